@@ -1,0 +1,28 @@
+# The two commands that matter: `make run` and `make test`. Both install what is
+# missing first, so a fresh Debian 12 machine needs nothing done by hand.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: install configure build run test test-unit test-web test-e2e bench clean
+
+install:
+	scripts/install.sh
+
+configure: install
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run.sh $(BUILD)
+
+test: build
+	scripts/test.sh $(BUILD)
+
+bench: build
+	scripts/bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,127 @@
+// The desktop web-view application shell: one GTK window hosting a WebKitGTK
+// view that shows the app's embedded page, a command channel from the page to
+// the back end, and events from the back end to the page. The same app can
+// instead be served to a browser by the test host (test builds only).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The one window an app declares in its compiled-in configuration.
+struct WindowConfig {
+  std::string label;  // "main": commands, events and permissions address it by this
+  std::string url;    // page inside the app's own front end, e.g. "index.html"
+  std::string title;
+  int width = 800, height = 600;          // logical pixels
+  int min_width = 0, min_height = 0;      // logical pixels; 0 = none
+  bool resizable = true;
+  bool decorations = true;                // false: no system frame or title bar
+  bool shadow = true;
+  bool visible = true;
+  bool focus = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool drag_drop = true;                  // files dropped on the page become events
+  bool zoom_hotkeys = false;              // the web view's own Ctrl +/-/wheel zoom
+};
+
+// A file of the embedded front end, ready to serve.
+struct ServedFile {
+  std::string content_type;
+  std::string bytes;                      // decompressed
+  std::optional<std::string> csp;         // Content-Security-Policy header, HTML only
+};
+
+// Reply to one command: exactly one of these is sent per invocation.
+struct Reply {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string data;  // JSON text, raw bytes, or the one error text (not JSON-encoded)
+
+  static Reply json(std::string text) { return {Kind::Json, std::move(text)}; }
+  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw)}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
+};
+
+// Sends the reply of one invocation. May be called from any thread, exactly once.
+using Responder = std::function<void(Reply)>;
+
+// One command call from the page.
+struct Invocation {
+  std::string command;     // as called, byte for byte
+  std::string args_json;   // the JSON text of the argument object ("{}" when none)
+  std::string window_label;
+  Responder respond;
+};
+
+class Shell;
+
+// The app's side, handed to the shell at start.
+struct AppHooks {
+  // The app's own commands (names not starting with "plugin:"). Returns false,
+  // leaving the invocation untouched, when the name is not one of its commands;
+  // the shell then answers with its own "not found" error.
+  std::function<bool(Invocation&)> invoke;
+  // Runs once on the main thread at the loop's first ready event, after the
+  // window exists; an error ends the process ("Failed to setup app: " + text).
+  std::function<std::expected<void, std::string>(Shell&)> setup;
+  // A later launch of the same app hands over its arguments and working folder.
+  std::function<void(Shell&, std::vector<std::string> args, std::string cwd)> on_second_instance;
+};
+
+// What an app is, as compiled into it.
+struct AppContext {
+  std::string product_name;   // "Velmo"
+  std::string version;        // "0.2.1"
+  std::string identifier;     // "com.quennid.velmo"; ends in ".test" in test builds
+  std::string scheme;         // the app's own URI scheme, e.g. "velmo"
+  WindowConfig window;
+  std::optional<std::string> dev_url;  // development server; null in release builds
+  // Resolves a request path (no query or fragment) to a file of the front end.
+  // `channel_origin` is the origin of the command channel the page will use,
+  // for the policy's connect-src.
+  std::function<ServedFile(std::string_view path, std::string_view channel_origin)> resolve_asset;
+  // Permission check of a built-in command ("plugin:group|command"): nullopt when
+  // allowed, else the refusal text. `local` is true for the app's own page.
+  std::function<std::optional<std::string>(std::string_view command, std::string_view window_label,
+                                            bool local)> check_permission;
+};
+
+// The running shell, as the app's set-up step and commands see it.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Sends a named event with a JSON payload to every page that listens to it.
+  // Thread-safe.
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
+  // Runs `task` on the main thread (the event loop's). Thread-safe.
+  virtual void run_on_main(std::function<void()> task) = 0;
+  // Un-minimises, shows and focuses the main window (no-op without a window).
+  virtual void present_main_window() = 0;
+  // Ends the event loop; the process exits with `code`.
+  virtual void exit(int code) = 0;
+  virtual const AppContext& context() const = 0;
+};
+
+// The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell
+// puts into every page, for the policy's script-src.
+std::vector<std::string> startup_script_hashes();
+
+// Runs the app with its window and event loop on the calling (main) thread,
+// keeping one instance per identifier. Returns the process exit code.
+int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv);
+
+// Test builds: serves the app on `address` ("127.0.0.1:0" picks a port) under
+// a random path prefix, with no window; prints the base address as the first
+// line of standard output. Returns the process exit code.
+int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv);
+
+}  // namespace platform

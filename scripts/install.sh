@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on Debian 12. Idempotent:
+# each step checks what is already there and does only what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PDFIUM_WHEEL_VERSION=5.15.2
+PDFIUM_WHEEL_FILE=pypdfium2-${PDFIUM_WHEEL_VERSION}-py3-none-manylinux_2_17_x86_64.manylinux2014_x86_64.whl
+PDFIUM_WHEEL_SHA256=dc31aea5b0fb9fefc9b537a65f4113980b2c40798445736a7e6565bc85161e37
+
+DEBIAN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config python3 python3-pip unzip curl
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  xvfb xauth dbus dbus-x11 xdotool imagemagick x11-utils
+  qpdf libqpdf-dev nlohmann-json3-dev libfmt-dev libsodium-dev libpcre2-dev
+  libbrotli-dev brotli libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
+  libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
+  libfontconfig-dev fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes
+  libgtest-dev libgmock-dev libbenchmark-dev
+  chromium poppler-utils mupdf-tools
+  nodejs npm
+)
+
+install_debian_packages() {
+  local missing=()
+  for p in "${DEBIAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  # node and npm may come from outside Debian on a developer machine; keep those.
+  if command -v node >/dev/null && command -v npm >/dev/null; then
+    local keep=()
+    for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || keep+=("$p"); done
+    missing=("${keep[@]}")
+  fi
+  if ((${#missing[@]})); then
+    echo "install: Debian packages: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+install_pdfium() {
+  local dest=build/pdfium/libpdfium.so
+  local stamp=build/pdfium/.version
+  if [[ -f $dest && -f $stamp && $(cat "$stamp") == "$PDFIUM_WHEEL_SHA256" ]]; then return; fi
+  echo "install: PDFium from the pypdfium2 ${PDFIUM_WHEEL_VERSION} wheel"
+  local tmp; tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' RETURN
+  python3 -m pip download --quiet --no-deps --only-binary=:all: \
+    --platform manylinux_2_17_x86_64 \
+    "pypdfium2==${PDFIUM_WHEEL_VERSION}" -d "$tmp"
+  local got; got=$(sha256sum "$tmp/$PDFIUM_WHEEL_FILE" | cut -d' ' -f1)
+  if [[ $got != "$PDFIUM_WHEEL_SHA256" ]]; then
+    echo "install: the pypdfium2 wheel has SHA-256 $got, expected $PDFIUM_WHEEL_SHA256" >&2
+    exit 1
+  fi
+  mkdir -p build/pdfium
+  unzip -q -o -j "$tmp/$PDFIUM_WHEEL_FILE" 'pypdfium2_raw/libpdfium.so' -d build/pdfium
+  echo "$PDFIUM_WHEEL_SHA256" > "$stamp"
+}
+
+install_node_modules() {
+  local dir
+  for dir in velmo/ui/web tests/e2e; do
+    [[ -f $dir/package-lock.json ]] || continue
+    # npm ci only when the lock file changed since the last install.
+    local stamp=$dir/node_modules/.lock-sha256
+    local want; want=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)
+    if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then continue; fi
+    echo "install: npm ci in $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$want" > "$stamp"
+  done
+}
+
+install_debian_packages
+install_pdfium
+install_node_modules
