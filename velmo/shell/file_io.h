@@ -1,0 +1,50 @@
+#pragma once
+// Whole-file writes that never leave a half-written target, and the small path
+// questions the commands ask of the file system.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+// Suffix appended to the whole target path to name its temporary sibling.
+inline constexpr std::string_view kAtomicTempSuffix = ".velmo-tmp";
+
+// Writes `bytes` so that `target` is either its old self or wholly the new
+// content: creates missing parent folders, writes a sibling temporary file
+// (target + ".velmo-tmp"), flushes it to disk, renames it over the target and
+// flushes the folder. On failure the temporary file is deleted and the error is
+// the system's text for the failed step.
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
+                                                   std::string_view bytes);
+
+// The same with the temporary file's preferred name given by the caller (a file
+// in the target's folder).
+//
+// The temporary is created exclusively (O_EXCL, mode 0600), so two writers never
+// share one: when the preferred name is taken — by a concurrent writer, or left
+// behind by a process that died mid-write — a random suffix is added to it
+// (e.g. "x.pdf.velmo-tmp.3fa9c2d1"). A stale file under the preferred name is
+// left alone: it cannot be told apart from another writer's live temporary.
+//
+// A new target gets mode 0600; an existing target keeps its permission bits.
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
+                                                   std::string_view bytes,
+                                                   const std::filesystem::path& temp_path);
+
+// The path itself when nothing exists there, else the first free numbered
+// sibling "name (2).ext", "name (3).ext", … up to 9999; the path unchanged when
+// all of those exist too.
+std::filesystem::path unique_path_for(const std::filesystem::path& path);
+
+// For each path: true when it names an existing regular file (links followed);
+// folders, missing paths and errors give false.
+std::vector<bool> paths_exist(const std::vector<std::string>& paths);
+
+// The system's text for an errno value.
+std::string errno_text(int error);
+
+}  // namespace velmo
