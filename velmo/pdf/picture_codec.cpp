@@ -1,0 +1,265 @@
+#include "velmo/pdf/picture_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sodium.h>
+#include <stb/stb_image_resize.h>
+#include <tiffio.h>
+
+namespace velmo::pdf {
+namespace {
+
+std::expected<std::vector<std::uint8_t>, std::string> decode_base64(const std::string& text) {
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::unexpected(std::string("the markup picture is damaged"));
+  out.resize(length);
+  return out;
+}
+
+std::vector<std::uint8_t> resize_rgba(const RgbaImage& image, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
+  stbir_resize_uint8_generic(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0,
+                             out.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, 3, 0,
+                             STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+  return out;
+}
+
+void blend(std::vector<std::uint8_t>& picture, const std::vector<std::uint8_t>& layer, bool multiply) {
+  std::size_t count = std::min(picture.size(), layer.size()) / 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* o = &layer[i * 4];
+    std::uint32_t a = o[3];
+    if (a == 0) continue;
+    std::uint8_t* p = &picture[i * 4];
+    for (int c = 0; c < 3; ++c) {
+      std::uint32_t under = p[c], over = o[c];
+      std::uint32_t top = multiply ? over * under / 255 : over;
+      p[c] = static_cast<std::uint8_t>((top * a + under * (255 - a) + 127) / 255);
+    }
+    p[3] = 255;
+  }
+}
+
+std::vector<std::uint8_t> rgba_to_rgb(const std::vector<std::uint8_t>& pixels, std::size_t count) {
+  std::vector<std::uint8_t> rgb(count * 3);
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(&rgb[i * 3], &pixels[i * 4], 3);
+  return rgb;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png(const std::vector<std::uint8_t>& pixels,
+                                                                 std::uint32_t width, std::uint32_t height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+    return std::unexpected(fmt::format("PNG encoder: {}", image.message));
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
+    return std::unexpected(fmt::format("PNG encoder: {}", image.message));
+  out.resize(size);
+  return out;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr info) {
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+// Kept free of C++ objects with destructors: the encoder leaves it by longjmp.
+bool jpeg_encode_raw(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, unsigned char** out,
+                     unsigned long* size, char* message) {
+  jpeg_compress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpeg_fail;
+  if (setjmp(error.jump)) {
+    std::strcpy(message, error.message);
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, out, size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  info.write_JFIF_header = TRUE;
+  info.density_unit = 0;
+  info.X_density = 1;
+  info.Y_density = 1;
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb + std::size_t{info.next_scanline} * width * 3);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const std::vector<std::uint8_t>& pixels,
+                                                                  std::uint32_t width, std::uint32_t height) {
+  if (width > 65535 || height > 65535)
+    return std::unexpected(fmt::format("JPEG encoder: a picture of {} x {} pixels is too large", width, height));
+  auto rgb = rgba_to_rgb(pixels, std::size_t{width} * height);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  char message[JMSG_LENGTH_MAX] = "";
+  bool ok = jpeg_encode_raw(rgb.data(), width, height, &out, &size, message);
+  std::vector<std::uint8_t> bytes;
+  if (ok) bytes.assign(out, out + size);
+  std::free(out);
+  if (!ok) return std::unexpected(fmt::format("JPEG encoder: {}", message));
+  return bytes;
+}
+
+// libtiff writes through these callbacks into a growing buffer.
+struct TiffBuffer {
+  std::vector<std::uint8_t> bytes;
+  toff_t at = 0;
+};
+
+tsize_t tiff_read(thandle_t, tdata_t, tsize_t) { return 0; }
+tsize_t tiff_write(thandle_t handle, tdata_t data, tsize_t size) {
+  auto* buffer = static_cast<TiffBuffer*>(handle);
+  std::size_t end = buffer->at + static_cast<std::size_t>(size);
+  if (end > buffer->bytes.size()) buffer->bytes.resize(end);
+  std::memcpy(buffer->bytes.data() + buffer->at, data, static_cast<std::size_t>(size));
+  buffer->at = end;
+  return size;
+}
+toff_t tiff_seek(thandle_t handle, toff_t offset, int whence) {
+  auto* buffer = static_cast<TiffBuffer*>(handle);
+  toff_t base = whence == SEEK_CUR ? buffer->at : whence == SEEK_END ? buffer->bytes.size() : 0;
+  buffer->at = base + offset;
+  return buffer->at;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t handle) { return static_cast<TiffBuffer*>(handle)->bytes.size(); }
+int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, tdata_t, toff_t) {}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_tiff(const std::vector<std::uint8_t>& pixels,
+                                                                  std::uint32_t width, std::uint32_t height) {
+  TiffBuffer buffer;
+  TIFF* tiff = TIFFClientOpen("picture.tif", "w", &buffer, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
+                              tiff_map, tiff_unmap);
+  if (!tiff) return std::unexpected(std::string("TIFF encoder: could not start the file"));
+  auto rgb = rgba_to_rgb(pixels, std::size_t{width} * height);
+  std::uint32_t rows_per_strip = std::max<std::uint32_t>(1, 65536 / std::max<std::uint32_t>(1, width * 3));
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 72.0);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 72.0);
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  bool ok = true;
+  for (std::uint32_t row = 0; row < height && ok; ++row)
+    ok = TIFFWriteScanline(tiff, &rgb[std::size_t{row} * width * 3], row, 0) >= 0;
+  TIFFClose(tiff);
+  if (!ok) return std::unexpected(std::string("TIFF encoder: could not write a row"));
+  return std::move(buffer.bytes);
+}
+
+}  // namespace
+
+std::string cant_write_text(std::string_view format) { return fmt::format("Velmo can't write {} pictures", format); }
+
+std::expected<Overlay, std::string> read_overlay(const nlohmann::json& value) {
+  const nlohmann::json* png = nullptr;
+  const nlohmann::json* multiply = nullptr;
+  if (value.is_array()) {
+    if (value.empty() || value.size() > 2)
+      return std::unexpected(fmt::format("invalid length {}, expected struct Overlay with 2 elements", value.size()));
+    png = &value[0];
+    if (value.size() == 2) multiply = &value[1];
+  } else if (value.is_object()) {
+    auto it = value.find("png");
+    if (it == value.end()) return std::unexpected(std::string("missing field `png`"));
+    png = &*it;
+    if (auto m = value.find("multiply"); m != value.end()) multiply = &*m;
+  } else {
+    return std::unexpected(std::string("invalid type, expected struct Overlay"));
+  }
+  if (!png->is_string()) return std::unexpected(std::string("invalid type for `png`, expected a string"));
+  Overlay overlay{png->get<std::string>(), false};
+  if (multiply && !multiply->is_null()) {
+    if (!multiply->is_boolean()) return std::unexpected(std::string("invalid type for `multiply`, expected a boolean"));
+    overlay.multiply = multiply->get<bool>();
+  }
+  return overlay;
+}
+
+std::expected<RgbaImage, std::string> decode_png_rgba(std::string_view bytes, std::uint64_t limit) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    return std::unexpected(fmt::format("the markup picture is not a PNG: {}", image.message));
+  image.format = PNG_FORMAT_RGBA;
+  std::uint64_t size = std::uint64_t{image.width} * image.height * 4;
+  if (size > limit) {
+    png_image_free(&image);
+    return std::unexpected(fmt::format("the markup picture is too large ({} x {} pixels)", image.width, image.height));
+  }
+  RgbaImage out{image.width, image.height, std::vector<std::uint8_t>(size)};
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr))
+    return std::unexpected(fmt::format("the markup picture is not a PNG: {}", image.message));
+  return out;
+}
+
+std::expected<void, std::string> compose_overlays(std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                                                  std::uint32_t height, const std::vector<Overlay>& overlays) {
+  for (const Overlay& overlay : overlays) {
+    auto png = decode_base64(overlay.png);
+    if (!png) return std::unexpected(png.error());
+    auto layer = decode_png_rgba({reinterpret_cast<const char*>(png->data()), png->size()}, kOverlayDecodeLimit);
+    if (!layer) return std::unexpected(layer.error());
+    if (layer->width != width || layer->height != height) layer->pixels = resize_rgba(*layer, width, height);
+    blend(pixels, layer->pixels, overlay.multiply);
+  }
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_picture(const std::vector<std::uint8_t>& pixels,
+                                                                     std::uint32_t width, std::uint32_t height,
+                                                                     std::string_view format) {
+  std::uint64_t needed = std::uint64_t{width} * height;
+  if (height != 0 && needed / height != width) return std::unexpected(std::string("picture size mismatch"));
+  if (needed > std::numeric_limits<std::uint64_t>::max() / 4 || pixels.size() < needed * 4)
+    return std::unexpected(std::string("picture size mismatch"));
+  if (format == "png") return encode_png(pixels, width, height);
+  if (format == "jpg" || format == "jpeg") return encode_jpeg(pixels, width, height);
+  if (format == "tif" || format == "tiff") return encode_tiff(pixels, width, height);
+  return std::unexpected(cant_write_text(format));
+}
+
+}  // namespace velmo::pdf
