@@ -1,0 +1,251 @@
+// The test host: the app with no window, served over HTTP on a loopback
+// address under a random per-run path prefix, for browsers and scripts that
+// drive the real back end.
+#include <fmt/format.h>
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "host/address.h"
+#include "host/sse.h"
+#include "shell/builtin_groups.h"
+#include "shell/channel.h"
+#include "shell/events.h"
+#include "shell/main_loop.h"
+#include "shell/startup_scripts.h"
+
+namespace platform {
+
+namespace detail {
+namespace {
+
+constexpr std::string_view kBridgePath = "/__shell/bridge.js";
+constexpr std::string_view kEventsPath = "/events";
+constexpr std::string_view kIpcPath = "/ipc/";
+
+// 16 URL-safe characters from 96 random bits.
+std::string random_prefix() {
+  unsigned char bytes[12];
+  randombytes_buf(bytes, sizeof bytes);
+  char text[sodium_base64_ENCODED_LEN(sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+  sodium_bin2base64(text, sizeof text, bytes, sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  return text;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+  GCharPtr out(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
+  if (!out) return std::nullopt;
+  return std::string(out.get());
+}
+
+void respond_empty(SoupServerMessage* message, guint status) {
+  soup_server_message_set_status(message, status, nullptr);
+  soup_server_message_set_response(message, nullptr, SOUP_MEMORY_STATIC, nullptr, 0);
+}
+
+void respond_bytes(SoupServerMessage* message, guint status, const char* type, std::string_view bytes) {
+  soup_server_message_set_status(message, status, nullptr);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+  soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, bytes.data(), bytes.size());
+}
+
+void respond_reply(SoupServerMessage* message, const Reply& reply) {
+  switch (reply.kind) {
+    case Reply::Kind::Json: return respond_bytes(message, SOUP_STATUS_OK, "application/json", reply.data);
+    case Reply::Kind::Bytes: return respond_bytes(message, SOUP_STATUS_OK, "application/octet-stream", reply.data);
+    case Reply::Kind::Error:
+      return respond_bytes(message, SOUP_STATUS_BAD_REQUEST, "application/json", nlohmann::json(reply.data).dump());
+  }
+}
+
+// A command request waiting for its answer, which may come from any thread.
+struct PendingRequest {
+  GObjectPtr<SoupServerMessage> message;
+  bool finished = false;  // the client went away first
+};
+
+class TestHost final : public Shell {
+ public:
+  TestHost(AppContext context, AppHooks hooks)
+      : context_(std::move(context)), hooks_(std::move(hooks)), channel_(context_, hooks_),
+        loop_(g_main_loop_new(g_main_context_default(), FALSE)) {
+    channel_.add_group("event", event_group(events_, [this](std::string_view event, std::string payload) {
+                         emit(event, std::move(payload));
+                       }));
+    channel_.add_group("window", null_group(window_commands()));
+    channel_.add_group("dialog", null_group(dialog_commands()));
+  }
+  ~TestHost() override { g_main_loop_unref(loop_); }
+
+  void emit(std::string_view event, std::string payload_json) override {
+    if (!is_json(payload_json)) {
+      fmt::print(stderr, "shell: event {} dropped: its payload is not JSON\n", event);
+      return;
+    }
+    run_on_main([this, event = std::string(event), payload = std::move(payload_json)] { streams_.send(event, payload); });
+  }
+  void run_on_main(std::function<void()> task) override { post_to(g_main_context_default(), std::move(task)); }
+  void present_main_window() override {}
+  void exit(int code) override {
+    exit_code_ = code;
+    g_main_loop_quit(loop_);
+  }
+  const AppContext& context() const override { return context_; }
+
+  int run(std::string_view address) {
+    auto listen_at = parse_loopback_address(address);
+    if (!listen_at) {
+      fmt::print(stderr, "test host: {}\n", listen_at.error());
+      return 2;
+    }
+    if (sodium_init() < 0) {
+      fmt::print(stderr, "test host: libsodium could not start\n");
+      return 2;
+    }
+    if (hooks_.setup) {
+      if (auto done = hooks_.setup(*this); !done) {
+        fmt::print(stderr, "Failed to setup app: {}\n", done.error());
+        return 1;
+      }
+    }
+    if (auto started = listen(listen_at->get()); !started) {
+      fmt::print(stderr, "test host: {}\n", started.error());
+      return 2;
+    }
+    std::fputs((origin_ + "/" + prefix_ + "\n").c_str(), stdout);
+    std::fflush(stdout);
+
+    guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+    guint interrupt = g_unix_signal_add(SIGINT, on_signal, this);
+    g_main_loop_run(loop_);
+    g_source_remove(term);
+    g_source_remove(interrupt);
+    soup_server_disconnect(server_.get());
+    return exit_code_;
+  }
+
+ private:
+  static gboolean on_signal(gpointer self) {
+    static_cast<TestHost*>(self)->exit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::expected<void, std::string> listen(GInetSocketAddress* address) {
+    server_ = adopt(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, nullptr)));
+    soup_server_add_handler(server_.get(), nullptr, on_request, this, nullptr);
+    g_autoptr(GError) error = nullptr;
+    if (!soup_server_listen(server_.get(), G_SOCKET_ADDRESS(address), static_cast<SoupServerListenOptions>(0), &error))
+      return std::unexpected(fmt::format("cannot listen: {}", error->message));
+    GSList* listeners = soup_server_get_listeners(server_.get());
+    g_autoptr(GSocketAddress) bound = g_socket_get_local_address(G_SOCKET(listeners->data), &error);
+    g_slist_free(listeners);
+    if (!bound) return std::unexpected(fmt::format("cannot read the bound address: {}", error->message));
+    origin_ = http_origin(G_INET_SOCKET_ADDRESS(bound));
+    prefix_ = random_prefix();
+    return {};
+  }
+
+  static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+    static_cast<TestHost*>(self)->handle(message, path);
+  }
+
+  void handle(SoupServerMessage* message, std::string_view path) {
+    // Outside the per-run prefix nothing exists, not even an error text.
+    std::string root = "/" + prefix_;
+    if (!path.starts_with(root) || (path.size() > root.size() && path[root.size()] != '/'))
+      return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    std::string_view rest = path.substr(root.size());
+    std::string_view method = soup_server_message_get_method(message);
+
+    if (method == SOUP_METHOD_POST && rest.starts_with(kIpcPath)) return handle_command(message, rest.substr(kIpcPath.size()));
+    if (method != SOUP_METHOD_GET && method != SOUP_METHOD_HEAD) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    if (rest == kBridgePath)
+      return respond_bytes(message, SOUP_STATUS_OK, "text/javascript; charset=utf-8", bridge_script().source);
+    if (rest == kEventsPath) {
+      if (!from_own_origin(message)) return respond_empty(message, SOUP_STATUS_FORBIDDEN);
+      return streams_.open(message);
+    }
+    if (rest.starts_with(kIpcPath)) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    serve_asset(message, rest.empty() ? "/" : rest);
+  }
+
+  // Browsers send Origin on cross-origin and on POST requests; a request from
+  // a page of another origin must not reach the back end.
+  bool from_own_origin(SoupServerMessage* message) const {
+    const char* origin = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Origin");
+    return origin == nullptr || origin == origin_;
+  }
+
+  void serve_asset(SoupServerMessage* message, std::string_view raw_path) {
+    auto path = unescape(raw_path);
+    if (!path) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    if (!context_.resolve_asset) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    ServedFile file = context_.resolve_asset(*path, origin_);
+    if (file.content_type.starts_with("text/html")) {
+      std::string script = fmt::format("<script src=\"/{}{}\"></script>", prefix_, kBridgePath);
+      file.bytes = insert_into_head(prefix_root_paths(file.bytes, prefix_), label_meta(context_.window.label) + script);
+    }
+    if (file.csp)
+      soup_message_headers_replace(soup_server_message_get_response_headers(message), "Content-Security-Policy",
+                                   file.csp->c_str());
+    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+    soup_server_message_set_response(message, file.content_type.c_str(), SOUP_MEMORY_COPY, file.bytes.data(),
+                                     file.bytes.size());
+  }
+
+  void handle_command(SoupServerMessage* message, std::string_view raw_name) {
+    auto name = unescape(raw_name);
+    if (!name || name->empty()) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    if (!from_own_origin(message))
+      return respond_reply(message, Reply::error(fmt::format("command {} refused: the caller is not the app's page", *name)));
+
+    SoupMessageBody* request = soup_server_message_get_request_body(message);
+    g_autoptr(GBytes) body = soup_message_body_flatten(request);
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+
+    auto pending = std::make_shared<PendingRequest>(PendingRequest{share(message)});
+    g_signal_connect_data(
+        message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer held) {
+          (*static_cast<std::shared_ptr<PendingRequest>*>(held))->finished = true;
+        }),
+        new std::shared_ptr<PendingRequest>(pending),
+        [](gpointer held, GClosure*) { delete static_cast<std::shared_ptr<PendingRequest>*>(held); },
+        static_cast<GConnectFlags>(0));
+    soup_server_message_pause(message);
+
+    Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true};
+    channel_.route(std::move(call), [pending](Reply reply) {
+      post_to(g_main_context_default(), [pending, reply = std::move(reply)] {
+        if (pending->finished) return;
+        respond_reply(pending->message.get(), reply);
+        soup_server_message_unpause(pending->message.get());
+      });
+    });
+  }
+
+  AppContext context_;
+  AppHooks hooks_;
+  EventHub events_;
+  Channel channel_;
+  GMainLoop* loop_;
+  GObjectPtr<SoupServer> server_;
+  EventStreams streams_;
+  std::string origin_;
+  std::string prefix_;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+}  // namespace detail
+
+int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv) {
+  detail::TestHost host(std::move(context), std::move(hooks));
+  return host.run(address);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+# Writes a header holding each start-up script's source as a raw string literal.
+# Sources are kept byte for byte: their SHA-256 goes into the page's policy.
+set(out "// Generated from platform/js; do not edit.\n#pragma once\n#include <string_view>\n\n")
+string(APPEND out "namespace platform::detail::generated {\n\n")
+string(APPEND out "struct ScriptSource { std::string_view name; std::string_view source; };\n\n")
+string(APPEND out "inline constexpr ScriptSource startup_scripts[] = {\n")
+string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")
+foreach(path IN LISTS SCRIPTS)
+  get_filename_component(name ${path} NAME)
+  file(READ ${path} text)
+  string(FIND "${text}" ")__js__\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${path} contains the raw-string delimiter")
+  endif()
+  string(APPEND out "  {\"${name}\", R\"__js__(${text})__js__\"},\n")
+endforeach()
+string(APPEND out "};\n\n}  // namespace platform::detail::generated\n")
+file(WRITE ${OUTPUT} "${out}")

@@ -1,0 +1,38 @@
+// Owning pointers for GLib/GObject references, for members and containers
+// where g_autoptr does not fit.
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace platform::detail {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const {
+    if (object) g_object_unref(object);
+  }
+};
+
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Takes over a reference the caller already owns.
+template <class T>
+GObjectPtr<T> adopt(T* object) {
+  return GObjectPtr<T>(object);
+}
+
+// Adds a reference of its own.
+template <class T>
+GObjectPtr<T> share(T* object) {
+  if (object) g_object_ref(object);
+  return GObjectPtr<T>(object);
+}
+
+struct GFreeDeleter {
+  void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+
+}  // namespace platform::detail
