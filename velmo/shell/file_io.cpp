@@ -179,6 +179,19 @@ fs::path unique_path_for(const fs::path& path) {
   return path;
 }
 
+std::expected<std::string, int> read_whole_file(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(errno);
+  std::string bytes;
+  char buffer[16384];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0) return bytes;
+    else if (errno != EINTR) return std::unexpected(errno);
+  }
+}
+
 std::vector<bool> paths_exist(const std::vector<std::string>& paths) {
   std::vector<bool> result;
   result.reserve(paths.size());

@@ -44,6 +44,9 @@ std::filesystem::path unique_path_for(const std::filesystem::path& path);
 // folders, missing paths and errors give false.
 std::vector<bool> paths_exist(const std::vector<std::string>& paths);
 
+// The whole content of a file, or the errno value of the failed open or read.
+std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
+
 // The system's text for an errno value.
 std::string errno_text(int error);
 
