@@ -1,0 +1,49 @@
+// The command dispatcher: recognises the app's command names, runs each one
+// where it belongs (synchronous commands on the calling thread, asynchronous
+// ones as tasks on the runtime) and answers every handled call exactly once.
+#pragma once
+
+#include <platform/shell.h>
+
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "velmo/shell/environment.h"
+#include "velmo/shell/runtime.h"
+
+namespace velmo::shell {
+
+// What command bodies reach besides their arguments. One per process, made by
+// `run` before the shell starts and living until the process ends.
+struct CommandEnv {
+  std::string version;                          // of the compiled-in configuration
+  std::chrono::steady_clock::time_point started;  // the process start instant
+  EnvLookup env = process_env;
+  Runtime* runtime = nullptr;
+  platform::Shell* shell = nullptr;  // known from the set-up step on, before any command
+};
+
+enum class Runs { Sync, Async };
+
+// A body reads its arguments from the JSON object text and gives the reply.
+using CommandBody = platform::Reply (*)(CommandEnv& env, std::string_view args_json);
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  CommandBody body;
+};
+
+// The app's commands.
+std::span<const Command> command_table();
+
+// Handles `invocation` when its name is in `table` (exact, byte for byte) and
+// returns true; otherwise leaves it untouched and returns false.
+bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocation& invocation);
+
+// `dispatch` over the app's own table: the shell's `invoke` hook.
+bool invoke_handler(CommandEnv& env, platform::Invocation& invocation);
+
+}  // namespace velmo::shell

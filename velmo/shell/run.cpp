@@ -1,0 +1,190 @@
+#include "velmo/shell/run.h"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <expected>
+
+#include "velmo/shell/dispatcher.h"
+#include "velmo/shell/environment.h"
+#include "velmo/shell/runtime.h"
+#include "velmo/shell/system_open.h"
+#include "velmo/shell/utf8_text.h"
+#include "velmo/ui/app_config.h"
+
+namespace velmo::shell {
+namespace {
+
+using velmo::ui::GeneratedContext;
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kContextFailedExit = 101;
+// Where the missing-runtime notice sends the user (a build setting).
+constexpr const char* kWebViewDownloadPage = "https://webkitgtk.org/";
+
+// The text up to its first white space (Unicode), or all of it.
+std::string_view first_word(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t start = pos;
+    auto c = next_code_point(text, pos);
+    if (!c) return text;  // malformed: cannot hold a valid version anyway
+    if (is_unicode_white_space(*c)) return text.substr(0, start);
+  }
+  return text;
+}
+
+bool is_test_identifier(std::string_view identifier) { return identifier.size() >= 5 && identifier.ends_with(".test"); }
+
+// --- building the context on its own thread ---------------------------------
+
+struct ContextJob {
+  std::string_view identifier;
+  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
+};
+
+void* build_context(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  try {
+    job->result = velmo::ui::generated_context(job->identifier);
+  } catch (const std::exception& e) {
+    job->result = std::unexpected(std::string(e.what()));
+  }
+  return nullptr;
+}
+
+// The context is large to build (the whole configuration and front-end table),
+// so it gets a thread with a generous stack; the main thread only waits.
+std::expected<GeneratedContext, std::string> context_on_thread(std::string_view identifier) {
+  ContextJob job{identifier};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStackBytes);
+  pthread_t thread;
+  int error = pthread_create(&thread, &attr, build_context, &job);
+  pthread_attr_destroy(&attr);
+  if (error) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(error));
+    std::exit(kContextFailedExit);
+  }
+  pthread_setname_np(thread, "context-create");
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+}
+
+// --- the web view runtime ---------------------------------------------------
+
+std::string missing_runtime_text(const std::string& product) {
+  return fmt::format(
+      "{0} needs WebKitGTK, which is part of Linux. It looks missing or switched off on this PC. "
+      "Install it from your distribution, then open {0} again.",
+      product);
+}
+
+// Returns the exit code: 0 after the message box, 1 when there is no display to show it on.
+int report_missing_runtime(const std::string& product, bool have_display) {
+  std::string text = missing_runtime_text(product);
+  if (!have_display) {
+    std::fprintf(stderr, "%s\n%s\n", text.c_str(), kWebViewDownloadPage);
+    return 1;
+  }
+  std::string question = fmt::format("{}\n\nOpen WebKitGTK's download page now?\n{}", text, kWebViewDownloadPage);
+  GtkWidget* box =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO, "%s", question.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), product.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  gtk_window_present(GTK_WINDOW(box));
+  int answer = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  while (gtk_events_pending()) gtk_main_iteration();
+  // A failure to start the handler changes nothing: the process ends either way.
+  if (answer == GTK_RESPONSE_YES) (void)open_with_system_handler(kWebViewDownloadPage);
+  return 0;
+}
+
+// nullopt when the web view can run; else the exit code after telling the user.
+std::optional<int> check_webview_runtime(const GeneratedContext& ctx) {
+  const std::string& identifier = ctx.app.identifier;
+  bool forced_absent = webview_forced_absent(identifier, process_env("VELMO_TEST_NO_WEBVIEW2"));
+  bool have_display = gtk_init_check(nullptr, nullptr);
+  if (!forced_absent && have_display) {
+    std::string version = fmt::format("{}.{}.{}.0", webkit_get_major_version(), webkit_get_minor_version(),
+                                      webkit_get_micro_version());
+    if (webview_version_present(version)) return std::nullopt;
+  }
+  return report_missing_runtime(ctx.app.product_name, have_display);
+}
+
+}  // namespace
+
+bool webview_version_present(std::string_view version_text) {
+  std::string_view text = trim_unicode_white_space(version_text);
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  std::string_view word = first_word(text);
+  int groups = 0;
+  bool nonzero = false;
+  while (true) {
+    auto dot = word.find('.');
+    std::string_view group = word.substr(0, dot);
+    if (group.empty() || group.size() > 9) return false;
+    for (char c : group) {
+      if (c < '0' || c > '9') return false;
+      nonzero |= c != '0';
+    }
+    ++groups;
+    if (dot == std::string_view::npos) break;
+    word.remove_prefix(dot + 1);
+  }
+  return groups == 4 && nonzero;
+}
+
+bool webview_forced_absent(std::string_view identifier, const std::optional<std::string>& no_webview) {
+  return is_test_identifier(identifier) && no_webview && is_valid_utf8(*no_webview) &&
+         trim_unicode_white_space(*no_webview) == "1";
+}
+
+int run(std::string_view identifier, int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+
+  auto built = context_on_thread(identifier);
+  if (!built) {
+    std::fprintf(stderr, "the application context failed during creation: %s\n", built.error().c_str());
+    return kContextFailedExit;
+  }
+  GeneratedContext& ctx = *built;
+
+  // The test host serves the page to a browser; it needs no display or web view.
+  std::optional<std::string> host_address;
+  if (is_test_identifier(identifier)) host_address = process_env("VELMO_TEST_HOST");
+  if (host_address && host_address->empty()) host_address.reset();
+  if (!host_address) {
+    if (auto exit_code = check_webview_runtime(ctx)) return *exit_code;
+  }
+
+  // Declared before the runtime, so the runtime's workers are joined while the
+  // environment they use still exists.
+  CommandEnv env;
+  env.version = ctx.app.version;
+  env.started = started;
+  Runtime runtime;
+  env.runtime = &runtime;
+
+  platform::AppHooks hooks;
+  hooks.invoke = [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); };
+  hooks.setup = [&env](platform::Shell& shell) -> std::expected<void, std::string> {
+    env.shell = &shell;
+    return {};
+  };
+  hooks.on_second_instance = [](platform::Shell&, std::vector<std::string>, std::string) {};
+
+  if (host_address) return platform::run_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv);
+  return platform::run_window_app(std::move(ctx.app), std::move(hooks), argc, argv);
+}
+
+}  // namespace velmo::shell
