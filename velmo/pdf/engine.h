@@ -14,13 +14,11 @@
 
 #include "velmo/pdf/engine_lanes.h"
 #include "velmo/pdf/engine_request.h"
+#include "velmo/pdf/page_walkers.h"
 #include "velmo/pdf/render_state.h"
 
 namespace velmo::pdf {
 
-namespace pdfium {
-class Library;
-}
 
 // The comparison algorithms the comparison requests run; supplied by the
 // comparison code when it is linked in. Without them those requests answer
@@ -28,23 +26,26 @@ class Library;
 struct CompareFunctions {
   // RGBA pixels of page A and page B (same size) -> RGBA comparison picture.
   std::function<Bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w, std::uint32_t h)> overlay_diff;
+  // Items of page A, items of page B (already scaled to A's width), tolerance.
+  std::function<CompareChangesResult(const std::vector<VectorItem>& a, const std::vector<VectorItem>& b, float tolerance)>
+      vector_diff;
 };
 
 // State that lives on the engine thread and is touched by no other thread.
 struct EngineContext {
-  const pdfium::Library& pdfium;
+  const pdfium::Pdfium& pdfium;
   std::filesystem::path undo_folder;
   std::map<std::int32_t, std::unique_ptr<EngineDoc>> docs;
   std::shared_ptr<RenderState> render_state;
   std::int32_t next_id = 1;
   CompareFunctions compare;
 
-  EngineContext(const pdfium::Library& library, std::filesystem::path undo, std::shared_ptr<RenderState> state);
+  EngineContext(const pdfium::Pdfium& library, std::filesystem::path undo, std::shared_ptr<RenderState> state);
   ~EngineContext();
 };
 
 struct EngineConfig {
-  std::filesystem::path library_path;  // libpdfium.so tried first; then the bare name
+  std::filesystem::path pdfium_folder;  // its libpdfium.so is tried first, then the bare name
   std::filesystem::path undo_folder;
   CompareFunctions compare;
 };

@@ -13,13 +13,14 @@
 
 #include "velmo/pdf/oneshot.h"
 #include "velmo/pdf/page_entry.h"
+#include "velmo/pdf/pdfium/pdfium_library.h"
 #include "velmo/pdf/region.h"
 #include "velmo/pdf/render_state.h"
 
 namespace velmo::pdf {
 
 struct EngineDoc;
-struct EngineContext;
+
 
 // A document id as the commands carry it (unsigned 32-bit); the engine's own
 // ids are positive signed 32-bit values, so anything above that range names
@@ -54,7 +55,9 @@ using RevisionChanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 using DocJob = std::move_only_function<void(EngineResult<EngineDoc*>)>;
 using TwoDocJob = std::move_only_function<void(EngineResult<std::pair<EngineDoc*, EngineDoc*>>)>;
-using EngineJob = std::move_only_function<void(EngineContext&)>;
+// Jobs on the engine itself get only the library: they load and close their
+// own temporary documents and never see the open ones.
+using EngineJob = std::move_only_function<void(const pdfium::Pdfium&)>;
 
 namespace request {
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace velmo::pdf {
@@ -112,7 +113,7 @@ std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply_slot() {
 
 // Completes a slot; an answer nobody waits for any more is simply dropped.
 template <class T>
-void send_reply(ReplySender<T>& slot, EngineResult<T> result) {
+void send_reply(ReplySender<T>& slot, std::type_identity_t<EngineResult<T>> result) {
   (void)slot.send(std::move(result));
 }
 

@@ -1,0 +1,98 @@
+// One open document on the engine thread: the loaded PDFium document and the
+// app's bookkeeping about it, above all the page list with its uids and
+// revisions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "velmo/pdf/doc_history.h"
+#include "velmo/pdf/engine.h"
+#include "velmo/pdf/page_entry.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+#include "velmo/pdf/snapshots.h"
+
+namespace velmo::pdf {
+
+inline constexpr const char* kDocumentClosed = "document is closed";
+inline constexpr const char* kPageNotFound = "page not found";
+inline constexpr const char* kNoPages = "This PDF has no pages.";
+inline constexpr const char* kSignedGuard =
+    "This PDF is signed. Page changes would break the signature, so Velmo saves them to a new file (Save as).";
+inline constexpr const char* kSecurityGuard =
+    "This PDF's security settings don't allow changing its pages, so Velmo saves page changes to a new file (Save "
+    "as).";
+
+// A text edit in progress holds its page open and the snapshot taken when it
+// began; text editing keeps the rest of its state beside these.
+struct TextEditState {
+  pdfium::Page page;
+  std::size_t start_snapshot = 0;
+};
+
+struct EngineDoc {
+  // The library the document was loaded with, for jobs on the document.
+  const pdfium::Pdfium& pdf;
+  // Declared before the rest so that it is released last: everything below may hold
+  // pages or handles of it.
+  pdfium::Document document;
+  std::optional<pdfium::FormFill> form;
+
+  std::filesystem::path path;
+  std::optional<std::string> password;
+  bool encrypted = false;
+  bool has_page_labels = false;
+  std::vector<PageEntry> pages;
+  std::uint32_t next_page_uid = 1;
+  std::uint32_t revision = 0;
+  std::vector<bool> prepared;
+  // The app's own markup annotations per page index, once the markup load has
+  // reported them.
+  std::optional<std::vector<std::vector<std::uint32_t>>> markup_lists;
+  // Page index -> (annotation index -> its flags before we hid it).
+  std::map<std::uint32_t, std::map<std::uint32_t, int>> hidden_annots;
+  bool markups_detached = false;
+  std::string annotation_author = "Velmo";
+
+  SnapshotList snapshots;
+  DocHistory history;
+  std::optional<TextEditState> text_edit;
+
+  EngineDoc(const pdfium::Pdfium& library, pdfium::Document doc, std::filesystem::path undo_folder)
+      : pdf(library), document(std::move(doc)), snapshots(std::move(undo_folder)) {}
+  FPDF_DOCUMENT handle() const { return document.get(); }
+  FPDF_FORMHANDLE form_handle() const { return form ? form->get() : nullptr; }
+};
+
+// Builds the record of a freshly loaded document: sizes, uids 1..n, labels.
+std::unique_ptr<EngineDoc> load_engine_doc(const pdfium::Pdfium& pdf, std::filesystem::path path,
+                                           pdfium::Document document, std::optional<std::string> password,
+                                           std::filesystem::path undo_folder);
+
+std::expected<EngineDoc*, std::string> find_engine_doc(EngineContext& engine, DocId doc);
+
+// (width, height) in points of a page of an open document.
+std::expected<std::pair<float, float>, std::string> find_engine_page(EngineContext& engine, DocId doc,
+                                                                     std::uint64_t page);
+
+// Hides the page's markup annotations the first time the page is needed.
+std::expected<void, std::string> prepare_page(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page);
+
+// Brings the page's hidden annotations in line with the markup lists; true
+// when anything on the page changed.
+bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t page);
+
+std::optional<std::string> page_label(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, int page);
+
+// Page size as displayed; US Letter when PDFium cannot tell.
+std::pair<float, float> page_size_or_letter(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, int page);
+
+void serve_open(EngineContext& engine, request::Open& open);
+void serve_close(EngineContext& engine, DocId doc);
+void serve_markups_loaded(EngineContext& engine, request::MarkupsLoaded& loaded);
+
+}  // namespace velmo::pdf

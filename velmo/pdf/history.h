@@ -1,0 +1,46 @@
+// Undo for whole-document changes: snapshots of an engine document taken,
+// restored and released, and the refresh of page sizes and revisions after a
+// change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "velmo/pdf/doc_history.h"
+#include "velmo/pdf/pdfium/pdfium_api.h"
+
+namespace velmo::pdf {
+
+struct EngineDoc;
+
+void push_doc_history(EngineDoc& doc, DocHistoryEntry entry);
+
+// Saves the whole document (a complete copy) into the snapshot list.
+std::expected<std::size_t, std::string> take_snapshot(EngineDoc& doc);
+
+// Puts snapshot `index` in place of the document. Gives the index of the
+// snapshot of the state just before, so that restoring that undoes this.
+// On failure the document's content stays as it was.
+std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::size_t index);
+
+// Releases the snapshots that neither the history nor a text edit in
+// progress can reach any more.
+void history_page_refs(EngineDoc& doc);
+
+// New sizes and revisions for the pages with these uids, in the order given.
+void refresh_page_sizes(EngineDoc& doc, const std::vector<std::uint32_t>& uids);
+
+// Origin, x axis, y axis: where a page-space point is displayed, in points
+// from the top-left corner of the page as displayed.
+struct PageViewTransform {
+  std::array<float, 2> origin{};
+  std::array<float, 2> x_axis{};
+  std::array<float, 2> y_axis{};
+};
+
+std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page);
+
+}  // namespace velmo::pdf

@@ -1,0 +1,203 @@
+#include "velmo/pdf/page_queries.h"
+
+#include <cmath>
+#include <cstring>
+#include <stack>
+
+#include "velmo/pdf/commands.h"
+#include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/pdf/render.h"
+#include "velmo/pdf/utf16.h"
+#include "velmo/pdf/word_boxes.h"
+
+namespace velmo::pdf {
+namespace {
+
+const char* kCompareMissing = "comparison is not available yet";
+
+std::expected<pdfium::Page, std::string> load_doc_page(EngineContext& engine, DocId id, std::uint64_t page,
+                                                       EngineDoc** doc_out = nullptr) {
+  auto doc = find_engine_doc(engine, id);
+  if (!doc) return std::unexpected(doc.error());
+  if (doc_out) *doc_out = *doc;
+  if (page > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+    return std::unexpected(std::string("PageIndexOutOfBounds"));
+  return pdfium::load_page(engine.pdfium, (*doc)->handle(), static_cast<int>(page));
+}
+
+std::optional<std::uint32_t> bookmark_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_BOOKMARK mark) {
+  FPDF_DEST dest = pdf->FPDFBookmark_GetDest(document, mark);
+  if (!dest) {
+    if (FPDF_ACTION action = pdf->FPDFBookmark_GetAction(mark)) dest = pdf->FPDFAction_GetDest(document, action);
+  }
+  if (!dest) return std::nullopt;
+  int index = pdf->FPDFDest_GetDestPageIndex(document, dest);
+  if (index < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(index);
+}
+
+std::string bookmark_title(const pdfium::Pdfium& pdf, FPDF_BOOKMARK mark) {
+  std::string title = pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
+    return pdf->FPDFBookmark_GetTitle(mark, buffer, length);
+  });
+  return std::string(trim_white_space(title));
+}
+
+// Renders one side of the overlay comparison, its markup annotations hidden.
+std::expected<Bytes, std::string> overlay_side(EngineContext& engine, DocId id, std::uint64_t page, const Region& region) {
+  auto doc = find_engine_doc(engine, id);
+  if (!doc) return std::unexpected(doc.error());
+  if (auto prepared = prepare_page(engine.pdfium, **doc, page); !prepared) return std::unexpected(prepared.error());
+  auto loaded = pdfium::load_page(engine.pdfium, (*doc)->handle(), static_cast<int>(page));
+  if (!loaded) return std::unexpected(loaded.error());
+  return render_page_rgba(engine.pdfium, loaded->get(), region, kViewerMaxSide, (*doc)->form_handle());
+}
+
+}  // namespace
+
+std::vector<float> page_word_boxes(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+  std::vector<float> out;
+  const PageGeometry geometry = page_geometry(pdf, page);
+  auto text = pdfium::load_text_page(pdf, page);
+  if (!text) return out;
+  int count = std::min(std::max(pdf->FPDFText_CountChars(text->get()), 0), kMaxWordChars);
+  WordBuilder words(geometry, out);
+  for (int i = 0; i < count; ++i) {
+    if (is_word_separator(pdf->FPDFText_GetUnicode(text->get(), i))) {
+      words.separator();
+      continue;
+    }
+    CharBox box;
+    if (!pdf->FPDFText_GetCharBox(text->get(), i, &box.left, &box.right, &box.bottom, &box.top)) continue;
+    words.character(box);
+  }
+  words.finish();
+  return out;
+}
+
+std::vector<OutlineEntry> document_outline(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
+  std::vector<OutlineEntry> out;
+  std::vector<std::pair<FPDF_BOOKMARK, std::uint32_t>> stack;
+  if (FPDF_BOOKMARK first = pdf->FPDFBookmark_GetFirstChild(document, nullptr)) stack.emplace_back(first, 0);
+  while (!stack.empty() && out.size() < kMaxOutlineEntries) {
+    auto [mark, depth] = stack.back();
+    if (FPDF_BOOKMARK next = pdf->FPDFBookmark_GetNextSibling(document, mark)) stack.back().first = next;
+    else stack.pop_back();
+    out.push_back(OutlineEntry{bookmark_title(pdf, mark), bookmark_page(pdf, document, mark), depth});
+    if (depth < kMaxOutlineDepth) {
+      if (FPDF_BOOKMARK child = pdf->FPDFBookmark_GetFirstChild(document, mark)) stack.emplace_back(child, depth + 1);
+    }
+  }
+  return out;
+}
+
+std::vector<VectorItem> collect_page_vectors(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+  const PageGeometry geometry = page_geometry(pdf, page);
+  auto text = pdfium::load_text_page(pdf, page);
+  FPDF_TEXTPAGE text_page = text ? text->get() : nullptr;
+  std::vector<VectorItem> items;
+  int count = std::max(0, pdf->FPDFPage_CountObjects(page));
+  for (int i = 0; i < count && items.size() < kMaxVectorItems; ++i)
+    collect_vector_items(pdf, pdf->FPDFPage_GetObject(page, i), Matrix{}, geometry, text_page, items, 0);
+  return items;
+}
+
+void serve_page_vectors(EngineContext& engine, request::PageVectors& r) {
+  auto page = load_doc_page(engine, r.doc, r.page);
+  if (!page) return send_reply(r.reply, std::unexpected(page.error()));
+  send_reply(r.reply, page_segments(engine.pdfium, page->get()));
+}
+
+void serve_page_words(EngineContext& engine, request::PageWords& r) {
+  auto page = load_doc_page(engine, r.doc, r.page);
+  if (!page) return send_reply(r.reply, std::unexpected(page.error()));
+  send_reply(r.reply, page_word_boxes(engine.pdfium, page->get()));
+}
+
+void serve_outline(EngineContext& engine, request::Outline& r) {
+  auto doc = find_engine_doc(engine, r.doc);
+  if (!doc) return send_reply(r.reply, std::unexpected(doc.error()));
+  send_reply(r.reply, document_outline(engine.pdfium, (*doc)->handle()));
+}
+
+void serve_overlay(EngineContext& engine, request::Overlay& r) {
+  auto size_a = find_engine_page(engine, r.doc, r.page);
+  if (!size_a) return send_reply(r.reply, std::unexpected(size_a.error()));
+  auto size_b = find_engine_page(engine, r.prev_doc, r.prev_page);
+  if (!size_b) return send_reply(r.reply, std::unexpected(size_b.error()));
+  auto a = overlay_side(engine, r.doc, r.page, r.region);
+  if (!a) return send_reply(r.reply, std::unexpected(a.error()));
+  Region region_b = r.region;
+  region_b.scale = r.region.scale * size_a->first / std::max(size_b->first, 1.0f);
+  auto b = overlay_side(engine, r.prev_doc, r.prev_page, region_b);
+  if (!b) return send_reply(r.reply, std::unexpected(b.error()));
+  if (!engine.compare.overlay_diff) return send_reply(r.reply, std::unexpected(std::string(kCompareMissing)));
+  const std::uint32_t w = image_width(*a), h = image_height(*a);
+  send_reply(r.reply, engine.compare.overlay_diff(a->data() + kImageHeaderSize, b->data() + kImageHeaderSize, w, h));
+}
+
+void serve_vector_diff(EngineContext& engine, request::VectorDiff& r) {
+  auto size_a = find_engine_page(engine, r.doc, r.page);
+  if (!size_a) return send_reply(r.reply, std::unexpected(size_a.error()));
+  auto size_b = find_engine_page(engine, r.prev_doc, r.prev_page);
+  if (!size_b) return send_reply(r.reply, std::unexpected(size_b.error()));
+  auto page_a = load_doc_page(engine, r.doc, r.page);
+  if (!page_a) return send_reply(r.reply, std::unexpected(page_a.error()));
+  auto items_a = collect_page_vectors(engine.pdfium, page_a->get());
+  page_a->reset();
+  auto page_b = load_doc_page(engine, r.prev_doc, r.prev_page);
+  if (!page_b) return send_reply(r.reply, std::unexpected(page_b.error()));
+  auto items_b = collect_page_vectors(engine.pdfium, page_b->get());
+  page_b->reset();
+  const float factor = size_a->first / std::max(size_b->first, 1.0f);
+  for (VectorItem& item : items_b) {
+    for (float& v : item.points) v *= factor;
+    for (float& v : item.bbox) v *= factor;
+    item.stroke_width *= factor;
+  }
+  if (!engine.compare.vector_diff) return send_reply(r.reply, std::unexpected(std::string(kCompareMissing)));
+  const float tolerance = std::max(0.003f * std::hypot(size_a->first, size_a->second), 6.0f);
+  send_reply(r.reply, engine.compare.vector_diff(items_a, items_b, tolerance));
+}
+
+Bytes floats_to_le_bytes(const std::vector<float>& values) {
+  Bytes out(values.size() * 4);
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(out.data(), values.data(), out.size());
+  return out;
+}
+
+BytesResult page_vectors(EngineHandle& engine, DocId doc, std::uint64_t page) {
+  auto floats = engine.call<std::vector<float>>([&](ReplySender<std::vector<float>> reply) {
+    return EngineRequest(request::PageVectors{doc, page, std::move(reply)});
+  });
+  if (!floats) return std::unexpected(floats.error());
+  return floats_to_le_bytes(*floats);
+}
+
+BytesResult page_words(EngineHandle& engine, DocId doc, std::uint64_t page) {
+  auto floats = engine.call<std::vector<float>>([&](ReplySender<std::vector<float>> reply) {
+    return EngineRequest(request::PageWords{doc, page, std::move(reply)});
+  });
+  if (!floats) return std::unexpected(floats.error());
+  return floats_to_le_bytes(*floats);
+}
+
+CommandResult outline(EngineHandle& engine, DocId doc) {
+  auto entries = engine.call<std::vector<OutlineEntry>>([&](ReplySender<std::vector<OutlineEntry>> reply) {
+    return EngineRequest(request::Outline{doc, std::move(reply)});
+  });
+  if (!entries) return std::unexpected(entries.error());
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const OutlineEntry& e : *entries) {
+    nlohmann::ordered_json entry;
+    entry["title"] = e.title;
+    entry["page"] = e.page ? nlohmann::ordered_json(*e.page) : nlohmann::ordered_json(nullptr);
+    entry["depth"] = e.depth;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace velmo::pdf

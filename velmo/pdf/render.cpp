@@ -1,0 +1,96 @@
+#include "velmo/pdf/render.h"
+
+#include <cmath>
+
+#include "velmo/pdf/commands.h"
+#include "velmo/pdf/engine_doc.h"
+
+namespace velmo::pdf {
+namespace {
+
+std::uint32_t clamp_side(std::uint32_t side, std::uint32_t max_side) { return side == 0 ? 1 : std::min(side, max_side); }
+
+// round(v) half away from zero, saturated into i32 (NaN gives 0).
+int round_to_i32(double value) {
+  if (std::isnan(value)) return 0;
+  double r = std::round(value);
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(r);
+}
+
+// PDFium's bitmap rows are B, G, R, unused; ours are R, G, B, 255.
+void copy_bgrx_rows(const std::uint8_t* source, int stride, std::uint32_t width, std::uint32_t height,
+                    std::uint8_t* out) {
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* s = source + static_cast<std::size_t>(stride) * y;
+    std::uint8_t* d = out + std::size_t{width} * 4 * y;
+    for (std::uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+      d[3] = 255;
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
+                                                   std::uint32_t max_side, FPDF_FORMHANDLE form) {
+  const std::uint32_t width = clamp_side(region.w, max_side);
+  const std::uint32_t height = clamp_side(region.h, max_side);
+  Bytes image = make_image_buffer(width, height);
+  auto bitmap = pdfium::create_bitmap(pdf, static_cast<int>(width), static_cast<int>(height), FPDFBitmap_BGRx);
+  if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
+  pdf->FPDFBitmap_FillRect(bitmap->get(), 0, 0, static_cast<int>(width), static_cast<int>(height), 0xFFFFFFFF);
+  const FS_MATRIX matrix{region.scale, 0, 0, region.scale, -static_cast<float>(region.x),
+                         -static_cast<float>(region.y)};
+  const FS_RECTF clip{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  pdf->FPDF_RenderPageBitmapWithMatrix(bitmap->get(), page, &matrix, &clip, FPDF_ANNOT);
+  if (form) {
+    int size_x = round_to_i32(double{pdf->FPDF_GetPageWidthF(page)} * region.scale);
+    int size_y = round_to_i32(double{pdf->FPDF_GetPageHeightF(page)} * region.scale);
+    pdf->FPDF_FFLDraw(form, bitmap->get(), page, -region.x, -region.y, size_x, size_y, 0, 0);
+  }
+  auto* buffer = static_cast<const std::uint8_t*>(pdf->FPDFBitmap_GetBuffer(bitmap->get()));
+  if (!buffer) return std::unexpected(std::string("render failed"));
+  copy_bgrx_rows(buffer, pdf->FPDFBitmap_GetStride(bitmap->get()), width, height, image.data() + kImageHeaderSize);
+  return image;
+}
+
+std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,
+                                                const Region& region) {
+  if (page >= doc.pages.size()) return std::unexpected(std::string(kPageNotFound));
+  if (auto prepared = prepare_page(pdf, doc, page); !prepared) return std::unexpected(prepared.error());
+  auto loaded = pdfium::load_page(pdf, doc.handle(), static_cast<int>(page));
+  if (!loaded) return std::unexpected(loaded.error());
+  return render_page_rgba(pdf, loaded->get(), region, kViewerMaxSide, doc.form_handle());
+}
+
+void serve_render(EngineContext& engine, request::Render& r) {
+  if (engine.render_state->superseded(r.doc, r.page, r.kind, r.sequence, r.issued))
+    return send_reply(r.reply, std::unexpected(std::string("skipped")));
+  auto doc = find_engine_doc(engine, r.doc);
+  if (!doc) return send_reply(r.reply, std::unexpected(doc.error()));
+  send_reply(r.reply, render_region(engine.pdfium, **doc, r.page, r.region));
+}
+
+BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
+  const Instant issued = std::chrono::steady_clock::now();
+  const std::uint64_t sequence = engine.next_render_sequence();
+  if (kind == RenderKind::Detail) engine.render_state().note_detail(doc, sequence);
+  const int lane = kind == RenderKind::Thumb ? 1 : 0;
+  return engine.call<Bytes>(
+      [&](ReplySender<Bytes> reply) {
+        return EngineRequest(request::Render{doc, page, region, kind, sequence, issued, std::move(reply)});
+      },
+      lane);
+}
+
+nlohmann::ordered_json set_wanted(EngineHandle& engine, DocId doc, bool thumb, const std::vector<std::uint64_t>& pages) {
+  engine.render_state().set_wanted(doc, thumb, pages);
+  return nullptr;
+}
+
+}  // namespace velmo::pdf

@@ -1,0 +1,32 @@
+// Turning a page into RGBA pixels for the viewer.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "velmo/pdf/engine_request.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+
+namespace velmo::pdf {
+
+struct EngineContext;
+struct EngineDoc;
+
+inline constexpr std::uint32_t kViewerMaxSide = 8192;
+inline constexpr std::uint32_t kPictureMaxSide = 14000;
+
+// Renders `region` of a loaded page into RenderedImage bytes, each side
+// clamped to `max_side` (0 becomes 1), form fields drawn when a form handle is
+// given.
+std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
+                                                   std::uint32_t max_side, FPDF_FORMHANDLE form);
+
+// One viewer render of a page of an open document, its markup annotations
+// hidden first.
+std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,
+                                                const Region& region);
+
+void serve_render(EngineContext& engine, request::Render& render);
+
+}  // namespace velmo::pdf
