@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "velmo/markup/markup_test_doc.h"
+
+namespace velmo::markup {
+namespace {
+
+using testing::TestDoc;
+using testing::ordered_json;
+
+constexpr std::string_view length_draft =
+    R"({"kind":"length","page":0,"geom":{"t":"poly","pts":[[10,10],[82,10]]}})";
+
+std::vector<std::string> keys(const ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : object.items()) out.push_back(key);
+  return out;
+}
+
+TEST(MarkupCmd, AddsALengthWithEveryMemberInOrder) {
+  TestDoc doc;
+  doc.prefs.units = {LengthUnit::in, AreaUnit::m2};
+  const ordered_json reply = doc.ok(std::string(R"({"kind":"add","drafts":[)") +
+                                    std::string(length_draft) + "]}");
+
+  // pages and viewports are left out, not null.
+  EXPECT_EQ(keys(reply), (std::vector<std::string>{"meta", "changed", "removed", "scales", "created"}));
+  EXPECT_EQ(reply["meta"].dump(),
+            R"({"load":{"state":"ready"},"readonly":null,"dirty":true,"canUndo":true,)"
+            R"("canRedo":false,"undoLabel":"Add Length","redoLabel":null,)"
+            R"("history":["Add Length"],"future":[]})");
+  EXPECT_EQ(reply["removed"].dump(), "[]");
+  EXPECT_EQ(reply["scales"].dump(), "[null,null,null]");
+  EXPECT_EQ(reply["created"].dump(), "[1]");
+
+  ordered_json m = reply["changed"][0];
+  EXPECT_EQ(keys(m), (std::vector<std::string>{
+                         "id", "no", "kind", "page", "geom", "style", "subject", "comment",
+                         "text", "author", "created", "modified", "status", "assignee",
+                         "replies", "scale", "depth", "nm", "editable", "subtype", "shape",
+                         "measure", "bbox", "typeName"}));
+  EXPECT_TRUE(std::regex_match(m["nm"].get<std::string>(), std::regex(R"(velmo-\d{13,}-\d+)")));
+  const std::regex local_time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  EXPECT_TRUE(std::regex_match(m["created"].get<std::string>(), local_time));
+  EXPECT_EQ(m["created"], m["modified"]);
+  m.erase("nm");
+  m.erase("created");
+  m.erase("modified");
+  m.erase("shape");
+  m.erase("bbox");
+  // The default length style on a sheet whose display unit is 1: width 0.8,
+  // text 4.5 clamped to 7; 72 points unscaled are 25.4 mm, one inch.
+  EXPECT_EQ(m.dump(),
+            R"({"id":1,"no":1,"kind":"length","page":0,)"
+            R"("geom":{"t":"poly","pts":[[10.0,10.0],[82.0,10.0]]},)"
+            R"("style":{"color":[37,99,235],"width":0.8,"opacity":1.0,"fill":null,)"
+            R"("fillOpacity":0.25,"fontSize":7.0,"textColor":[37,99,235],"line":"solid",)"
+            R"("head":"butt","tail":"butt","font":"helvetica","bold":false,"italic":false,)"
+            R"("align":"left","cloud":1.0,"rounded":false},)"
+            R"("subject":"Length Measurement","comment":"","text":"","author":"Ann",)"
+            R"("status":"Open","assignee":"","replies":[],"scale":null,"depth":null,)"
+            R"("editable":true,"subtype":"",)"
+            R"("measure":{"value":25.4,"quantity":"length","shown":1.0,"unit":"in",)"
+            R"("text":"1.00\"","perimeter":null,"perimeterText":null,"volume":null,)"
+            R"("volumeText":null},"typeName":"Length"})");
+}
+
+TEST(MarkupCmd, NamesCountUpAcrossMarkupsAndReplies) {
+  TestDoc doc;
+  const auto counter = [](const ordered_json& named) {
+    const std::string nm = named["nm"];
+    return std::stoul(nm.substr(nm.rfind('-') + 1));
+  };
+  const ordered_json first = doc.add(length_draft);
+  const ordered_json replied = doc.ok(R"({"kind":"reply","id":1,"text":"checked"})")["changed"][0];
+  const ordered_json second = doc.add(length_draft);
+  EXPECT_EQ(counter(replied["replies"][0]), counter(first) + 1);
+  EXPECT_EQ(counter(second), counter(first) + 2);
+  EXPECT_EQ(replied["replies"][0]["author"], "Ann");
+  EXPECT_EQ(replied["modified"], first["modified"]);  // a reply leaves modified alone
+}
+
+// ---- faulty commands ----
+
+TEST(MarkupCmd, FaultyCommandsFailWholeWithTheReadersMessage) {
+  struct Case {
+    std::string_view cmd, error;
+  };
+  const Case cases[] = {
+      {R"({"kind":"Undo"})",
+       "unknown variant `Undo`, expected one of `add`, `paste`, `update`, `move`, `delete`, "
+       "`reply`, `setScale`, `undo`, `redo`"},
+      {R"({"kind":"set_scale","pages":[0],"rescale":false})",
+       "unknown variant `set_scale`, expected one of `add`, `paste`, `update`, `move`, "
+       "`delete`, `reply`, `setScale`, `undo`, `redo`"},
+      {R"({"kind":3})", "invalid type: integer `3`, expected variant identifier"},
+      {R"({})", "missing field `kind`"},
+      {R"([1])", "invalid type: sequence, expected internally tagged enum Cmd"},
+      {R"({"kind":"move","ids":[1],"dx":5})", "missing field `dy`"},
+      {R"({"kind":"delete"})", "missing field `ids`"},
+      {R"({"kind":"paste","items":[],"dx":0,"dy":0})", "missing field `page`"},
+      {R"({"kind":"paste","dx":0,"dy":0})", "missing field `items`"},
+      {R"({"kind":"delete","ids":[1.0]})", "invalid type: floating point `1.0`, expected u32"},
+      {R"({"kind":"delete","ids":[1.5]})", "invalid type: floating point `1.5`, expected u32"},
+      {R"({"kind":"delete","ids":[-1]})", "invalid value: integer `-1`, expected u32"},
+      {R"({"kind":"delete","ids":[4294967296]})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {R"({"kind":"delete","ids":{}})", "invalid type: map, expected a sequence"},
+      {R"({"kind":"reply","id":1,"text":null})", "invalid type: null, expected a string"},
+      {R"({"kind":"setScale","pages":[0]})", "missing field `rescale`"},
+      {R"({"kind":"paste","items":[],"page":2.0,"dx":0,"dy":0})",
+       "invalid type: floating point `2.0`, expected usize"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]},)"
+       R"("style":{"color":[255,0,256]}}]})",
+       "invalid value: integer `256`, expected u8"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]},)"
+       R"("style":{"color":[12.0,0,0]}}]})",
+       "invalid type: floating point `12.0`, expected u8"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]},)"
+       R"("style":null}]})",
+       "invalid type: null, expected struct StylePatch"},
+      {R"({"kind":"add","drafts":[{"kind":"blob","page":0,"geom":{"t":"rect","r":[0,0,1,1]}}]})",
+       "unknown variant `blob`, expected one of `cloud`, `rect`, `ellipse`, `line`, `arrow`, "
+       "`polyline`, `polygon`, `pen`, `highlight`, `text`, `callout`, `note`, `length`, "
+       "`path`, `area`, `count`, `angle`, `radius`, `strike`, `underline`, `other`"},
+      {R"({"kind":"add","drafts":[{"kind":"line","page":0,"geom":{"t":"poly","pts":[[1,2,3]]}}]})",
+       "invalid length 3, expected 2 elements in sequence"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","page":0,"geom":{"t":"rect","r":[1,2,3]}}]})",
+       "invalid length 3, expected an array of length 4"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","page":0,"geom":{"r":[1,2,3,4]}}]})",
+       "missing field `t`"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","page":0,"geom":{"t":"box"}}]})",
+       "missing field `r`"},
+      {R"({"kind":"add","drafts":[{"kind":"rect","geom":{"t":"rect","r":[0,0,1,1]}}]})",
+       "missing field `page`"},
+      {R"({"kind":"paste","page":0,"dx":0,"dy":0,"items":[{"kind":"rect","geom":{"t":"rect",)"
+       R"("r":[0,0,1,1]},"style":{"color":[1,2,3],"width":1,"opacity":1,"fillOpacity":0,)"
+       R"("fontSize":9,"textColor":[1,2,3],"line":"solid","head":"none","tail":"none",)"
+       R"("font":"times","italic":false,"align":"left","cloud":1}}]})",
+       "missing field `bold`"},
+  };
+  TestDoc doc;
+  doc.add(length_draft);
+  const std::string before = doc.state().dump();
+  for (const Case& c : cases) {
+    auto reply = doc.run(c.cmd);
+    ASSERT_FALSE(reply.has_value()) << c.cmd;
+    EXPECT_EQ(reply.error(), c.error) << c.cmd;
+  }
+  EXPECT_EQ(doc.state().dump(), before);
+}
+
+TEST(MarkupCmd, LenientReadingTakesWhatThePageMaySend) {
+  TestDoc doc;
+  doc.add(length_draft);
+  // Extra members everywhere are ignored; undo ignores everything but its kind.
+  EXPECT_TRUE(doc.run(R"({"kind":"undo","ids":"whatever","x":[1,2]})"));
+  EXPECT_TRUE(doc.run(R"({"kind":"redo","by":7})"));
+  EXPECT_TRUE(doc.run(R"({"kind":"delete","ids":[],"extra":null})"));
+  EXPECT_TRUE(doc.run(R"({"kind":"move","ids":[0],"dx":5,"dy":0})"));  // 5 is the real 5
+  EXPECT_TRUE(doc.run(R"({"kind":"setScale","pages":[0],"rescale":false})"));
+  const ordered_json box = doc.add(
+      R"({"kind":"text","page":0,"geom":{"t":"box","r":[0,0,100,100]},"subject":null,"z":1})");
+  EXPECT_EQ(box["geom"].dump(), R"({"t":"box","r":[0.0,0.0,100.0,100.0],"tip":null,"knee":null})");
+  EXPECT_EQ(box["subject"], "Text Box");
+  EXPECT_EQ(doc.add(R"({"kind":"text","page":0,"geom":{"t":"box","r":[0,0,100,100]},"subject":""})")["subject"],
+            "");
+}
+
+TEST(MarkupCmd, StoreRefusalsChangeNothingButUsedIds) {
+  TestDoc doc(5);
+  const std::string drafts =
+      std::string(R"({"kind":"add","drafts":[)") + std::string(length_draft) + "," +
+      R"({"kind":"length","page":7,"geom":{"t":"poly","pts":[[0,0],[1,1]]}},)" +
+      std::string(length_draft) + "]}";
+  auto refused = doc.run(drafts);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "that sheet doesn't exist");
+  EXPECT_EQ(doc.state()["markups"].dump(), "[]");
+  EXPECT_EQ(doc.state()["meta"]["canUndo"], false);
+  // The first draft's id and number stay used up.
+  const ordered_json next = doc.add(length_draft);
+  EXPECT_EQ(next["id"], 2);
+  EXPECT_EQ(next["no"], 2);
+
+  auto gone = doc.run(R"({"kind":"reply","id":99,"text":"hello"})");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "that markup is gone");
+}
+
+TEST(MarkupCmd, LoadingAndFailedStoresRefuseEveryKind) {
+  TestDoc loading(1, /*ready=*/false);
+  for (std::string_view cmd : {R"({"kind":"undo"})", R"({"kind":"delete","ids":[]})"}) {
+    auto reply = loading.run(cmd);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), "Still reading this drawing's markups. Try again in a moment.");
+  }
+  loading.session().store.load = {LoadState::Kind::failed, "not a PDF"};
+  auto reply = loading.run(R"({"kind":"redo"})");
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "Markups can't be edited in this file: not a PDF");
+
+  TestDoc doc;
+  auto cmd = deserialize_cmd(testing::parse(R"({"kind":"undo"})"));
+  auto closed = markup_cmd(doc.sessions, doc.prefs, 9, *cmd);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), "document is closed");
+  EXPECT_EQ(history_travel(doc.sessions, doc.prefs, 9, -1).error(), "document is closed");
+  EXPECT_EQ(markups_state(doc.sessions, {}, 9).error(), "document is closed");
+}
+
+// ---- store and history ----
+
+constexpr std::string_view rect_draft = R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,10,10]}})";
+
+TEST(MarkupCmd, LabelsNameWhatEachStepDid) {
+  struct Case {
+    std::string_view cmd, label;
+  };
+  const std::string two_drafts =
+      std::string(R"({"kind":"add","drafts":[)") + std::string(rect_draft) + "," +
+      std::string(length_draft) + "]}";
+  const std::string paste_item =
+      R"({"kind":"rect","geom":{"t":"rect","r":[0,0,1,1]},"style":{"color":[1,2,3],"width":1,)"
+      R"("opacity":1,"fillOpacity":0,"fontSize":9,"textColor":[1,2,3],"line":"solid",)"
+      R"("head":"none","tail":"none","font":"times","bold":false,"italic":false,"align":"left",)"
+      R"("cloud":1}})";
+  const std::string other_item = R"({"kind":"other",)" + paste_item.substr(std::string(R"({"kind":"rect",)").size());
+  const std::string paste_three = R"({"kind":"paste","page":0,"dx":1,"dy":1,"items":[)" + paste_item +
+                                  "," + other_item + "," + paste_item + "]}";
+  const std::string paste_one = R"({"kind":"paste","page":0,"dx":1,"dy":1,"items":[)" + paste_item + "]}";
+  const Case cases[] = {
+      {two_drafts, "Add 2 markups"},
+      {paste_three, "Paste 2 markups"},
+      {paste_one, "Paste"},
+      {R"({"kind":"update","ids":[1],"patch":{"status":"Resolved","geom":{"t":"rect","r":[1,1,5,5]}}})",
+       "Change status"},
+      {R"({"kind":"update","ids":[1],"patch":{"geom":{"t":"rect","r":[2,2,5,5]},"style":{"width":3}}})",
+       "Reshape"},
+      {R"({"kind":"update","ids":[1],"patch":{"style":{"width":4},"text":"a"}})", "Change style"},
+      {R"({"kind":"update","ids":[1],"patch":{"text":"b"}})", "Edit text"},
+      {R"({"kind":"update","ids":[1],"patch":{"comment":"c"}})", "Edit details"},
+      {R"({"kind":"update","ids":[1],"patch":{"depth":5}})", "Edit details"},
+      {R"({"kind":"move","ids":[1],"dx":0,"dy":0})", "Move"},
+      {R"({"kind":"delete","ids":[1]})", "Delete markup"},
+      {R"({"kind":"delete","ids":[2,3,99]})", "Delete 2 markups"},
+      {R"({"kind":"setScale","pages":[0,5],"scale":{"mmPerPt":10,"label":"1:10"},"rescale":true})",
+       "Set scale"},
+  };
+  TestDoc doc;
+  doc.add(rect_draft);
+  doc.add(rect_draft);
+  doc.add(rect_draft);
+  for (const Case& c : cases) {
+    const ordered_json reply = doc.ok(c.cmd);
+    EXPECT_EQ(reply["meta"]["undoLabel"], c.label) << c.cmd;
+  }
+}
+
+TEST(MarkupCmd, UpdatesThatChangeNothingAddNoStep) {
+  TestDoc doc;
+  doc.add(rect_draft);
+  const ordered_json changed = doc.ok(R"({"kind":"update","ids":[1],"patch":{"status":"Resolved"}})");
+  ASSERT_EQ(changed["changed"].size(), 1u);
+  EXPECT_NE(changed["changed"][0]["modified"], nullptr);
+
+  for (std::string_view same : {R"({"kind":"update","ids":[1],"patch":{"status":"Resolved"}})",
+                                R"({"kind":"update","ids":[1],"patch":{}})",
+                                R"({"kind":"update","ids":[1],"patch":{"depth":0,"text":null}})",
+                                R"({"kind":"update","ids":[42],"patch":{"text":"x"}})",
+                                R"({"kind":"setScale","pages":[0],"scale":null,"rescale":true})"}) {
+    const ordered_json reply = doc.ok(same);
+    EXPECT_EQ(reply["changed"].dump(), "[]") << same;
+    EXPECT_EQ(reply["meta"]["history"].size(), 2u) << same;
+  }
+}
+
+TEST(MarkupCmd, UndoAndRedoPutBackTheSameMarkup) {
+  TestDoc doc;
+  const ordered_json added = doc.add(rect_draft);
+  const ordered_json undone = doc.ok(R"({"kind":"undo"})");
+  EXPECT_EQ(undone["removed"].dump(), "[1]");
+  EXPECT_EQ(undone["meta"]["redoLabel"], "Add Rectangle");
+  EXPECT_EQ(undone["meta"]["dirty"], false);
+  const ordered_json redone = doc.ok(R"({"kind":"redo"})");
+  EXPECT_EQ(redone["changed"][0].dump(), added.dump());
+  // Nothing left to redo: the unchanged state, not an error.
+  const ordered_json nothing = doc.ok(R"({"kind":"redo"})");
+  EXPECT_EQ(nothing["changed"].dump(), "[]");
+  EXPECT_EQ(nothing["meta"]["undoLabel"], "Add Rectangle");
+}
+
+TEST(HistoryTravel, TakesAtMost120StepsAndPadsWithUnchangedStates) {
+  TestDoc doc;
+  EXPECT_EQ(doc.travel(0).dump(), "[]");
+
+  doc.add(rect_draft);
+  doc.add(length_draft);
+  const ordered_json back = doc.travel(-3);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0]["removed"].dump(), "[2]");
+  EXPECT_EQ(back[1]["removed"].dump(), "[1]");
+  EXPECT_EQ(back[2]["changed"].dump(), "[]");
+  EXPECT_EQ(back[2]["removed"].dump(), "[]");
+  EXPECT_EQ(back[2]["meta"]["future"].dump(), R"(["Add Rectangle","Add Length"])");
+
+  for (int i = 0; i < 128; ++i) doc.add(rect_draft);
+  const ordered_json far = doc.travel(-500);
+  EXPECT_EQ(far.size(), 120u);
+  EXPECT_EQ(far.back()["meta"]["canUndo"], true);
+  EXPECT_EQ(doc.travel(500).size(), 120u);
+}
+
+TEST(DocMeta, KeepsTheLast60LabelsAndTheNextRedoFirst) {
+  TestDoc doc;
+  doc.add(length_draft);
+  for (int i = 0; i < 60; ++i) doc.add(rect_draft);
+  ordered_json meta = doc.state()["meta"];
+  ASSERT_EQ(meta["history"].size(), 60u);
+  EXPECT_EQ(meta["history"][0], "Add Rectangle");  // step 1 fell off
+  EXPECT_EQ(meta["undoLabel"], "Add Rectangle");
+
+  doc.travel(-61);
+  meta = doc.state()["meta"];
+  EXPECT_EQ(meta["history"].dump(), "[]");
+  ASSERT_EQ(meta["future"].size(), 60u);
+  EXPECT_EQ(meta["future"][0], "Add Length");
+  EXPECT_EQ(meta["redoLabel"], "Add Length");
+}
+
+TEST(DocMeta, DirtyFollowsTheSavedPosition) {
+  TestDoc doc;
+  const auto dirty = [&] { return doc.state()["meta"]["dirty"].get<bool>(); };
+  EXPECT_FALSE(dirty());
+  doc.add(rect_draft);
+  EXPECT_TRUE(dirty());
+  doc.travel(-1);
+  EXPECT_FALSE(dirty());
+  doc.session().content_dirty = true;
+  EXPECT_TRUE(dirty());
+  doc.session().content_dirty = false;
+
+  // Saved after one step; undo past it and branch: never reachable again.
+  doc.travel(1);
+  doc.session().store.saved = doc.session().store.cursor;
+  EXPECT_FALSE(dirty());
+  doc.travel(-1);
+  doc.add(length_draft);
+  EXPECT_FALSE(doc.session().store.saved.has_value());
+  doc.travel(-1);
+  EXPECT_TRUE(dirty());
+}
+
+TEST(MarkupCmd, PageContentStepsGoToTheEngine) {
+  TestDoc doc;
+  doc.add(rect_draft);
+  push_content_label(doc.session(), "Rotate page");
+  std::vector<Direction> asked;
+  EngineHooks engine;
+  engine.content_history_job = [&](std::uint32_t, Direction d) -> std::expected<ContentAnswer, std::string> {
+    asked.push_back(d);
+    return ContentAnswer{ordered_json::array({{{"uid", 1}}}), true};
+  };
+  auto undone = history_travel(doc.sessions, doc.prefs, TestDoc::id, -2, engine);
+  ASSERT_TRUE(undone);
+  ASSERT_EQ(undone->size(), 2u);
+  EXPECT_EQ((*undone)[0]["pages"].dump(), R"([{"uid":1}])");
+  EXPECT_EQ((*undone)[0]["changed"].dump(), "[]");
+  EXPECT_EQ((*undone)[0]["meta"]["redoLabel"], "Rotate page");
+  EXPECT_FALSE((*undone)[1].contains("pages"));
+  EXPECT_EQ((*undone)[1]["removed"].dump(), "[1]");
+  EXPECT_EQ(asked, std::vector<Direction>{Direction::backwards});
+
+  // Without an engine the step cannot be sent; the markup store stays as it is.
+  auto redo = history_travel(doc.sessions, doc.prefs, TestDoc::id, 2);
+  ASSERT_TRUE(redo);
+  EXPECT_EQ(redo->size(), 1u);
+  EXPECT_EQ(doc.state()["meta"]["redoLabel"], "Rotate page");
+  EXPECT_FALSE(history_travel(doc.sessions, doc.prefs, TestDoc::id, 1));
+
+  // A new markup step empties both redo lists.
+  bool cleared = false;
+  engine.clear_doc_redo_job = [&](std::uint32_t) -> std::expected<void, std::string> {
+    cleared = true;
+    return {};
+  };
+  auto cmd = deserialize_cmd(testing::parse(R"({"kind":"delete","ids":[1]})"));
+  ASSERT_TRUE(markup_cmd(doc.sessions, doc.prefs, TestDoc::id, *cmd, engine));
+  EXPECT_TRUE(cleared);
+  EXPECT_EQ(doc.state()["meta"]["canRedo"], false);
+}
+
+}  // namespace
+}  // namespace velmo::markup

@@ -1,0 +1,74 @@
+// An open drawing for markup tests: a session in the map whose markups are
+// read, driven through the command functions with JSON text in and out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "velmo/markup/commands.h"
+
+namespace velmo::markup::testing {
+
+using ordered_json = nlohmann::ordered_json;
+
+inline nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text); }
+
+struct TestDoc {
+  static constexpr std::uint32_t id = 1;
+  SessionMap sessions;
+  CommandPrefs prefs{"Ann", {}};
+
+  // Pages of 600 × 800 points: a diagonal of 1000, so the display unit is 1.
+  explicit TestDoc(std::size_t pages = 3, bool ready = true) {
+    DocSession s = new_doc_session("/drawings/site.pdf", std::nullopt, pages);
+    s.store.page_boxes.assign(pages, PageBox{0, 0, 600, 800, 0});
+    if (ready) s.store.load.kind = LoadState::Kind::ready;
+    sessions.docs.emplace(id, std::move(s));
+  }
+
+  DocSession& session() { return sessions.docs.at(id); }
+
+  // The command as the dispatcher runs it: read, then applied.
+  JsonReply run(std::string_view cmd_json) {
+    auto cmd = deserialize_cmd(parse(cmd_json));
+    if (!cmd) return std::unexpected(cmd.error());
+    return markup_cmd(sessions, prefs, id, *cmd);
+  }
+
+  ordered_json ok(std::string_view cmd_json) {
+    auto reply = run(cmd_json);
+    EXPECT_TRUE(reply.has_value()) << cmd_json << ": " << (reply ? "" : reply.error());
+    return reply.value_or(ordered_json());
+  }
+
+  // Adds one markup from a draft and answers it as the page received it.
+  ordered_json add(std::string_view draft_json) {
+    ordered_json reply = ok(std::string(R"({"kind":"add","drafts":[)") + std::string(draft_json) + "]}");
+    return reply.is_object() && !reply["changed"].empty() ? reply["changed"][0] : ordered_json();
+  }
+
+  ordered_json state(Units units = {}) {
+    auto reply = markups_state(sessions, units, id);
+    EXPECT_TRUE(reply.has_value());
+    return reply.value_or(ordered_json());
+  }
+
+  ordered_json travel(std::int32_t by) {
+    auto reply = history_travel(sessions, prefs, id, by);
+    EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error());
+    return reply.value_or(ordered_json());
+  }
+
+  ordered_json preview(std::string_view draft_json, std::optional<std::uint32_t> of = {}) {
+    auto draft = deserialize_draft(parse(draft_json));
+    EXPECT_TRUE(draft.has_value()) << (draft ? "" : draft.error());
+    if (!draft) return nullptr;
+    return markup_preview(sessions, prefs, id, *draft, of);
+  }
+};
+
+}  // namespace velmo::markup::testing

@@ -1,0 +1,16 @@
+#include "velmo/markup/markup_view.h"
+
+namespace velmo::markup {
+
+MarkupView markup_view(const Markup& markup, LengthUnit length, AreaUnit area) {
+  ShapeResult drawn = markup_shape(markup, area, length);
+  MarkupView view;
+  view.bbox = shape_bounds(drawn.shape, markup.geom);
+  view.markup = markup;
+  view.shape = std::move(drawn.shape);
+  view.measure = std::move(drawn.measure);
+  view.typeName = kind_type_name(markup.kind);
+  return view;
+}
+
+}  // namespace velmo::markup

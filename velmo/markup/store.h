@@ -1,0 +1,89 @@
+// The markups of one open drawing with the undo history that markup edits and
+// page edits share. The store never touches PDFium; it lives in the
+// document's session and is changed only with the session map's lock held.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "velmo/markup/page_box.h"
+#include "velmo/markup/records.h"
+
+namespace velmo::markup {
+
+struct Viewport {
+  Rect r;
+  Scale scale;
+  std::string name;
+};
+
+struct LoadState {
+  enum class Kind : std::uint8_t { loading, ready, failed };
+  Kind kind = Kind::loading;
+  std::string reason;  // failed only
+};
+
+// One entry of the shared undo and redo lists. Content 0: a markup step;
+// 1: a page-content step kept by the document history alone; 2: a
+// page-content step that also has a markup step.
+struct HistoryLabel {
+  std::uint8_t content = 0;
+  std::string label;
+};
+
+// Before absent: the markup was created; after absent: it was removed.
+struct MarkupEdit {
+  std::optional<Markup> before;
+  std::uint32_t id = 0;
+  std::optional<Markup> after;
+};
+
+struct ScaleEdit {
+  std::optional<Scale> before;
+  std::uint64_t page = 0;
+  std::optional<Scale> after;
+};
+
+// The per-page lists a page edit replaces as a whole.
+struct PageFrames {
+  std::vector<std::uint32_t> uids;
+  std::vector<PageBox> boxes;
+  std::vector<std::optional<Scale>> scales;
+  std::vector<std::vector<Viewport>> viewports;
+};
+
+struct MarkupStep {
+  std::string label;
+  std::vector<MarkupEdit> edits;
+  std::vector<ScaleEdit> scaleEdits;
+  std::optional<std::pair<PageFrames, PageFrames>> frames;  // page edits only
+  std::optional<std::pair<bool, bool>> pagesChanged;        // page edits only
+};
+
+struct MarkupStore {
+  std::vector<Markup> markups;  // ascending id, ids unique
+  std::uint32_t next_id = 1;
+  std::uint32_t next_no = 1;
+  std::size_t page_count = 0;
+  std::vector<PageBox> page_boxes;
+  std::vector<std::optional<Scale>> sheet_scales;
+  std::vector<std::vector<Viewport>> viewports;
+  LoadState load;
+  std::vector<MarkupStep> steps;
+  std::size_t cursor = 0;  // steps applied; those from here on can be redone
+  std::optional<std::size_t> saved = 0;  // a freshly opened file counts as saved
+  std::vector<HistoryLabel> history;  // oldest first
+  std::vector<HistoryLabel> future;   // the next redo is the last
+
+  const Markup* find(std::uint32_t id) const;
+  Markup* find(std::uint32_t id);
+  // Replaces the markup with the same id or inserts it at its sorted place.
+  void put(Markup markup);
+  // False when no markup has the id.
+  bool remove(std::uint32_t id);
+};
+
+}  // namespace velmo::markup
