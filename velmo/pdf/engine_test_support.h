@@ -66,6 +66,7 @@ inline std::string stream_object(const std::string& dict, const std::string& dat
 struct PageSpec {
   std::string content;
   std::string extra = "/MediaBox [0 0 612 792]";
+  std::string resources = "/Font << /F1 3 0 R >>";
 };
 
 inline std::string pdf_with_pages(const std::vector<PageSpec>& pages, const std::string& catalog_extra = "",
@@ -76,9 +77,8 @@ inline std::string pdf_with_pages(const std::vector<PageSpec>& pages, const std:
   for (std::size_t i = 0; i < pages.size(); ++i) {
     std::size_t page_no = 4 + 2 * i;
     kids += fmt::format("{} 0 R ", page_no);
-    objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R {} /Resources << /Font << /F1 3 0 R >> >> "
-                                  "/Contents {} 0 R >>",
-                                  pages[i].extra, page_no + 1));
+    objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R {} /Resources << {} >> /Contents {} 0 R >>",
+                                  pages[i].extra, pages[i].resources, page_no + 1));
     objects.push_back(stream_object("", pages[i].content));
   }
   objects[0] = fmt::format("<< /Type /Catalog /Pages 2 0 R {} >>", catalog_extra);

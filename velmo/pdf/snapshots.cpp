@@ -18,6 +18,17 @@ SnapshotList::SnapshotList(fs::path undo_folder, std::uint64_t memory_limit)
 
 SnapshotList::~SnapshotList() { delete_spilled_files(); }
 
+SnapshotList& SnapshotList::operator=(SnapshotList&& other) noexcept {
+  if (this != &other) {
+    delete_spilled_files();
+    undo_folder_ = std::move(other.undo_folder_);
+    memory_limit_ = other.memory_limit_;
+    slots_ = std::move(other.slots_);
+    other.slots_.clear();
+  }
+  return *this;
+}
+
 std::expected<std::size_t, std::string> SnapshotList::keep(std::string bytes) {
   if (bytes.size() <= memory_limit_) {
     slots_.emplace_back(InMemory{std::move(bytes)});

@@ -28,7 +28,7 @@ class SnapshotList {
 
   SnapshotList(std::filesystem::path undo_folder, std::uint64_t memory_limit = kSnapshotMemoryLimit);
   SnapshotList(SnapshotList&&) = default;
-  SnapshotList& operator=(SnapshotList&&) = default;
+  SnapshotList& operator=(SnapshotList&& other) noexcept;
   ~SnapshotList();
 
   // Keeps a copy and gives its index, or "could not keep an undo copy: …"

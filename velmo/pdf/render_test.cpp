@@ -1,0 +1,153 @@
+#include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/engine_test_support.h"
+
+namespace velmo::pdf {
+namespace {
+using namespace testing;
+
+// A black square at the page's top-left corner (page space 0..100, 692..792).
+std::int32_t square_doc() {
+  static std::int32_t id = open_ok(write_file("square.pdf", pdf_with_pages({{"0 g 0 692 100 100 re f"}, {""}, {""}})));
+  return id;
+}
+
+std::array<std::uint8_t, 4> pixel(const Bytes& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = image.data() + kImageHeaderSize + (std::size_t{y} * image_width(image) + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+constexpr std::array<std::uint8_t, 4> kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
+
+TEST(Render, BytesAreHeaderThenOpaqueRgbaRows) {
+  auto image = render(engine(), square_doc(), 0, {1, 0, 0, 200, 150}, RenderKind::Main);
+  ASSERT_TRUE(image) << image.error();
+  ASSERT_EQ(image->size(), 8u + 200 * 150 * 4);
+  EXPECT_EQ(std::vector<std::uint8_t>(image->begin(), image->begin() + 8),
+            (std::vector<std::uint8_t>{200, 0, 0, 0, 150, 0, 0, 0}));
+  EXPECT_EQ(pixel(*image, 10, 10), kBlack);
+  EXPECT_EQ(pixel(*image, 150, 120), kWhite);
+  for (std::size_t i = 8 + 3; i < image->size(); i += 4) ASSERT_EQ((*image)[i], 255);
+}
+
+TEST(Render, SizesAreClampedAndRegionsShift) {
+  auto empty = render(engine(), square_doc(), 0, {1, 0, 0, 0, 0}, RenderKind::Main);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->size(), 12u);
+  auto wide = render(engine(), square_doc(), 0, {1, 0, 0, 9000, 1}, RenderKind::Main);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(image_width(*wide), 8192u);
+  // x -20: the page moves 20 pixels right, white to its left.
+  auto shifted = render(engine(), square_doc(), 0, {2, -20, 0, 60, 10}, RenderKind::Main);
+  ASSERT_TRUE(shifted);
+  EXPECT_EQ(pixel(*shifted, 19, 5), kWhite);
+  EXPECT_EQ(pixel(*shifted, 21, 5), kBlack);
+}
+
+TEST(Render, Errors) {
+  EXPECT_EQ(render(engine(), square_doc(), 3, {1, 0, 0, 10, 10}, RenderKind::Main).error(), "page not found");
+  EXPECT_EQ(render(engine(), 999999, 0, {1, 0, 0, 10, 10}, RenderKind::Main).error(), "document is closed");
+}
+
+// Sends a render with a chosen issue instant and sequence number and waits.
+EngineResult<Bytes> render_issued(DocId doc, std::uint64_t page, RenderKind kind, Instant issued,
+                                  std::uint64_t sequence) {
+  return engine().call<Bytes>(
+      [&](ReplySender<Bytes> reply) {
+        return EngineRequest(request::Render{doc, page, {1, 0, 0, 4, 4}, kind, sequence, issued, std::move(reply)});
+      },
+      kind == RenderKind::Thumb ? 1 : 0);
+}
+
+TEST(Render, SkipRule) {
+  const DocId doc = static_cast<DocId>(open_ok(write_file("skip.pdf", pdf_with_pages({{""}, {""}, {""}, {""}, {""}, {""}}))));
+  const Instant before = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  set_wanted(engine(), doc, false, {3});
+  const Instant after = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  struct Case {
+    RenderKind kind;
+    std::uint64_t page;
+    Instant issued;
+    bool skipped;
+  } cases[] = {
+      {RenderKind::Main, 3, before, false},   // the wanted page
+      {RenderKind::Main, 5, before, true},    // superseded
+      {RenderKind::Main, 5, after, false},    // issued after the set
+      {RenderKind::Thumb, 5, before, false},  // the main view's set never skips thumbnails
+  };
+  for (const auto& c : cases) {
+    auto result = render_issued(doc, c.page, c.kind, c.issued, 1);
+    EXPECT_EQ(!result && result.error() == "skipped", c.skipped) << c.page;
+  }
+  set_wanted(engine(), doc, true, {});
+  EXPECT_EQ(render_issued(doc, 0, RenderKind::Thumb, before, 1).error(), "skipped");
+  EXPECT_TRUE(render_issued(doc, 3, RenderKind::Main, before, 1));
+
+  // Detail: only the newest of a document counts, and only within it.
+  const std::uint64_t older = engine().next_render_sequence();
+  const std::uint64_t newer = engine().next_render_sequence();
+  engine().render_state().note_detail(doc, newer);
+  EXPECT_EQ(render_issued(doc, 5, RenderKind::Detail, before, older).error(), "skipped");
+  EXPECT_TRUE(render_issued(doc, 5, RenderKind::Detail, before, newer));
+  EXPECT_TRUE(render_issued(static_cast<DocId>(square_doc()), 0, RenderKind::Detail, before, older));
+
+  close_doc(engine(), doc);  // forgets the bookkeeping too
+  EXPECT_EQ(render_issued(doc, 5, RenderKind::Main, before, 1).error(), "document is closed");
+}
+
+// Holds the engine thread until released, so requests can be queued behind it.
+struct Gate {
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  std::vector<std::string> log;
+  std::mutex mutex;
+
+  void block() {
+    engine().send(request::WithEngine{[f = opened](const pdfium::Pdfium&) { f.wait(); }});
+  }
+  void mark(const std::string& name, int lane) {
+    engine().send(request::WithEngine{[this, name](const pdfium::Pdfium&) {
+                    std::lock_guard lock(mutex);
+                    log.push_back(name);
+                  }},
+                  lane);
+  }
+};
+
+TEST(Render, QueuedThumbnailsNeverDelayAMainRender) {
+  const DocId doc = static_cast<DocId>(square_doc());
+  Gate gate;
+  gate.block();
+  std::vector<ReplyReceiver<Bytes>> thumbs;
+  gate.mark("first thumb", 1);
+  for (int i = 0; i < 20; ++i) {
+    auto [reply, waiting] = make_reply_slot<Bytes>();
+    engine().send(request::Render{doc, 0, {1, 0, 0, 64, 64}, RenderKind::Thumb, 0, Instant{}, std::move(reply)}, 1);
+    thumbs.push_back(std::move(waiting));
+  }
+  gate.mark("main", 0);
+  gate.open.set_value();
+  for (auto& t : thumbs) EXPECT_TRUE(t.wait());
+  ASSERT_EQ(gate.log.size(), 2u);
+  EXPECT_EQ(gate.log[0], "main");
+}
+
+TEST(Render, FirstRenderHidesMarkupAnnotationsOnce) {
+  // A red Square annotation with an appearance over the page's white.
+  std::vector<std::string> extra{
+      "<< /Type /Annot /Subtype /Square /Rect [0 692 100 792] /F 4 /AP << /N 7 0 R >> >>",
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 692 100 792]", "1 0 0 rg 0 692 100 100 re f")};
+  fs::path path = write_file("annot.pdf", pdf_with_pages({{"", "/MediaBox [0 0 612 792] /Annots [6 0 R]"}}, "", extra));
+  const DocId doc = static_cast<DocId>(open_ok(path));
+  auto first = render(engine(), doc, 0, {1, 0, 0, 50, 50}, RenderKind::Main);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(pixel(*first, 10, 10), kWhite);  // hidden: the viewer draws markups itself
+  // The markup load then says the annotation is not one of ours: shown again, rev bumped.
+  auto changed = engine_request(engine(), doc, {{}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, (RevisionChanges{{0, 1}}));
+  auto second = render(engine(), doc, 0, {1, 0, 0, 50, 50}, RenderKind::Main);
+  EXPECT_EQ(pixel(*second, 10, 10), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace velmo::pdf
