@@ -19,6 +19,15 @@ const std::map<std::string, std::pair<std::string, std::string>, std::less<>>& f
         "<script src=\"/page.js\"></script><link rel=\"stylesheet\" href=\"/style.css\"></head>"
         "<body><p id=\"greeting\">hello</p><script>window.inlineRan = true;</script></body></html>"}},
       {"/page.js", {"text/javascript", "window.pageScriptRan = true;\n"}},
+      // Loaded into a sandboxed frame by the tests: a page of another origin
+      // that tries the command channel directly.
+      {"/frame.html",
+       {"text/html",
+        "<!DOCTYPE html><html><head><script>"
+        "fetch('ipc://localhost/echo', {method: 'POST', body: '{}', headers: {'Content-Type': 'application/json'}})"
+        ".then(async (r) => parent.postMessage({status: r.status, text: await r.text()}, '*'),"
+        " (e) => parent.postMessage({failed: String(e)}, '*'));"
+        "</script></head><body></body></html>"}},
       {"/style.css", {"text/css", "p { color: #333; }\n"}},
   };
   return table;
@@ -30,7 +39,7 @@ ServedFile resolve(std::string_view path, std::string_view channel_origin) {
   auto found = files().find(key);
   if (found == files().end()) found = files().find("/index.html");
   ServedFile file{found->second.first, found->second.second, std::nullopt};
-  if (found->first.ends_with(".html")) {
+  if (found->first == "/index.html") {
     std::string hashes;
     for (const auto& hash : startup_script_hashes()) hashes += " " + hash;
     file.csp = fmt::format("default-src 'self'; script-src 'self'{}; connect-src ipc: {}", hashes, channel_origin);
