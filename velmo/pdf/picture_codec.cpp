@@ -12,6 +12,9 @@
 #include <stb/stb_image_resize.h>
 #include <tiffio.h>
 
+#include "velmo/shell/json/messages.h"
+#include "velmo/shell/json/object_reader.h"
+
 namespace velmo::pdf {
 namespace {
 
@@ -194,29 +197,23 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_tiff(const std::vec
 
 std::string cant_write_text(std::string_view format) { return fmt::format("Velmo can't write {} pictures", format); }
 
-std::expected<Overlay, std::string> read_overlay(const nlohmann::json& value) {
-  const nlohmann::json* png = nullptr;
-  const nlohmann::json* multiply = nullptr;
-  if (value.is_array()) {
-    if (value.empty() || value.size() > 2)
-      return std::unexpected(fmt::format("invalid length {}, expected struct Overlay with 2 elements", value.size()));
-    png = &value[0];
-    if (value.size() == 2) multiply = &value[1];
-  } else if (value.is_object()) {
-    auto it = value.find("png");
-    if (it == value.end()) return std::unexpected(std::string("missing field `png`"));
-    png = &*it;
-    if (auto m = value.find("multiply"); m != value.end()) multiply = &*m;
-  } else {
-    return std::unexpected(std::string("invalid type, expected struct Overlay"));
+std::expected<Overlay, std::string> read_json(json::Tag<Overlay>, const json::JsonValue& value) {
+  if (const json::Array* items = value.as_array()) {
+    if (items->empty() || items->size() > 2)
+      return std::unexpected(json::invalid_length(items->size(), "struct Overlay with 2 elements"));
+    auto png = json::read_as<std::string>((*items)[0]);
+    if (!png) return std::unexpected(png.error());
+    Overlay overlay{std::move(*png), false};
+    if (items->size() == 2) {
+      auto multiply = json::read_as<std::optional<bool>>((*items)[1]);
+      if (!multiply) return std::unexpected(multiply.error());
+      overlay.multiply = multiply->value_or(false);
+    }
+    return overlay;
   }
-  if (!png->is_string()) return std::unexpected(std::string("invalid type for `png`, expected a string"));
-  Overlay overlay{png->get<std::string>(), false};
-  if (multiply && !multiply->is_null()) {
-    if (!multiply->is_boolean()) return std::unexpected(std::string("invalid type for `multiply`, expected a boolean"));
-    overlay.multiply = multiply->get<bool>();
-  }
-  return overlay;
+  json::ObjectReader r(value, "struct Overlay");
+  Overlay overlay{r.required<std::string>("png"), r.optional<bool>("multiply").value_or(false)};
+  return r.finish(std::move(overlay));
 }
 
 std::expected<RgbaImage, std::string> decode_png_rgba(std::string_view bytes, std::uint64_t limit) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "velmo/shell/json/read.h"
 
 namespace velmo::pdf {
 
@@ -20,7 +20,7 @@ struct Overlay {
 };
 
 // Reads {"png": …, "multiply": …} (multiply optional) or [png, multiply].
-std::expected<Overlay, std::string> read_overlay(const nlohmann::json& value);
+std::expected<Overlay, std::string> read_json(json::Tag<Overlay>, const json::JsonValue& value);
 
 struct RgbaImage {
   std::uint32_t width = 0;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "velmo/shell/json/read.h"
 
 namespace velmo::pdf {
 
@@ -24,13 +24,13 @@ struct Region {
 
 enum class RenderKind { Main, Detail, Thumb };
 
-// Reads "main", "detail" or "thumb" (exact case).
-std::expected<RenderKind, std::string> read_render_kind(const nlohmann::json& value);
+// Reads "main", "detail" or "thumb" (exact case); any other value fails.
+std::expected<RenderKind, std::string> read_json(json::Tag<RenderKind>, const json::JsonValue& value);
 
 // Reads a region given as an object with the five keys (other keys ignored)
 // or as an array of the five values in order. Integers must be JSON integers
 // within their type's range.
-std::expected<Region, std::string> read_region(const nlohmann::json& value);
+std::expected<Region, std::string> read_json(json::Tag<Region>, const json::JsonValue& value);
 
 // RenderedImage: u32 LE width, u32 LE height, then RGBA rows top first, alpha 255.
 inline constexpr std::size_t kImageHeaderSize = 8;
