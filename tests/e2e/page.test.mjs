@@ -121,10 +121,6 @@ describe('page against the real back end', { skip: !existsSync(velmoTest) && `no
         if (img.complete) resolve(img.naturalWidth);
         else img.addEventListener('load', () => resolve(img.naturalWidth), { once: true });
       }),
-      unknown: await window.__SHELL__.invoke('no_such_command').then(
-        () => 'answered',
-        (e) => e,
-      ),
     }));
     assert.ok(facts.rootChildren > 0);
     assert.equal(facts.title, 'Velmo');
@@ -133,11 +129,19 @@ describe('page against the real back end', { skip: !existsSync(velmoTest) && `no
     assert.deepEqual(facts.stats, { renders: 0, skipped: 0, bytes: 0 });
     assert.equal(facts.store.version, '0.2.1');
     assert.ok(facts.art > 0, 'the start illustration loads');
-    assert.equal(facts.unknown, 'command no_such_command not found');
     for (const name of ['Minimise', 'Maximise', 'Close']) {
       assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
     }
     assert.deepEqual(errors, []);
+
+    // Refusals reach the page as the plain error text.
+    const unknown = await page.evaluate(() =>
+      window.__SHELL__.invoke('no_such_command').then(
+        () => 'answered',
+        (e) => e,
+      ),
+    );
+    assert.equal(unknown, 'command no_such_command not found');
 
     await page.addScriptTag({ content: 'window.__inlineRan = true;' }).catch(() => {});
     assert.equal(await page.evaluate(() => window.__inlineRan), undefined);
@@ -228,6 +232,10 @@ describe('page in browser preview', () => {
       shell: true,
     });
     assert.deepEqual(errors, []);
+
+    // Without the policy header the same inline script does run.
+    await page.addScriptTag({ content: 'window.__inlineRan = true;' });
+    assert.equal(await page.evaluate(() => window.__inlineRan), true);
     await page.close();
   });
 });
