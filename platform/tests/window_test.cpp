@@ -209,6 +209,42 @@ TEST_F(WindowTest, ConfirmAsksWithANativeDialog) {
   });
 }
 
+GtkFileChooserDialog* open_file_dialog() {
+  GtkFileChooserDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      found = GTK_FILE_CHOOSER_DIALOG(item->data);
+  g_list_free(windows);
+  return found;
+}
+
+TEST_F(WindowTest, SaveAndOpenDialogsAnswerThePage) {
+  g_autofree char* folder = g_dir_make_tmp("shell-dialog-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  std::string target = std::string(folder) + "/plan.pdf";
+  run([&](Shell&, WebKitWebView* view) {
+    const std::string call = fmt::format(
+        "window.saved = undefined; window.__SHELL__.invoke('plugin:dialog|save', {{defaultPath: {}, "
+        "filters: [{{name: 'PDF', extensions: ['pdf']}}]}}).then((p) => window.saved = p); return null;",
+        json(target).dump());
+    run_in_page(view, call);
+    GtkFileChooserDialog* dialog = nullptr;
+    ASSERT_TRUE(turn_loop_until([&] { return (dialog = open_file_dialog()) != nullptr; }));
+    g_autofree char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+    EXPECT_STREQ(name, "plan.pdf");
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    EXPECT_TRUE(turn_loop_until([&] { return run_in_page(view, "return window.saved ?? null;") == target; }));
+
+    run_in_page(view, "window.opened = 'pending'; window.__SHELL__.invoke('plugin:dialog|open', {multiple: true})"
+                      ".then((p) => window.opened = p); return null;");
+    ASSERT_TRUE(turn_loop_until([&] { return (dialog = open_file_dialog()) != nullptr; }));
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(turn_loop_until([&] { return run_in_page(view, "return window.opened;").is_null(); }));
+  });
+  rmdir(folder);
+}
+
 TEST_F(WindowTest, FailedSetupEndsTheApp) {
   app_ = make_test_app(unique_identifier("setup"));
   app_->hooks.setup = [](Shell&) -> std::expected<void, std::string> { return std::unexpected("no settings folder"); };
