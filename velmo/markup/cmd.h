@@ -9,8 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "velmo/markup/json_read.h"
+#include "velmo/markup/markup_read.h"
 #include "velmo/markup/records.h"
+#include "velmo/shell/json/read.h"
 
 namespace velmo::markup {
 
@@ -84,11 +85,16 @@ struct Redo {};
 using Cmd = std::variant<cmd::Add, cmd::Paste, cmd::Update, cmd::Move, cmd::Delete, cmd::Reply,
                          cmd::SetScale, cmd::Undo, cmd::Redo>;
 
-de::Result<Cmd> deserialize_cmd(const de::Value& value);
-de::Result<Draft> deserialize_draft(const de::Value& value);
-de::Result<Pasted> deserialize_pasted(const de::Value& value);
-de::Result<Patch> deserialize_patch(const de::Value& value);
-de::Result<Scale> deserialize_scale(const de::Value& value);
-de::Result<Style> deserialize_style(const de::Value& value);
+ReadResult<Cmd> deserialize_cmd(const JsonValue& value);
+ReadResult<Draft> deserialize_draft(const JsonValue& value);
+ReadResult<Pasted> deserialize_pasted(const JsonValue& value);
+ReadResult<Patch> deserialize_patch(const JsonValue& value);
+ReadResult<Scale> deserialize_scale(const JsonValue& value);
+ReadResult<Style> deserialize_style(const JsonValue& value);
+
+// So that json::read_as<Draft> and json::read_arg<Draft> find the reader.
+inline ReadResult<Draft> read_json(json::Tag<Draft>, const JsonValue& value) {
+  return deserialize_draft(value);
+}
 
 }  // namespace velmo::markup

@@ -2,76 +2,74 @@
 
 #include <array>
 
-#include "velmo/markup/markup_read.h"
+#include "velmo/shell/json/object_reader.h"
+#include "velmo/shell/json/tagged.h"
 
 namespace velmo::markup {
 
 namespace {
 
-using de::Field;
-using de::into;
-using de::into_unless_null;
-using de::Result;
-using de::Value;
-using Error = std::optional<std::string>;
-
-// Takes the record by reference: it is filled while the error is worked out.
-template <typename T, typename Record>
-Result<T> finish(Error error, Record& record) {
-  if (error) return std::unexpected(std::move(*error));
-  return T(std::move(record));
-}
+using json::ObjectReader;
 
 constexpr std::array<std::string_view, 9> cmd_kinds{"add",    "paste",    "update",
                                                     "move",   "delete",   "reply",
                                                     "setScale", "undo", "redo"};
-constexpr std::string_view cmd_expected = "internally tagged enum Cmd";
+constexpr std::string_view cmd_expecting = "internally tagged enum Cmd";
 
-Result<Cmd> cmd_members(const Value& v, std::size_t kind) {
+template <typename T, typename Read>
+auto list_of(Read read) {
+  return [read](const JsonValue& v) { return json::read_sequence<T>(v, read); };
+}
+
+template <typename Kind>
+ReadResult<Cmd> finish(const ObjectReader& r, Kind c) {
+  if (auto status = r.finish(); !status) return std::unexpected(status.error());
+  return Cmd{std::move(c)};
+}
+
+// Members are read in declaration order, so that among absent ones the first
+// declared is the one named.
+ReadResult<Cmd> cmd_members(const JsonValue& v, std::size_t kind) {
+  ObjectReader r(v, cmd_expecting);
+  using Ids = std::vector<std::uint32_t>;
   switch (kind) {
-    case 0: {
-      cmd::Add c;
-      Field f[]{{"drafts", into(c.drafts, [](const Value& d) { return de::list<Draft>(d, deserialize_draft); }), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
-    }
+    case 0: return finish(r, cmd::Add{r.required<std::vector<Draft>>("drafts", list_of<Draft>(deserialize_draft))});
     case 1: {
       cmd::Paste c;
-      Field f[]{{"items", into(c.items, [](const Value& d) { return de::list<Pasted>(d, deserialize_pasted); }), true},
-                {"page", into(c.page, de::usize), true},
-                {"dx", into(c.dx, de::f64), true},
-                {"dy", into(c.dy, de::f64), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
+      c.items = r.required<std::vector<Pasted>>("items", list_of<Pasted>(deserialize_pasted));
+      c.page = r.required<std::uint64_t>("page");
+      c.dx = r.required<double>("dx");
+      c.dy = r.required<double>("dy");
+      return finish(r, std::move(c));
     }
     case 2: {
       cmd::Update c;
-      Field f[]{{"ids", into(c.ids, de::uid_list), true},
-                {"patch", into(c.patch, deserialize_patch), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
+      c.ids = r.required<Ids>("ids");
+      c.patch = r.required<Patch>("patch", deserialize_patch);
+      return finish(r, std::move(c));
     }
     case 3: {
       cmd::Move c;
-      Field f[]{{"ids", into(c.ids, de::uid_list), true},
-                {"dx", into(c.dx, de::f64), true},
-                {"dy", into(c.dy, de::f64), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
+      c.ids = r.required<Ids>("ids");
+      c.dx = r.required<double>("dx");
+      c.dy = r.required<double>("dy");
+      return finish(r, std::move(c));
     }
-    case 4: {
-      cmd::Delete c;
-      Field f[]{{"ids", into(c.ids, de::uid_list), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
-    }
+    case 4: return finish(r, cmd::Delete{r.required<Ids>("ids")});
     case 5: {
       cmd::Reply c;
-      Field f[]{{"id", into(c.id, de::u32), true}, {"text", into(c.text, de::string), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
+      c.id = r.required<std::uint32_t>("id");
+      c.text = r.required<std::string>("text");
+      return finish(r, std::move(c));
     }
     case 6: {
       cmd::SetScale c;
-      Field f[]{{"pages", into(c.pages, de::usize_list), true},
-                {"scale", into_unless_null(c.scale, deserialize_scale)},
-                {"rescale", into(c.rescale, de::boolean), true}};
-      return finish<Cmd>(de::read_fields(v, cmd_expected, f), c);
+      c.pages = r.required<std::vector<std::uint64_t>>("pages");
+      c.scale = r.optional<Scale>("scale", deserialize_scale);
+      c.rescale = r.required<bool>("rescale");
+      return finish(r, std::move(c));
     }
+    // Undo and redo ignore every other member.
     case 7: return Cmd{cmd::Undo{}};
     default: return Cmd{cmd::Redo{}};
   }
@@ -79,52 +77,52 @@ Result<Cmd> cmd_members(const Value& v, std::size_t kind) {
 
 }  // namespace
 
-Result<Cmd> deserialize_cmd(const Value& value) {
-  if (!value.is_object()) return std::unexpected(de::invalid_type(value, cmd_expected));
-  const auto tag = value.find("kind");
-  if (tag == value.end()) return std::unexpected(de::missing_field("kind"));
-  auto kind = de::variant_index(*tag, cmd_kinds);
+ReadResult<Cmd> deserialize_cmd(const JsonValue& value) {
+  auto kind = json::read_tag(value, "kind", cmd_kinds, cmd_expecting);
   if (!kind) return std::unexpected(std::move(kind.error()));
   return cmd_members(value, *kind);
 }
 
-Result<Draft> deserialize_draft(const Value& value) {
+ReadResult<Draft> deserialize_draft(const JsonValue& value) {
+  ObjectReader r(value, "struct Draft");
   Draft d;
-  Field f[]{{"kind", into(d.kind, kind_from_value), true},
-            {"page", into(d.page, de::usize), true},
-            {"geom", into(d.geom, geom_from_value), true},
-            {"style", into(d.style, style_patch_from_value)},
-            {"text", into_unless_null(d.text, de::string)},
-            {"subject", into_unless_null(d.subject, de::string)},
-            {"comment", into_unless_null(d.comment, de::string)}};
-  return finish<Draft>(de::read_fields(value, "struct Draft", f), d);
+  d.kind = r.required<MarkupKind>("kind", kind_from_value);
+  d.page = r.required<std::uint64_t>("page");
+  d.geom = r.required<Geom>("geom", geom_from_value);
+  d.style = r.defaulted<StylePatch>("style", {}, style_patch_from_value);
+  d.text = r.optional<std::string>("text");
+  d.subject = r.optional<std::string>("subject");
+  d.comment = r.optional<std::string>("comment");
+  return r.finish(std::move(d));
 }
 
-Result<Pasted> deserialize_pasted(const Value& value) {
+ReadResult<Pasted> deserialize_pasted(const JsonValue& value) {
+  ObjectReader r(value, "struct Pasted");
   Pasted p;
-  Field f[]{{"kind", into(p.kind, kind_from_value), true},
-            {"geom", into(p.geom, geom_from_value), true},
-            {"style", into(p.style, style_from_value), true},
-            {"text", into(p.text, de::string)},
-            {"subject", into(p.subject, de::string)},
-            {"comment", into(p.comment, de::string)}};
-  return finish<Pasted>(de::read_fields(value, "struct Pasted", f), p);
+  p.kind = r.required<MarkupKind>("kind", kind_from_value);
+  p.geom = r.required<Geom>("geom", geom_from_value);
+  p.style = r.required<Style>("style", style_from_value);
+  p.text = r.defaulted<std::string>("text", "");
+  p.subject = r.defaulted<std::string>("subject", "");
+  p.comment = r.defaulted<std::string>("comment", "");
+  return r.finish(std::move(p));
 }
 
-Result<Patch> deserialize_patch(const Value& value) {
+ReadResult<Patch> deserialize_patch(const JsonValue& value) {
+  ObjectReader r(value, "struct Patch");
   Patch p;
-  Field f[]{{"geom", into_unless_null(p.geom, geom_from_value)},
-            {"style", into_unless_null(p.style, style_patch_from_value)},
-            {"text", into_unless_null(p.text, de::string)},
-            {"subject", into_unless_null(p.subject, de::string)},
-            {"comment", into_unless_null(p.comment, de::string)},
-            {"status", into_unless_null(p.status, de::string)},
-            {"assignee", into_unless_null(p.assignee, de::string)},
-            {"depth", into_unless_null(p.depth, de::f64)}};
-  return finish<Patch>(de::read_fields(value, "struct Patch", f), p);
+  p.geom = r.optional<Geom>("geom", geom_from_value);
+  p.style = r.optional<StylePatch>("style", style_patch_from_value);
+  p.text = r.optional<std::string>("text");
+  p.subject = r.optional<std::string>("subject");
+  p.comment = r.optional<std::string>("comment");
+  p.status = r.optional<std::string>("status");
+  p.assignee = r.optional<std::string>("assignee");
+  p.depth = r.optional<double>("depth");
+  return r.finish(std::move(p));
 }
 
-Result<Scale> deserialize_scale(const Value& value) { return scale_from_value(value); }
-Result<Style> deserialize_style(const Value& value) { return style_from_value(value); }
+ReadResult<Scale> deserialize_scale(const JsonValue& value) { return scale_from_value(value); }
+ReadResult<Style> deserialize_style(const JsonValue& value) { return style_from_value(value); }
 
 }  // namespace velmo::markup

@@ -27,13 +27,13 @@ TEST(MarkupCmd, AddsALengthWithEveryMemberInOrder) {
 
   // pages and viewports are left out, not null.
   EXPECT_EQ(keys(reply), (std::vector<std::string>{"meta", "changed", "removed", "scales", "created"}));
-  EXPECT_EQ(reply["meta"].dump(),
+  EXPECT_EQ(testing::text(reply["meta"]),
             R"({"load":{"state":"ready"},"readonly":null,"dirty":true,"canUndo":true,)"
             R"("canRedo":false,"undoLabel":"Add Length","redoLabel":null,)"
             R"("history":["Add Length"],"future":[]})");
-  EXPECT_EQ(reply["removed"].dump(), "[]");
-  EXPECT_EQ(reply["scales"].dump(), "[null,null,null]");
-  EXPECT_EQ(reply["created"].dump(), "[1]");
+  EXPECT_EQ(testing::text(reply["removed"]), "[]");
+  EXPECT_EQ(testing::text(reply["scales"]), "[null,null,null]");
+  EXPECT_EQ(testing::text(reply["created"]), "[1]");
 
   ordered_json m = reply["changed"][0];
   EXPECT_EQ(keys(m), (std::vector<std::string>{
@@ -52,17 +52,17 @@ TEST(MarkupCmd, AddsALengthWithEveryMemberInOrder) {
   m.erase("bbox");
   // The default length style on a sheet whose display unit is 1: width 0.8,
   // text 4.5 clamped to 7; 72 points unscaled are 25.4 mm, one inch.
-  EXPECT_EQ(m.dump(),
+  EXPECT_EQ(testing::text(m),
             R"({"id":1,"no":1,"kind":"length","page":0,)"
-            R"("geom":{"t":"poly","pts":[[10.0,10.0],[82.0,10.0]]},)"
-            R"("style":{"color":[37,99,235],"width":0.8,"opacity":1.0,"fill":null,)"
-            R"("fillOpacity":0.25,"fontSize":7.0,"textColor":[37,99,235],"line":"solid",)"
+            R"("geom":{"t":"poly","pts":[[10,10],[82,10]]},)"
+            R"("style":{"color":[37,99,235],"width":0.8,"opacity":1,"fill":null,)"
+            R"("fillOpacity":0.25,"fontSize":7,"textColor":[37,99,235],"line":"solid",)"
             R"("head":"butt","tail":"butt","font":"helvetica","bold":false,"italic":false,)"
-            R"("align":"left","cloud":1.0,"rounded":false},)"
+            R"("align":"left","cloud":1,"rounded":false},)"
             R"("subject":"Length Measurement","comment":"","text":"","author":"Ann",)"
             R"("status":"Open","assignee":"","replies":[],"scale":null,"depth":null,)"
             R"("editable":true,"subtype":"",)"
-            R"("measure":{"value":25.4,"quantity":"length","shown":1.0,"unit":"in",)"
+            R"("measure":{"value":25.4,"quantity":"length","shown":1,"unit":"in",)"
             R"("text":"1.00\"","perimeter":null,"perimeterText":null,"volume":null,)"
             R"("volumeText":null},"typeName":"Length"})");
 }
@@ -143,13 +143,13 @@ TEST(MarkupCmd, FaultyCommandsFailWholeWithTheReadersMessage) {
   };
   TestDoc doc;
   doc.add(length_draft);
-  const std::string before = doc.state().dump();
+  const std::string before = testing::text(doc.state());
   for (const Case& c : cases) {
     auto reply = doc.run(c.cmd);
     ASSERT_FALSE(reply.has_value()) << c.cmd;
     EXPECT_EQ(reply.error(), c.error) << c.cmd;
   }
-  EXPECT_EQ(doc.state().dump(), before);
+  EXPECT_EQ(testing::text(doc.state()), before);
 }
 
 TEST(MarkupCmd, LenientReadingTakesWhatThePageMaySend) {
@@ -163,7 +163,7 @@ TEST(MarkupCmd, LenientReadingTakesWhatThePageMaySend) {
   EXPECT_TRUE(doc.run(R"({"kind":"setScale","pages":[0],"rescale":false})"));
   const ordered_json box = doc.add(
       R"({"kind":"text","page":0,"geom":{"t":"box","r":[0,0,100,100]},"subject":null,"z":1})");
-  EXPECT_EQ(box["geom"].dump(), R"({"t":"box","r":[0.0,0.0,100.0,100.0],"tip":null,"knee":null})");
+  EXPECT_EQ(testing::text(box["geom"]), R"({"t":"box","r":[0,0,100,100],"tip":null,"knee":null})");
   EXPECT_EQ(box["subject"], "Text Box");
   EXPECT_EQ(doc.add(R"({"kind":"text","page":0,"geom":{"t":"box","r":[0,0,100,100]},"subject":""})")["subject"],
             "");
@@ -178,7 +178,7 @@ TEST(MarkupCmd, StoreRefusalsChangeNothingButUsedIds) {
   auto refused = doc.run(drafts);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "that sheet doesn't exist");
-  EXPECT_EQ(doc.state()["markups"].dump(), "[]");
+  EXPECT_EQ(testing::text(doc.state()["markups"]), "[]");
   EXPECT_EQ(doc.state()["meta"]["canUndo"], false);
   // The first draft's id and number stay used up.
   const ordered_json next = doc.add(length_draft);
@@ -272,7 +272,7 @@ TEST(MarkupCmd, UpdatesThatChangeNothingAddNoStep) {
                                 R"({"kind":"update","ids":[42],"patch":{"text":"x"}})",
                                 R"({"kind":"setScale","pages":[0],"scale":null,"rescale":true})"}) {
     const ordered_json reply = doc.ok(same);
-    EXPECT_EQ(reply["changed"].dump(), "[]") << same;
+    EXPECT_EQ(testing::text(reply["changed"]), "[]") << same;
     EXPECT_EQ(reply["meta"]["history"].size(), 2u) << same;
   }
 }
@@ -281,30 +281,30 @@ TEST(MarkupCmd, UndoAndRedoPutBackTheSameMarkup) {
   TestDoc doc;
   const ordered_json added = doc.add(rect_draft);
   const ordered_json undone = doc.ok(R"({"kind":"undo"})");
-  EXPECT_EQ(undone["removed"].dump(), "[1]");
+  EXPECT_EQ(testing::text(undone["removed"]), "[1]");
   EXPECT_EQ(undone["meta"]["redoLabel"], "Add Rectangle");
   EXPECT_EQ(undone["meta"]["dirty"], false);
   const ordered_json redone = doc.ok(R"({"kind":"redo"})");
-  EXPECT_EQ(redone["changed"][0].dump(), added.dump());
+  EXPECT_EQ(testing::text(redone["changed"][0]), testing::text(added));
   // Nothing left to redo: the unchanged state, not an error.
   const ordered_json nothing = doc.ok(R"({"kind":"redo"})");
-  EXPECT_EQ(nothing["changed"].dump(), "[]");
+  EXPECT_EQ(testing::text(nothing["changed"]), "[]");
   EXPECT_EQ(nothing["meta"]["undoLabel"], "Add Rectangle");
 }
 
 TEST(HistoryTravel, TakesAtMost120StepsAndPadsWithUnchangedStates) {
   TestDoc doc;
-  EXPECT_EQ(doc.travel(0).dump(), "[]");
+  EXPECT_EQ(testing::text(doc.travel(0)), "[]");
 
   doc.add(rect_draft);
   doc.add(length_draft);
   const ordered_json back = doc.travel(-3);
   ASSERT_EQ(back.size(), 3u);
-  EXPECT_EQ(back[0]["removed"].dump(), "[2]");
-  EXPECT_EQ(back[1]["removed"].dump(), "[1]");
-  EXPECT_EQ(back[2]["changed"].dump(), "[]");
-  EXPECT_EQ(back[2]["removed"].dump(), "[]");
-  EXPECT_EQ(back[2]["meta"]["future"].dump(), R"(["Add Rectangle","Add Length"])");
+  EXPECT_EQ(testing::text(back[0]["removed"]), "[2]");
+  EXPECT_EQ(testing::text(back[1]["removed"]), "[1]");
+  EXPECT_EQ(testing::text(back[2]["changed"]), "[]");
+  EXPECT_EQ(testing::text(back[2]["removed"]), "[]");
+  EXPECT_EQ(testing::text(back[2]["meta"]["future"]), R"(["Add Rectangle","Add Length"])");
 
   for (int i = 0; i < 128; ++i) doc.add(rect_draft);
   const ordered_json far = doc.travel(-500);
@@ -324,7 +324,7 @@ TEST(DocMeta, KeepsTheLast60LabelsAndTheNextRedoFirst) {
 
   doc.travel(-61);
   meta = doc.state()["meta"];
-  EXPECT_EQ(meta["history"].dump(), "[]");
+  EXPECT_EQ(testing::text(meta["history"]), "[]");
   ASSERT_EQ(meta["future"].size(), 60u);
   EXPECT_EQ(meta["future"][0], "Add Length");
   EXPECT_EQ(meta["redoLabel"], "Add Length");
@@ -366,11 +366,11 @@ TEST(MarkupCmd, PageContentStepsGoToTheEngine) {
   auto undone = history_travel(doc.sessions, doc.prefs, TestDoc::id, -2, engine);
   ASSERT_TRUE(undone);
   ASSERT_EQ(undone->size(), 2u);
-  EXPECT_EQ((*undone)[0]["pages"].dump(), R"([{"uid":1}])");
-  EXPECT_EQ((*undone)[0]["changed"].dump(), "[]");
+  EXPECT_EQ(testing::text((*undone)[0]["pages"]), R"([{"uid":1}])");
+  EXPECT_EQ(testing::text((*undone)[0]["changed"]), "[]");
   EXPECT_EQ((*undone)[0]["meta"]["redoLabel"], "Rotate page");
   EXPECT_FALSE((*undone)[1].contains("pages"));
-  EXPECT_EQ((*undone)[1]["removed"].dump(), "[1]");
+  EXPECT_EQ(testing::text((*undone)[1]["removed"]), "[1]");
   EXPECT_EQ(asked, std::vector<Direction>{Direction::backwards});
 
   // Without an engine the step cannot be sent; the markup store stays as it is.

@@ -1,153 +1,170 @@
 #include "velmo/markup/markup_read.h"
 
+#include "velmo/shell/json/messages.h"
+#include "velmo/shell/json/object_reader.h"
+#include "velmo/shell/json/read.h"
+#include "velmo/shell/json/tagged.h"
+
 namespace velmo::markup {
 
 namespace {
 
-using de::Field;
-using de::into;
-using de::into_unless_null;
-using de::Result;
-using de::Value;
-using Error = std::optional<std::string>;
+using json::ObjectReader;
 
 template <typename Enum>
 auto enum_reader(std::span<const std::string_view> names) {
-  return [names](const Value& v) -> Result<Enum> {
-    auto index = de::variant_index(v, names);
-    if (!index) return std::unexpected(std::move(index.error()));
-    return static_cast<Enum>(*index);
+  return [names](const JsonValue& v) { return json::read_enum<Enum>(v, names); };
+}
+
+auto reals(std::size_t n) {
+  return [n](const JsonValue& v) -> ReadResult<std::vector<double>> {
+    const std::string expecting = json::array_of_length(n);
+    const json::Array* items = v.as_array();
+    if (!items) return std::unexpected(json::invalid_type(v, expecting));
+    std::vector<double> out;
+    for (std::size_t i = 0; i < items->size() && i < n; ++i) {
+      auto real = json::read_as<double>((*items)[i]);
+      if (!real) return std::unexpected(std::move(real.error()));
+      out.push_back(*real);
+    }
+    if (items->size() < n) return std::unexpected(json::invalid_length(items->size(), expecting));
+    if (items->size() > n)
+      return std::unexpected(json::invalid_length(items->size(), json::elements_in_sequence(n)));
+    return out;
   };
 }
 
-Result<std::vector<Point>> points(const Value& v) { return de::list<Point>(v, de::point); }
-
-Result<std::vector<std::uint8_t>> channels(const Value& v) {
-  return de::list<std::uint8_t>(v, de::u8);
+ReadResult<std::vector<Point>> points(const JsonValue& v) {
+  return json::read_sequence<Point>(v, point_from_value);
 }
 
-// Takes the variant by reference: it is filled while the error is worked out.
+ReadResult<std::vector<std::uint8_t>> channels(const JsonValue& v) {
+  return json::read_sequence<std::uint8_t>(v, json::read_as<std::uint8_t>);
+}
+
 template <typename Variant>
-Result<Geom> finish(std::optional<std::string> error, Variant& g) {
-  if (error) return std::unexpected(std::move(*error));
+ReadResult<Geom> finish(const ObjectReader& r, Variant g) {
+  if (auto status = r.finish(); !status) return std::unexpected(status.error());
   return Geom{std::move(g)};
 }
 
-Result<Geom> geom_variant(const Value& v, std::size_t tag) {
-  constexpr std::string_view expected = "internally tagged enum Geom";
+constexpr std::string_view geom_expecting = "internally tagged enum Geom";
+
+ReadResult<Geom> geom_variant(const JsonValue& v, std::size_t tag) {
+  ObjectReader r(v, geom_expecting);
   switch (tag) {
-    case 0: {
-      GeomRect g;
-      Field fields[]{{"r", into(g.r, de::rect), true}};
-      return finish(de::read_fields(v, expected, fields), g);
-    }
-    case 1: {
-      GeomPoly g;
-      Field fields[]{{"pts", into(g.pts, points), true}};
-      return finish(de::read_fields(v, expected, fields), g);
-    }
+    case 0: return finish(r, GeomRect{r.required<Rect>("r", rect_from_value)});
+    case 1: return finish(r, GeomPoly{r.required<std::vector<Point>>("pts", points)});
     case 2: {
-      GeomInk g;
-      Field fields[]{{"strokes", into(g.strokes, [](const Value& s) {
-                        return de::list<std::vector<Point>>(s, points);
-                      }), true}};
-      return finish(de::read_fields(v, expected, fields), g);
+      auto strokes = [](const JsonValue& s) { return json::read_sequence<std::vector<Point>>(s, points); };
+      return finish(r, GeomInk{r.required<std::vector<std::vector<Point>>>("strokes", strokes)});
     }
     case 3: {
       GeomBox g;
-      Field fields[]{{"r", into(g.r, de::rect), true},
-                     {"tip", into_unless_null(g.tip, de::point)},
-                     {"knee", into_unless_null(g.knee, de::point)}};
-      return finish(de::read_fields(v, expected, fields), g);
+      g.r = r.required<Rect>("r", rect_from_value);
+      g.tip = r.optional<Point>("tip", point_from_value);
+      g.knee = r.optional<Point>("knee", point_from_value);
+      return finish(r, std::move(g));
     }
-    case 4: {
-      GeomPoint g;
-      Field fields[]{{"p", into(g.p, de::point), true}};
-      return finish(de::read_fields(v, expected, fields), g);
-    }
+    case 4: return finish(r, GeomPoint{r.required<Point>("p", point_from_value)});
     default: {
-      GeomQuads g;
-      Field fields[]{{"rects", into(g.rects, [](const Value& r) { return de::list<Rect>(r, de::rect); }),
-                      true}};
-      return finish(de::read_fields(v, expected, fields), g);
+      auto rects = [](const JsonValue& s) { return json::read_sequence<Rect>(s, rect_from_value); };
+      return finish(r, GeomQuads{r.required<std::vector<Rect>>("rects", rects)});
     }
   }
 }
 
 }  // namespace
 
-Result<MarkupKind> kind_from_value(const Value& value) {
-  return enum_reader<MarkupKind>(kind_names())(value);
+ReadResult<Rgb> rgb_from_value(const JsonValue& value) {
+  const std::string expecting = json::array_of_length(3);
+  const json::Array* items = value.as_array();
+  if (!items) return std::unexpected(json::invalid_type(value, expecting));
+  if (items->size() != 3) return std::unexpected(json::invalid_length(items->size(), expecting));
+  std::uint8_t c[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto channel = json::read_as<std::uint8_t>((*items)[i]);
+    if (!channel) return std::unexpected(std::move(channel.error()));
+    c[i] = *channel;
+  }
+  return Rgb{c[0], c[1], c[2]};
 }
 
-Result<Geom> geom_from_value(const Value& value) {
-  if (!value.is_object()) return std::unexpected(de::invalid_type(value, "internally tagged enum Geom"));
-  const auto tag = value.find("t");
-  if (tag == value.end()) return std::unexpected(de::missing_field("t"));
-  auto index = de::variant_index(*tag, geom_tags());
-  if (!index) return std::unexpected(std::move(index.error()));
-  return geom_variant(value, *index);
+ReadResult<Point> point_from_value(const JsonValue& value) {
+  auto v = reals(2)(value);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return Point{(*v)[0], (*v)[1]};
 }
 
-Result<StylePatch> style_patch_from_value(const Value& value) {
+ReadResult<Rect> rect_from_value(const JsonValue& value) {
+  auto v = reals(4)(value);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+}
+
+ReadResult<MarkupKind> kind_from_value(const JsonValue& value) {
+  return json::read_enum<MarkupKind>(value, kind_names());
+}
+
+ReadResult<Geom> geom_from_value(const JsonValue& value) {
+  auto tag = json::read_tag(value, "t", geom_tags(), geom_expecting);
+  if (!tag) return std::unexpected(std::move(tag.error()));
+  return geom_variant(value, *tag);
+}
+
+ReadResult<StylePatch> style_patch_from_value(const JsonValue& value) {
+  ObjectReader r(value, "struct StylePatch");
   StylePatch p;
-  Field fields[]{
-      {"color", into_unless_null(p.color, de::rgb)},
-      {"width", into_unless_null(p.width, de::f64)},
-      {"opacity", into_unless_null(p.opacity, de::f64)},
-      {"fill", into_unless_null(p.fill, channels)},
-      {"fillOpacity", into_unless_null(p.fillOpacity, de::f64)},
-      {"fontSize", into_unless_null(p.fontSize, de::f64)},
-      {"textColor", into_unless_null(p.textColor, de::rgb)},
-      {"line", into_unless_null(p.line, enum_reader<LineStyle>(line_style_names()))},
-      {"head", into_unless_null(p.head, enum_reader<LineEnd>(line_end_names()))},
-      {"tail", into_unless_null(p.tail, enum_reader<LineEnd>(line_end_names()))},
-      {"font", into_unless_null(p.font, enum_reader<FontFamily>(font_family_names()))},
-      {"bold", into_unless_null(p.bold, de::boolean)},
-      {"italic", into_unless_null(p.italic, de::boolean)},
-      {"align", into_unless_null(p.align, enum_reader<TextAlign>(text_align_names()))},
-      {"cloud", into_unless_null(p.cloud, de::f64)},
-      {"rounded", into_unless_null(p.rounded, de::boolean)},
-      {"size", into_unless_null(p.size, de::f64)},
-      {"widthU", into_unless_null(p.widthU, de::f64)},
-      {"fontU", into_unless_null(p.fontU, de::f64)},
-  };
-  if (auto error = de::read_fields(value, "struct StylePatch", fields)) return std::unexpected(*error);
-  return p;
+  p.color = r.optional<Rgb>("color", rgb_from_value);
+  p.width = r.optional<double>("width");
+  p.opacity = r.optional<double>("opacity");
+  p.fill = r.optional<std::vector<std::uint8_t>>("fill", channels);
+  p.fillOpacity = r.optional<double>("fillOpacity");
+  p.fontSize = r.optional<double>("fontSize");
+  p.textColor = r.optional<Rgb>("textColor", rgb_from_value);
+  p.line = r.optional<LineStyle>("line", enum_reader<LineStyle>(line_style_names()));
+  p.head = r.optional<LineEnd>("head", enum_reader<LineEnd>(line_end_names()));
+  p.tail = r.optional<LineEnd>("tail", enum_reader<LineEnd>(line_end_names()));
+  p.font = r.optional<FontFamily>("font", enum_reader<FontFamily>(font_family_names()));
+  p.bold = r.optional<bool>("bold");
+  p.italic = r.optional<bool>("italic");
+  p.align = r.optional<TextAlign>("align", enum_reader<TextAlign>(text_align_names()));
+  p.cloud = r.optional<double>("cloud");
+  p.rounded = r.optional<bool>("rounded");
+  p.size = r.optional<double>("size");
+  p.widthU = r.optional<double>("widthU");
+  p.fontU = r.optional<double>("fontU");
+  return r.finish(std::move(p));
 }
 
-Result<Style> style_from_value(const Value& value) {
+ReadResult<Style> style_from_value(const JsonValue& value) {
+  ObjectReader r(value, "struct Style");
   Style s;
-  s.fill.reset();
-  s.rounded = false;
-  Field fields[]{
-      {"color", into(s.color, de::rgb), true},
-      {"width", into(s.width, de::f64), true},
-      {"opacity", into(s.opacity, de::f64), true},
-      {"fill", into_unless_null(s.fill, de::rgb)},
-      {"fillOpacity", into(s.fillOpacity, de::f64), true},
-      {"fontSize", into(s.fontSize, de::f64), true},
-      {"textColor", into(s.textColor, de::rgb), true},
-      {"line", into(s.line, enum_reader<LineStyle>(line_style_names())), true},
-      {"head", into(s.head, enum_reader<LineEnd>(line_end_names())), true},
-      {"tail", into(s.tail, enum_reader<LineEnd>(line_end_names())), true},
-      {"font", into(s.font, enum_reader<FontFamily>(font_family_names())), true},
-      {"bold", into(s.bold, de::boolean), true},
-      {"italic", into(s.italic, de::boolean), true},
-      {"align", into(s.align, enum_reader<TextAlign>(text_align_names())), true},
-      {"cloud", into(s.cloud, de::f64), true},
-      {"rounded", into(s.rounded, de::boolean)},
-  };
-  if (auto error = de::read_fields(value, "struct Style", fields)) return std::unexpected(*error);
-  return s;
+  s.color = r.required<Rgb>("color", rgb_from_value);
+  s.width = r.required<double>("width");
+  s.opacity = r.required<double>("opacity");
+  s.fill = r.optional<Rgb>("fill", rgb_from_value);
+  s.fillOpacity = r.required<double>("fillOpacity");
+  s.fontSize = r.required<double>("fontSize");
+  s.textColor = r.required<Rgb>("textColor", rgb_from_value);
+  s.line = r.required<LineStyle>("line", enum_reader<LineStyle>(line_style_names()));
+  s.head = r.required<LineEnd>("head", enum_reader<LineEnd>(line_end_names()));
+  s.tail = r.required<LineEnd>("tail", enum_reader<LineEnd>(line_end_names()));
+  s.font = r.required<FontFamily>("font", enum_reader<FontFamily>(font_family_names()));
+  s.bold = r.required<bool>("bold");
+  s.italic = r.required<bool>("italic");
+  s.align = r.required<TextAlign>("align", enum_reader<TextAlign>(text_align_names()));
+  s.cloud = r.required<double>("cloud");
+  s.rounded = r.defaulted<bool>("rounded", false);
+  return r.finish(std::move(s));
 }
 
-Result<Scale> scale_from_value(const Value& value) {
+ReadResult<Scale> scale_from_value(const JsonValue& value) {
+  ObjectReader r(value, "struct Scale");
   Scale s;
-  Field fields[]{{"mmPerPt", into(s.mmPerPt, de::f64), true},
-                 {"label", into(s.label, de::string), true}};
-  if (auto error = de::read_fields(value, "struct Scale", fields)) return std::unexpected(*error);
-  return s;
+  s.mmPerPt = r.required<double>("mmPerPt");
+  s.label = r.required<std::string>("label");
+  return r.finish(std::move(s));
 }
 
 }  // namespace velmo::markup

@@ -10,12 +10,22 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/markup/commands.h"
+#include "velmo/shell/json/parse.h"
+#include "velmo/shell/json/write.h"
 
 namespace velmo::markup::testing {
 
 using ordered_json = nlohmann::ordered_json;
 
-inline nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text); }
+// Request text as the dispatcher reads it; a test's own JSON is well formed.
+inline json::JsonValue parse(std::string_view text) {
+  auto value = json::parse_strict(text);
+  EXPECT_TRUE(value.has_value()) << text << ": " << (value ? "" : value.error());
+  return value.value_or(json::JsonValue());
+}
+
+// Reply text as the dispatcher writes it.
+inline std::string text(const ordered_json& value) { return json::write_json(value); }
 
 struct TestDoc {
   static constexpr std::uint32_t id = 1;

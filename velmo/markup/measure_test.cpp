@@ -59,8 +59,8 @@ TEST(Measure, LengthsReadInEveryUnit) {
 TEST(Measure, AnUnscaledSheetMeasuresItsPrintedSize) {
   TestDoc doc;
   const ordered_json added = doc.add(poly_draft("length", "[[0,0],[72,0]]"));
-  EXPECT_EQ(measure_in(doc, added["id"], {LengthUnit::in, AreaUnit::m2}).dump(),
-            R"({"value":25.4,"quantity":"length","shown":1.0,"unit":"in","text":"1.00\"",)"
+  EXPECT_EQ(testing::text(measure_in(doc, added["id"], {LengthUnit::in, AreaUnit::m2})),
+            R"({"value":25.4,"quantity":"length","shown":1,"unit":"in","text":"1.00\"",)"
             R"("perimeter":null,"perimeterText":null,"volume":null,"volumeText":null})");
 }
 
@@ -83,9 +83,9 @@ TEST(Measure, AreasPerimetersAndVolumes) {
     EXPECT_EQ(measure_in(doc, id, {})["volume"], nullptr);
   }
   doc.ok(fmt::format(R"({{"kind":"update","ids":[{}],"patch":{{"depth":100}}}})", id));
-  EXPECT_EQ(measure_in(doc, id, {LengthUnit::mm, AreaUnit::m2}).dump(),
-            R"({"value":1000000.0,"quantity":"area","shown":1.0,"unit":"m²","text":"1.00 m²",)"
-            R"("perimeter":4000.0,"perimeterText":"4,000 mm","volume":100000000.0,)"
+  EXPECT_EQ(testing::text(measure_in(doc, id, {LengthUnit::mm, AreaUnit::m2})),
+            R"({"value":1e+06,"quantity":"area","shown":1,"unit":"m²","text":"1.00 m²",)"
+            R"("perimeter":4000,"perimeterText":"4,000 mm","volume":1e+08,)"
             R"("volumeText":"0.10 m³"})");
   EXPECT_EQ(measure_in(doc, id, {LengthUnit::ft, AreaUnit::in2})["volumeText"], "3.53 ft³");
 

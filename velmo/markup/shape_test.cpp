@@ -35,7 +35,7 @@ TEST(Shape, RectanglesAndPathData) {
   // Without stroke or fill the rectangle itself still bounds the markup.
   const ordered_json bare = doc.preview(
       R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[5,5,10,20]},"style":{"width":0}})");
-  EXPECT_EQ(bare["bbox"].dump(), "[5.0,5.0,10.0,20.0]");
+  EXPECT_EQ(testing::text(bare["bbox"]), "[5,5,10,20]");
   // A stroke of 0.8 widens the bounds by half its width and 0.5 on every side.
   const double grown[] = {4.1, 4.1, 11.8, 21.8};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(rect["bbox"][i].get<double>(), grown[i], 1e-9);
@@ -84,7 +84,7 @@ TEST(Shape, ArrowHeadsAndTheirInsets) {
   // line stops 0.85 L short of the tip.
   const ordered_json closed = arrow(R"({"width":0,"tail":"closedArrow"})");
   EXPECT_EQ(path_data_of(closed), (std::vector<std::string>{"M0 0L93.2 0", "M92 3.36L100 0L92 -3.36Z"}));
-  EXPECT_EQ(closed["shape"]["paths"][1]["fill"].dump(), "[229,50,45]");
+  EXPECT_EQ(testing::text(closed["shape"]["paths"][1]["fill"]), "[229,50,45]");
   EXPECT_EQ(closed["shape"]["paths"][1]["stroke"], nullptr);
   EXPECT_EQ(path_data_of(arrow(R"({"width":0})")), std::vector<std::string>{"M0 0L100 0"});
 
@@ -118,7 +118,7 @@ TEST(Shape, NoteNumbersAndCountLabels) {
   const ordered_json& label = note["shape"]["texts"][0];
   EXPECT_EQ(label["text"], "07");
   EXPECT_DOUBLE_EQ(label["size"].get<double>(), 0.72 * 7);
-  EXPECT_EQ(label["color"].dump(), "[24,29,40]");  // dark ink on the light orange pin
+  EXPECT_EQ(testing::text(label["color"]), "[24,29,40]");  // dark ink on the light orange pin
   // A white ring of max(width, 1) + 0.75 size, then the coloured disc.
   EXPECT_EQ(path_data_of(note)[0].substr(0, 9), "M56.25 50");
   EXPECT_EQ(path_data_of(note)[1].substr(0, 9), "M55.25 50");
@@ -135,7 +135,7 @@ TEST(Shape, NoteNumbersAndCountLabels) {
   EXPECT_DOUBLE_EQ(texts[98]["size"].get<double>(), 0.55 * 7);
   EXPECT_EQ(texts[99]["text"], "100");
   EXPECT_DOUBLE_EQ(texts[99]["size"].get<double>(), 0.42 * 7);
-  EXPECT_EQ(texts[0]["color"].dump(), "[255,255,255]");
+  EXPECT_EQ(testing::text(texts[0]["color"]), "[255,255,255]");
 }
 
 TEST(Shape, LengthLabelsReadLeftToRightAboveTheLine) {
@@ -152,21 +152,21 @@ TEST(Shape, LengthLabelsReadLeftToRightAboveTheLine) {
   const ordered_json area =
       doc.preview(R"({"kind":"area","page":0,"geom":{"t":"poly","pts":[[0,0],[10,10]]}})");
   EXPECT_EQ(path_data_of(area), std::vector<std::string>{"M0 0L10 10"});
-  EXPECT_EQ(area["shape"]["texts"].dump(), "[]");
+  EXPECT_EQ(testing::text(area["shape"]["texts"]), "[]");
 }
 
 TEST(MarkupPreview, ReshapesAStoredMarkupAndStoresNothing) {
   TestDoc doc;
   doc.add(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,10,10]},"style":{"width":3},"comment":"gap"})");
-  const std::string before = doc.state().dump();
+  const std::string before = testing::text(doc.state());
   const ordered_json reshaped =
       doc.preview(R"({"kind":"ellipse","page":0,"geom":{"t":"rect","r":[1,1,20,20]}})", 1);
   EXPECT_EQ(reshaped["id"], 1);
   EXPECT_EQ(reshaped["kind"], "rect");
   EXPECT_EQ(reshaped["comment"], "gap");
   EXPECT_EQ(reshaped["style"]["width"], 3.0);
-  EXPECT_EQ(reshaped["geom"].dump(), R"({"t":"rect","r":[1.0,1.0,20.0,20.0]})");
-  EXPECT_EQ(doc.state().dump(), before);
+  EXPECT_EQ(testing::text(reshaped["geom"]), R"({"t":"rect","r":[1,1,20,20]})");
+  EXPECT_EQ(testing::text(doc.state()), before);
 
   EXPECT_EQ(doc.preview(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]}})", 99), nullptr);
   auto draft = deserialize_draft(testing::parse(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]}})"));
