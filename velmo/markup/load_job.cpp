@@ -1,0 +1,98 @@
+#include "velmo/markup/load_job.h"
+
+#include <algorithm>
+
+#include "velmo/markup/fingerprint.h"
+#include "velmo/pdf/file_read.h"
+
+namespace velmo::markup {
+
+namespace {
+
+struct ReadFile {
+  MarkupFileContents contents;
+  Fingerprint fingerprint;
+};
+
+// The bytes live only inside this call: they are released before the engine is asked.
+std::expected<ReadFile, std::string> read_file(const LoadJob& job) {
+  auto text = pdf::read_whole_file(job.path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
+                                            text->size());
+  auto contents = job.read_markups(bytes, job.password, job.page_count);
+  if (!contents) return std::unexpected(std::move(contents.error()));
+  return ReadFile{std::move(*contents), fingerprint_of(bytes)};
+}
+
+}  // namespace
+
+std::expected<MarkupFileContents, std::string> read_no_markups(std::span<const std::uint8_t>,
+                                                               const std::optional<std::string>&,
+                                                               std::size_t page_count) {
+  MarkupFileContents contents;
+  contents.own_annots.resize(page_count);
+  contents.scales.resize(page_count);
+  contents.viewports.resize(page_count);
+  return contents;
+}
+
+void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint) {
+  MarkupStore& store = session.store;
+  const std::size_t pages = store.page_count;
+  std::ranges::stable_sort(contents.markups, {}, &Markup::id);
+  std::uint32_t top_id = 0, top_no = 0;
+  for (const Markup& m : contents.markups) {
+    top_id = std::max(top_id, m.id);
+    top_no = std::max(top_no, m.no);
+  }
+  store.next_id = top_id + 1;
+  store.next_no = top_no + 1;
+  session.stored_markups.clear();
+  for (const Markup& m : contents.markups) session.stored_markups.emplace(m.id, m);
+  store.markups = std::move(contents.markups);
+  // One entry per page, whatever the file held.
+  contents.scales.resize(pages);
+  contents.viewports.resize(pages);
+  store.sheet_scales = contents.scales;
+  session.file_sheet_scales = std::move(contents.scales);
+  store.viewports = std::move(contents.viewports);
+  if (!contents.boxes.empty()) store.page_boxes = std::move(contents.boxes);
+  session.write_info = std::move(contents.write_info);
+  session.write_block = std::move(contents.write_block);
+  session.fingerprint = fingerprint;
+  store.load = {LoadState::Kind::ready, {}};
+}
+
+nlohmann::ordered_json markups_ready_json(std::uint32_t doc, const RevisionChanges& changed) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["doc"] = doc;
+  out["changed"] = nlohmann::ordered_json::array();
+  for (const auto& [page, rev] : changed) out["changed"].push_back({page, rev});
+  return out;
+}
+
+void load_markups_job(LoadJob job) {
+  auto read = read_file(job);
+  // A file that could not be read hides none of its annotations: the pages
+  // keep showing the PDF's own appearances.
+  std::vector<std::vector<std::uint32_t>> lists =
+      read ? read->contents.own_annots : std::vector<std::vector<std::uint32_t>>(job.page_count);
+  RevisionChanges changed;
+  if (job.markups_loaded) {
+    // Without the engine's answer no page needs drawing again; the store is still filled.
+    if (auto answer = job.markups_loaded(job.doc, std::move(lists))) changed = std::move(*answer);
+  }
+  {
+    std::lock_guard guard(job.sessions->lock);
+    DocSession* session = find_session(*job.sessions, job.doc);
+    if (!session) return;  // closed while loading: nothing to store, nobody to tell
+    if (read)
+      fill_store(*session, std::move(read->contents), read->fingerprint);
+    else
+      session->store.load = {LoadState::Kind::failed, std::move(read.error())};
+  }
+  if (job.emit_ready) job.emit_ready(markups_ready_json(job.doc, changed));
+}
+
+}  // namespace velmo::markup

@@ -1,0 +1,69 @@
+// Reading a drawing's markups after it opened: the body of the thread that
+// `open_pdf` starts for each document opened with markups.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "velmo/markup/session.h"
+
+namespace velmo::markup {
+
+// What the job takes from the markup reader of a file.
+struct MarkupFileContents {
+  std::vector<Markup> markups;  // ascending id
+  std::vector<std::vector<std::uint32_t>> own_annots;  // per page: annotation indexes that are our markups
+  std::vector<std::optional<Scale>> scales;            // per page
+  std::vector<std::vector<Viewport>> viewports;        // per page
+  std::vector<PageBox> boxes;                          // per page; none keeps the session's
+  std::shared_ptr<const FileWriteInfo> write_info;
+  std::optional<WriteBlock> write_block;
+};
+
+using MarkupReader = std::function<std::expected<MarkupFileContents, std::string>(
+    std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
+    std::size_t page_count)>;
+
+// Until annotations are read from files: no markups and empty lists, so the
+// engine hides none of the file's annotations.
+std::expected<MarkupFileContents, std::string> read_no_markups(
+    std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
+    std::size_t page_count);
+
+// (page index, new revision) for every page whose hidden annotations changed.
+using RevisionChanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+struct LoadJob {
+  std::uint32_t doc = 0;
+  std::string path;
+  std::optional<std::string> password;
+  std::size_t page_count = 0;
+  SessionMap* sessions = nullptr;  // the app state's; it outlives every job
+  MarkupReader read_markups = read_no_markups;
+  // Tells the engine which annotations are markups and waits for its answer.
+  std::function<std::expected<RevisionChanges, std::string>(
+      std::uint32_t doc, std::vector<std::vector<std::uint32_t>> lists)>
+      markups_loaded;
+  // Emits "markups-ready" to the page; a failure to deliver is ignored.
+  std::function<void(const nlohmann::ordered_json& payload)> emit_ready;
+};
+
+// Reads the file, fills the document's store (or marks its load failed) and
+// tells the engine and the page. A document closed meanwhile is left alone
+// and gets no event. Runs on a plain thread of its own.
+void load_markups_job(LoadJob job);
+
+// Replaces the store's contents with what was read from the file; ready.
+void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint);
+
+nlohmann::ordered_json markups_ready_json(std::uint32_t doc, const RevisionChanges& changed);
+
+}  // namespace velmo::markup
