@@ -4,6 +4,8 @@
 // build does), or point VELMO_BENCH_PDFS at a folder holding its files.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,12 +26,13 @@ fs::path pdf_folder() {
   return fs::path(BENCH_BUILD_DIR) / "bench-pdfs";
 }
 
+// Kept until the process ends (see the engine's tests).
 EngineHandle& engine() {
-  static std::shared_ptr<EngineHandle> handle = [] {
+  static EngineHandle* handle = [] {
     auto started = start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-bench-undo", {}});
     if (!started) throw std::runtime_error(started.error());
-    return *started;
-  }();
+    return new std::shared_ptr<EngineHandle>(*started);
+  }()->get();
   return *handle;
 }
 
@@ -89,6 +92,20 @@ void FirstMainRender(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(FirstMainRender, a1_dense, "a1-dense.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstMainRender, scanned_100mb, "scanned.pdf")->Unit(benchmark::kMillisecond);
 
+// CPU time the engine thread spends on one render of a region: unlike the
+// wall-clock figures it does not grow when other processes load the machine.
+double engine_cpu_ms(DocId doc, std::uint64_t page, const Region& region) {
+  auto took = engine().with_doc<double>(doc, [&](EngineDoc& d) -> EngineResult<double> {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    auto image = render_region(d.pdf, d, page, region);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    if (!image) return std::unexpected(image.error());
+    return (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+  });
+  return took.value_or(-1);
+}
+
 struct OpenDoc {
   OpenAnswer opened;
   explicit OpenDoc(const char* name) : opened(open_or_throw(file(name))) {}
@@ -104,6 +121,7 @@ void DetailRender(benchmark::State& state) {
     auto image = render(engine(), doc.id(), 0, region, RenderKind::Detail);
     if (!image) state.SkipWithError(image.error().c_str());
   }
+  state.counters["engine_cpu_ms"] = engine_cpu_ms(doc.id(), 0, region);
 }
 BENCHMARK(DetailRender)->Unit(benchmark::kMillisecond);
 
@@ -116,6 +134,7 @@ void MainRenderScreen(benchmark::State& state) {
     auto image = render(engine(), doc.id(), 0, whole_page(page, scale), RenderKind::Main);
     if (!image) state.SkipWithError(image.error().c_str());
   }
+  state.counters["engine_cpu_ms"] = engine_cpu_ms(doc.id(), 0, whole_page(page, scale));
 }
 BENCHMARK(MainRenderScreen)->Unit(benchmark::kMillisecond);
 
@@ -180,6 +199,7 @@ void FullPage150dpi(benchmark::State& state, const char* name, bool through_comm
     else engine_seconds += *took;
   }
   if (!through_command) state.counters["pdfium_ms"] = engine_seconds * 1000 / static_cast<double>(state.iterations());
+  state.counters["engine_cpu_ms"] = engine_cpu_ms(doc.id(), 0, region);
 }
 BENCHMARK_CAPTURE(FullPage150dpi, a1_command, "a1-dense.pdf", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FullPage150dpi, a1_engine_only, "a1-dense.pdf", false)->Unit(benchmark::kMillisecond);

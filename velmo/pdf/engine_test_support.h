@@ -31,12 +31,14 @@ inline fs::path test_dir() {
 
 inline fs::path undo_dir() { return fs::path(TEST_BUILD_DIR) / "engine-test" / "undo"; }
 
+// Kept until the process ends: letting the handle go at exit would have the
+// engine thread tear PDFium down while the process is already exiting.
 inline EngineHandle& engine() {
-  static std::shared_ptr<EngineHandle> handle = [] {
+  static EngineHandle* handle = [] {
     auto started = start_engine({fs::path(TEST_BUILD_DIR) / "pdfium", undo_dir(), {}});
     if (!started) throw std::runtime_error(started.error());
-    return *started;
-  }();
+    return new std::shared_ptr<EngineHandle>(*started);
+  }()->get();
   return *handle;
 }
 
