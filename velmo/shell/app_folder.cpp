@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace fs = std::filesystem;
 
@@ -37,4 +37,4 @@ std::expected<fs::path, std::string> app_folder(std::string_view identifier, con
   return *home / ".config" / identifier;
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

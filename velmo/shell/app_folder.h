@@ -8,7 +8,7 @@
 
 #include "velmo/shell/environment.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 // True for a test build's identifier: at least five bytes, ending ".test".
 bool is_test_identifier(std::string_view identifier);
@@ -19,4 +19,4 @@ bool is_test_identifier(std::string_view identifier);
 std::expected<std::filesystem::path, std::string> app_folder(std::string_view identifier,
                                                              const EnvLookup& env = process_env);
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -4,7 +4,7 @@
 
 #include "velmo/shell/shell_test_util.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 using testing::fixed_env;
@@ -31,4 +31,4 @@ TEST(AppFolder, TestIdentifiers) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace velmo {
+namespace velmo::shell {
 
 // Returns the value of a variable, or nothing when it is not set.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -17,4 +17,4 @@ inline std::optional<std::string> process_env(const char* name) {
   return std::nullopt;
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

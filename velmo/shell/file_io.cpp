@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace fs = std::filesystem;
 
@@ -202,4 +202,4 @@ std::vector<bool> paths_exist(const std::vector<std::string>& paths) {
   return result;
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo {
+namespace velmo::shell {
 
 // Suffix appended to the whole target path to name its temporary sibling.
 inline constexpr std::string_view kAtomicTempSuffix = ".velmo-tmp";
@@ -50,4 +50,4 @@ std::expected<std::string, int> read_whole_file(const std::filesystem::path& pat
 // The system's text for an errno value.
 std::string errno_text(int error);
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -10,7 +10,7 @@
 
 #include "velmo/shell/shell_test_util.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,4 +147,4 @@ TEST(PathsExist, OnlyRegularFilesCount) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -7,7 +7,7 @@
 
 #include "velmo/shell/utf8_text.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::optional<std::string> redact_regex_error(std::string_view source, bool matc
   return checked.error();
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 using Range = std::pair<std::size_t, std::size_t>;
@@ -67,4 +67,4 @@ TEST(RedactRegex, RunawayBacktrackingStopsAtTheLimit) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -12,7 +12,7 @@
 #include "velmo/shell/file_io.h"
 #include "velmo/shell/utf8_text.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace fs = std::filesystem;
 
@@ -173,4 +173,4 @@ std::expected<void, std::string> secure_set(const fs::path& data_dir, std::strin
   return {};
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

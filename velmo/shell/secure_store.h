@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo {
+namespace velmo::shell {
 
 inline constexpr std::string_view kBadSecretName = "bad secret name";
 inline constexpr std::string_view kCannotEncrypt = "the system could not encrypt the data";
@@ -46,4 +46,4 @@ inline std::expected<std::optional<std::string>, std::string> secure_get(const s
   return secure_store_read(data_dir, name);
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -8,7 +8,7 @@
 
 #include "velmo/shell/shell_test_util.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,4 +135,4 @@ TEST(SecureStore, FailedFolderCreationGivesTheSystemText) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -7,7 +7,7 @@
 #include "velmo/shell/file_io.h"
 #include "velmo/shell/utf8_text.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -113,4 +113,4 @@ std::expected<SettingsMap, std::string> set_settings(SettingsFile& file, SharedP
   return merged;
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -13,7 +13,7 @@
 #include "velmo/markup/measure.h"
 #include "velmo/shell/environment.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 using markup::AreaUnit;
 using markup::LengthUnit;
@@ -107,4 +107,4 @@ SettingsMap get_settings(const SettingsFile& file, const SharedPrefs& prefs);
 std::expected<SettingsMap, std::string> set_settings(SettingsFile& file, SharedPrefs& prefs,
                                                      const SettingsMap& patch, const EnvLookup& env = process_env);
 
-}  // namespace velmo
+}  // namespace velmo::shell

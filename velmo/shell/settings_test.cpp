@@ -6,7 +6,7 @@
 
 #include "velmo/shell/shell_test_util.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST(Settings, ConcurrentSavesKeepEveryKey) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

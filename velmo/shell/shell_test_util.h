@@ -72,7 +72,7 @@ inline std::vector<std::string> folder_entries(const std::filesystem::path& fold
 }
 
 // An environment made of the given variables only.
-inline EnvLookup fixed_env(std::map<std::string, std::string> vars) {
+inline shell::EnvLookup fixed_env(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
     const auto it = vars.find(name);
     if (it == vars.end()) return std::nullopt;

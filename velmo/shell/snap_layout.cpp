@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::optional<SinkRect> snap_sink_rect(const std::optional<std::array<double, 4>
   return SinkRect{x, y, span(x, right), span(y, bottom)};
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace velmo {
+namespace velmo::shell {
 
 struct SinkRect {
   std::int32_t x = 0;
@@ -25,4 +25,4 @@ struct SinkRect {
 // height is not above 0.
 std::optional<SinkRect> snap_sink_rect(const std::optional<std::array<double, 4>>& rect, double scale);
 
-}  // namespace velmo
+}  // namespace velmo::shell

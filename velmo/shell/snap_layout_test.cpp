@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 TEST(SnapSinkRect, ScalesAndRoundsEachEdge) {
@@ -34,4 +34,4 @@ TEST(SnapSinkRect, ScalesAndRoundsEachEdge) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::expected<void, std::string> spawn_detached(const std::vector<std::string>& 
   return {};
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
+namespace velmo::shell {
 
 // Starts argv[0] (looked up on PATH) with exactly these arguments — no shell is
 // involved, so nothing in them is interpreted. Standard input and output are
@@ -14,4 +14,4 @@ namespace velmo {
 // is the system's text when the program cannot be started.
 std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -8,7 +8,7 @@
 #include "velmo/shell/spawn_detached.h"
 #include "velmo/shell/utf8_text.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace fs = std::filesystem;
 
@@ -105,4 +105,4 @@ std::expected<void, std::string> reveal(const fs::path& path) {
   return reveal_on_bus(bus.get(), path);
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

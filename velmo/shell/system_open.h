@@ -9,7 +9,7 @@
 
 typedef struct _GDBusConnection GDBusConnection;
 
-namespace velmo {
+namespace velmo::shell {
 
 inline constexpr std::string_view kLinkRefused = "Velmo only opens web and email links.";
 
@@ -36,4 +36,4 @@ std::expected<void, std::string> reveal(const std::filesystem::path& path);
 // opening the folder.
 std::expected<void, std::string> reveal_on_bus(GDBusConnection* bus, const std::filesystem::path& path);
 
-}  // namespace velmo
+}  // namespace velmo::shell

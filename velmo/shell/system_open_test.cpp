@@ -13,7 +13,7 @@
 #include "velmo/shell/shell_test_util.h"
 #include "velmo/shell/spawn_detached.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,4 +249,4 @@ TEST(Reveal, WithoutABusOpensTheFolder) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -16,7 +16,7 @@
 #include "velmo/shell/update_signature.h"
 #include "velmo/shell/utf8_text.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace fs = std::filesystem;
 
@@ -269,4 +269,4 @@ std::expected<void, std::string> start_update_installer(const ReadyUpdate& updat
   return spawn_detached({installer.string(), "/S"});
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

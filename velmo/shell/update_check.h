@@ -17,7 +17,7 @@
 #include "velmo/shell/environment.h"
 #include "velmo/shell/settings.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 inline constexpr std::string_view kUnsavedMarkupsBlockUpdate = "Save or close the drawings with unsaved markups first.";
 inline constexpr std::string_view kNoUpdateReady = "No update is ready.";
@@ -156,4 +156,4 @@ std::expected<void, std::string> update_install(
 std::expected<void, std::string> start_update_installer(const ReadyUpdate& update,
                                                         const EnvLookup& env = process_env);
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -9,7 +9,7 @@
 #include "velmo/shell/update_test_server.h"
 #include "velmo/shell/update_test_signing.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -313,4 +313,4 @@ TEST(UpdateInstall, StartsTheInstallerSilentlyFromAPrivateFolder) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace velmo {
+namespace velmo::shell {
 
 std::string_view update_platform() {
 #if defined(__x86_64__)
@@ -243,4 +243,4 @@ std::expected<std::optional<FeedRelease>, std::string> parse_update_feed(std::st
   return release;
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo {
+namespace velmo::shell {
 
 // The feed's name for this build's platform.
 std::string_view update_platform();
@@ -66,4 +66,4 @@ std::expected<std::optional<FeedRelease>, std::string> parse_update_feed(std::st
                                                                          std::string_view current_version,
                                                                          std::string_view platform);
 
-}  // namespace velmo
+}  // namespace velmo::shell

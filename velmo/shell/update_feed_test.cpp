@@ -4,7 +4,7 @@
 
 #include "velmo/shell/update_test_server.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 using testing::HttpsTestServer;
@@ -112,4 +112,4 @@ TEST(HttpsGet, RefusesAServerItCannotTrust) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace velmo {
+namespace velmo::shell {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::expected<void, std::string> verify_update_package(std::string_view public_k
   return verify_minisign(*key, *parsed, data, required_version);
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

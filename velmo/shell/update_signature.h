@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo {
+namespace velmo::shell {
 
 struct MinisignPublicKey {
   std::array<unsigned char, 8> key_id{};
@@ -49,4 +49,4 @@ std::expected<void, std::string> verify_update_package(std::string_view public_k
                                                        std::span<const unsigned char> data,
                                                        std::optional<std::string_view> required_version);
 
-}  // namespace velmo
+}  // namespace velmo::shell

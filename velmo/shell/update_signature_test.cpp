@@ -4,7 +4,7 @@
 
 #include "velmo/shell/update_test_signing.h"
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 using testing::base64;
@@ -80,4 +80,4 @@ TEST(UpdateSignature, TrustedCommentMustNameTheVersionAsAField) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell

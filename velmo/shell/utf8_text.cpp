@@ -1,6 +1,6 @@
 #include "velmo/shell/utf8_text.h"
 
-namespace velmo {
+namespace velmo::shell {
 
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) return std::nullopt;
@@ -81,4 +81,4 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(0, trailing_white_space_start(text));
 }
 
-}  // namespace velmo
+}  // namespace velmo::shell

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace velmo {
+namespace velmo::shell {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool is_valid_utf8(std::string_view text);
@@ -21,4 +21,4 @@ bool is_unicode_white_space(char32_t c);
 // kept as it is (it is never white space).
 std::string_view trim_unicode_white_space(std::string_view text);
 
-}  // namespace velmo
+}  // namespace velmo::shell

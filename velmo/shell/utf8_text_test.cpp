@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velmo {
+namespace velmo::shell {
 namespace {
 
 TEST(Utf8Text, ValidityFollowsTheStandardForm) {
@@ -24,4 +24,4 @@ TEST(Utf8Text, TrimRemovesUnicodeWhiteSpaceOnly) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::shell
