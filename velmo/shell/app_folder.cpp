@@ -29,7 +29,7 @@ std::optional<fs::path> home_folder(const EnvLookup& env) {
 }  // namespace
 
 std::expected<fs::path, std::string> app_folder(std::string_view identifier, const EnvLookup& env) {
-  // The base directory specification says to ignore a relative value.
+  // XDG base directory rules: a relative value is ignored.
   if (auto config = env("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
     return fs::path(*config) / identifier;
   const auto home = home_folder(env);
