@@ -11,7 +11,6 @@ namespace velmo::markup {
 namespace {
 
 constexpr std::int32_t max_travel = 120;
-using ordered_json = nlohmann::ordered_json;
 
 std::string closed() { return std::string(closed_text); }
 
@@ -119,7 +118,9 @@ JsonReply history_travel(SessionMap& sessions, const CommandPrefs& prefs, std::u
   const auto direction = by < 0 ? Direction::backwards : Direction::forwards;
   const std::int64_t wanted = std::abs(static_cast<std::int64_t>(by));
   const std::int64_t steps = std::min<std::int64_t>(wanted, max_travel);
-  ordered_json out = ordered_json::array();
+  std::string text;
+  JsonOut out(text);
+  out.begin_array();
   for (std::int64_t i = 0; i < steps; ++i) {
     auto change = apply_markup_cmd(sessions, doc, direction, prefs, engine);
     if (!change) {
@@ -127,9 +128,10 @@ JsonReply history_travel(SessionMap& sessions, const CommandPrefs& prefs, std::u
       if (i == 0) return std::unexpected(std::move(change.error()));
       break;
     }
-    out.push_back(markup_change_to_json(*change));
+    write_markup_change(out, *change);
   }
-  return out;
+  out.end_array();
+  return text;
 }
 
 JsonReply markups_state(SessionMap& sessions, Units units, std::uint32_t doc) {
@@ -148,24 +150,31 @@ JsonReply markups_state(SessionMap& sessions, Units units, std::uint32_t doc) {
     scales = session->store.sheet_scales;
     viewports = session->store.viewports;
   }
-  ordered_json out = ordered_json::object();
-  out["meta"] = doc_meta_json(meta);
-  out["markups"] = markup_list_json(views);
-  out["scales"] = scales_json(scales);
-  out["viewports"] = viewports_json(viewports);
-  return out;
+  std::string text;
+  text.reserve(views.size() * 2048 + 256);
+  JsonOut out(text);
+  out.begin_object();
+  write_doc_meta(out.key("meta"), meta);
+  write_markup_list(out.key("markups"), views);
+  write_scales(out.key("scales"), scales);
+  write_viewports(out.key("viewports"), viewports);
+  out.end_object();
+  return text;
 }
 
-ordered_json markup_preview(SessionMap& sessions, const CommandPrefs& prefs, std::uint32_t doc,
-                            const Draft& draft, std::optional<std::uint32_t> of) {
+std::string markup_preview(SessionMap& sessions, const CommandPrefs& prefs, std::uint32_t doc,
+                           const Draft& draft, std::optional<std::uint32_t> of) {
   std::optional<MarkupView> view;
   {
     std::lock_guard guard(sessions.lock);
     const DocSession* session = find_session(sessions, doc);
-    if (!session) return nullptr;
+    if (!session) return "null";
     view = preview_markup(*session, draft, of, prefs.author, prefs.units);
   }
-  return view ? markup_view_json(*view) : ordered_json();
+  if (!view) return "null";
+  std::string text;
+  serialize_markup(*view, text);
+  return text;
 }
 
 }  // namespace velmo::markup

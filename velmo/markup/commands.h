@@ -43,7 +43,8 @@ struct EngineHooks {
   std::function<std::expected<void, std::string>(std::uint32_t doc)> clear_doc_redo_job;
 };
 
-using JsonReply = std::expected<nlohmann::ordered_json, std::string>;
+// JSON text for the page, or the one error text.
+using JsonReply = std::expected<std::string, std::string>;
 
 // `markup_cmd` {doc, cmd}: one MarkupChange. Undo and redo take the change
 // lock in the dispatcher, like every other history step.
@@ -64,9 +65,9 @@ std::expected<MarkupChange, std::string> apply_markup_cmd(SessionMap& sessions, 
 // `markups_state` {doc}: {meta, markups, scales, viewports}.
 JsonReply markups_state(SessionMap& sessions, Units units, std::uint32_t doc);
 
-// `markup_preview` {doc, draft, of}: the markup JSON, or null when the
+// `markup_preview` {doc, draft, of}: the markup's JSON text, or null when the
 // document is not open or `of` names no markup.
-nlohmann::ordered_json markup_preview(SessionMap& sessions, const CommandPrefs& prefs,
+std::string markup_preview(SessionMap& sessions, const CommandPrefs& prefs,
                                       std::uint32_t doc, const Draft& draft,
                                       std::optional<std::uint32_t> of);
 

@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "velmo/markup/markup_test_doc.h"
 
 namespace velmo::markup {
@@ -363,20 +365,17 @@ TEST(MarkupCmd, PageContentStepsGoToTheEngine) {
     asked.push_back(d);
     return ContentAnswer{ordered_json::array({{{"uid", 1}}}), true};
   };
-  auto undone = history_travel(doc.sessions, doc.prefs, TestDoc::id, -2, engine);
-  ASSERT_TRUE(undone);
-  ASSERT_EQ(undone->size(), 2u);
-  EXPECT_EQ(testing::text((*undone)[0]["pages"]), R"([{"uid":1}])");
-  EXPECT_EQ(testing::text((*undone)[0]["changed"]), "[]");
-  EXPECT_EQ((*undone)[0]["meta"]["redoLabel"], "Rotate page");
-  EXPECT_FALSE((*undone)[1].contains("pages"));
-  EXPECT_EQ(testing::text((*undone)[1]["removed"]), "[1]");
+  const ordered_json undone = doc.travel(-2, engine);
+  ASSERT_EQ(undone.size(), 2u);
+  EXPECT_EQ(testing::text(undone[0]["pages"]), R"([{"uid":1}])");
+  EXPECT_EQ(testing::text(undone[0]["changed"]), "[]");
+  EXPECT_EQ(undone[0]["meta"]["redoLabel"], "Rotate page");
+  EXPECT_FALSE(undone[1].contains("pages"));
+  EXPECT_EQ(testing::text(undone[1]["removed"]), "[1]");
   EXPECT_EQ(asked, std::vector<Direction>{Direction::backwards});
 
   // Without an engine the step cannot be sent; the markup store stays as it is.
-  auto redo = history_travel(doc.sessions, doc.prefs, TestDoc::id, 2);
-  ASSERT_TRUE(redo);
-  EXPECT_EQ(redo->size(), 1u);
+  EXPECT_EQ(doc.travel(2).size(), 1u);
   EXPECT_EQ(doc.state()["meta"]["redoLabel"], "Rotate page");
   EXPECT_FALSE(history_travel(doc.sessions, doc.prefs, TestDoc::id, 1));
 
@@ -390,6 +389,138 @@ TEST(MarkupCmd, PageContentStepsGoToTheEngine) {
   ASSERT_TRUE(markup_cmd(doc.sessions, doc.prefs, TestDoc::id, *cmd, engine));
   EXPECT_TRUE(cleared);
   EXPECT_EQ(doc.state()["meta"]["canRedo"], false);
+}
+
+}  // namespace
+}  // namespace velmo::markup
+
+namespace velmo::markup {
+namespace {
+
+using testing::TestDoc;
+using testing::ordered_json;
+
+TEST(MarkupCmd, TextsAndOddNumbersSurviveTheWriter) {
+  TestDoc doc;
+  // read_reply checks that the shared writer writes the reply back unchanged.
+  const ordered_json note = doc.add(
+      R"({"kind":"note","page":0,"geom":{"t":"point","p":[1,2]},)"
+      R"("comment":"Ünïcode – \"quoted\"\n\ttab \u0001 and \\ slash","text":"°²"})");
+  EXPECT_EQ(note["comment"], "Ünïcode – \"quoted\"\n\ttab \x01 and \\ slash");
+  // Geometry past the range of doubles once drawn: non-finite numbers are null.
+  const ordered_json far = doc.add(
+      R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[1e308,0,1e308,1]}})");
+  EXPECT_EQ(far["bbox"][2], nullptr);
+}
+
+TEST(MarkupCmd, StylePatchesKeepTheirRanges) {
+  struct Case {
+    std::string_view patch, member;
+    double value;
+  };
+  // Pages here have a display unit of 1.
+  const Case cases[] = {
+      {R"({"width":2,"widthU":1.5})", "width", 1.5},  // the per-unit width wins
+      {R"({"widthU":100})", "width", 50},
+      {R"({"widthU":2,"size":2})", "width", 4},
+      {R"({"opacity":0})", "opacity", 0.05},
+      {R"({"cloud":0})", "cloud", 0.25},
+      {R"({"fontSize":200})", "fontSize", 144},
+      {R"({"fontU":1,"size":0.1})", "fontSize", 4},  // size 0.1 counts as 0.3
+      {R"({"fillOpacity":-1})", "fillOpacity", 0},
+  };
+  TestDoc doc;
+  doc.add(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,10,10]}})");
+  for (const Case& c : cases) {
+    const ordered_json m = doc.ok(fmt::format(R"({{"kind":"update","ids":[1],"patch":{{"style":{}}}}})", c.patch))["changed"];
+    const ordered_json style = m.empty() ? doc.state()["markups"][0]["style"] : m[0]["style"];
+    EXPECT_DOUBLE_EQ(style[std::string(c.member)].get<double>(), c.value) << c.patch;
+  }
+}
+
+TEST(MarkupCmd, ColoursCarryTheirFillAndText) {
+  TestDoc doc;
+  doc.add(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,10,10]},"style":{"fill":[229,50,45]}})");
+  doc.add(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,10,10]},"style":{"fill":[1,2,3]}})");
+  const ordered_json changed = doc.ok(R"({"kind":"update","ids":[1,2],"patch":{"style":{"color":[0,0,255]}}})")["changed"];
+  EXPECT_EQ(testing::text(changed[0]["style"]["fill"]), "[0,0,255]");
+  EXPECT_EQ(testing::text(changed[0]["style"]["textColor"]), "[0,0,255]");
+  EXPECT_EQ(testing::text(changed[1]["style"]["fill"]), "[1,2,3]");
+  // A fill given as any list but three channels removes it.
+  for (std::string_view fill : {"[]", "[1,2]"}) {
+    doc.ok(R"({"kind":"update","ids":[2],"patch":{"style":{"fill":[9,9,9]}}})");
+    const ordered_json cleared = doc.ok(fmt::format(R"({{"kind":"update","ids":[2],"patch":{{"style":{{"fill":{}}}}}}})", fill));
+    EXPECT_EQ(cleared["changed"][0]["style"]["fill"], nullptr) << fill;
+  }
+
+  // A highlight is yellow with the same fill, and a new colour recolours its fill.
+  const ordered_json yellow = doc.add(R"({"kind":"highlight","page":0,"geom":{"t":"quads","rects":[[0,0,50,10]]}})");
+  EXPECT_EQ(testing::text(yellow["style"]["fill"]), "[255,212,0]");
+  EXPECT_EQ(yellow["style"]["fillOpacity"], 0.45);
+  const ordered_json blue = doc.add(
+      R"({"kind":"highlight","page":0,"geom":{"t":"quads","rects":[[0,0,50,10]]},"style":{"color":[0,0,255],"fill":[9,9,9]}})");
+  EXPECT_EQ(testing::text(blue["style"]["fill"]), "[0,0,255]");
+}
+
+TEST(MarkupCmd, DisplayUnitsFollowTheSheet) {
+  TestDoc doc(3);
+  // 612 × 792 points: a diagonal of 1000.9.
+  doc.session().store.page_boxes[1] = {0, 0, 612, 792, 0};
+  const ordered_json letter = doc.add(R"({"kind":"rect","page":1,"geom":{"t":"rect","r":[0,0,1,1]}})");
+  EXPECT_NEAR(letter["style"]["width"].get<double>(), 0.80072, 1e-5);
+  EXPECT_EQ(letter["style"]["fontSize"], 7);
+  // A page without a box counts as A4.
+  doc.session().store.page_boxes.resize(1);
+  const ordered_json a4 = doc.add(R"({"kind":"rect","page":2,"geom":{"t":"rect","r":[0,0,1,1]}})");
+  EXPECT_NEAR(a4["style"]["width"].get<double>(), 0.8 * 1.0310135789600445, 1e-12);
+}
+
+TEST(MarkupCmd, RescalingTakesOnlyMarkupsThatUsedTheOldScale) {
+  TestDoc doc;
+  doc.ok(R"({"kind":"setScale","pages":[0],"scale":{"mmPerPt":1,"label":"1:1"},"rescale":false})");
+  doc.session().store.viewports[0].push_back({{200, 200, 100, 100}, {5, "detail"}, "Detail A"});
+  doc.add(R"({"kind":"length","page":0,"geom":{"t":"poly","pts":[[0,0],[10,0]]}})");      // sheet scale
+  doc.add(R"({"kind":"length","page":0,"geom":{"t":"poly","pts":[[250,250],[260,250]]}})");  // in the viewport
+  doc.ok(R"({"kind":"update","ids":[1],"patch":{"text":"x"}})");
+  doc.session().store.markups[1].scale.reset();  // its own scale gone: still inside the viewport
+  doc.add(R"({"kind":"length","page":0,"geom":{"t":"poly","pts":[[0,0],[10,0]]}})");
+  doc.session().store.markups[2].scale = Scale{7, "own"};
+
+  const ordered_json reply = doc.ok(
+      R"({"kind":"setScale","pages":[0],"scale":{"mmPerPt":2,"label":"1:2"},"rescale":true})");
+  ASSERT_EQ(reply["changed"].size(), 1u);
+  EXPECT_EQ(reply["changed"][0]["id"], 1);
+  EXPECT_EQ(reply["changed"][0]["measure"]["text"], "20 mm");
+  EXPECT_EQ(testing::text(reply["scales"]), R"([{"mmPerPt":2,"label":"1:2"},null,null])");
+  EXPECT_EQ(reply["meta"]["undoLabel"], "Set scale");
+
+  // The same scale again records nothing.
+  EXPECT_EQ(doc.ok(R"({"kind":"setScale","pages":[0],"scale":{"mmPerPt":2,"label":"1:2"},"rescale":true})")["meta"]["history"].size(),
+            reply["meta"]["history"].size());
+  // Undo puts the old scale and measurement back.
+  const ordered_json undone = doc.ok(R"({"kind":"undo"})");
+  EXPECT_EQ(testing::text(undone["scales"]), R"([{"mmPerPt":1,"label":"1:1"},null,null])");
+  EXPECT_EQ(undone["changed"][0]["measure"]["text"], "10 mm");
+}
+
+TEST(MarkupCmd, MovingACalloutKeepsItsTip) {
+  TestDoc doc;
+  doc.add(R"({"kind":"callout","page":0,"geom":{"t":"box","r":[100,100,50,20],"tip":[10,10],"knee":[50,50]}})");
+  doc.add(R"({"kind":"text","page":0,"geom":{"t":"box","r":[0,0,50,20],"tip":[10,10]}})");
+  const ordered_json moved = doc.ok(R"({"kind":"move","ids":[1,2],"dx":10,"dy":0})");
+  EXPECT_EQ(testing::text(moved["changed"][0]["geom"]), R"({"t":"box","r":[110,100,50,20],"tip":[10,10],"knee":[60,50]})");
+  EXPECT_EQ(testing::text(moved["changed"][1]["geom"]), R"({"t":"box","r":[10,0,50,20],"tip":[20,10],"knee":null})");
+}
+
+TEST(MarkupCmd, MarkupsTheAppOnlyShowsKeepTheirDrawing) {
+  TestDoc doc;
+  doc.add(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,10,10]}})");
+  doc.session().store.markups[0].editable = false;
+  for (std::string_view patch : {R"({"text":"x"})", R"({"style":{"width":3}})", R"({"geom":{"t":"rect","r":[1,1,1,1]},"status":"Resolved"})"})
+    EXPECT_EQ(testing::text(doc.ok(fmt::format(R"({{"kind":"update","ids":[1],"patch":{}}})", patch))["changed"]), "[]") << patch;
+  EXPECT_EQ(doc.ok(R"({"kind":"update","ids":[1],"patch":{"status":"Resolved"}})")["changed"][0]["status"], "Resolved");
+  EXPECT_EQ(testing::text(doc.ok(R"({"kind":"move","ids":[1],"dx":1,"dy":1})")["changed"]), "[]");
+  EXPECT_EQ(doc.ok(R"({"kind":"delete","ids":[1]})")["meta"]["undoLabel"], "Delete markup");
 }
 
 }  // namespace

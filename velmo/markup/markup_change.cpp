@@ -1,6 +1,7 @@
 #include "velmo/markup/markup_change.h"
 
 #include "velmo/markup/markup_json.h"
+#include "velmo/shell/json/write.h"
 
 namespace velmo::markup {
 
@@ -83,44 +84,63 @@ MarkupChange markup_change_unchanged(const DocSession& session) {
   return change;
 }
 
-nlohmann::ordered_json scales_json(const std::vector<std::optional<Scale>>& scales) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& scale : scales) out.push_back(scale_json(scale));
-  return out;
+void write_doc_meta(JsonOut& out, const DocMeta& meta) {
+  out.raw(json::write_json(doc_meta_json(meta)));
 }
 
-nlohmann::ordered_json viewports_json(const std::vector<std::vector<Viewport>>& viewports) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+void write_scales(JsonOut& out, const std::vector<std::optional<Scale>>& scales) {
+  out.begin_array();
+  for (const auto& scale : scales) write_scale(out, scale);
+  out.end_array();
+}
+
+void write_viewports(JsonOut& out, const std::vector<std::vector<Viewport>>& viewports) {
+  out.begin_array();
   for (const auto& page : viewports) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    out.begin_array();
     for (const Viewport& v : page) {
-      nlohmann::ordered_json one = nlohmann::ordered_json::object();
-      one["r"] = rect_json(v.r);
-      one["scale"] = scale_json(v.scale);
-      one["name"] = v.name;
-      list.push_back(std::move(one));
+      out.begin_object();
+      write_rect(out.key("r"), v.r);
+      write_scale(out.key("scale"), v.scale);
+      out.key("name").value(v.name);
+      out.end_object();
     }
-    out.push_back(std::move(list));
+    out.end_array();
   }
-  return out;
+  out.end_array();
 }
 
-nlohmann::ordered_json markup_list_json(const std::vector<MarkupView>& views) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const MarkupView& view : views) out.push_back(markup_view_json(view));
-  return out;
+void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views) {
+  out.begin_array();
+  for (const MarkupView& view : views) write_markup(out, view);
+  out.end_array();
 }
 
-nlohmann::ordered_json markup_change_to_json(const MarkupChange& change) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["meta"] = doc_meta_json(change.meta);
-  out["changed"] = markup_list_json(change.changed);
-  out["removed"] = change.removed;
-  out["scales"] = scales_json(change.scales);
-  out["created"] = change.created;
-  if (change.pages) out["pages"] = *change.pages;
-  if (change.viewports) out["viewports"] = viewports_json(*change.viewports);
-  return out;
+void write_markup_change(JsonOut& out, const MarkupChange& change) {
+  const auto ids = [&](const std::vector<std::uint32_t>& list) {
+    out.begin_array();
+    for (std::uint32_t id : list) out.value(id);
+    out.end_array();
+  };
+  out.begin_object();
+  write_doc_meta(out.key("meta"), change.meta);
+  write_markup_list(out.key("changed"), change.changed);
+  out.key("removed");
+  ids(change.removed);
+  write_scales(out.key("scales"), change.scales);
+  out.key("created");
+  ids(change.created);
+  if (change.pages) out.key("pages").raw(json::write_json(*change.pages));
+  if (change.viewports) write_viewports(out.key("viewports"), *change.viewports);
+  out.end_object();
+}
+
+std::string markup_change_to_json(const MarkupChange& change) {
+  std::string text;
+  text.reserve(128);
+  JsonOut out(text);
+  write_markup_change(out, change);
+  return text;
 }
 
 }  // namespace velmo::markup

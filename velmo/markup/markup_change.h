@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/markup/doc_meta.h"
+#include "velmo/markup/json_out.h"
 #include "velmo/markup/markup_view.h"
 #include "velmo/markup/session.h"
 
@@ -42,10 +43,13 @@ void push_content_label(DocSession& session, std::string label);
 // The answer of an operation that changed nothing.
 MarkupChange markup_change_unchanged(const DocSession& session);
 
-nlohmann::ordered_json scales_json(const std::vector<std::optional<Scale>>& scales);
-nlohmann::ordered_json viewports_json(const std::vector<std::vector<Viewport>>& viewports);
-nlohmann::ordered_json markup_list_json(const std::vector<MarkupView>& views);
-// `pages` and `viewports` are left out, not written as null, when absent.
-nlohmann::ordered_json markup_change_to_json(const MarkupChange& change);
+void write_doc_meta(JsonOut& out, const DocMeta& meta);
+void write_scales(JsonOut& out, const std::vector<std::optional<Scale>>& scales);
+void write_viewports(JsonOut& out, const std::vector<std::vector<Viewport>>& viewports);
+void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views);
+// The change as JSON text; `pages` and `viewports` are left out, not written
+// as null, when absent.
+std::string markup_change_to_json(const MarkupChange& change);
+void write_markup_change(JsonOut& out, const MarkupChange& change);
 
 }  // namespace velmo::markup

@@ -2,25 +2,25 @@
 // order; absent values and non-finite reals are written as null.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
+#include "velmo/markup/json_out.h"
 #include "velmo/markup/markup_view.h"
 
 namespace velmo::markup {
 
-using ordered_json = nlohmann::ordered_json;
-
-ordered_json rgb_json(Rgb c);
-ordered_json point_json(Point p);
-ordered_json rect_json(Rect r);
-ordered_json geom_json(const Geom& geom);
-ordered_json style_json(const Style& style);
-ordered_json scale_json(const std::optional<Scale>& scale);
-ordered_json reply_json(const Reply& reply);
-ordered_json shape_json(const Shape& shape);
-ordered_json measure_json(const std::optional<MeasureInfo>& measure);
-
+void write_rgb(JsonOut& out, Rgb c);
+void write_rect(JsonOut& out, Rect r);
+void write_geom(JsonOut& out, const Geom& geom);
+void write_style(JsonOut& out, const Style& style);
+void write_scale(JsonOut& out, const std::optional<Scale>& scale);
+void write_shape(JsonOut& out, const Shape& shape);
+void write_measure(JsonOut& out, const std::optional<MeasureInfo>& measure);
 // The 24 members: the record's 20, then shape, measure, bbox and typeName.
-ordered_json markup_view_json(const MarkupView& view);
+void write_markup(JsonOut& out, const MarkupView& view);
+
+// Appends the markup's JSON object to `out`.
+void serialize_markup(const MarkupView& view, std::string& out);
 
 }  // namespace velmo::markup

@@ -27,6 +27,14 @@ inline json::JsonValue parse(std::string_view text) {
 // Reply text as the dispatcher writes it.
 inline std::string text(const ordered_json& value) { return json::write_json(value); }
 
+// A reply as the page reads it. The markup writer and the shared writer must
+// agree on every number and string, so the text must survive a round trip.
+inline ordered_json read_reply(const std::string& reply) {
+  ordered_json value = ordered_json::parse(reply);
+  EXPECT_EQ(text(value), reply);
+  return value;
+}
+
 struct TestDoc {
   static constexpr std::uint32_t id = 1;
   SessionMap sessions;
@@ -52,7 +60,7 @@ struct TestDoc {
   ordered_json ok(std::string_view cmd_json) {
     auto reply = run(cmd_json);
     EXPECT_TRUE(reply.has_value()) << cmd_json << ": " << (reply ? "" : reply.error());
-    return reply.value_or(ordered_json());
+    return reply ? read_reply(*reply) : ordered_json();
   }
 
   // Adds one markup from a draft and answers it as the page received it.
@@ -64,20 +72,20 @@ struct TestDoc {
   ordered_json state(Units units = {}) {
     auto reply = markups_state(sessions, units, id);
     EXPECT_TRUE(reply.has_value());
-    return reply.value_or(ordered_json());
+    return reply ? read_reply(*reply) : ordered_json();
   }
 
-  ordered_json travel(std::int32_t by) {
-    auto reply = history_travel(sessions, prefs, id, by);
+  ordered_json travel(std::int32_t by, const EngineHooks& engine = {}) {
+    auto reply = history_travel(sessions, prefs, id, by, engine);
     EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error());
-    return reply.value_or(ordered_json());
+    return reply ? read_reply(*reply) : ordered_json();
   }
 
   ordered_json preview(std::string_view draft_json, std::optional<std::uint32_t> of = {}) {
     auto draft = deserialize_draft(parse(draft_json));
     EXPECT_TRUE(draft.has_value()) << (draft ? "" : draft.error());
     if (!draft) return nullptr;
-    return markup_preview(sessions, prefs, id, *draft, of);
+    return read_reply(markup_preview(sessions, prefs, id, *draft, of));
   }
 };
 

@@ -576,9 +576,25 @@ struct Drawer {
 // ---- path data ----
 
 void append_coord(std::string& out, double v) {
-  double r = std::round(v * 100) / 100;
+  const double cents = std::round(v * 100);
+  // Below 2^53 / 100 the hundredths are exact, and their decimal digits are
+  // the shortest form of the rounded value.
+  if (std::abs(cents) < 1e15) {
+    auto c = static_cast<std::int64_t>(cents);
+    if (c < 0) out += '-';
+    if (c < 0) c = -c;
+    char buffer[24];
+    auto res = std::to_chars(buffer, buffer + sizeof buffer, c / 100);
+    out.append(buffer, res.ptr);
+    if (const int fraction = static_cast<int>(c % 100); fraction != 0) {
+      out += '.';
+      out += static_cast<char>('0' + fraction / 10);
+      if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+    }
+    return;
+  }
+  double r = cents / 100;
   if (!std::isfinite(r)) r = 0;  // the page cannot draw a non-number
-  if (r == 0) r = 0;             // no "-0"
   char buffer[400];
   std::to_chars_result res;
   if (r == std::trunc(r))

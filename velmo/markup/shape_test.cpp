@@ -170,7 +170,7 @@ TEST(MarkupPreview, ReshapesAStoredMarkupAndStoresNothing) {
 
   EXPECT_EQ(doc.preview(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]}})", 99), nullptr);
   auto draft = deserialize_draft(testing::parse(R"({"kind":"rect","page":0,"geom":{"t":"rect","r":[0,0,1,1]}})"));
-  EXPECT_EQ(markup_preview(doc.sessions, doc.prefs, 7, *draft, std::nullopt), nullptr);
+  EXPECT_EQ(markup_preview(doc.sessions, doc.prefs, 7, *draft, std::nullopt), "null");
 
   // A text box grows to the height its text needs at its width.
   const ordered_json box = doc.preview(
