@@ -34,6 +34,30 @@ std::optional<PageMarkupBundle> markups_for_pages(const DocSession& session, std
   return bundle;
 }
 
+DocSession new_pages_session(std::vector<PageMarkupBundle> bundles) {
+  DocSession s = new_doc_session("<new pages>", std::nullopt, bundles.size());
+  MarkupStore& store = s.store;
+  store.load.kind = LoadState::Kind::ready;
+  store.page_boxes.resize(bundles.size());
+  for (std::size_t i = 0; i < bundles.size(); ++i) {
+    PageMarkupBundle& bundle = bundles[i];
+    if (bundle.box) store.page_boxes[i] = *bundle.box;
+    store.sheet_scales[i] = bundle.scale;
+    store.viewports[i] = std::move(bundle.viewports);
+    for (Markup& m : bundle.markups) {
+      m.id = store.next_id++;
+      m.page = i;
+      AnnotLink link;
+      link.detached = true;
+      if (m.link) link.kept = m.link->kept;
+      m.link = std::move(link);
+      for (Reply& r : m.replies) r.file_ref.reset();
+      store.markups.push_back(std::move(m));
+    }
+  }
+  return s;
+}
+
 DocSession* find_session(SessionMap& map, std::uint32_t doc) {
   const auto it = map.docs.find(doc);
   return it == map.docs.end() ? nullptr : &it->second;

@@ -64,6 +64,11 @@ struct PageMarkupBundle {
 };
 std::optional<PageMarkupBundle> markups_for_pages(const DocSession& session, std::uint32_t uid);
 
+// The private session of a document made of copied pages: one page per
+// bundle, its markups renumbered 1, 2, … in order but keeping their display
+// numbers, every link to the source file cut so the writer makes them anew.
+DocSession new_pages_session(std::vector<PageMarkupBundle> bundles);
+
 // Document id → session. Held only around lookups and changes, never across
 // an engine round trip or file work.
 struct SessionMap {
