@@ -3,6 +3,8 @@
 // test states exactly what its file holds.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,7 +23,8 @@ namespace fs = std::filesystem;
 
 inline fs::path test_dir() {
   static const fs::path dir = [] {
-    fs::path d = fs::path(TEST_BUILD_DIR) / "engine-test" / "files";
+    // One folder per process: CTest runs the tests in parallel processes.
+    fs::path d = fs::path(TEST_BUILD_DIR) / "engine-test" / std::to_string(::getpid()) / "files";
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -29,7 +32,9 @@ inline fs::path test_dir() {
   return dir;
 }
 
-inline fs::path undo_dir() { return fs::path(TEST_BUILD_DIR) / "engine-test" / "undo"; }
+inline fs::path undo_dir() {
+  return fs::path(TEST_BUILD_DIR) / "engine-test" / std::to_string(::getpid()) / "undo";
+}
 
 // Kept until the process ends: letting the handle go at exit would have the
 // engine thread tear PDFium down while the process is already exiting.
