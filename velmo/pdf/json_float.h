@@ -3,18 +3,18 @@
 #pragma once
 
 #include <cmath>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/shell/json/number_format.h"
+#include "velmo/shell/json/write.h"
 
 namespace velmo::pdf {
 
 inline nlohmann::ordered_json json_float(float value) {
   if (!std::isfinite(value)) return nullptr;
-  // The double nearest to the float's shortest text prints as that text.
-  return std::strtod(velmo::json::format_float(value).c_str(), nullptr);
+  // The shared writer's conversion is locale-independent; GTK sets the
+  // process locale, and a comma-decimal one would misread strtod's input.
+  return velmo::json::json_f32(value);
 }
 
 }  // namespace velmo::pdf
