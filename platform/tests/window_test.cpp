@@ -233,8 +233,14 @@ TEST_F(WindowTest, SaveAndOpenDialogsAnswerThePage) {
     ASSERT_TRUE(turn_loop_until([&] { return (dialog = open_file_dialog()) != nullptr; }));
     g_autofree char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
     EXPECT_STREQ(name, "plan.pdf");
+    // The chooser loads its folder asynchronously; a person answers only once it shows.
+    EXPECT_TRUE(turn_loop_until([&] {
+      g_autofree char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+      return file && target == file;
+    }));
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     EXPECT_TRUE(turn_loop_until([&] { return run_in_page(view, "return window.saved ?? null;") == target; }));
+    ASSERT_TRUE(turn_loop_until([&] { return open_file_dialog() == nullptr; }));
 
     run_in_page(view, "window.opened = 'pending'; window.__SHELL__.invoke('plugin:dialog|open', {multiple: true})"
                       ".then((p) => window.opened = p); return null;");
