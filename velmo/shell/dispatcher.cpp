@@ -1,9 +1,12 @@
 #include "velmo/shell/dispatcher.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
-#include "velmo/shell/system_commands.h"
+#include "velmo/shell/commands.h"
+#include "velmo/shell/json/parse.h"
 
 namespace velmo::shell {
 namespace {
@@ -12,10 +15,58 @@ namespace {
 constexpr std::size_t kShortestName = 4;
 constexpr std::size_t kLongestName = 19;
 
+using Runs::Async;
+using Runs::Sync;
+namespace c = commands;
+
+// In name order. A command whose body has not been written yet is absent, so
+// the shell answers that it does not exist.
 constexpr std::array kCommands = {
-    Command{"build_info", Runs::Sync, build_info_command},
-    Command{"perf_report", Runs::Sync, perf_report_command},
+    Command{"build_info", Sync, c::build_info},
+    Command{"close_pdf", Sync, c::close_pdf},
+    Command{"compare_order", Sync, c::compare_order},
+    Command{"email_available", Sync, c::email_available},
+    Command{"export_page_picture", Async, c::export_page_picture},
+    Command{"get_settings", Sync, c::get_settings},
+    Command{"history_travel", Async, c::history_travel},
+    Command{"markup_cmd", Async, c::markup_cmd},
+    Command{"markup_preview", Sync, c::markup_preview},
+    Command{"markups_state", Sync, c::markups_state},
+    Command{"ocr_available", Sync, c::ocr_available},
+    Command{"ocr_languages", Sync, c::ocr_languages},
+    Command{"open_link", Sync, c::open_link},
+    Command{"open_pdf", Async, c::open_pdf},
+    Command{"outline", Async, c::outline},
+    Command{"page_picture", Async, c::page_picture},
+    Command{"page_vectors", Async, c::page_vectors},
+    Command{"page_words", Async, c::page_words},
+    Command{"paths_exist", Sync, c::paths_exist},
+    Command{"perf_report", Sync, c::perf_report},
+    Command{"redact_regex_error", Sync, c::redact_regex_error},
+    Command{"render", Async, c::render},
+    Command{"reveal", Sync, c::reveal},
+    Command{"secure_get", Sync, c::secure_get},
+    Command{"secure_set", Sync, c::secure_set},
+    Command{"set_settings", Sync, c::set_settings},
+    Command{"set_wanted", Sync, c::set_wanted},
+    Command{"snap_max_button", Sync, c::snap_max_button},
+    Command{"startup_action", Sync, c::startup_action},
+    Command{"startup_files", Sync, c::startup_files},
+    Command{"take_cli_files", Sync, c::take_cli_files},
+    Command{"test_save_path", Sync, c::test_save_path},
+    Command{"test_view", Sync, c::test_view},
+    Command{"unique_path", Sync, c::unique_path},
+    Command{"update_check", Async, c::update_check},
+    Command{"update_install", Sync, c::update_install},
 };
+
+platform::Reply run_body(CommandEnv& env, std::string_view name, CommandBody body, std::string_view args_json) {
+  auto args = json::parse_strict(args_json);
+  if (!args) return platform::Reply::error(fmt::format("invalid args for command `{}`: {}", name, args.error()));
+  if (!args->as_object())
+    return platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", name));
+  return body(env, *args);
+}
 
 }  // namespace
 
@@ -27,11 +78,13 @@ bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocat
   auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
   if (it == table.end()) return false;
 
-  CommandBody body = it->body;
-  if (it->runs == Runs::Sync) {
-    invocation.respond(body(env, invocation.args_json));
+  const Command& command = *it;
+  if (command.runs == Runs::Sync) {
+    invocation.respond(run_body(env, command.name, command.body, invocation.args_json));
   } else {
-    env.runtime->spawn([&env, body, call = std::move(invocation)] { call.respond(body(env, call.args_json)); });
+    env.runtime->spawn([&env, command, call = std::move(invocation)] {
+      call.respond(run_body(env, command.name, command.body, call.args_json));
+    });
   }
   return true;
 }

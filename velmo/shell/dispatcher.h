@@ -11,9 +11,12 @@
 #include <string_view>
 
 #include "velmo/shell/environment.h"
+#include "velmo/shell/json/value.h"
 #include "velmo/shell/runtime.h"
 
 namespace velmo::shell {
+
+struct AppState;
 
 // What command bodies reach besides their arguments. One per process, made by
 // `run` before the shell starts and living until the process ends.
@@ -23,12 +26,13 @@ struct CommandEnv {
   EnvLookup env = process_env;
   Runtime* runtime = nullptr;
   platform::Shell* shell = nullptr;  // known from the set-up step on, before any command
+  AppState* app = nullptr;           // likewise
 };
 
 enum class Runs { Sync, Async };
 
-// A body reads its arguments from the JSON object text and gives the reply.
-using CommandBody = platform::Reply (*)(CommandEnv& env, std::string_view args_json);
+// A body reads its arguments from the argument object and gives the reply.
+using CommandBody = platform::Reply (*)(CommandEnv& env, const json::JsonValue& args);
 
 struct Command {
   std::string_view name;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "velmo/shell/command_args.h"
+#include "velmo/shell/json/write.h"
 #include "velmo/shell/runtime.h"
 
 namespace {
@@ -36,7 +38,10 @@ struct Replies {
   }
 };
 
-platform::Reply echo(CommandEnv&, std::string_view args) { return platform::Reply::json(std::string(args)); }
+// Answers the argument object as the strict reader kept it.
+platform::Reply echo(CommandEnv&, const velmo::json::JsonValue& args) {
+  return platform::Reply::json(velmo::json::write_json(velmo::json::to_ordered_json(args)));
+}
 
 TEST(Dispatcher, NamesMatchExactly) {
   CommandEnv env;
@@ -99,6 +104,56 @@ TEST(Dispatcher, SyncRunsOnTheCallingThreadAsyncOnTheRuntime) {
   EXPECT_EQ(async_replies.got[0].first.kind, platform::Reply::Kind::Json);
   EXPECT_EQ(async_replies.got[0].first.data, R"({"b":2})");
   EXPECT_NE(async_replies.got[0].second, std::this_thread::get_id());
+}
+
+// Reads a document id and a page, then counts how often it ran.
+int doc_body_runs = 0;
+platform::Reply doc_body(CommandEnv&, const velmo::json::JsonValue& args) {
+  velmo::shell::Args in(args, "doc_cmd");
+  auto doc = in.get<std::uint32_t>("doc");
+  auto page = in.get<std::uint64_t>("page");
+  if (!in) return in.error();
+  ++doc_body_runs;
+  return platform::Reply::json(std::to_string(*doc) + "/" + std::to_string(*page));
+}
+
+TEST(Dispatcher, ArgumentsAreReadInOrderAndAnErrorStopsTheBody) {
+  const Command table[] = {{"doc_cmd", Runs::Sync, doc_body}};
+  CommandEnv env;
+  struct Case {
+    std::string args;
+    platform::Reply::Kind kind;
+    std::string reply;
+  };
+  const std::string invalid = "invalid args `doc` for command `doc_cmd`: ";
+  const Case cases[] = {
+      {R"({"doc":4294967295,"page":0})", platform::Reply::Kind::Json, "4294967295/0"},
+      {R"({"page":1,"doc":-0})", platform::Reply::Kind::Json, "0/1"},
+      {R"({"doc":-1,"page":0})", platform::Reply::Kind::Error, invalid + "invalid value: integer `-1`, expected u32"},
+      {R"({"doc":2.5,"page":0})", platform::Reply::Kind::Error,
+       invalid + "invalid type: floating point `2.5`, expected u32"},
+      {R"({"doc":4294967296,"page":0})", platform::Reply::Kind::Error,
+       invalid + "invalid value: integer `4294967296`, expected u32"},
+      {R"({"doc":1.0,"page":0})", platform::Reply::Kind::Error,
+       invalid + "invalid type: floating point `1.0`, expected u32"},
+      {R"({"doc":"1","page":0})", platform::Reply::Kind::Error, invalid + "invalid type: string \"1\", expected u32"},
+      {R"({"doc":null,"page":0})", platform::Reply::Kind::Error, invalid + "invalid type: null, expected u32"},
+      // The first key of the table is the one named, whatever else is wrong.
+      {R"({"page":-1})", platform::Reply::Kind::Error, "command doc_cmd missing required key doc"},
+      {R"({"doc":1})", platform::Reply::Kind::Error, "command doc_cmd missing required key page"},
+      {R"({"doc":1,"doc":2,"page":0})", platform::Reply::Kind::Error,
+       "invalid args for command `doc_cmd`: duplicate field `doc`"},
+  };
+  for (const auto& c : cases) {
+    doc_body_runs = 0;
+    Replies replies;
+    platform::Invocation invocation = replies.call("doc_cmd", c.args);
+    ASSERT_TRUE(velmo::shell::dispatch(table, env, invocation)) << c.args;
+    ASSERT_EQ(replies.got.size(), 1u) << c.args;
+    EXPECT_EQ(replies.got[0].first.kind, c.kind) << c.args;
+    EXPECT_EQ(replies.got[0].first.data, c.reply) << c.args;
+    EXPECT_EQ(doc_body_runs, c.kind == platform::Reply::Kind::Json ? 1 : 0) << c.args;
+  }
 }
 
 }  // namespace

@@ -12,9 +12,13 @@
 #include <exception>
 #include <expected>
 
+#include "velmo/shell/app_folder.h"
+#include "velmo/shell/app_state.h"
+#include "velmo/shell/cli_files.h"
 #include "velmo/shell/dispatcher.h"
 #include "velmo/shell/environment.h"
 #include "velmo/shell/runtime.h"
+#include "velmo/shell/setup.h"
 #include "velmo/shell/system_open.h"
 #include "velmo/shell/utf8_text.h"
 #include "velmo/ui/app_config.h"
@@ -39,8 +43,6 @@ std::string_view first_word(std::string_view text) {
   }
   return text;
 }
-
-bool is_test_identifier(std::string_view identifier) { return identifier.size() >= 5 && identifier.ends_with(".test"); }
 
 // --- building the context on its own thread ---------------------------------
 
@@ -121,6 +123,15 @@ std::optional<int> check_webview_runtime(const GeneratedContext& ctx) {
   return report_missing_runtime(ctx.app.product_name, have_display);
 }
 
+UpdateSettings update_settings_of(const GeneratedContext& ctx) {
+  UpdateSettings updates;
+  updates.version = ctx.app.version;
+  updates.feed_url = ctx.updates.endpoint;
+  updates.public_key = ctx.updates.pubkey;
+  updates.require_signed_version = ctx.updates.require_signed_version;
+  return updates;
+}
+
 }  // namespace
 
 bool webview_version_present(std::string_view version_text) {
@@ -167,24 +178,46 @@ int run(std::string_view identifier, int argc, char** argv) {
     if (auto exit_code = check_webview_runtime(ctx)) return *exit_code;
   }
 
-  // Declared before the runtime, so the runtime's workers are joined while the
-  // environment they use still exists.
   CommandEnv env;
   env.version = ctx.app.version;
   env.started = started;
-  Runtime runtime;
-  env.runtime = &runtime;
+  std::unique_ptr<AppState> app;
+  int exit_code = 0;
+  {
+    // Inside this block so that its workers are joined, and the tasks they run
+    // have finished, before the process ends.
+    Runtime runtime;
+    env.runtime = &runtime;
 
-  platform::AppHooks hooks;
-  hooks.invoke = [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); };
-  hooks.setup = [&env](platform::Shell& shell) -> std::expected<void, std::string> {
-    env.shell = &shell;
-    return {};
-  };
-  hooks.on_second_instance = [](platform::Shell&, std::vector<std::string>, std::string) {};
+    SetupInputs inputs;
+    inputs.identifier = std::string(identifier);
+    inputs.args = collect_args(argc, argv);
+    inputs.program_folder = running_program_folder();
+    inputs.updates = update_settings_of(ctx);
+    inputs.runtime = &runtime;
 
-  if (host_address) return platform::run_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv);
-  return platform::run_window_app(std::move(ctx.app), std::move(hooks), argc, argv);
+    platform::AppHooks hooks;
+    hooks.invoke = [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); };
+    hooks.setup = [&env, &app, &inputs](platform::Shell& shell) -> std::expected<void, std::string> {
+      auto made = setup_app(shell, std::move(inputs));
+      if (!made) return std::unexpected(made.error());
+      app = std::move(*made);
+      env.shell = &shell;
+      env.app = app.get();
+      return {};
+    };
+    hooks.on_second_instance = [&app](platform::Shell& shell, std::vector<std::string> args, std::string cwd) {
+      if (app) on_second_instance(shell, app->cli_jobs, args, cwd);
+    };
+
+    exit_code = host_address
+                    ? platform::run_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv)
+                    : platform::run_window_app(std::move(ctx.app), std::move(hooks), argc, argv);
+  }
+  // Threads that outlive the loop (markup loading, the update loop, the
+  // engine) are not waited for: the loop's exit code ends the process now.
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
 }
 
 }  // namespace velmo::shell

@@ -1,99 +1,129 @@
 #include "velmo/shell/system_commands.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
-#include <chrono>
-#include <cstdio>
-#include <expected>
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <system_error>
 
 namespace velmo::shell {
+namespace fs = std::filesystem;
+
 namespace {
 
-using nlohmann::json;
+struct IsoLanguage {
+  std::string tag;  // two letters when there are, else three
+  std::string name;
+};
 
-// How a value that has the wrong type is named in an argument error.
-std::string unexpected_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.dump());
-    case json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
-    case json::value_t::string: return fmt::format("string {}", value.dump());
-    case json::value_t::array: return "sequence";
-    default: return "map";
+// Keyed by the terminological and the bibliographic three-letter code:
+// Tesseract names some languages by the latter ("chi", "ger").
+std::map<std::string, IsoLanguage, std::less<>> read_iso_languages(const fs::path& table) {
+  std::map<std::string, IsoLanguage, std::less<>> languages;
+  std::ifstream in(table, std::ios::binary);
+  nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) return languages;
+  auto list = root.find("639-3");
+  if (list == root.end() || !list->is_array()) return languages;
+  for (const auto& entry : *list) {
+    const auto text = [&](const char* key) {
+      auto it = entry.find(key);
+      return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    std::string alpha3 = text("alpha_3"), name = text("name");
+    if (alpha3.empty() || name.empty()) continue;
+    std::string alpha2 = text("alpha_2");
+    IsoLanguage language{alpha2.empty() ? alpha3 : alpha2, name};
+    languages.emplace(alpha3, language);
+    if (std::string bibliographic = text("bibliographic"); !bibliographic.empty())
+      languages.emplace(bibliographic, language);
   }
+  return languages;
 }
 
-std::string wrong_type(std::string_view command, std::string_view key, const json& value, std::string_view expected) {
-  return fmt::format("invalid args `{}` for command `{}`: invalid type: {}, expected {}", key, command,
-                     unexpected_value(value), expected);
-}
+// Tesseract's model suffixes that name a script or a variant.
+struct Variant {
+  std::string_view suffix, subtag, label;
+};
+constexpr Variant kVariants[] = {
+    {"sim", "Hans", "Simplified"},   {"tra", "Hant", "Traditional"}, {"cyrl", "Cyrl", "Cyrillic"},
+    {"latn", "Latn", "Latin"},       {"frak", "Latf", "Fraktur"},    {"latf", "Latf", "Fraktur"},
+    {"old", "", "Old"},              {"vert", "", "Vertical"},
+};
 
-std::expected<json, std::string> parse_args(std::string_view command, std::string_view args_json) {
-  json args = json::parse(args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object())
-    return std::unexpected(fmt::format("invalid args for command `{}`: expected a JSON object", command));
-  return args;
-}
-
-std::expected<std::string, std::string> text_arg(std::string_view command, const json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end()) return std::unexpected(fmt::format("command {} missing required key {}", command, key));
-  if (!it->is_string()) return std::unexpected(wrong_type(command, key, *it, "a string"));
-  return it->get<std::string>();
-}
-
-std::expected<std::optional<std::string>, std::string> optional_text_arg(std::string_view command, const json& args,
-                                                                         const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return std::optional<std::string>();
-  if (!it->is_string()) return std::unexpected(wrong_type(command, key, *it, "a string"));
-  return std::optional<std::string>(it->get<std::string>());
-}
-
-void append_line(const std::string& path, const std::string& line) {
-  if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+std::optional<OcrLanguage> describe_model(std::string_view code,
+                                          const std::map<std::string, IsoLanguage, std::less<>>& iso) {
+  std::string_view base = code.substr(0, code.find('_'));
+  auto found = iso.find(base);
+  if (found == iso.end()) return std::nullopt;
+  OcrLanguage language{found->second.tag, found->second.name};
+  std::vector<std::string_view> labels;
+  for (std::string_view rest = base.size() < code.size() ? code.substr(base.size() + 1) : std::string_view();
+       !rest.empty();) {
+    std::string_view part = rest.substr(0, rest.find('_'));
+    rest.remove_prefix(std::min(rest.size(), part.size() + 1));
+    auto variant = std::find_if(std::begin(kVariants), std::end(kVariants),
+                                [&](const Variant& v) { return v.suffix == part; });
+    if (variant == std::end(kVariants)) {
+      language.tag += fmt::format("-x-{}", part);
+      continue;
+    }
+    if (!variant->subtag.empty()) language.tag += fmt::format("-{}", variant->subtag);
+    else language.tag += fmt::format("-x-{}", part);
+    labels.push_back(variant->label);
   }
+  if (!labels.empty()) language.name += fmt::format(" ({})", fmt::join(labels, ", "));
+  return language;
 }
 
 }  // namespace
 
-std::string build_info_json(std::string_view version) {
+nlohmann::ordered_json build_info_json(std::string_view version) {
   nlohmann::ordered_json info;
   info["flavour"] = "direct";
   info["version"] = version;
   info["updates"] = true;
-  return info.dump();
+  return info;
 }
 
 std::string perf_line(std::string_view label, double elapsed_ms, const std::optional<std::string>& detail) {
   return fmt::format("{}\t{:.1f}\t{}\n", label, elapsed_ms, detail.value_or(""));
 }
 
-platform::Reply build_info_command(CommandEnv& env, std::string_view) {
-  return platform::Reply::json(build_info_json(env.version));
+std::optional<std::string> test_variable(bool test_mode, const EnvLookup& env, const char* name) {
+  if (!test_mode) return std::nullopt;
+  auto value = env(name);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
 }
 
-platform::Reply perf_report_command(CommandEnv& env, std::string_view args_json) {
-  constexpr std::string_view kName = "perf_report";
-  auto args = parse_args(kName, args_json);
-  if (!args) return platform::Reply::error(args.error());
-  auto label = text_arg(kName, *args, "label");
-  if (!label) return platform::Reply::error(label.error());
-  auto detail = optional_text_arg(kName, *args, "detail");
-  if (!detail) return platform::Reply::error(detail.error());
-
-  double elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - env.started).count();
-  if (auto log = env.env("VELMO_PERF_LOG")) {
-    // The log is a measurement aid: a path that cannot be written only loses the line.
-    append_line(*log, perf_line(*label, elapsed_ms, *detail));
-    if (env.env("VELMO_PERF_EXIT") == "1" && env.shell) env.shell->exit(0);
+std::vector<OcrLanguage> ocr_languages_in(const fs::path& tessdata, const fs::path& iso_639_3) {
+  std::vector<std::string> codes;
+  std::error_code error;
+  for (fs::directory_iterator it(tessdata, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& file = it->path();
+    if (file.extension() != ".traineddata" || !it->is_regular_file(error)) continue;
+    std::string code = file.stem().string();
+    if (code != "osd" && code != "equ") codes.push_back(std::move(code));
   }
-  return platform::Reply::json(json(elapsed_ms).dump());
+  std::sort(codes.begin(), codes.end());
+  std::vector<OcrLanguage> languages;
+  if (codes.empty()) return languages;
+  const auto iso = read_iso_languages(iso_639_3);
+  for (const std::string& code : codes)
+    if (auto language = describe_model(code, iso)) languages.push_back(std::move(*language));
+  return languages;
+}
+
+std::optional<fs::path> tessdata_folder(const EnvLookup& env) {
+  if (auto prefix = env("TESSDATA_PREFIX"); prefix && !prefix->empty()) return fs::path(*prefix);
+  for (const char* folder : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata"}) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return fs::path(folder);
+  }
+  return std::nullopt;
 }
 
 }  // namespace velmo::shell

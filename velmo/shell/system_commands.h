@@ -1,27 +1,46 @@
-// The small synchronous system commands of the app.
+// What the small system commands answer, apart from reading their arguments.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "velmo/shell/dispatcher.h"
+#include <nlohmann/json.hpp>
+
+#include "velmo/shell/environment.h"
 
 namespace velmo::shell {
 
 // {"flavour":"direct","version":<version>,"updates":true}, in that order.
-std::string build_info_json(std::string_view version);
+nlohmann::ordered_json build_info_json(std::string_view version);
 
 // One line of the performance log: label, tab, milliseconds with one decimal,
 // tab, detail (nothing for null), line feed.
 std::string perf_line(std::string_view label, double elapsed_ms, const std::optional<std::string>& detail);
 
-// build_info: no arguments.
-platform::Reply build_info_command(CommandEnv& env, std::string_view args_json);
+// A test variable's value: in a test build, when set and not empty.
+std::optional<std::string> test_variable(bool test_mode, const EnvLookup& env, const char* name);
 
-// perf_report {label, detail}: the milliseconds since the process start; with
-// VELMO_PERF_LOG set, appends a line there, and with VELMO_PERF_EXIT "1" too,
-// ends the app with exit code 0.
-platform::Reply perf_report_command(CommandEnv& env, std::string_view args_json);
+// A language the OCR engine can read: its BCP-47 tag and its English name.
+struct OcrLanguage {
+  std::string tag;
+  std::string name;
+  bool operator==(const OcrLanguage&) const = default;
+};
+
+// The installed Tesseract languages ("<code>.traineddata" in `tessdata`), in
+// file-name order, tagged and named from the ISO 639 table of iso-codes
+// (`iso_639_3`). A language the table does not know is left out; so are the
+// orientation and equation models.
+std::vector<OcrLanguage> ocr_languages_in(const std::filesystem::path& tessdata,
+                                          const std::filesystem::path& iso_639_3);
+
+// The folder of the installed Tesseract languages: TESSDATA_PREFIX when set,
+// else the first of the system's folders that exists.
+std::optional<std::filesystem::path> tessdata_folder(const EnvLookup& env);
+
+inline constexpr const char* kIso639Table = "/usr/share/iso-codes/json/iso_639-3.json";
 
 }  // namespace velmo::shell

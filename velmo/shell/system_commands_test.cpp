@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "velmo/shell/commands.h"
+#include "velmo/shell/json/parse.h"
 #include "velmo/shell/shell_test_util.h"
 
 namespace {
@@ -11,6 +13,17 @@ using velmo::shell::CommandEnv;
 using velmo::testing::fixed_env;
 using velmo::testing::read_file;
 using velmo::testing::TempDir;
+
+// Runs a command body on an argument text, as the dispatcher does.
+platform::Reply call(velmo::shell::commands::Body& body, CommandEnv& env, std::string_view args) {
+  auto parsed = velmo::json::parse_strict(args);
+  if (!parsed) return platform::Reply::error(parsed.error());
+  return body(env, *parsed);
+}
+
+platform::Reply perf_report(CommandEnv& env, std::string_view args) {
+  return call(velmo::shell::commands::perf_report, env, args);
+}
 
 // The shell as far as the commands use it: it records the exit request.
 class RecordingShell : public platform::Shell {
@@ -29,7 +42,7 @@ class RecordingShell : public platform::Shell {
 TEST(BuildInfo, MembersInOrder) {
   CommandEnv env;
   env.version = "0.2.1";
-  platform::Reply reply = velmo::shell::build_info_command(env, "{}");
+  platform::Reply reply = call(velmo::shell::commands::build_info, env, "{}");
   EXPECT_EQ(reply.kind, platform::Reply::Kind::Json);
   EXPECT_EQ(reply.data, R"({"flavour":"direct","version":"0.2.1","updates":true})");
 }
@@ -70,7 +83,7 @@ TEST(PerfReport, LogsMeasuresAndExits) {
     env.shell = &shell;
     env.started = std::chrono::steady_clock::now() - std::chrono::seconds(2);
 
-    platform::Reply reply = velmo::shell::perf_report_command(env, c.args);
+    platform::Reply reply = perf_report(env, c.args);
     ASSERT_EQ(reply.kind, platform::Reply::Kind::Json) << c.name << ": " << reply.data;
     double ms = nlohmann::json::parse(reply.data).get<double>();
     EXPECT_GE(ms, 2000.0) << c.name;
@@ -95,14 +108,14 @@ TEST(PerfReport, AppendsAndSurvivesAnUnwritableLog) {
   auto log = dir / "perf.log";
   CommandEnv env;
   env.env = fixed_env({{"VELMO_PERF_LOG", log.string()}});
-  velmo::shell::perf_report_command(env, R"({"label":"one","detail":null})");
-  velmo::shell::perf_report_command(env, R"({"label":"two","detail":null})");
+  perf_report(env, R"({"label":"one","detail":null})");
+  perf_report(env, R"({"label":"two","detail":null})");
   std::string written = read_file(log);
   EXPECT_TRUE(written.starts_with("one\t")) << written;
   EXPECT_NE(written.find("\ntwo\t"), std::string::npos) << written;
 
   env.env = fixed_env({{"VELMO_PERF_LOG", (dir / "no" / "such" / "folder.log").string()}});
-  EXPECT_EQ(velmo::shell::perf_report_command(env, R"({"label":"x","detail":null})").kind,
+  EXPECT_EQ(perf_report(env, R"({"label":"x","detail":null})").kind,
             platform::Reply::Kind::Json);
 }
 
@@ -117,10 +130,38 @@ TEST(PerfReport, ArgumentErrorsNameCommandAndKey) {
        "invalid args `detail` for command `perf_report`: invalid type: boolean `true`, expected a string"},
   };
   for (const auto& [args, text] : cases) {
-    platform::Reply reply = velmo::shell::perf_report_command(env, args);
+    platform::Reply reply = perf_report(env, args);
     EXPECT_EQ(reply.kind, platform::Reply::Kind::Error) << args;
     EXPECT_EQ(reply.data, text);
   }
+}
+
+TEST(TestVariables, OnlyInTestModeAndOnlyWhenNotEmpty) {
+  using velmo::shell::test_variable;
+  auto env = fixed_env({{"VELMO_TEST_VIEW", "sheet-3"}, {"EMPTY", ""}});
+  EXPECT_EQ(test_variable(true, env, "VELMO_TEST_VIEW"), "sheet-3");
+  EXPECT_EQ(test_variable(false, env, "VELMO_TEST_VIEW"), std::nullopt);
+  EXPECT_EQ(test_variable(true, env, "EMPTY"), std::nullopt);
+  EXPECT_EQ(test_variable(true, env, "UNSET"), std::nullopt);
+}
+
+// The installed models' names against the system's ISO 639 table.
+TEST(OcrLanguages, InstalledModelsTaggedAndNamedFromIsoCodes) {
+  using velmo::shell::OcrLanguage;
+  TempDir dir;
+  for (const char* name : {"eng.traineddata", "chi_sim.traineddata", "deu_latf.traineddata", "osd.traineddata",
+                           "equ.traineddata", "zzz.traineddata", "fra.txt", "srp_latn.traineddata"})
+    velmo::testing::write_file(dir / name, "x");
+  std::filesystem::create_directories(dir / "script.traineddata");
+  const std::vector<OcrLanguage> expected = {
+      {"zh-Hans", "Chinese (Simplified)"},
+      {"de-Latf", "German (Fraktur)"},
+      {"en", "English"},
+      {"sr-Latn", "Serbian (Latin)"},
+  };
+  EXPECT_EQ(velmo::shell::ocr_languages_in(dir.path(), velmo::shell::kIso639Table), expected);
+  EXPECT_TRUE(velmo::shell::ocr_languages_in(dir / "missing", velmo::shell::kIso639Table).empty());
+  EXPECT_TRUE(velmo::shell::ocr_languages_in(dir.path(), dir / "no-table.json").empty());
 }
 
 }  // namespace

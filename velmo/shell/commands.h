@@ -1,0 +1,38 @@
+#pragma once
+// The bodies of the app's commands, by group. Each reads its arguments with
+// the strict reader, calls the function that does the work and writes the
+// reply; the dispatcher's table says where each runs.
+
+#include "velmo/shell/app_state.h"
+#include "velmo/shell/dispatcher.h"
+
+namespace velmo::shell {
+
+// The app state, registered by the set-up step before any command runs.
+inline AppState& app_of(CommandEnv& env) { return *env.app; }
+
+namespace commands {
+
+using Body = platform::Reply(CommandEnv& env, const json::JsonValue& args);
+
+// System and file commands (commands_system.cpp).
+Body build_info, email_available, ocr_available, ocr_languages, open_link, paths_exist, perf_report,
+    redact_regex_error, reveal, snap_max_button, test_save_path, test_view, unique_path;
+
+// Settings and the protected store (commands_settings.cpp).
+Body get_settings, set_settings, secure_get, secure_set;
+
+// Command-line files (commands_cli.cpp).
+Body compare_order, startup_action, startup_files, take_cli_files;
+
+// Updates (commands_update.cpp).
+Body update_check, update_install;
+
+// Documents on the engine (commands_engine.cpp).
+Body close_pdf, export_page_picture, open_pdf, outline, page_picture, page_vectors, page_words, render, set_wanted;
+
+// Markups (commands_markup.cpp).
+Body history_travel, markup_cmd, markup_preview, markups_state;
+
+}  // namespace commands
+}  // namespace velmo::shell

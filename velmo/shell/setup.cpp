@@ -1,0 +1,128 @@
+#include "velmo/shell/setup.h"
+
+#include <unistd.h>
+
+#include <future>
+#include <system_error>
+
+#include "velmo/pdf/pdfium/pdfium_library.h"
+#include "velmo/shell/app_folder.h"
+#include "velmo/shell/json/write.h"
+#include "velmo/shell/update_loop_thread.h"
+
+namespace velmo::shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_existing_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+std::optional<fs::path> qpdf_on_path(const std::optional<std::string>& path_variable) {
+  if (!path_variable) return std::nullopt;
+  std::string_view rest = *path_variable;
+  while (true) {
+    auto colon = rest.find(':');
+    std::string_view folder = rest.substr(0, colon);
+    // An empty entry means the working folder; a program found there by
+    // accident is not the install's, so it is not taken.
+    if (!folder.empty()) {
+      fs::path candidate = fs::path(folder) / "qpdf";
+      if (is_existing_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+void start_pre_open(AppState& app, Runtime& runtime, const std::string& path) {
+  auto promise = std::make_shared<std::promise<pdf::EngineResult<pdf::OpenAnswer>>>();
+  app.pre_open.fill(path, promise->get_future().share());
+  // A task the runtime never runs breaks the promise: open_pdf then opens afresh.
+  runtime.spawn([engine = app.engine, promise, path] { promise->set_value(pdf::engine_open(*engine, path, {})); });
+}
+
+void start_update_loop(platform::Shell& shell, AppState& app) {
+  app.update_loop = std::make_unique<UpdateLoopThread>(
+      [&shell, &app](const std::function<bool(std::chrono::milliseconds)>& sleep) {
+        update_loop(
+            app.updates.start_delay_ms, [&app] { return check_updates_now(app, false); },
+            [&shell](const UpdateInfo& info) { shell.emit("update-ready", json::write_json(write_update_info(info))); },
+            sleep);
+      });
+}
+
+UpdateSettings with_test_overrides(UpdateSettings updates, const UpdateTestOverrides& overrides) {
+  updates.ca_file = overrides.ca_file;
+  updates.start_delay_ms = overrides.start_delay_ms;
+  return updates;
+}
+
+}  // namespace
+
+InstallFolders find_install_folders(const fs::path& program_folder, const std::optional<std::string>& path_variable) {
+  InstallFolders found;
+  found.pdfium_folder = is_existing_file(program_folder / "pdfium" / pdfium::kPdfiumLibraryName)
+                            ? program_folder / "pdfium"
+                            : fs::path(".");
+  fs::path bundled_qpdf = program_folder / "qpdf" / "qpdf";
+  found.qpdf_program = is_existing_file(bundled_qpdf) ? std::optional(bundled_qpdf) : qpdf_on_path(path_variable);
+  return found;
+}
+
+fs::path running_program_folder() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path(".") : program.parent_path();
+}
+
+std::vector<std::string> collect_args(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> path_to_pre_open(const std::vector<std::string>& args) {
+  auto verb = first_verb(args);
+  if (verb == "combine" || verb == "compare") return std::nullopt;
+  auto paths = pdf_paths_from_args(args);
+  if (paths.empty()) return std::nullopt;
+  return paths.front();
+}
+
+std::expected<std::unique_ptr<AppState>, std::string> setup_app(platform::Shell& shell, SetupInputs inputs) {
+  auto data_dir = app_folder(inputs.identifier, inputs.env);
+  if (!data_dir) return std::unexpected(data_dir.error());
+  InstallFolders install = find_install_folders(inputs.program_folder, inputs.env("PATH"));
+
+  auto engine = pdf::start_engine(pdf::EngineConfig{install.pdfium_folder, *data_dir / "undo", {}});
+  if (!engine) return std::unexpected(engine.error());
+
+  const bool test_mode = is_test_identifier(inputs.identifier);
+  auto app = std::make_unique<AppState>(settings_path_in(*data_dir), *data_dir, test_mode);
+  app->identifier = inputs.identifier;
+  app->env = inputs.env;
+  app->engine = std::move(*engine);
+  app->qpdf_program = std::move(install.qpdf_program);
+  app->args = std::move(inputs.args);
+  if (auto path = path_to_pre_open(app->args)) start_pre_open(*app, *inputs.runtime, *path);
+
+  // Failures are left to the readers and writers, which report their own.
+  std::error_code ignored;
+  fs::create_directories(*data_dir, ignored);
+
+  SettingsMap settings = read_settings(app->settings.path());
+  UpdateTestOverrides overrides = read_update_test_overrides(inputs.identifier, inputs.env);
+  app->upd.feed_override = overrides.feed_url;
+  app->upd.pubkey_override = overrides.pubkey;
+  app->updates = with_test_overrides(std::move(inputs.updates), overrides);
+  app->prefs.set(prefs_from_settings(settings, inputs.env));
+
+  // Started last: its first check reads the state made above.
+  start_update_loop(shell, *app);
+  return app;
+}
+
+}  // namespace velmo::shell
