@@ -20,6 +20,17 @@ void add_startup_scripts(WebKitUserContentManager* content) {
   }
 }
 
+// Test probes go into every frame, so a probe can also call from a frame of
+// another origin that the page makes. They run after the page's own markup.
+void add_test_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources) {
+  for (const std::string& source : sources) {
+    WebKitUserScript* user_script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+}
+
 // The page stays inside the app: navigation elsewhere, and new windows, are
 // refused. Outside links are the app's business (it opens them itself).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) {
@@ -107,6 +118,7 @@ gboolean remember_press(GtkWidget*, GdkEventButton* press, gpointer self) {
 WebKitWebView* create_web_view(WebKitWebContext* context, WindowShell& shell) {
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   add_startup_scripts(content);
+  add_test_scripts(content, shell.context().test_user_scripts);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
 

@@ -123,6 +123,21 @@ std::optional<int> check_webview_runtime(const GeneratedContext& ctx) {
   return report_missing_runtime(ctx.app.product_name, have_display);
 }
 
+// Test builds: VELMO_TEST_PROBE names a script the window adds to its page,
+// for end-to-end tests that look at the page from inside.
+void add_test_probe(platform::AppContext& app) {
+  auto path = process_env("VELMO_TEST_PROBE");
+  if (!path || path->empty()) return;
+  g_autofree gchar* text = nullptr;
+  gsize size = 0;
+  g_autoptr(GError) error = nullptr;
+  if (!g_file_get_contents(path->c_str(), &text, &size, &error)) {
+    std::fprintf(stderr, "VELMO_TEST_PROBE: %s\n", error->message);
+    return;
+  }
+  app.test_user_scripts.emplace_back(text, size);
+}
+
 UpdateSettings update_settings_of(const GeneratedContext& ctx) {
   UpdateSettings updates;
   updates.version = ctx.app.version;
@@ -169,6 +184,7 @@ int run(std::string_view identifier, int argc, char** argv) {
     return kContextFailedExit;
   }
   GeneratedContext& ctx = *built;
+  if (is_test_identifier(identifier)) add_test_probe(ctx.app);
 
   // The test host serves the page to a browser; it needs no display or web view.
   std::optional<std::string> host_address;

@@ -93,6 +93,9 @@ struct AppContext {
   // allowed, else the refusal text. `local` is true for the app's own page.
   std::function<std::optional<std::string>(std::string_view command, std::string_view window_label,
                                             bool local)> check_permission;
+  // Test builds only: script sources the window adds to every frame of the
+  // page at document end, so end-to-end tests can act from inside it.
+  std::vector<std::string> test_user_scripts;
 };
 
 // The running shell, as the app's set-up step and commands see it.
