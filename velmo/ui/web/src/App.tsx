@@ -1,13 +1,196 @@
-import { TitleBar } from './TitleBar';
+// The window content: title bar, the main area (start screen or the active
+// drawing), and what lies over everything (messages, prompts, menus, the drop
+// frame and the busy spinner).
+import { Component, useEffect, type ReactNode } from 'react';
+import { ContextMenu, Icon } from './ContextMenu';
+import { save } from './actions';
+import { closeMenu, useMenu } from './menuHost';
+import { CloseGuard, PasswordPrompt } from './Prompts';
+import { Rail } from './Rail';
+import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
-import { useStore } from './store';
+import { StatusBar } from './StatusBar';
+import { TitleBar } from './TitleBar';
+import { Toasts } from './Toasts';
+import { ViewerControls } from './ViewerControls';
+import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
-  const hasDocs = useStore((s) => s.docs.length > 0);
   return (
-    <div className="app">
-      <TitleBar />
-      <main className="app-main">{hasDocs ? null : <StartScreen />}</main>
+    <CrashScreen>
+      <div className="app">
+        <TitleBar />
+        <Main />
+        <StatusBar />
+        <DropFrame />
+        <Toasts />
+        <PasswordPrompt />
+        <CloseGuard />
+        <MenuHost />
+        <Busy />
+      </div>
+    </CrashScreen>
+  );
+}
+
+function Main() {
+  const doc = useStore(activeDoc);
+  const ready = useStore((s) => s.ready);
+  if (!ready) return <main className="app-main" />;
+  return <main className="app-main">{doc ? <Workspace doc={doc} /> : <StartScreen />}</main>;
+}
+
+function Workspace({ doc }: { doc: DocState }) {
+  const narrow = useStore(isNarrow);
+  const rail = useStore((s) => s.rail);
+  const overlay = useStore((s) => s.overlay);
+  const mode = useStore((s) => s.mode);
+
+  // Comparing needs a comparison of the document shown.
+  useEffect(() => {
+    if (mode === 'compare' && !doc.compare) setState({ mode: 'select', tool: 'select' });
+  }, [mode, doc.compare]);
+
+  return (
+    <div className="workspace">
+      <div className="toolbar">
+        <ViewerControls doc={doc} />
+      </div>
+      <div className="workspace-row">
+        {rail && !narrow && <Rail doc={doc} />}
+        <div className="centre">
+          <div className="viewing">
+            <SheetView key={doc.id} doc={doc} />
+            <Banner doc={doc} />
+          </div>
+        </div>
+        {narrow && overlay === 'rail' && (
+          <div className="overlay-backdrop" onPointerDown={() => setState({ overlay: null })}>
+            <div className="overlay left" onPointerDown={(e) => e.stopPropagation()}>
+              <Rail doc={doc} />
+            </div>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function Banner({ doc }: { doc: DocState }) {
+  const pagesView = useStore((s) => s.pagesView);
+  const { load, readonly, dirty } = doc.meta;
+  let text: string | null = null;
+  if (load.state === 'failed') text = `Viewing only: ${load.reason ?? ''}`;
+  else if (readonly) text = readonly;
+  else if (doc.guard && (pagesView || dirty)) text = doc.guard;
+  return text ? (
+    <div className="doc-banner" role="status">
+      {text}
+    </div>
+  ) : null;
+}
+
+function DropFrame() {
+  const dragging = useStore((s) => s.dragging);
+  const hasDoc = useStore((s) => s.active !== null);
+  if (!dragging) return null;
+  return hasDoc ? (
+    <div className="drop-frame doc">
+      <Icon name="open" size={28} />
+      <span>Drop drawings to open</span>
+    </div>
+  ) : (
+    <div className="drop-frame start">
+      <span>Drop on a box below, or anywhere to open</span>
+    </div>
+  );
+}
+
+function Busy() {
+  const busy = useStore((s) => s.busy);
+  if (!busy) return null;
+  return (
+    <div className="busy" role="alert" aria-busy="true">
+      <div className="busy-card">
+        <span className="m-spin spinner" aria-hidden />
+        {busy}
+      </div>
+    </div>
+  );
+}
+
+function MenuHost() {
+  const menu = useMenu((m) => m.menu);
+  if (!menu) return null;
+  return (
+    <ContextMenu
+      key={`${menu.kind}-${menu.x}-${menu.y}`}
+      x={menu.x}
+      y={menu.y}
+      items={menu.items}
+      label={menu.label}
+      title={menu.kind === 'history' ? menu.label : undefined}
+      rightMargin={menu.rightMargin}
+      onClose={closeMenu}
+    />
+  );
+}
+
+// ---------------------------------------------------------------------------
+// Crash screen: drawing the page failed; offer to save before reloading.
+
+class CrashScreen extends Component<{ children: ReactNode }, { error: Error | null }> {
+  state = { error: null as Error | null };
+
+  static getDerivedStateFromError(error: Error) {
+    return { error };
+  }
+
+  componentDidCatch(error: Error) {
+    console.error(error);
+  }
+
+  render() {
+    return this.state.error ? <Crash error={this.state.error} /> : this.props.children;
+  }
+}
+
+async function saveAllAndReload(): Promise<void> {
+  for (const d of getState().docs.filter((x) => x.meta.dirty)) if (!(await save(d.id))) return;
+  location.reload();
+}
+
+function Crash({ error }: { error: Error }) {
+  const dirty = getState().docs.filter((d) => d.meta.dirty);
+  const who = dirty.length === 1 ? `${dirty[0].name} has` : `${dirty.length} drawings have`;
+  return (
+    <div className="crash">
+      <div className="crash-card">
+        <h1>Something went wrong</h1>
+        <pre className="crash-stack scroll-thin">{error.stack || error.message}</pre>
+        {dirty.length ? (
+          <>
+            <p>{`${who} unsaved markups. Save first, or they are lost when Velmo reloads.`}</p>
+            <div className="modal-buttons">
+              <button type="button" className="m-btn" onClick={() => location.reload()}>
+                Reload without saving
+              </button>
+              <button type="button" className="m-btn primary" onClick={() => void saveAllAndReload()}>
+                Save and reload
+              </button>
+            </div>
+          </>
+        ) : (
+          <>
+            <p>Your files are untouched. Reload Velmo to carry on.</p>
+            <div className="modal-buttons">
+              <button type="button" className="m-btn primary" onClick={() => location.reload()}>
+                Reload
+              </button>
+            </div>
+          </>
+        )}
+      </div>
     </div>
   );
 }

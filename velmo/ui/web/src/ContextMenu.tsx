@@ -34,11 +34,32 @@ export function AppMark({ size = 18, title }: { size?: number; title?: string })
 // 10 × 10 one-pixel strokes of their own.
 
 const ICONS = {
+  alert: 'M12 3l9.5 17h-19zM12 10v4.5M12 17.5v.5',
+  bookmark: 'M7 3h10v18l-5-4-5 4z',
   check: 'M5 12.5l4.5 4.5L19 7.5',
+  chevronLeft: 'M15 6l-6 6 6 6',
   chevronRight: 'M9 6l6 6-6 6',
   close: 'M6 6l12 12M18 6L6 18',
+  command: 'M4 6h16M4 12h16M4 18h10',
+  compare: 'M4 5h7v14H4zM13 5h7v14h-7M8 9v6M16 9v6',
   file: 'M6 3h8l4 4v14H6zM14 3v4h4',
   folder: 'M3 6h6l2 2h10v11H3z',
+  gear: 'M12 8.5a3.5 3.5 0 1 0 0 7 3.5 3.5 0 0 0 0-7zM12 2v3M12 19v3M2 12h3M19 12h3M4.9 4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1L7 17M17 7l2.1-2.1',
+  image: 'M3 5h18v14H3zM3 16l5-5 4 4 3-3 6 6M15.5 9.5h.01',
+  info: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM12 11v6M12 7.5v.5',
+  lock: 'M6 11h12v10H6zM8.5 11V8a3.5 3.5 0 0 1 7 0v3',
+  minus: 'M5 12h14',
+  moon: 'M20 14.5A8 8 0 0 1 9.5 4 8 8 0 1 0 20 14.5z',
+  open: 'M3 7h6l2 2h10v10H3zM12 17v-6M9 13.5l3-3 3 3',
+  pages: 'M8 3h11v14H8zM5 7v14h11',
+  plus: 'M12 5v14M5 12h14',
+  redo: 'M15 5l4 4-4 4M19 9H9a5 5 0 0 0 0 10h3',
+  screen: 'M3 4h18v12H3zM8 20h8M12 16v4',
+  sheet: 'M3 6h18v12H3zM7 10h4M7 13h7',
+  shield: 'M12 3l8 3v6c0 4.5-3.4 8-8 9-4.6-1-8-4.5-8-9V6z',
+  signature: 'M3 17c3-6 5-9 6-8s-2 8 0 8 3-5 4-5 1 4 3 4 3-2 5-2M3 21h18',
+  sun: 'M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8zM12 2v2M12 20v2M2 12h2M20 12h2M4.9 4.9l1.4 1.4M17.7 17.7l1.4 1.4M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4',
+  undo: 'M9 5L5 9l4 4M5 9h10a5 5 0 0 1 0 10h-3',
 } as const;
 
 export type IconName = keyof typeof ICONS;
@@ -97,6 +118,7 @@ export function WindowIcon({ name }: { name: WindowGlyph }) {
 export interface MenuItem {
   id: string;
   label: string;
+  icon?: IconName;
   hint?: string;
   disabled?: boolean;
   run: () => void;
@@ -107,12 +129,14 @@ export interface ContextMenuProps {
   y: number;
   items: (MenuItem | 'separator')[];
   label?: string;
+  /** Shown as the menu's heading. */
+  title?: string;
   onClose: () => void;
   /** Distance the menu keeps from the window's right edge. */
   rightMargin?: number;
 }
 
-export function ContextMenu({ x, y, items, label, onClose, rightMargin = 8 }: ContextMenuProps): ReactNode {
+export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 8 }: ContextMenuProps): ReactNode {
   const ref = useRef<HTMLDivElement>(null);
   const [pos, setPos] = useState({ left: x, top: y });
 
@@ -164,6 +188,7 @@ export function ContextMenu({ x, y, items, label, onClose, rightMargin = 8 }: Co
       onKeyDown={onKeyDown}
       onContextMenu={(e) => e.preventDefault()}
     >
+      {title && <div className="ctx-title m-label">{title}</div>}
       {items.map((item, i) =>
         item === 'separator' ? (
           <div key={`sep-${i}`} role="separator" className="ctx-sep" />
@@ -179,6 +204,7 @@ export function ContextMenu({ x, y, items, label, onClose, rightMargin = 8 }: Co
               item.run();
             }}
           >
+            {item.icon && <Icon name={item.icon} size={16} />}
             <span className="ctx-label">{item.label}</span>
             {item.hint && <span className="m-kbd">{item.hint}</span>}
           </button>

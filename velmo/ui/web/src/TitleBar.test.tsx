@@ -76,5 +76,5 @@ it('shows no window buttons without the desktop app', async () => {
   delete window.__SHELL__;
   await showTitleBar();
   expect(host.querySelector('.titlebar-name')?.textContent).toBe('Velmo');
-  expect(host.querySelectorAll('button')).toHaveLength(0);
+  for (const name of ['Minimise', 'Maximise', 'Close']) expect(button(name)).toBeNull();
 });

@@ -1,8 +1,11 @@
 // The window's own title bar: the window is frameless, so this bar is the
 // handle by which it is moved, maximised, minimised and closed.
 import { useEffect, useState, type MouseEvent } from 'react';
-import { AppMark, WindowIcon } from './ContextMenu';
+import { AppMark, Icon, WindowIcon } from './ContextMenu';
 import * as engine from './engine';
+import { isNarrow, setState, useStore } from './store';
+import { Tabs } from './Tabs';
+import { cycleTheme } from './theme';
 
 // Presses on these never move the window.
 const NOT_DRAG = 'button, a, input, select, textarea, [role="tab"], [data-no-drag]';
@@ -23,9 +26,50 @@ export function TitleBar() {
         <AppMark size={18} />
         <span className="titlebar-name">Velmo</span>
       </div>
-      <div className="titlebar-fill" />
+      <div className="titlebar-fill">
+        <Tabs />
+      </div>
+      <GlobalButtons />
       {engine.isDesktop && <WindowButtons />}
     </header>
+  );
+}
+
+const THEME_ICON = { dark: 'moon', light: 'sun', system: 'screen' } as const;
+
+function GlobalButtons() {
+  const narrow = useStore(isNarrow);
+  const theme = useStore((s) => s.theme);
+  return (
+    <div className="titlebar-actions">
+      <button type="button" className="bar-cmd" title="Commands (Ctrl+K)" aria-label="Commands" onClick={() => setState({ palette: true })}>
+        <Icon name="command" size={16} />
+        {!narrow && (
+          <>
+            <span>Commands</span>
+            <span className="m-kbd">Ctrl K</span>
+          </>
+        )}
+      </button>
+      <button
+        type="button"
+        className="bar-icon"
+        title="Settings"
+        aria-label="Settings"
+        onClick={() => setState({ dialog: 'settings' })}
+      >
+        <Icon name="gear" size={17} />
+      </button>
+      <button
+        type="button"
+        className="bar-icon"
+        title={`Theme: ${theme}`}
+        aria-label={`Theme: ${theme}`}
+        onClick={cycleTheme}
+      >
+        <Icon name={THEME_ICON[theme]} size={17} />
+      </button>
+    </div>
   );
 }
 

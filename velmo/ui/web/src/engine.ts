@@ -71,7 +71,8 @@ export interface PageInfo {
   uid: number;
   w: number;
   h: number;
-  label: string;
+  /** null when the document gives the page no label. */
+  label: string | null;
   rev: number;
 }
 
@@ -727,7 +728,7 @@ const preview = (() => {
     for (let x = 200; x < 2200; x += 300) ctx.strokeRect(x, 300, 240, 400);
     ctx.fillStyle = '#181D28';
     ctx.font = 'bold 48px "Segoe UI"';
-    ctx.fillText(label, 2000, 1580);
+    ctx.fillText(label ?? '', 2000, 1580);
     const pixels = ctx.getImageData(0, 0, w, h).data;
     const out = new ArrayBuffer(8 + pixels.byteLength);
     const head = new DataView(out, 0, 8);

@@ -2,22 +2,28 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './index.css';
 import * as engine from './engine';
+import * as actions from './actions';
+import * as view from './view';
 import { App } from './App';
-import { getState, setState, subscribe } from './store';
-import { applyTheme } from './theme';
+import { bindKeys } from './keys';
+import { focusRect, getState, setState, subscribe } from './store';
+import { applyTheme, setWindowWidth } from './theme';
 
 declare global {
   interface Window {
     __velmo?: {
       getState: typeof getState;
       setState: typeof setState;
+      actions: typeof actions;
+      view: typeof view;
+      focusRect: typeof focusRect;
       engine: typeof engine;
     };
   }
 }
 
 // For automated checks and diagnostics.
-window.__velmo = { getState, setState, engine };
+window.__velmo = { getState, setState, actions, view, focusRect, engine };
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);
@@ -35,13 +41,17 @@ if (engine.isDesktop) {
   });
 }
 
-window.addEventListener('resize', () => setState({ winW: window.innerWidth }));
+setWindowWidth(window.innerWidth || 1440);
+window.addEventListener('resize', () => setWindowWidth(window.innerWidth));
+const unbindKeys = bindKeys();
 
-engine
-  .buildInfo()
-  .then((build) => setState({ build }))
-  .catch((e) => console.warn(`build information unavailable: ${engine.errText(e)}`))
-  .finally(() => setState({ ready: true }));
+actions
+  .startPage()
+  .then((stop) => window.addEventListener('pagehide', () => (stop(), unbindKeys()), { once: true }))
+  .catch((e) => {
+    console.error(`the page could not start: ${engine.errText(e)}`);
+    setState({ ready: true });
+  });
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

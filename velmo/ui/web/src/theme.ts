@@ -1,6 +1,8 @@
-// Puts the class "dark" on the root element when the dark theme is on, and
-// keeps following the system while the theme is "system".
-import type { Theme } from './store';
+// The colour theme and the window width. The dark theme puts the class "dark"
+// on the root element; "system" follows the desktop's light or dark preference
+// as the web view reports it.
+import { persist } from './actions';
+import { getState, isNarrow, setState, type Theme } from './store';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -14,4 +16,19 @@ export function applyTheme(theme: Theme): () => void {
   if (theme !== 'system' || !query) return () => {};
   query.addEventListener('change', update);
   return () => query.removeEventListener('change', update);
+}
+
+export function setTheme(theme: Theme): void {
+  setState({ theme });
+  persist({ theme });
+}
+
+const NEXT: Record<Theme, Theme> = { system: 'light', light: 'dark', dark: 'system' };
+
+export const cycleTheme = () => setTheme(NEXT[getState().theme]);
+
+export function setWindowWidth(width: number): void {
+  const before = isNarrow(getState());
+  setState({ winW: width });
+  if (isNarrow(getState()) !== before) setState({ overlay: null });
 }

@@ -1,0 +1,122 @@
+// The sheets rail: page thumbnails on the left, built only near the visible part.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import * as engine from './engine';
+import type { Markup } from './engine';
+import type { DocState } from './store';
+import { gotoPage, pageLabel, railBoxes, railBuilt, railThumbs, thumbWidth, ThumbCache, type RailBox } from './view';
+
+const MEASURES = new Set(['length', 'path', 'area', 'count', 'angle', 'radius']);
+
+const openItems = (markups: Markup[], page: number) =>
+  markups.filter((m) => m.page === page && m.status !== 'Resolved' && !MEASURES.has(String(m.kind))).length;
+
+export function Rail({ doc }: { doc: DocState }) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const [scroll, setScroll] = useState({ top: 0, height: 0 });
+  const { boxes, height } = useMemo(() => railBoxes(doc.pages), [doc.pages]);
+  const built = useMemo(() => railBuilt(boxes, scroll.top, scroll.height), [boxes, scroll]);
+
+  useLayoutEffect(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    const measure = () => setScroll({ top: el.scrollTop, height: el.clientHeight });
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const builtKey = built.join(',');
+  useEffect(() => {
+    // The set is reported again only when it changes.
+    engine.setWanted(doc.id, true, builtKey ? builtKey.split(',').map(Number) : []);
+  }, [doc.id, builtKey]);
+
+  // The current page scrolls into view.
+  useEffect(() => {
+    const el = scrollRef.current;
+    const box = boxes[doc.page];
+    const p = doc.pages[doc.page];
+    if (!el || !box || !p) return;
+    if (box.top < el.scrollTop) el.scrollTop = box.top - 10;
+    else {
+      const bottom = box.top + (136 * p.h) / p.w + 40;
+      if (bottom > el.scrollTop + el.clientHeight) el.scrollTop = bottom - el.clientHeight + 10;
+    }
+  }, [doc.page, boxes, doc.pages]);
+
+  return (
+    <aside className="rail" aria-label="Sheets">
+      <div className="rail-head">
+        <span className="m-label">Sheets</span>
+        <span className="rail-count">{doc.pages.length}</span>
+      </div>
+      <div
+        ref={scrollRef}
+        className="rail-scroll scroll-thin"
+        onScroll={(e) => setScroll({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight })}
+      >
+        <div className="rail-strip" style={{ height }}>
+          {built.map((i) => (
+            <Thumb key={doc.pages[i].uid} doc={doc} index={i} box={boxes[i]} open={openItems(doc.markups, i)} />
+          ))}
+        </div>
+      </div>
+    </aside>
+  );
+}
+
+function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: RailBox; open: number }) {
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const p = doc.pages[index];
+  const d = thumbWidth(box, window.devicePixelRatio || 1);
+  const current = index === doc.page;
+  const label = pageLabel(p, index);
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas || d <= 0) return;
+    const key = ThumbCache.key(doc.id, p.uid, p.rev, d);
+    const draw = (picture: ImageData) => {
+      canvas.width = picture.width;
+      canvas.height = picture.height;
+      canvas.getContext('2d')?.putImageData(picture, 0, 0);
+    };
+    const cached = railThumbs.get(key);
+    if (cached) {
+      draw(cached);
+      return;
+    }
+    let live = true;
+    const scale = d / p.w;
+    void engine.render(doc.id, index, { scale, x: 0, y: 0, w: d, h: Math.ceil((p.h * d) / p.w) }, 'thumb').then((picture) => {
+      if (!picture) return;
+      railThumbs.add(key, picture);
+      if (live) draw(picture);
+    });
+    return () => {
+      live = false;
+    };
+  }, [doc.id, index, p.uid, p.rev, p.w, p.h, d]);
+
+  return (
+    <button
+      type="button"
+      className={`rail-thumb${current ? ' current' : ''}`}
+      style={{ top: box.top, width: box.w }}
+      aria-label={`Sheet ${label}`}
+      aria-current={current ? 'page' : undefined}
+      onClick={() => gotoPage(index)}
+    >
+      <span className="rail-picture" style={{ width: box.w, height: box.h }}>
+        <canvas ref={canvasRef} style={{ width: box.w, height: box.h }} />
+        {open > 0 && (
+          <span className="rail-badge" title={`${open} open item${open === 1 ? '' : 's'}`}>
+            {open}
+          </span>
+        )}
+      </span>
+      <span className="rail-label">{label}</span>
+    </button>
+  );
+}

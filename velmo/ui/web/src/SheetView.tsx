@@ -1,0 +1,308 @@
+// One sheet on an unbounded canvas with free zoom and pan. The whole page is
+// rendered at stepped scales (so ordinary zooming reuses the picture, scaled on
+// screen) and one detail picture of the visible part sharpens a close view.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import * as engine from './engine';
+import { notePagePainted, notePlace } from './actions';
+import { getState, onFocusRect, setState, updateDoc, useStore, type DocState, type ViewTransform } from './store';
+import {
+  clampPan,
+  detailRegion,
+  detailWanted,
+  fitView,
+  focusView,
+  mainRegion,
+  mainScale,
+  setViewerSize,
+  startView,
+  wheelView,
+  type Size,
+} from './view';
+
+const MAIN_WAIT = 140;
+const DETAIL_WAIT = 160;
+
+interface Shown {
+  key: string;
+  uid: number;
+  scale: number;
+  /** Region origin in pixels at that scale (0 for the whole page). */
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+const ratio = () => window.devicePixelRatio || 1;
+
+function paint(canvas: HTMLCanvasElement | null, picture: ImageData): void {
+  if (!canvas) return;
+  canvas.width = picture.width;
+  canvas.height = picture.height;
+  canvas.getContext('2d')?.putImageData(picture, 0, 0);
+}
+
+/** True while the focus is somewhere typing or pressing keys means something else. */
+function keysBelongElsewhere(): boolean {
+  const el = document.activeElement as HTMLElement | null;
+  if (!el || el === document.body) return !!document.querySelector('[role="dialog"], [role="alertdialog"]');
+  if (el.matches('input, textarea, select, [contenteditable="true"]')) return true;
+  if (el.matches('button, a') && el.matches(':focus-visible')) return true;
+  return !!document.querySelector('[role="dialog"], [role="alertdialog"]');
+}
+
+export function SheetView({ doc }: { doc: DocState }) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const mainRef = useRef<HTMLCanvasElement>(null);
+  const detailRef = useRef<HTMLCanvasElement>(null);
+  const [size, setSize] = useState<Size>({ w: 0, h: 0 });
+  const [main, setMain] = useState<Shown | null>(null);
+  const [detail, setDetail] = useState<Shown | null>(null);
+  const [painted, setPainted] = useState<string | null>(null);
+  const [space, setSpace] = useState(false);
+  const [dragging, setDragging] = useState(false);
+  const tool = useStore((s) => s.tool);
+  const wheel = useStore((s) => s.settings.wheel);
+
+  const page = doc.pages[doc.page];
+  const key = `${doc.id}:${page.uid}:${page.rev}:plain`;
+  const view: ViewTransform = doc.view ?? fitView(page, size);
+  const g = view.zoom * ratio();
+  const wanted = mainScale(page, g);
+
+  // The viewer's size, for fits and for zoom actions about the centre.
+  useLayoutEffect(() => {
+    const el = boxRef.current;
+    if (!el) return;
+    const measure = () => {
+      const next = { w: el.clientWidth, h: el.clientHeight };
+      setViewerSize(next);
+      setSize((old) => (old.w === next.w && old.h === next.h ? old : next));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  // A sheet without a view is fitted, or put back where the user last was.
+  useEffect(() => {
+    if (doc.view || size.w <= 0) return;
+    updateDoc(doc.id, { view: startView(page, size, doc.restore), restore: null });
+  }, [doc.id, doc.view, doc.restore, page, size]);
+
+  useEffect(() => {
+    if (doc.view) notePlace(doc.id, false);
+  }, [doc.id, doc.view, doc.page]);
+
+  useEffect(() => {
+    engine.setWanted(doc.id, false, [doc.page]);
+  }, [doc.id, doc.page]);
+
+  // A new picture key makes the detail picture and the painted mark stale.
+  useEffect(() => {
+    setDetail(null);
+    setPainted(null);
+  }, [key]);
+
+  // Main picture: at once when there is none of this key, else after the wait.
+  const hasMain = main?.key === key;
+  const mainDue = size.w > 0 && (!hasMain || main.scale < 0.99 * wanted);
+  useEffect(() => {
+    if (!mainDue) return;
+    let live = true;
+    const request = async () => {
+      const region = mainRegion(page, wanted);
+      const picture = await engine.render(doc.id, doc.page, region, 'main');
+      if (!live || !picture) return;
+      paint(mainRef.current, picture);
+      setMain({ key, uid: page.uid, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height });
+      setPainted(key);
+      notePagePainted(doc.id);
+    };
+    const timer = setTimeout(request, hasMain ? MAIN_WAIT : 0);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+    // Only a change of the key, the wanted scale or the width asks again.
+  }, [mainDue, key, wanted, size.w]);
+
+  // Detail picture of the visible part while the main picture is too coarse.
+  const showDetail = hasMain && detailWanted(g, main.scale);
+  useEffect(() => {
+    if (!showDetail || !doc.view) return;
+    let live = true;
+    const timer = setTimeout(async () => {
+      const region = detailRegion(doc.view!, page, size, g);
+      if (!region) return;
+      const picture = await engine.render(doc.id, doc.page, region, 'detail');
+      if (!live || !picture) return;
+      paint(detailRef.current, picture);
+      setDetail({ key, uid: page.uid, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height });
+    }, DETAIL_WAIT);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [showDetail, view.zoom, view.x, view.y, size.w, size.h, key]);
+
+  // Focus requests for this page.
+  useEffect(
+    () =>
+      onFocusRect((r) => {
+        const d = getState().docs.find((x) => x.id === doc.id);
+        if (r.doc !== doc.id || !d || r.page !== d.page || size.w <= 0) return;
+        const current = d.view ?? fitView(d.pages[d.page], size);
+        updateDoc(doc.id, { view: focusView(current, r.rect, size, r.zoom) });
+      }),
+    [doc.id, size],
+  );
+
+  // Pan drags: the view follows the pointer from where the press started.
+  const drag = useRef<{ id: number; sx: number; sy: number; view: ViewTransform; moved: boolean } | null>(null);
+
+  const currentView = (): { d: DocState; v: ViewTransform } | null => {
+    const d = getState().docs.find((x) => x.id === doc.id);
+    if (!d) return null;
+    return { d, v: d.view ?? fitView(d.pages[d.page], size) };
+  };
+
+  // The wheel never scrolls anything else, so it is handled without passive listening.
+  useEffect(() => {
+    const el = boxRef.current;
+    if (!el) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const now = currentView();
+      if (!now) return;
+      const rect = el.getBoundingClientRect();
+      const input = {
+        deltaX: e.deltaX,
+        deltaY: e.deltaY,
+        deltaMode: e.deltaMode,
+        ctrlKey: e.ctrlKey,
+        shiftKey: e.shiftKey,
+        px: e.clientX - rect.left,
+        py: e.clientY - rect.top,
+      };
+      const next = wheelView(now.v, input, getState().settings.wheel, now.d.pages[now.d.page], size);
+      updateDoc(doc.id, { view: next });
+      if (drag.current) drag.current = { ...drag.current, sx: e.clientX, sy: e.clientY, view: next, moved: true };
+    };
+    el.addEventListener('wheel', onWheel, { passive: false });
+    return () => el.removeEventListener('wheel', onWheel);
+  }, [doc.id, size, wheel]);
+
+  // Space switches left drags to panning.
+  useEffect(() => {
+    const down = (e: KeyboardEvent) => {
+      if (e.code === 'Space' && !e.repeat && !keysBelongElsewhere()) {
+        e.preventDefault();
+        setSpace(true);
+      }
+    };
+    const up = (e: KeyboardEvent) => e.code === 'Space' && setSpace(false);
+    const blur = () => setSpace(false);
+    window.addEventListener('keydown', down);
+    window.addEventListener('keyup', up);
+    window.addEventListener('blur', blur);
+    return () => {
+      window.removeEventListener('keydown', down);
+      window.removeEventListener('keyup', up);
+      window.removeEventListener('blur', blur);
+    };
+  }, []);
+
+  const onPointerDown = (e: React.PointerEvent) => {
+    const panning = e.button === 1 || (e.button === 0 && (space || tool === 'pan' || tool === 'select'));
+    if (!panning) return;
+    const now = currentView();
+    if (!now) return;
+    e.preventDefault();
+    (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
+    drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false };
+    setDragging(true);
+  };
+
+  const onPointerMove = (e: React.PointerEvent) => {
+    const dr = drag.current;
+    if (!dr || dr.id !== e.pointerId) return;
+    const dx = e.clientX - dr.sx;
+    const dy = e.clientY - dr.sy;
+    if (Math.abs(dx) + Math.abs(dy) > 3) dr.moved = true;
+    const now = currentView();
+    if (!now) return;
+    updateDoc(doc.id, { view: clampPan({ ...dr.view, x: dr.view.x + dx, y: dr.view.y + dy }, now.d.pages[now.d.page], size) });
+  };
+
+  const onPointerUp = (e: React.PointerEvent) => {
+    const dr = drag.current;
+    if (!dr || dr.id !== e.pointerId) return;
+    drag.current = null;
+    setDragging(false);
+    // A press on empty sheet that did not move clears the selection.
+    if (!dr.moved && e.button === 0 && tool === 'select' && !space) {
+      updateDoc(doc.id, { sel: [] });
+      setState({ stampSel: null });
+    }
+  };
+
+  const cursor = dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
+  const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
+  const shownMain = main && main.uid === page.uid ? main : null;
+  const shownDetail = showDetail && detail?.key === key ? detail : null;
+
+  return (
+    <div
+      ref={boxRef}
+      className="sheet-view"
+      data-testid="sheet-view"
+      style={{ cursor }}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerUp}
+      onContextMenu={(e) => e.preventDefault()}
+    >
+      <div className="sheet sheet-shadow" style={sheet} />
+      <canvas
+        ref={mainRef}
+        className="sheet-picture"
+        data-kind="main"
+        data-scale={shownMain?.scale}
+        hidden={!shownMain}
+        style={pictureStyle(view, shownMain)}
+      />
+      <canvas
+        ref={detailRef}
+        className="sheet-picture"
+        data-kind="detail"
+        data-scale={shownDetail?.scale}
+        hidden={!shownDetail}
+        style={pictureStyle(view, shownDetail, true)}
+      />
+      {painted !== key && (
+        <div className="sheet-opening" style={sheet} role="status">
+          <span className="m-spin spinner" aria-hidden />
+          Opening sheet…
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** Places a picture so that it covers its part of the sheet exactly. */
+function pictureStyle(view: ViewTransform, shown: Shown | null, snap = false): React.CSSProperties | undefined {
+  if (!shown) return undefined;
+  const k = view.zoom / shown.scale;
+  let left = view.x + shown.x * k;
+  let top = view.y + shown.y * k;
+  if (snap) {
+    // A detail picture drawn one to one stays sharp on whole device pixels.
+    const r = ratio();
+    left = Math.round(left * r) / r;
+    top = Math.round(top * r) / r;
+  }
+  return { transform: `translate(${left}px, ${top}px) scale(${k})` };
+}

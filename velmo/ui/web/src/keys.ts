@@ -1,0 +1,75 @@
+// Keyboard shortcuts of opening, tabs, saving, history and the viewer. They
+// are off while a modal question is shown.
+import {
+  afterCommits,
+  closeDoc,
+  cycleTab,
+  pickAndOpen,
+  redo,
+  reopenClosed,
+  save,
+  saveCopy,
+  showHistory,
+  undo,
+} from './actions';
+import { getState } from './store';
+import { fitSheet, nextSheet, prevSheet, zoomBy } from './view';
+
+const inTextField = () => !!(document.activeElement as HTMLElement | null)?.matches('input, textarea, select, [contenteditable="true"]');
+
+function blurTextField(): void {
+  if (inTextField()) (document.activeElement as HTMLElement).blur();
+}
+
+/** The action of a key press, or null when the key means nothing here. */
+function actionFor(e: KeyboardEvent): (() => void) | null {
+  const ctrl = e.ctrlKey || e.metaKey;
+  const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+  if (ctrl && e.altKey && key === 'z') return () => showHistory();
+  if (ctrl && !e.altKey) {
+    switch (key) {
+      case 'o':
+        return () => void pickAndOpen();
+      case 't':
+        return e.shiftKey ? () => void reopenClosed() : null;
+      case 'w':
+        return () => void afterCommits().then(() => closeDoc());
+      case 'Tab':
+        return () => cycleTab(e.shiftKey ? -1 : 1);
+      case 's':
+        return () => {
+          blurTextField();
+          void afterCommits().then(() => void (e.shiftKey ? saveCopy() : save()));
+        };
+      case 'z':
+        return inTextField() ? null : () => void (e.shiftKey ? redo() : undo());
+      case 'y':
+        return inTextField() ? null : () => void redo();
+      case '=':
+      case '+':
+        return () => zoomBy(1.25);
+      case '-':
+        return () => zoomBy(1 / 1.25);
+      case '0':
+        return () => fitSheet();
+    }
+    return null;
+  }
+  if (inTextField() || e.altKey) return null;
+  if (key === 'PageDown') return nextSheet;
+  if (key === 'PageUp') return prevSheet;
+  return null;
+}
+
+export function bindKeys(): () => void {
+  const onKey = (e: KeyboardEvent) => {
+    const s = getState();
+    if (s.closing || s.password) return;
+    const run = actionFor(e);
+    if (!run) return;
+    e.preventDefault();
+    run();
+  };
+  window.addEventListener('keydown', onKey);
+  return () => window.removeEventListener('keydown', onKey);
+}
