@@ -30,6 +30,10 @@ using velmo::ui::GeneratedContext;
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kContextFailedExit = 101;
+// Asynchronous commands mostly wait (on the engine, files, the network) while
+// holding their worker; a pool as wide as the processor count would let a
+// burst of renders hold every worker while a later command waits to be issued.
+constexpr std::size_t kCommandWorkers = 64;
 // Where the missing-runtime notice sends the user (a build setting).
 constexpr const char* kWebViewDownloadPage = "https://webkitgtk.org/";
 
@@ -202,7 +206,7 @@ int run(std::string_view identifier, int argc, char** argv) {
   {
     // Inside this block so that its workers are joined, and the tasks they run
     // have finished, before the process ends.
-    Runtime runtime;
+    Runtime runtime(kCommandWorkers);
     env.runtime = &runtime;
 
     SetupInputs inputs;
