@@ -199,3 +199,52 @@ it('writes the theme and cycles system → light → dark → system', async () 
   }
   expect(seen).toEqual(['light', 'dark', 'system']);
 });
+
+describe('saving with the back end answers', () => {
+  const meta = { load: { state: 'ready' }, readonly: null, dirty: false, canUndo: false, canRedo: false, undoLabel: null, redoLabel: null, history: [], future: [] };
+  const saved: unknown[] = [];
+  beforeEach(async () => {
+    saved.length = 0;
+    await load((cmd, args) => {
+      switch (cmd) {
+        case 'open_pdf':
+          return { id: 1, path: args.path, name: 'Plan.pdf', pages: [{ uid: 1, w: 10, h: 10, label: 'A', rev: 0 }], openMs: 1, encrypted: false, guard: 'Signed' };
+        case 'markups_state':
+          return { markups: [], meta, scales: [null], viewports: [[]] };
+        case 'save_doc':
+          saved.push(args.dest);
+          if (args.dest === null) throw 'SAVEAS:This drawing is signed.\nPage changes go to a new file.';
+          return { path: args.dest, name: 'New.pdf', written: true, versionsHoldRemoved: 0, redaction: null, meta };
+        case 'test_save_path':
+          return '/out/New.pdf';
+        case 'redaction_report':
+          return null;
+        default:
+          return [];
+      }
+    });
+    await actions.openPath('/in/Plan.pdf');
+  });
+
+  it('explains a SAVEAS answer, then saves as a new file that the tab follows', async () => {
+    expect(await actions.save()).toBe(true);
+    expect(saved).toEqual([null, '/out/New.pdf']);
+    expect(titles()).toEqual([
+      ['Save page changes to a new file', 'This drawing is signed.\nPage changes go to a new file.'],
+      ['Saved', 'New.pdf'],
+    ]);
+    expect([active(), store.getState().recent[0]]).toEqual(['/out/New.pdf', '/out/New.pdf']);
+  });
+
+  it.each([
+    ['The file structure is damaged.', 'Repair'],
+    ['Opened from a read-only copy.', 'Save as…'],
+  ])('offers %s for a read-only document', async (reason, label) => {
+    const d = store.getState().docs[0];
+    store.updateDoc(d.id, { meta: { ...d.meta, readonly: reason } });
+    expect(await actions.save()).toBe(false);
+    expect(saved).toEqual([]);
+    const t = store.getState().toasts.at(-1)!;
+    expect([t.title, t.body, t.action?.label]).toEqual(['This file is read-only for markups', reason, label]);
+  });
+});

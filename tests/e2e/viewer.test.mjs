@@ -1,0 +1,416 @@
+// The drawing app's viewer, tabs, chrome and saving in Chromium against the
+// real back end of `velmo-test`, and the first paint of the real window.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const velmo = path.join(buildDir, 'velmo');
+const makeFixture = path.join(buildDir, 'make_fixture');
+
+const MISSING = 'The file is no longer there. It may have been moved, renamed or deleted.';
+
+/** A one-page A4 PDF with a frame and a diagonal, written out by hand. */
+function writeA4(file) {
+  const content = '2 w 40 40 515 762 re S 40 40 m 555 802 l S';
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+  ];
+  let out = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  writeFileSync(file, out, 'latin1');
+}
+
+function run(cmd, args) {
+  const done = spawnSync(cmd, args, { encoding: 'utf8' });
+  assert.equal(done.status, 0, `${cmd} ${args.join(' ')}: ${done.stderr}`);
+}
+
+function firstLine(child) {
+  return new Promise((resolve, reject) => {
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
+    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing a line\n${stderr}`)));
+  });
+}
+
+/** Polls a check of a file the back end writes after the page asked it to. */
+async function eventually(check) {
+  for (let i = 0; ; i++) {
+    try {
+      return check();
+    } catch (e) {
+      if (i >= 100) throw e;
+      await new Promise((r) => setTimeout(r, 30));
+    }
+  }
+}
+
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await gone;
+}
+
+describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  let dir, config, host, browser, base, page, perfLog;
+  const fx = (name) => path.join(dir, name);
+  const settingsFile = () => path.join(config, 'com.quennid.velmo.test', 'settings.json');
+  const settings = () => JSON.parse(readFileSync(settingsFile(), 'utf8'));
+
+  before(async () => {
+    dir = mkdtempSync(path.join(tmpdir(), 'velmo-viewer-'));
+    config = path.join(dir, 'config');
+    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+    // No update check reaches out from a test.
+    writeFileSync(settingsFile(), JSON.stringify({ checkUpdates: false }));
+    run(makeFixture, ['drawing', fx('A1.pdf')]);
+    run(makeFixture, ['drawing-set', fx('Set.pdf'), '3']);
+    writeA4(fx('A4.pdf'));
+    run('qpdf', ['--encrypt', 'open-sesame', 'owner-pass', '256', '--', fx('A1.pdf'), fx('Locked.pdf')]);
+    perfLog = fx('perf.log');
+    host = spawn(velmoTest, [], {
+      env: {
+        ...process.env,
+        VELMO_TEST_HOST: '127.0.0.1:0',
+        XDG_CONFIG_HOME: config,
+        VELMO_TEST_VIEW: 'sheet',
+        VELMO_TEST_SAVE_PATH: fx('Saved.pdf'),
+        VELMO_PERF_LOG: perfLog,
+      },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    base = await firstLine(host);
+    browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    });
+    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await page.goto(`${base}/`);
+    await page.waitForFunction(() => window.__velmo?.getState().ready);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await stop(host);
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  const act = (fn, ...args) => page.evaluate(fn, ...args);
+  const openPath = (p, password = null) => act(([p, pw]) => window.__velmo.actions.openPath(p, pw), [p, password]);
+  const active = () =>
+    act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return d && { id: d.id, path: d.path, name: d.name, view: d.view, page: d.page, dirty: d.meta.dirty, count: s.docs.length };
+    });
+  const toasts = () => act(() => window.__velmo.getState().toasts.map((t) => [t.title, t.body ?? null]));
+  const clearToasts = () => act(() => window.__velmo.setState({ toasts: [] }));
+  const emit = (event, payload) =>
+    act(([event, payload]) => window.__SHELL__.invoke('plugin:event|emit', { event, payload }), [event, payload]);
+  const mainPainted = () =>
+    page.waitForFunction(() => {
+      const c = document.querySelector('canvas[data-kind="main"]');
+      return c && !c.hidden && !document.querySelector('.sheet-opening');
+    });
+  const closeAll = () =>
+    act(() => {
+      const { actions, getState } = window.__velmo;
+      for (const d of getState().docs) actions.closeDoc(d.id, true);
+    });
+
+  /**
+   * Compares what the sheet view shows with PDFium's own picture of the same
+   * view: where PDFium draws ink the screen is inked (within a pixel), where it
+   * leaves a clear area the screen is white.
+   */
+  async function agreement() {
+    const viewer = page.getByTestId('sheet-view');
+    const shot = (await viewer.screenshot()).toString('base64');
+    return act(async (png) => {
+      const { getState, engine } = window.__velmo;
+      const s = getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      const { zoom, x, y } = d.view;
+      const el = document.querySelector('[data-testid="sheet-view"]');
+      const [w, h] = [el.clientWidth, el.clientHeight];
+      const ox = Math.round(x);
+      const oy = Math.round(y);
+      const ref = await engine.render(d.id, d.page, { scale: zoom, x: -ox, y: -oy, w, h }, 'main');
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const ctx = new OffscreenCanvas(w, h).getContext('2d');
+      ctx.drawImage(bitmap, 0, 0);
+      const scr = ctx.getImageData(0, 0, w, h).data;
+      const lum = (data, i) => (data[i * 4] + data[i * 4 + 1] + data[i * 4 + 2]) / 3;
+      const p = d.pages[d.page];
+      const [x0, y0] = [Math.max(3, ox + 3), Math.max(3, oy + 3)];
+      const [x1, y1] = [Math.min(w - 3, ox + p.w * zoom - 3), Math.min(h - 3, oy + p.h * zoom - 3)];
+      let ink = 0, inked = 0, clear = 0, white = 0;
+      for (let j = y0; j < y1; j++) {
+        for (let i = x0; i < x1; i++) {
+          const k = j * w + i;
+          if (lum(ref.data, k) < 96) {
+            ink++;
+            let hit = false;
+            for (let dy = -1; dy <= 1 && !hit; dy++)
+              for (let dx = -1; dx <= 1 && !hit; dx++) hit = lum(scr, k + dy * w + dx) < 200;
+            if (hit) inked++;
+          } else {
+            let allWhite = true;
+            for (let dy = -2; dy <= 2 && allWhite; dy++)
+              for (let dx = -2; dx <= 2 && allWhite; dx++) allWhite = lum(ref.data, k + dy * w + dx) > 250;
+            if (allWhite) {
+              clear++;
+              if (lum(scr, k) > 230) white++;
+            }
+          }
+        }
+      }
+      return { ink, inked: inked / ink, white: white / clear };
+    }, shot);
+  }
+
+  it('paints the first sheet where PDFium draws its lines and reports the first paint', async () => {
+    await openPath(fx('A1.pdf'));
+    await mainPainted();
+    const got = await agreement();
+    assert.ok(got.ink > 5000, `the sheet has ink: ${JSON.stringify(got)}`);
+    assert.ok(got.inked > 0.95 && got.white > 0.98, JSON.stringify(got));
+    await eventually(() =>
+      assert.match(readFileSync(perfLog, 'utf8'), /^first-paint\t\d+\.\d\tA1\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms$/m),
+    );
+  });
+
+  it('zooms by wheel and keys, pans, fits, and sharpens a close view with a detail picture', async () => {
+    const before = (await active()).view;
+    const box = await page.getByTestId('sheet-view').boundingBox();
+    const [px, py] = [box.x + 300, box.y + 200];
+    await page.mouse.move(px, py);
+    await page.mouse.wheel(0, 100);
+    await page.waitForFunction((z) => window.__velmo.getState().docs[0].view.zoom !== z, before.zoom);
+    const wheeled = (await active()).view;
+    assert.ok(Math.abs(wheeled.zoom / before.zoom - Math.exp(-0.18)) < 1e-6);
+    // The page point under the pointer stays there.
+    assert.ok(Math.abs((300 - wheeled.x) / wheeled.zoom - (300 - before.x) / before.zoom) < 1e-6);
+
+    await page.keyboard.press('Control+Equal');
+    assert.ok(Math.abs((await active()).view.zoom / wheeled.zoom - 1.25) < 1e-9);
+    await page.keyboard.press('Control+0');
+    await page.waitForFunction((z) => window.__velmo.getState().docs[0].view?.zoom === z, before.zoom);
+
+    await page.mouse.move(px, py);
+    await page.mouse.down();
+    await page.mouse.move(px + 40, py + 25, { steps: 4 });
+    await page.mouse.up();
+    const panned = (await active()).view;
+    assert.deepEqual([panned.x - before.x, panned.y - before.y], [40, 25]);
+
+    await act(() => window.__velmo.view.zoomTo(2));
+    // The whole-page picture steps up to its 4096-pixel cap; the detail picture is drawn one to one.
+    await page.waitForFunction((cap) => {
+      const shown = (kind) => document.querySelector(`canvas[data-kind="${kind}"]:not([hidden])`)?.dataset.scale;
+      return Math.abs(Number(shown('main')) - cap) < 1e-3 && Number(shown('detail')) === 2;
+    }, 4096 / 2384);
+    const sharp = await agreement();
+    assert.ok(sharp.inked > 0.97 && sharp.white > 0.99, JSON.stringify(sharp));
+  });
+
+  it('skips a render that a newer wanted set replaced, without drawing it', async () => {
+    // The engine works lane by lane: with it busy on main pictures, a thumbnail
+    // asked before the rail's newer wanted set is answered "skipped" when its
+    // turn comes. A fast engine may get there first; then the try is repeated.
+    const tries = await act(async () => {
+      const { engine, getState } = window.__velmo;
+      const doc = getState().active;
+      const seen = [];
+      for (let i = 0; i < 5 && !seen.some((t) => t.skipped); i++) {
+        const skipped = window.__vqstats.skipped;
+        const busy = Array.from({ length: 8 }, () => engine.render(doc, 0, { scale: 1.7, x: 0, y: 0, w: 4000, h: 2800 }, 'main'));
+        const stale = engine.render(doc, 0, { scale: 0.05, x: 0, y: 0, w: 100, h: 70 }, 'thumb');
+        await new Promise((r) => setTimeout(r, 50));
+        await window.__SHELL__.invoke('set_wanted', { doc, thumb: true, pages: [] });
+        const answer = await stale;
+        await Promise.all(busy);
+        seen.push({ drawn: answer !== null, skipped: window.__vqstats.skipped - skipped });
+      }
+      return seen;
+    });
+    assert.ok(tries.at(-1).skipped === 1, JSON.stringify(tries));
+    for (const t of tries) assert.equal(t.drawn, t.skipped === 0, JSON.stringify(tries));
+  });
+
+  it('fits an A4 page in a 1200 × 800 view at zoom 0.8836 with one picture at scale 1', async () => {
+    await act(() => window.__velmo.setState({ rail: false }));
+    await openPath(fx('A4.pdf'));
+    const size = await act(() => window.__velmo.view.viewerSize());
+    await page.setViewportSize({ width: 1400 + 1200 - size.w, height: 900 + 800 - size.h });
+    await page.waitForFunction(() => window.__velmo.view.viewerSize().w === 1200);
+    await act(() => window.__velmo.view.fitSheet());
+    await mainPainted();
+    const view = (await active()).view;
+    assert.equal(view.zoom.toFixed(4), '0.8836');
+    const main = page.locator('canvas[data-kind="main"]');
+    assert.deepEqual(
+      await main.evaluate((c) => [c.width, c.height, c.dataset.scale]),
+      [595, 842, '1'],
+    );
+    assert.equal(await page.locator('canvas[data-kind="detail"]').isHidden(), true);
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await act(() => window.__velmo.setState({ rail: true }));
+  });
+
+  it('opens tabs once each, asks for passwords again after a wrong one, and forgets missing files', async () => {
+    await closeAll();
+    await openPath(fx('A1.pdf'));
+    await openPath(fx('Set.pdf'));
+    assert.equal(await page.getByRole('tab').count(), 2);
+    await openPath(`${dir}//./A1.pdf`);
+    assert.deepEqual([(await active()).name, await page.getByRole('tab').count()], ['A1.pdf', 2]);
+    assert.equal(await page.getByRole('tab', { selected: true }).textContent(), 'A1.pdf');
+
+    await openPath(fx('Locked.pdf'));
+    const prompt = page.getByRole('dialog', { name: 'This drawing is protected' });
+    await prompt.getByText('Enter the password for Locked.pdf.').waitFor();
+    await prompt.getByLabel('Password').fill('wrong');
+    await prompt.getByRole('button', { name: 'Open' }).click();
+    await prompt.getByText("That password didn't work. Try again.").waitFor();
+    await prompt.getByLabel('Password').fill('open-sesame');
+    await prompt.getByRole('button', { name: 'Open' }).click();
+    await page.getByRole('tab', { name: /Locked\.pdf/ }).waitFor();
+    assert.equal(await prompt.count(), 0);
+
+    copyFileSync(fx('A4.pdf'), fx('Gone.pdf'));
+    await openPath(fx('Gone.pdf'));
+    await act(() => window.__velmo.actions.closeDoc());
+    unlinkSync(fx('Gone.pdf'));
+    assert.ok((await act(() => window.__velmo.getState().recent)).includes(fx('Gone.pdf')));
+    await clearToasts();
+    await openPath(fx('Gone.pdf'));
+    assert.deepEqual(await toasts(), [['Could not open Gone.pdf', MISSING]]);
+    assert.equal((await act(() => window.__velmo.getState().recent)).includes(fx('Gone.pdf')), false);
+    await eventually(() => assert.equal(settings().recent.includes(fx('Gone.pdf')), false));
+  });
+
+  it('guards closing a tab with unsaved markups and asks once per unsaved drawing when the window closes', async () => {
+    await closeAll();
+    for (const name of ['A1.pdf', 'Set.pdf']) {
+      await openPath(fx(name));
+      const change = await act(() =>
+        window.__velmo.actions.addMarkups([{ kind: 'cloud', page: 0, geom: { t: 'rect', r: [100, 100, 200, 100] } }]),
+      );
+      assert.equal(change.meta.dirty, true);
+    }
+    await page.getByRole('button', { name: 'Close Set.pdf' }).click();
+    const guard = page.getByRole('alertdialog');
+    assert.equal(await guard.getByRole('heading').textContent(), 'Save markups in Set.pdf?');
+    await guard.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await page.getByRole('tab').count(), 2);
+
+    await emit('shell:close-requested', null);
+    await guard.getByRole('heading', { name: 'Save markups in A1.pdf?' }).waitFor();
+    await guard.getByRole('button', { name: "Don't save" }).click();
+    await guard.getByRole('heading', { name: 'Save markups in Set.pdf?' }).waitFor();
+    await guard.getByRole('button', { name: "Don't save" }).click();
+    await page.waitForFunction(() => window.__velmo.getState().docs.length === 0);
+    assert.equal(await guard.count(), 0);
+  });
+
+  it('opens dropped and handed-over files, with the drop frame while dragging', async () => {
+    await emit('shell:drag-enter', { paths: [fx('Set.pdf')], position: { x: 700, y: 500 } });
+    await page.getByText('Drop on a box below, or anywhere to open').waitFor();
+    await emit('shell:drag-drop', { paths: [fx('Set.pdf')], position: { x: 700, y: 800 } });
+    await page.getByRole('tab', { name: /Set\.pdf/ }).waitFor();
+    assert.equal(await page.getByText('Drop on a box below, or anywhere to open').count(), 0);
+    await emit('open-files', [fx('A4.pdf')]);
+    await page.getByRole('tab', { name: /A4\.pdf/ }).waitFor();
+  });
+
+  it('switches themes and keeps them in settings.json', async () => {
+    const theme = page.getByRole('button', { name: /^Theme: / });
+    const dark = () => act(() => document.documentElement.classList.contains('dark'));
+    await page.emulateMedia({ colorScheme: 'dark' });
+    assert.equal(await theme.getAttribute('aria-label'), 'Theme: system');
+    assert.equal(await dark(), true);
+    await theme.click();
+    assert.deepEqual([await theme.getAttribute('aria-label'), await dark()], ['Theme: light', false]);
+    await theme.click();
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    await page.emulateMedia({ colorScheme: 'light' });
+    await eventually(() => assert.equal(settings().theme, 'dark'));
+    await page.reload();
+    await page.waitForFunction(() => window.__velmo?.getState().ready);
+    assert.deepEqual([await theme.getAttribute('aria-label'), await dark()], ['Theme: dark', true]);
+  });
+
+  it('saves and saves as with the back end answer', async () => {
+    await closeAll();
+    await openPath(fx('A1.pdf'));
+    const probe = await act(() => window.__SHELL__.invoke('save_doc', {}).catch((e) => e));
+    const wired = probe !== 'command save_doc not found';
+    await clearToasts();
+    await act(() => window.__velmo.actions.save());
+    await act(() => window.__velmo.actions.saveAs());
+    if (!wired) {
+      // Until the back end saves, the page shows its refusal and offers nothing else.
+      assert.deepEqual(await toasts(), [
+        ['Could not save', 'command save_doc not found'],
+        ['Could not save', 'command save_doc not found'],
+      ]);
+      assert.equal(await page.getByRole('button', { name: 'Save as…' }).count(), 1);
+    } else {
+      const shown = await toasts();
+      assert.match(shown[0][0], /^(Saved|Already saved)$/);
+      assert.deepEqual(shown.at(-1), ['Saved', 'Saved.pdf']);
+      assert.equal((await active()).path, fx('Saved.pdf'));
+    }
+  });
+});
+
+describe('the real window', { skip: (!existsSync(velmo) && `no ${velmo}`) || (!existsSync('/usr/bin/xvfb-run') && 'no xvfb-run') }, () => {
+  it('writes the first-paint line and exits 0 when asked to', () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-'));
+    try {
+      run(makeFixture, ['drawing', path.join(dir, 'Sheet.pdf')]);
+      const log = path.join(dir, 'perf.log');
+      const done = spawnSync('xvfb-run', ['-a', 'dbus-run-session', '--', velmo, path.join(dir, 'Sheet.pdf')], {
+        env: { ...process.env, VELMO_PERF_LOG: log, VELMO_PERF_EXIT: '1', XDG_CONFIG_HOME: path.join(dir, 'config') },
+        encoding: 'utf8',
+        timeout: 60_000,
+      });
+      assert.equal(done.status, 0, done.stderr);
+      assert.match(readFileSync(log, 'utf8'), /^first-paint\t\d+\.\d\tSheet\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms$/m);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
