@@ -504,6 +504,11 @@ test('the update loop announces a downloaded update; a bad signature leaves the 
   assert.equal(badServer.requests.filter((r) => r.endsWith('latest.json')).length, 2);
   assert.equal(error(await bad.call('update_install')), 'No update is ready.');
   bad.child.kill();
+
+  // A test build without a test feed never reaches the real one.
+  const offline = await startHost(freshUser().env);
+  assert.match(error(await offline.call('update_check', { force: true })), /is not a valid URL/);
+  offline.child.kill();
 });
 
 test('without PDFium start-up fails naming the library path it tried', async () => {

@@ -54,7 +54,10 @@ void start_update_loop(platform::Shell& shell, AppState& app) {
       });
 }
 
-UpdateSettings with_test_overrides(UpdateSettings updates, const UpdateTestOverrides& overrides) {
+UpdateSettings with_test_overrides(UpdateSettings updates, const UpdateTestOverrides& overrides, bool test_mode) {
+  // A test build never asks the real feed: without a test feed its checks fail
+  // at once, before any traffic leaves the machine.
+  if (test_mode && !overrides.feed_url) updates.feed_url.clear();
   updates.ca_file = overrides.ca_file;
   updates.start_delay_ms = overrides.start_delay_ms;
   return updates;
@@ -117,7 +120,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_app(platform::Shell&
   UpdateTestOverrides overrides = read_update_test_overrides(inputs.identifier, inputs.env);
   app->upd.feed_override = overrides.feed_url;
   app->upd.pubkey_override = overrides.pubkey;
-  app->updates = with_test_overrides(std::move(inputs.updates), overrides);
+  app->updates = with_test_overrides(std::move(inputs.updates), overrides, test_mode);
   app->prefs.set(prefs_from_settings(settings, inputs.env));
 
   // Started last: its first check reads the state made above.
