@@ -249,13 +249,15 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     // The engine works lane by lane: with it busy on main pictures, a thumbnail
     // asked before the rail's newer wanted set is answered "skipped" when its
     // turn comes. A fast engine may get there first; then the try is repeated.
+    // Three busy renders leave the browser's connections to this host (six,
+    // one of them the event stream) free for the thumbnail and the wanted set.
     const tries = await act(async () => {
       const { engine, getState } = window.__velmo;
       const doc = getState().active;
       const seen = [];
       for (let i = 0; i < 5 && !seen.some((t) => t.skipped); i++) {
         const skipped = window.__vqstats.skipped;
-        const busy = Array.from({ length: 8 }, () => engine.render(doc, 0, { scale: 1.7, x: 0, y: 0, w: 4000, h: 2800 }, 'main'));
+        const busy = Array.from({ length: 3 }, () => engine.render(doc, 0, { scale: 1.7, x: 0, y: 0, w: 4000, h: 2800 }, 'main'));
         const stale = engine.render(doc, 0, { scale: 0.05, x: 0, y: 0, w: 100, h: 70 }, 'thumb');
         await new Promise((r) => setTimeout(r, 50));
         await window.__SHELL__.invoke('set_wanted', { doc, thumb: true, pages: [] });

@@ -11,6 +11,8 @@ import {
   detailWanted,
   fitView,
   focusView,
+  followLink,
+  linkTitle,
   mainRegion,
   mainScale,
   setViewerSize,
@@ -61,6 +63,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   const [painted, setPainted] = useState<string | null>(null);
   const [space, setSpace] = useState(false);
   const [dragging, setDragging] = useState(false);
+  const [links, setLinks] = useState<engine.PageLink[]>([]);
   const tool = useStore((s) => s.tool);
   const wheel = useStore((s) => s.settings.wheel);
 
@@ -98,6 +101,19 @@ export function SheetView({ doc }: { doc: DocState }) {
   useEffect(() => {
     engine.setWanted(doc.id, false, [doc.page]);
   }, [doc.id, doc.page]);
+
+  // Link areas follow the page's content.
+  useEffect(() => {
+    let live = true;
+    setLinks([]);
+    engine
+      .pageLinks(doc.id, doc.page)
+      .then((found) => live && setLinks(found))
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [doc.id, doc.page, page.uid, page.rev]);
 
   // A new picture key makes the detail picture and the painted mark stale.
   useEffect(() => {
@@ -160,7 +176,14 @@ export function SheetView({ doc }: { doc: DocState }) {
   );
 
   // Pan drags: the view follows the pointer from where the press started.
-  const drag = useRef<{ id: number; sx: number; sy: number; view: ViewTransform; moved: boolean } | null>(null);
+  const drag = useRef<{
+    id: number;
+    sx: number;
+    sy: number;
+    view: ViewTransform;
+    moved: boolean;
+    link?: engine.PageLink;
+  } | null>(null);
 
   const currentView = (): { d: DocState; v: ViewTransform } | null => {
     const d = getState().docs.find((x) => x.id === doc.id);
@@ -221,7 +244,9 @@ export function SheetView({ doc }: { doc: DocState }) {
     if (!now) return;
     e.preventDefault();
     (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
-    drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false };
+    const onLink = (e.target as HTMLElement).closest<HTMLElement>('[data-link]')?.dataset.link;
+    const link = onLink === undefined ? undefined : links[Number(onLink)];
+    drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false, link };
     setDragging(true);
   };
 
@@ -243,6 +268,10 @@ export function SheetView({ doc }: { doc: DocState }) {
     setDragging(false);
     // A press on empty sheet that did not move clears the selection.
     if (!dr.moved && e.button === 0 && tool === 'select' && !space) {
+      if (dr.link) {
+        followLink(dr.link);
+        return;
+      }
       updateDoc(doc.id, { sel: [] });
       setState({ stampSel: null });
     }
@@ -282,6 +311,22 @@ export function SheetView({ doc }: { doc: DocState }) {
         hidden={!shownDetail}
         style={pictureStyle(view, shownDetail, true)}
       />
+      {tool === 'select' &&
+        !space &&
+        links.map((link, i) => (
+          <div
+            key={i}
+            className="link-area"
+            data-link={i}
+            title={linkTitle(link, doc.pages, 'sheet')}
+            style={{
+              left: view.x + link.rect[0] * view.zoom,
+              top: view.y + link.rect[1] * view.zoom,
+              width: link.rect[2] * view.zoom,
+              height: link.rect[3] * view.zoom,
+            }}
+          />
+        ))}
       {painted !== key && (
         <div className="sheet-opening" style={sheet} role="status">
           <span className="m-spin spinner" aria-hidden />

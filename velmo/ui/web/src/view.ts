@@ -1,7 +1,7 @@
 // The sheet viewer's geometry and its navigation and zoom actions. A view
 // transform {zoom, x, y} shows page point (px, py) at (x + px·zoom, y + py·zoom)
 // relative to the viewer's top-left corner.
-import type { PageInfo, Rect, RenderRegion } from './engine';
+import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
 import { persist, setDocView } from './actions';
 import {
   activeDoc,
@@ -366,4 +366,20 @@ export function editInSheetView(id: number): void {
     label: 'Back to document view',
     run: () => setDocView(true, d.id),
   });
+}
+
+// ---------------------------------------------------------------------------
+// Links on pages
+
+export function linkTitle(link: PageLink, pages: PageInfo[], word: 'sheet' | 'page'): string {
+  if (link.uri) return link.uri;
+  if (link.page !== null && link.page >= 0 && link.page < pages.length)
+    return `Go to ${word} ${pageLabel(pages[link.page], link.page)}`;
+  return 'Link';
+}
+
+/** A link to a page goes there; a web or mail address waits for the user's confirmation. */
+export function followLink(link: PageLink): void {
+  if (link.uri) setState({ link: link.uri, dialog: 'link' });
+  else if (link.page !== null) gotoPage(link.page);
 }
