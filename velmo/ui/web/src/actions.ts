@@ -134,6 +134,9 @@ function newestFirst<T>(record: Record<string, T>, key: string, value: T, limit:
 const missingFile = (t: string) =>
   /os error 2(?![A-Za-z0-9])|cannot find the (file|path)|no such file or directory|not a directory/i.test(t);
 
+// A file that is gone leaves the recent list; a missing folder counts too.
+const goneFromDisk = (t: string) => missingFile(t) || /os error 3(?![A-Za-z0-9])/.test(t);
+
 const accessRefused = (t: string) =>
   /os error (5|32)(?![A-Za-z0-9])|denied|being used by another process|operation not permitted|device or resource busy/i.test(
     t,
@@ -251,7 +254,7 @@ export async function openPath(path: string, password: string | null = null): Pr
       } else {
         toast('error', `Could not open ${name}`, openErrorText(text));
       }
-      if (missingFile(text)) forgetRecent(path);
+      if (goneFromDisk(text)) forgetRecent(path);
     }
   } finally {
     memory.opening.delete(key);
