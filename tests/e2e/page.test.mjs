@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -86,6 +86,9 @@ describe('page against the real back end', { skip: !existsSync(velmoTest) && `no
 
   before(async () => {
     config = mkdtempSync(path.join(tmpdir(), 'velmo-page-'));
+    // No update check reaches out from a test.
+    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
     host = spawn(velmoTest, [], {
       env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
       stdio: ['ignore', 'pipe', 'pipe'],
