@@ -15,15 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::folder_entries;
+using testing::mode_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 TEST(WriteFileAtomic, CreatesMissingFoldersAndLeavesOnlyTheTarget) {
   TempDir dir;

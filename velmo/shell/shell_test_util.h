@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@
 extern char** environ;
 
 namespace velmo::testing {
+
+// The permission bits of a file or folder.
+inline mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
 
 // A fresh folder under the build tree, removed with everything in it.
 class TempDir {
