@@ -5,6 +5,7 @@
 //   scanned.pdf     about 100 MB of scanned pages (one JPEG image per page).
 // The PDFs are written directly (plain content streams), so the tool needs no
 // PDF library and gives the same files on every run.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,25 +56,58 @@ struct Lcg {
   }
 };
 
-// A plan-like sheet: a grid of rooms (walls as line segments), hatched areas,
-// dimension ticks and room labels, until `segments` segments are drawn.
-std::string plan_content(double w, double h, int segments, int labels, Lcg& rng) {
-  std::string c = "0.2 w 0 G\n";
-  c.reserve(static_cast<std::size_t>(segments) * 32);
+// One room of a plan as one stroked path, the way CAD exporters write
+// them: double walls with a door gap, a hatched strip and some fittings, all
+// inside the room's own box. Returns the segments drawn.
+int room_path(std::string& c, double x, double y, double rw, double rh, int budget, Lcg& rng) {
   int drawn = 0;
-  double margin = 40;
-  // Frame and title block.
-  c += fmt::format("1.5 w {} {} {} {} re S 0.3 w\n", margin, margin, w - 2 * margin, h - 2 * margin);
-  drawn += 4;
-  while (drawn < segments) {
-    double x = margin + rng.next() * (w - 2 * margin - 60);
-    double y = margin + rng.next() * (h - 2 * margin - 60);
-    double len = 5 + rng.next() * 55;
-    if (rng.next() < 0.5) c += fmt::format("{:.2f} {:.2f} m {:.2f} {:.2f} l\n", x, y, x + len, y);
-    else c += fmt::format("{:.2f} {:.2f} m {:.2f} {:.2f} l\n", x, y, x, y + len);
-    if (++drawn % 64 == 0) c += "S\n";
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    c += fmt::format("{:.2f} {:.2f} m {:.2f} {:.2f} l\n", x0, y0, x1, y1);
+    ++drawn;
+  };
+  const double t = 1.5;  // wall thickness
+  for (double inset : {0.0, t}) {
+    double x0 = x + inset, y0 = y + inset, x1 = x + rw - inset, y1 = y + rh - inset;
+    double door = x0 + rw * 0.3;
+    line(x0, y0, door, y0);
+    line(door + 9, y0, x1, y0);
+    line(x1, y0, x1, y1);
+    line(x1, y1, x0, y1);
+    line(x0, y1, x0, y0);
+  }
+  // Hatching at 45 degrees over the room's lower strip.
+  const double strip = rh * 0.3, step = 1.2 + rng.next() * 1.5;
+  for (double d = step; d < rw + strip && drawn < budget; d += step) {
+    double x0 = x + t + std::max(0.0, d - strip), y0 = y + t + std::min(d, strip);
+    double x1 = x + t + std::min(d, rw - 2 * t), y1 = y + t + (d - (x1 - x - t));
+    line(x0, y0, x1, std::max(y + t, y1));
+  }
+  // Fittings: short segments in the upper part of the room.
+  while (drawn < budget) {
+    double fx = x + t + rng.next() * (rw - 12), fy = y + strip + rng.next() * (rh - strip - 12);
+    double len = 2 + rng.next() * 8;
+    if (rng.next() < 0.5) line(fx, fy, fx + len, fy);
+    else line(fx, fy, fx, fy + len);
   }
   c += "S\n";
+  return drawn;
+}
+
+// A plan-like sheet: a grid of rooms (walls, hatching and fittings, one path
+// per room) and room labels, until `segments` segments are drawn.
+std::string plan_content(double w, double h, int segments, int labels, Lcg& rng) {
+  std::string c = "0 G\n";
+  c.reserve(static_cast<std::size_t>(segments) * 32);
+  const double margin = 40, cell = 48;
+  // Frame and title block.
+  c += fmt::format("1.5 w {} {} {} {} re S 0.3 w\n", margin, margin, w - 2 * margin, h - 2 * margin);
+  int drawn = 4;
+  const int columns = static_cast<int>((w - 2 * margin) / cell), rows = static_cast<int>((h - 2 * margin) / cell);
+  const int per_room = std::max(12, (segments - drawn) / (columns * rows) + 1);
+  for (int room = 0; drawn < segments; ++room) {
+    double x = margin + (room % columns) * cell, y = margin + ((room / columns) % rows) * cell;
+    drawn += room_path(c, x + 2, y + 2, cell - 4, cell - 4, std::min(per_room, segments - drawn), rng);
+  }
   for (int i = 0; i < labels; ++i) {
     double x = margin + rng.next() * (w - 2 * margin - 60);
     double y = margin + rng.next() * (h - 2 * margin - 20);

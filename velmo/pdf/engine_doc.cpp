@@ -124,10 +124,12 @@ std::expected<void, std::string> prepare_page(const pdfium::Pdfium& pdf, EngineD
 }
 
 bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t index) {
-  auto page = pdfium::load_page(pdf, doc.handle(), static_cast<int>(index));
+  if (index >= doc.pages.size()) return false;
+  // The kept page serves here too: the first picture of a page then parses it once.
+  auto page = doc.rendered_page.get(pdf, doc.handle(), index, doc.pages[index]);
   if (!page) return false;
-  int count = std::max(0, pdf->FPDFPage_GetAnnotCount(page->get()));
-  auto wanted = wanted_hidden(pdf, doc, page->get(), index, count);
+  int count = std::max(0, pdf->FPDFPage_GetAnnotCount(*page));
+  auto wanted = wanted_hidden(pdf, doc, *page, index, count);
   auto& record = doc.hidden_annots[index];
   bool changed = false;
   for (auto it = record.begin(); it != record.end();) {
@@ -135,14 +137,14 @@ bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t
       ++it;
       continue;
     }
-    if (auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page->get(), static_cast<int>(it->first))))
+    if (auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(*page, static_cast<int>(it->first))))
       pdf->FPDFAnnot_SetFlags(annot.get(), it->second);
     it = record.erase(it);
     changed = true;
   }
   for (std::uint32_t j : wanted) {
     if (record.contains(j) || j >= static_cast<std::uint32_t>(count)) continue;
-    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page->get(), static_cast<int>(j)));
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(*page, static_cast<int>(j)));
     if (!annot) continue;
     int flags = pdf->FPDFAnnot_GetFlags(annot.get());
     if (!(flags & FPDF_ANNOT_FLAG_HIDDEN)) {

@@ -12,6 +12,7 @@
 
 #include "velmo/pdf/doc_history.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/page_cache.h"
 #include "velmo/pdf/page_entry.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/snapshots.h"
@@ -41,6 +42,8 @@ struct EngineDoc {
   // pages or handles of it.
   pdfium::Document document;
   std::optional<pdfium::FormFill> form;
+  // Declared after the document and the form so that its page closes first.
+  PageCache rendered_page;
 
   std::filesystem::path path;
   std::optional<std::string> password;

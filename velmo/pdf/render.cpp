@@ -63,9 +63,9 @@ std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, Engin
                                                 const Region& region) {
   if (page >= doc.pages.size()) return std::unexpected(std::string(kPageNotFound));
   if (auto prepared = prepare_page(pdf, doc, page); !prepared) return std::unexpected(prepared.error());
-  auto loaded = pdfium::load_page(pdf, doc.handle(), static_cast<int>(page));
+  auto loaded = doc.rendered_page.get(pdf, doc.handle(), page, doc.pages[page]);
   if (!loaded) return std::unexpected(loaded.error());
-  return render_page_rgba(pdf, loaded->get(), region, kViewerMaxSide, doc.form_handle());
+  return render_page_rgba(pdf, *loaded, region, kViewerMaxSide, doc.form_handle());
 }
 
 void serve_render(EngineContext& engine, request::Render& r) {

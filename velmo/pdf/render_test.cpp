@@ -1,5 +1,6 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
+#include "velmo/pdf/history.h"
 
 namespace velmo::pdf {
 namespace {
@@ -41,6 +42,41 @@ TEST(Render, SizesAreClampedAndRegionsShift) {
   ASSERT_TRUE(shifted);
   EXPECT_EQ(pixel(*shifted, 19, 5), kWhite);
   EXPECT_EQ(pixel(*shifted, 21, 5), kBlack);
+}
+
+// Empties page 0 through a page handle of its own, as page edits do, and
+// gives the page its new revision.
+EngineResult<bool> clear_first_page(EngineDoc& d) {
+  auto page = pdfium::load_page(d.pdf, d.handle(), 0);
+  if (!page) return std::unexpected(page.error());
+  while (d.pdf->FPDFPage_CountObjects(page->get()) > 0) {
+    FPDF_PAGEOBJECT object = d.pdf->FPDFPage_GetObject(page->get(), 0);
+    d.pdf->FPDFPage_RemoveObject(page->get(), object);
+    d.pdf->FPDFPageObj_Destroy(object);
+  }
+  d.pdf->FPDFPage_GenerateContent(page->get());
+  refresh_page_sizes(d, {d.pages[0].uid});
+  return true;
+}
+
+TEST(Render, TheKeptPageFollowsRevisionsAndRestoredSnapshots) {
+  const DocId doc = static_cast<DocId>(open_ok(write_file("kept.pdf", pdf_with_pages({{"0 g 0 692 100 100 re f"}}))));
+  auto corner = [&] {
+    auto image = render(engine(), doc, 0, {1, 0, 0, 20, 20}, RenderKind::Main);
+    return image ? pixel(*image, 10, 10) : std::array<std::uint8_t, 4>{};
+  };
+  ASSERT_EQ(corner(), kBlack);
+  auto snapshot = engine().with_doc<std::size_t>(doc, [](EngineDoc& d) { return take_snapshot(d); });
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  ASSERT_TRUE(engine().with_doc<bool>(doc, clear_first_page));
+  EXPECT_EQ(corner(), kWhite);
+  ASSERT_TRUE(engine().with_doc<bool>(doc, [&](EngineDoc& d) -> EngineResult<bool> {
+    auto restored = restore_snapshot(d, *snapshot);
+    if (!restored) return std::unexpected(restored.error());
+    return true;
+  }));
+  EXPECT_EQ(corner(), kBlack);
+  close_doc(engine(), doc);
 }
 
 TEST(Render, Errors) {
