@@ -16,14 +16,14 @@ namespace {
 
 const char* kCompareMissing = "comparison is not available yet";
 
-std::expected<pdfium::Page, std::string> load_doc_page(EngineContext& engine, DocId id, std::uint64_t page,
-                                                       EngineDoc** doc_out = nullptr) {
+// The document's kept page (see PageCache): valid until the next page of the
+// same document is asked for.
+std::expected<FPDF_PAGE, std::string> kept_doc_page(EngineContext& engine, DocId id, std::uint64_t page) {
   auto doc = find_engine_doc(engine, id);
   if (!doc) return std::unexpected(doc.error());
-  if (doc_out) *doc_out = *doc;
-  if (page > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-    return std::unexpected(std::string("PageIndexOutOfBounds"));
-  return pdfium::load_page(engine.pdfium, (*doc)->handle(), static_cast<int>(page));
+  EngineDoc& d = **doc;
+  if (page >= d.pages.size()) return std::unexpected(std::string("PageIndexOutOfBounds"));
+  return d.rendered_page.get(engine.pdfium, d.handle(), page, d.pages[page]);
 }
 
 std::optional<std::uint32_t> bookmark_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_BOOKMARK mark) {
@@ -49,9 +49,9 @@ std::expected<Bytes, std::string> overlay_side(EngineContext& engine, DocId id, 
   auto doc = find_engine_doc(engine, id);
   if (!doc) return std::unexpected(doc.error());
   if (auto prepared = prepare_page(engine.pdfium, **doc, page); !prepared) return std::unexpected(prepared.error());
-  auto loaded = pdfium::load_page(engine.pdfium, (*doc)->handle(), static_cast<int>(page));
+  auto loaded = kept_doc_page(engine, id, page);
   if (!loaded) return std::unexpected(loaded.error());
-  return render_page_rgba(engine.pdfium, loaded->get(), region, kViewerMaxSide, (*doc)->form_handle());
+  return render_page_rgba(engine.pdfium, *loaded, region, kViewerMaxSide, (*doc)->form_handle());
 }
 
 }  // namespace
@@ -104,15 +104,15 @@ std::vector<VectorItem> collect_page_vectors(const pdfium::Pdfium& pdf, FPDF_PAG
 }
 
 void serve_page_vectors(EngineContext& engine, request::PageVectors& r) {
-  auto page = load_doc_page(engine, r.doc, r.page);
+  auto page = kept_doc_page(engine, r.doc, r.page);
   if (!page) return send_reply(r.reply, std::unexpected(page.error()));
-  send_reply(r.reply, page_segments(engine.pdfium, page->get()));
+  send_reply(r.reply, page_segments(engine.pdfium, *page));
 }
 
 void serve_page_words(EngineContext& engine, request::PageWords& r) {
-  auto page = load_doc_page(engine, r.doc, r.page);
+  auto page = kept_doc_page(engine, r.doc, r.page);
   if (!page) return send_reply(r.reply, std::unexpected(page.error()));
-  send_reply(r.reply, page_word_boxes(engine.pdfium, page->get()));
+  send_reply(r.reply, page_word_boxes(engine.pdfium, *page));
 }
 
 void serve_outline(EngineContext& engine, request::Outline& r) {
@@ -142,14 +142,14 @@ void serve_vector_diff(EngineContext& engine, request::VectorDiff& r) {
   if (!size_a) return send_reply(r.reply, std::unexpected(size_a.error()));
   auto size_b = find_engine_page(engine, r.prev_doc, r.prev_page);
   if (!size_b) return send_reply(r.reply, std::unexpected(size_b.error()));
-  auto page_a = load_doc_page(engine, r.doc, r.page);
+  // Each side's page is walked before the other is asked for: with both in one
+  // document, asking for the second replaces the first.
+  auto page_a = kept_doc_page(engine, r.doc, r.page);
   if (!page_a) return send_reply(r.reply, std::unexpected(page_a.error()));
-  auto items_a = collect_page_vectors(engine.pdfium, page_a->get());
-  page_a->reset();
-  auto page_b = load_doc_page(engine, r.prev_doc, r.prev_page);
+  auto items_a = collect_page_vectors(engine.pdfium, *page_a);
+  auto page_b = kept_doc_page(engine, r.prev_doc, r.prev_page);
   if (!page_b) return send_reply(r.reply, std::unexpected(page_b.error()));
-  auto items_b = collect_page_vectors(engine.pdfium, page_b->get());
-  page_b->reset();
+  auto items_b = collect_page_vectors(engine.pdfium, *page_b);
   const float factor = size_a->first / std::max(size_b->first, 1.0f);
   for (VectorItem& item : items_b) {
     for (float& v : item.points) v *= factor;
