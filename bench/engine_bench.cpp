@@ -98,7 +98,7 @@ double engine_cpu_ms(DocId doc, std::uint64_t page, const Region& region) {
   auto took = engine().with_doc<double>(doc, [&](EngineDoc& d) -> EngineResult<double> {
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    auto image = render_region(d.pdf, d, page, region);
+    auto image = render_region(d.pdf, d, page, region, RenderKind::Main);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     if (!image) return std::unexpected(image.error());
     return (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
@@ -191,7 +191,7 @@ void FullPage150dpi(benchmark::State& state, const char* name, bool through_comm
     }
     auto took = engine().with_doc<double>(doc.id(), [&](EngineDoc& d) -> EngineResult<double> {
       auto start = std::chrono::steady_clock::now();
-      auto image = render_region(d.pdf, d, 0, region);
+      auto image = render_region(d.pdf, d, 0, region, RenderKind::Main);
       if (!image) return std::unexpected(image.error());
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });

@@ -115,21 +115,18 @@ std::expected<std::pair<float, float>, std::string> find_engine_page(EngineConte
   return std::pair{size.width, size.height};
 }
 
-std::expected<void, std::string> prepare_page(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page) {
+std::expected<void, std::string> prepare_page(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,
+                                              FPDF_PAGE loaded) {
   if (page >= doc.pages.size() || page >= doc.prepared.size()) return std::unexpected(std::string(kPageNotFound));
   if (doc.prepared[page]) return {};
   doc.prepared[page] = true;
-  (void)sync_hidden_annots(pdf, doc, static_cast<std::uint32_t>(page));
+  (void)sync_hidden_annots(pdf, doc, static_cast<std::uint32_t>(page), loaded);
   return {};
 }
 
-bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t index) {
-  if (index >= doc.pages.size()) return false;
-  // The kept page serves here too: the first picture of a page then parses it once.
-  auto page = doc.rendered_page.get(pdf, doc.handle(), index, doc.pages[index]);
-  if (!page) return false;
-  int count = std::max(0, pdf->FPDFPage_GetAnnotCount(*page));
-  auto wanted = wanted_hidden(pdf, doc, *page, index, count);
+bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t index, FPDF_PAGE page) {
+  int count = std::max(0, pdf->FPDFPage_GetAnnotCount(page));
+  auto wanted = wanted_hidden(pdf, doc, page, index, count);
   auto& record = doc.hidden_annots[index];
   bool changed = false;
   for (auto it = record.begin(); it != record.end();) {
@@ -137,14 +134,14 @@ bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t
       ++it;
       continue;
     }
-    if (auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(*page, static_cast<int>(it->first))))
+    if (auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, static_cast<int>(it->first))))
       pdf->FPDFAnnot_SetFlags(annot.get(), it->second);
     it = record.erase(it);
     changed = true;
   }
   for (std::uint32_t j : wanted) {
     if (record.contains(j) || j >= static_cast<std::uint32_t>(count)) continue;
-    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(*page, static_cast<int>(j)));
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, static_cast<int>(j)));
     if (!annot) continue;
     int flags = pdf->FPDFAnnot_GetFlags(annot.get());
     if (!(flags & FPDF_ANNOT_FLAG_HIDDEN)) {
@@ -188,7 +185,9 @@ void serve_markups_loaded(EngineContext& engine, request::MarkupsLoaded& loaded)
   doc.markup_lists = std::move(loaded.lists);
   RevisionChanges changes;
   for (std::uint32_t j = 0; j < doc.prepared.size() && j < doc.pages.size(); ++j) {
-    if (!doc.prepared[j] || !sync_hidden_annots(engine.pdfium, doc, j)) continue;
+    if (!doc.prepared[j]) continue;
+    auto page = pdfium::load_page(engine.pdfium, doc.handle(), static_cast<int>(j));
+    if (!page || !sync_hidden_annots(engine.pdfium, doc, j, page->get())) continue;
     doc.pages[j].rev = ++doc.revision;
     changes.emplace_back(j, doc.pages[j].rev);
   }

@@ -82,12 +82,14 @@ std::expected<EngineDoc*, std::string> find_engine_doc(EngineContext& engine, Do
 std::expected<std::pair<float, float>, std::string> find_engine_page(EngineContext& engine, DocId doc,
                                                                      std::uint64_t page);
 
-// Hides the page's markup annotations the first time the page is needed.
-std::expected<void, std::string> prepare_page(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page);
+// Hides the page's markup annotations the first time the page is needed;
+// `loaded` is that page, loaded by the caller.
+std::expected<void, std::string> prepare_page(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,
+                                              FPDF_PAGE loaded);
 
-// Brings the page's hidden annotations in line with the markup lists; true
-// when anything on the page changed.
-bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t page);
+// Brings the hidden annotations of page `index` (loaded as `page`) in line
+// with the markup lists; true when anything on the page changed.
+bool sync_hidden_annots(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint32_t index, FPDF_PAGE page);
 
 std::optional<std::string> page_label(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, int page);
 

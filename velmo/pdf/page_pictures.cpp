@@ -9,9 +9,9 @@ namespace velmo::pdf {
 EngineResult<RgbaImage> page_picture_job(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page, double scale,
                                          const std::optional<ClipRect>& clip) {
   if (page >= doc.pages.size()) return std::unexpected(std::string(kPageNotFound));
-  if (auto prepared = prepare_page(pdf, doc, page); !prepared) return std::unexpected(prepared.error());
   auto loaded = pdfium::load_page(pdf, doc.handle(), static_cast<int>(page));
   if (!loaded) return std::unexpected(loaded.error());
+  if (auto prepared = prepare_page(pdf, doc, page, loaded->get()); !prepared) return std::unexpected(prepared.error());
   const double pw = pdf->FPDF_GetPageWidthF(loaded->get());
   const double ph = pdf->FPDF_GetPageHeightF(loaded->get());
   auto image = render_page_rgba(pdf, loaded->get(), picture_region(pw, ph, scale, clip), kPictureMaxSide,

@@ -48,9 +48,10 @@ std::string bookmark_title(const pdfium::Pdfium& pdf, FPDF_BOOKMARK mark) {
 std::expected<Bytes, std::string> overlay_side(EngineContext& engine, DocId id, std::uint64_t page, const Region& region) {
   auto doc = find_engine_doc(engine, id);
   if (!doc) return std::unexpected(doc.error());
-  if (auto prepared = prepare_page(engine.pdfium, **doc, page); !prepared) return std::unexpected(prepared.error());
   auto loaded = kept_doc_page(engine, id, page);
   if (!loaded) return std::unexpected(loaded.error());
+  if (auto prepared = prepare_page(engine.pdfium, **doc, page, *loaded); !prepared)
+    return std::unexpected(prepared.error());
   return render_page_rgba(engine.pdfium, *loaded, region, kViewerMaxSide, (*doc)->form_handle());
 }
 

@@ -60,12 +60,24 @@ std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FP
 }
 
 std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,
-                                                const Region& region) {
+                                                const Region& region, RenderKind kind) {
   if (page >= doc.pages.size()) return std::unexpected(std::string(kPageNotFound));
-  if (auto prepared = prepare_page(pdf, doc, page); !prepared) return std::unexpected(prepared.error());
-  auto loaded = doc.rendered_page.get(pdf, doc.handle(), page, doc.pages[page]);
-  if (!loaded) return std::unexpected(loaded.error());
-  return render_page_rgba(pdf, *loaded, region, kViewerMaxSide, doc.form_handle());
+  // Thumbnails of other pages would push the viewer's page out of the cache,
+  // so they load their page for the one picture.
+  std::optional<pdfium::Page> own;
+  FPDF_PAGE loaded = nullptr;
+  if (kind == RenderKind::Thumb) {
+    auto opened = pdfium::load_page(pdf, doc.handle(), static_cast<int>(page));
+    if (!opened) return std::unexpected(opened.error());
+    own.emplace(std::move(*opened));
+    loaded = own->get();
+  } else {
+    auto kept = doc.rendered_page.get(pdf, doc.handle(), page, doc.pages[page]);
+    if (!kept) return std::unexpected(kept.error());
+    loaded = *kept;
+  }
+  if (auto prepared = prepare_page(pdf, doc, page, loaded); !prepared) return std::unexpected(prepared.error());
+  return render_page_rgba(pdf, loaded, region, kViewerMaxSide, doc.form_handle());
 }
 
 void serve_render(EngineContext& engine, request::Render& r) {
@@ -73,7 +85,7 @@ void serve_render(EngineContext& engine, request::Render& r) {
     return send_reply(r.reply, std::unexpected(std::string("skipped")));
   auto doc = find_engine_doc(engine, r.doc);
   if (!doc) return send_reply(r.reply, std::unexpected(doc.error()));
-  send_reply(r.reply, render_region(engine.pdfium, **doc, r.page, r.region));
+  send_reply(r.reply, render_region(engine.pdfium, **doc, r.page, r.region, r.kind));
 }
 
 BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {

@@ -25,7 +25,7 @@ std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FP
 // One viewer render of a page of an open document, its markup annotations
 // hidden first.
 std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,
-                                                const Region& region);
+                                                const Region& region, RenderKind kind);
 
 void serve_render(EngineContext& engine, request::Render& render);
 
