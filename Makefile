@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: install configure build run test test-unit test-web test-e2e bench clean
+.PHONY: install configure build run test test-unit test-web test-e2e bench bench-ui clean
 
 install:
 	scripts/install.sh
@@ -23,6 +23,11 @@ test: build
 
 bench: build
 	scripts/bench.sh $(BUILD)
+
+# First paint of the real window against pdftoppm, and renders per zoom gesture.
+bench-ui: build
+	bench/first_paint.sh $(BUILD)
+	node bench/zoom_renders.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Usage: bench/first_paint.sh [build-dir] [runs]   — first paint of the real window vs pdftoppm's first page.
+#
+# For a 300-sheet A1 set and a dense A1 sheet: starts build/velmo on the file
+# under Xvfb with a fresh home each run, times process start -> its
+# "first-paint" perf line (the program exits 0 after it), and reads open= and
+# ui= from that line. Then times `pdftoppm -r 96` of page 1 of the same file,
+# the least any viewer has to do, and checks first paint ≤ 1.5 × floor + 300 ms.
+# One display and one session bus serve all runs, as on a desktop where both
+# are already there; one untimed run per file warms the disk cache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+runs=${2:-5}
+for tool in velmo make_fixture make_bench_pdfs; do
+  [[ -x $build/$tool ]] || { echo "no $build/$tool: build it first (make build)" >&2; exit 1; }
+done
+
+if [[ -z ${FIRST_PAINT_WORK:-} ]]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/velmo-first-paint.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  echo "making the drawings in $work"
+  "$build/make_fixture" drawing-set "$work/set-300-a1.pdf" 300 >/dev/null
+  pdfs=${VELMO_BENCH_PDFS:-$build/bench-pdfs}
+  if [[ ! -f $pdfs/a1-dense.pdf ]]; then
+    pdfs=$work/bench-pdfs
+    "$build/make_bench_pdfs" "$pdfs" >/dev/null
+  fi
+  cp "$pdfs/a1-dense.pdf" "$work/a1-dense.pdf"
+  # The session's services chatter on both streams; only the figures matter here.
+  FIRST_PAINT_WORK=$work xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$build" "$runs" \
+    2> >(grep -v -e dbus-daemon -e portal -e pw.conf -e 'max threads' -e '^$' >&2 || true) | grep -v '^SpiRegistry'
+  exit
+fi
+work=$FIRST_PAINT_WORK
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Sorted numbers in, "best median" out.
+best_median() {
+  sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f %.0f\n", v[1], m }'
+}
+
+# One start of the window on $1 with a fresh home. Prints
+# "<wall ms to the line> <wall ms to exit> <shell ms> <open ms> <ui ms> <shell ms before the page opens>".
+first_paint_once() {
+  local file=$1 home log line="" start seen="" code=0
+  home=$(mktemp -d "$work/home.XXXXXX")
+  log=$home/perf.log
+  mkdir -p "$home/config/com.quennid.velmo"
+  echo '{"checkUpdates": false}' >"$home/config/com.quennid.velmo/settings.json"
+  start=$(now_us)
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
+    XDG_STATE_HOME=$home/state VELMO_PERF_LOG=$log VELMO_PERF_EXIT=1 \
+    "$build/velmo" "$file" >/dev/null 2>"$home/stderr" &
+  local app=$!
+  # Poll for the line: a complete one ends in a newline, which `read` needs.
+  for ((i = 0; i < 12000; i++)); do
+    if [[ -s $log ]] && IFS= read -r line <"$log"; then
+      seen=$(now_us)
+      break
+    fi
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.005
+  done
+  wait "$app" || code=$?
+  local ended
+  ended=$(now_us)
+  if [[ -z $seen && -s $log ]] && IFS= read -r line <"$log"; then seen=$ended; fi
+  if [[ -z $seen || $line != first-paint* ]]; then
+    echo "velmo wrote no first-paint line for $file (exit $code)" >&2
+    cat "$home/stderr" >&2
+    return 1
+  fi
+  [[ $code == 0 ]] || echo "note: velmo exited $code after its first-paint line" >&2
+  # first-paint<TAB>ms since the shell started<TAB>NAME pages=N open=Xms ui=Yms
+  local shell_ms open_ms ui_ms
+  shell_ms=$(cut -f2 <<<"$line")
+  open_ms=$(sed -n 's/.* open=\([0-9.]*\)ms.*/\1/p' <<<"$line")
+  ui_ms=$(sed -n 's/.* ui=\([0-9.]*\)ms.*/\1/p' <<<"$line")
+  echo "$(((seen - start) / 1000)) $(((ended - start) / 1000)) $shell_ms $open_ms $ui_ms" \
+    "$(awk -v s="$shell_ms" -v u="$ui_ms" 'BEGIN { print s - u }')"
+  helpers_gone "$home"
+}
+
+# WebKit's web process outlives the program by up to a second; the next run
+# waits for it so that runs do not overlap.
+helpers_gone() {
+  local marker="XDG_CACHE_HOME=$1/cache" p left
+  for ((i = 0; i < 100; i++)); do
+    left=""
+    for p in /proc/[0-9]*; do
+      grep -qzx -- "$marker" "$p/environ" 2>/dev/null && left=1 && break
+    done
+    [[ -z $left ]] && return 0
+    sleep 0.05
+  done
+  echo "note: a helper of $1 was still running after 5 s" >&2
+}
+
+pdftoppm_once() {
+  local start end
+  start=$(now_us)
+  pdftoppm -r 96 -f 1 -l 1 "$1" "$work/pdftoppm-page"
+  end=$(now_us)
+  rm -f "$work"/pdftoppm-page*
+  echo $(((end - start) / 1000))
+}
+
+column() { awk -v c="$1" '{ print $c }' "$2" | best_median; }
+
+printf '%s runs each (best / median, ms)\n\n' "$runs"
+for name in set-300-a1 a1-dense; do
+  file=$work/$name.pdf
+  pages=$(pdfinfo "$file" | awk '/^Pages:/ { print $2 }')
+  size=$(pdfinfo "$file" | sed -n 's/^Page size: *//p')
+  first_paint_once "$file" >/dev/null
+  pdftoppm_once "$file" >/dev/null
+  : >"$work/fp.txt"
+  : >"$work/floor.txt"
+  for ((r = 0; r < runs; r++)); do
+    first_paint_once "$file" >>"$work/fp.txt"
+    pdftoppm_once "$file" >>"$work/floor.txt"
+  done
+  read -r paint_best paint_med < <(column 1 "$work/fp.txt")
+  read -r exit_best exit_med < <(column 2 "$work/fp.txt")
+  read -r shell_best shell_med < <(column 3 "$work/fp.txt")
+  read -r open_best open_med < <(column 4 "$work/fp.txt")
+  read -r ui_best ui_med < <(column 5 "$work/fp.txt")
+  read -r pre_best pre_med < <(column 6 "$work/fp.txt")
+  read -r floor_best floor_med < <(best_median <"$work/floor.txt")
+  limit=$(awk -v f="$floor_med" 'BEGIN { printf "%.0f", 1.5 * f + 300 }')
+  ratio=$(awk -v p="$paint_med" -v f="$floor_med" 'BEGIN { printf "%.2f", p / f }')
+  met=$([[ $paint_med -le $limit ]] && echo yes || echo NO)
+  echo "$name.pdf: $pages pages, $size"
+  printf '  %-50s %6s / %s\n' \
+    "process start -> first-paint line" "$paint_best" "$paint_med" \
+    "  shell start -> first-paint (line's own)" "$shell_best" "$shell_med" \
+    "    shell start -> page asks to open (minus ui=)" "$pre_best" "$pre_med" \
+    "  open= (engine opens the file)" "$open_best" "$open_med" \
+    "  ui= (page asks to open -> sheet painted)" "$ui_best" "$ui_med" \
+    "process start -> exit 0" "$exit_best" "$exit_med" \
+    "pdftoppm -r 96 page 1 (floor)" "$floor_best" "$floor_med"
+  echo "  ratio first paint / floor (medians): $ratio"
+  echo "  target first paint ≤ 1.5 × floor + 300 = $limit ms: $met"
+  echo
+done
