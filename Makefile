@@ -21,8 +21,12 @@ run: build
 test: build
 	scripts/test.sh $(BUILD)
 
+# Every benchmark in turn; the engine's drawings are generated once.
 bench: build
-	scripts/bench.sh $(BUILD)
+	@[ -f $(BUILD)/bench-pdfs/a1-dense.pdf ] || $(BUILD)/make_bench_pdfs $(BUILD)/bench-pdfs
+	$(BUILD)/engine_bench
+	bench/compare_renderers.sh $(BUILD)
+	$(BUILD)/markup_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -1,0 +1,253 @@
+// Markups of an open drawing through the test host and the real engine: the
+// load after open_pdf and its "markups-ready" event, commands while the load
+// is held up, and the add / undo / redo / state / preview paths.
+//
+// A drawing opened from a named pipe holds its markup load back on purpose:
+// the engine reads the file once when it opens it, and the load reads it
+// again on a thread of its own, which waits in open() until the test writes
+// the bytes a second time.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import {
+  closeSync, constants, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
+import { writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const LOADING_TEXT = "Still reading this drawing's markups. Try again in a moment.";
+
+// The members of a markup as the page receives it, in order.
+const MARKUP_MEMBERS = [
+  'id', 'no', 'kind', 'page', 'geom', 'style', 'subject', 'comment', 'text', 'author', 'created', 'modified',
+  'status', 'assignee', 'replies', 'scale', 'depth', 'nm', 'editable', 'subtype', 'shape', 'measure', 'bbox',
+  'typeName',
+];
+const LENGTH_DRAFT = { kind: 'length', page: 0, geom: { t: 'poly', pts: [[100, 100], [300, 100]] } };
+const freshMeta = (state) => ({
+  load: { state }, readonly: null, dirty: false, canUndo: false, canRedo: false,
+  undoLabel: null, redoLabel: null, history: [], future: [],
+});
+
+let dir;
+let host;
+let base;
+let events;
+let drawing;
+let pipe;
+
+/** One command: resolves with the parsed answer, rejects with the error text. */
+async function call(cmd, args = {}) {
+  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
+    method: 'POST',
+    body: JSON.stringify(args),
+    headers: { 'Content-Type': 'application/json' },
+  });
+  const body = JSON.parse(await res.text());
+  if (!res.ok) throw body;
+  return body;
+}
+
+/** The host's event stream: every message kept in arrival order. */
+async function eventStream() {
+  const res = await fetch(`${base}/events`);
+  assert.equal(res.status, 200);
+  const reader = res.body.getReader();
+  const decoder = new TextDecoder();
+  const messages = [];
+  let wake = () => {};
+  (async () => {
+    let text = '';
+    for (;;) {
+      const { value, done } = await reader.read().catch(() => ({ done: true }));
+      if (done) return;
+      text += decoder.decode(value, { stream: true });
+      for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
+        const data = text.slice(0, end).split('\n').filter((l) => l.startsWith('data: ')).map((l) => l.slice(6));
+        text = text.slice(end + 2);
+        if (data.length) messages.push(JSON.parse(data.join('\n')));
+      }
+      wake();
+    }
+  })();
+  /** The first message (already come or still to come) that `match` accepts. */
+  async function first(match, limitMs = 10_000) {
+    const until = Date.now() + limitMs;
+    for (;;) {
+      const found = messages.find(match);
+      if (found) return found;
+      const left = until - Date.now();
+      if (left <= 0) throw new Error(`no such event within ${limitMs} ms; got ${JSON.stringify(messages)}`);
+      await Promise.race([new Promise((resolve) => (wake = resolve)), sleep(left, undefined, { ref: false })]);
+    }
+  }
+  return { messages, first, close: () => reader.cancel() };
+}
+
+const readyEvent = (doc) => events.first((m) => m.event === 'markups-ready' && m.payload.doc === doc);
+
+async function openReady(file) {
+  const opened = await call('open_pdf', { path: file });
+  await readyEvent(opened.id);
+  return opened.id;
+}
+
+/** Threads of the host blocked in open() until a named pipe gets a writer. */
+function pipeWaiters() {
+  const tasks = `/proc/${host.pid}/task`;
+  return readdirSync(tasks).filter((tid) => {
+    try {
+      return readFileSync(`${tasks}/${tid}/wchan`, 'utf8') === 'wait_for_partner';
+    } catch {
+      return false;
+    }
+  });
+}
+
+async function until(what, check, limitMs = 10_000) {
+  const end = Date.now() + limitMs;
+  for (let value = check(); ; value = check()) {
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what} within ${limitMs} ms`);
+    await sleep(5);
+  }
+}
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'velmo-markups-'));
+  const config = path.join(dir, 'config');
+  // No update check reaches out from a test.
+  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+  drawing = path.join(dir, 'plan.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', drawing]);
+  host = spawn(path.join(buildDir, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  base = await new Promise((resolve, reject) => {
+    createInterface({ input: host.stdout }).once('line', (line) => resolve(line.trim()));
+    host.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
+  });
+  events = await eventStream();
+});
+
+after(async () => {
+  // A write still waiting for a reader of the pipe (after a failure) would keep this process alive.
+  if (pipe && existsSync(pipe)) closeSync(openSync(pipe, constants.O_RDONLY | constants.O_NONBLOCK));
+  await events?.close();
+  if (host && host.exitCode === null && host.signalCode === null) {
+    const gone = new Promise((resolve) => host.once('exit', resolve));
+    host.kill('SIGKILL');
+    await gone;
+  }
+  if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
+});
+
+test('open_pdf reads the markups and announces them with "markups-ready"', async () => {
+  const { id } = await call('open_pdf', { path: drawing });
+  const ready = await readyEvent(id);
+  // No markups are read from the file yet, so no page needs drawing again.
+  assert.deepEqual(Object.keys(ready.payload), ['doc', 'changed']);
+  assert.deepEqual(ready.payload, { doc: id, changed: [] });
+  const state = await call('markups_state', { doc: id });
+  assert.deepEqual(Object.keys(state), ['meta', 'markups', 'scales', 'viewports']);
+  assert.deepEqual(state, { meta: freshMeta('ready'), markups: [], scales: [null], viewports: [[]] });
+  await call('close_pdf', { doc: id });
+});
+
+const heldLoad = 'while the load is held up commands wait; a drawing closed meanwhile gets no event';
+test(heldLoad, { timeout: 60_000 }, async () => {
+  pipe = path.join(dir, 'held.pdf');
+  execFileSync('mkfifo', [pipe]);
+  const bytes = readFileSync(drawing);
+  const opening = call('open_pdf', { path: pipe });
+  await writeFile(pipe, bytes); // the engine's read
+  const { id } = await opening;
+  const [loader] = await until('the markup load waits for the pipe', () => {
+    const waiting = pipeWaiters();
+    return waiting.length === 1 && waiting;
+  });
+
+  const state = await call('markups_state', { doc: id });
+  assert.deepEqual(state.meta, freshMeta('loading'));
+  assert.deepEqual(state.markups, []);
+  const add = { doc: id, cmd: { kind: 'add', drafts: [LENGTH_DRAFT] } };
+  await assert.rejects(call('markup_cmd', add), (e) => e === LOADING_TEXT);
+  await assert.rejects(call('markup_cmd', { doc: id, cmd: { kind: 'undo' } }), (e) => e === LOADING_TEXT);
+  await assert.rejects(call('history_travel', { doc: id, by: -1 }), (e) => e === LOADING_TEXT);
+  assert.deepEqual((await call('markups_state', { doc: id })).markups, [], 'nothing was stored');
+
+  await call('close_pdf', { doc: id });
+  await writeFile(pipe, bytes); // the load's read: it ends now, for a closed drawing
+  await until('the load thread ends', () => !existsSync(`/proc/${host.pid}/task/${loader}`));
+  // Events are sent in the order they are raised, so a later drawing's event
+  // comes after anything the ended load could have sent.
+  const later = await openReady(drawing);
+  assert.deepEqual(events.messages.filter((m) => m.payload?.doc === id), []);
+  await call('close_pdf', { doc: later });
+});
+
+test('add, undo, redo, state and preview of a length markup', async () => {
+  const doc = await openReady(drawing);
+
+  const preview = await call('markup_preview', { doc, draft: LENGTH_DRAFT });
+  assert.deepEqual(Object.keys(preview), MARKUP_MEMBERS);
+  assert.equal(preview.id, 0);
+  assert.equal(preview.no, 1);
+  assert.deepEqual(await call('markups_state', { doc }), {
+    meta: freshMeta('ready'), markups: [], scales: [null], viewports: [[]],
+  }, 'a preview stores nothing');
+
+  const before = Date.now();
+  const added = await call('markup_cmd', { doc, cmd: { kind: 'add', drafts: [LENGTH_DRAFT] } });
+  const after = Date.now();
+  assert.deepEqual(Object.keys(added), ['meta', 'changed', 'removed', 'scales', 'created']);
+  assert.equal(added.changed.length, 1);
+  const m = added.changed[0];
+  assert.deepEqual(Object.keys(m), MARKUP_MEMBERS);
+  assert.deepEqual(added.created, [m.id]);
+  assert.deepEqual(added.removed, []);
+  assert.deepEqual(added.scales, [null]);
+  assert.equal(m.status, 'Open');
+  const nm = m.nm.match(/^velmo-(\d+)-(\d+)$/);
+  assert.ok(nm, m.nm);
+  assert.ok(Number(nm[1]) >= before - 1000 && Number(nm[1]) <= after + 1000, `${nm[1]} is the time of the add`);
+  assert.ok(Number(nm[2]) >= 1);
+  assert.deepEqual(
+    [m.id, m.no, m.kind, m.page, m.subject, m.typeName, m.editable, m.subtype, m.replies, m.scale, m.depth],
+    [1, 1, 'length', 0, 'Length Measurement', 'Length', true, '', [], null, null],
+  );
+  assert.match(m.created, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/);
+  assert.equal(m.modified, m.created);
+  // The preview was the markup the add then made.
+  const predicted = ['no', 'kind', 'page', 'geom', 'style', 'subject', 'author', 'shape', 'measure', 'bbox',
+    'typeName'];
+  for (const key of predicted) assert.deepEqual(preview[key], m[key], key);
+  assert.deepEqual(added.meta, {
+    ...freshMeta('ready'), dirty: true, canUndo: true, undoLabel: 'Add Length', history: ['Add Length'],
+  });
+  assert.deepEqual(await call('markups_state', { doc }), {
+    meta: added.meta, markups: [m], scales: [null], viewports: [[]],
+  });
+
+  const undone = await call('history_travel', { doc, by: -1 });
+  assert.equal(undone.length, 1);
+  assert.deepEqual(undone[0], {
+    meta: { ...freshMeta('ready'), canRedo: true, redoLabel: 'Add Length', future: ['Add Length'] },
+    changed: [], removed: [m.id], scales: [null], created: [],
+  });
+  assert.deepEqual(await call('markups_state', { doc }), {
+    meta: undone[0].meta, markups: [], scales: [null], viewports: [[]],
+  });
+
+  const redone = await call('history_travel', { doc, by: 1 });
+  assert.deepEqual(redone.map((step) => [step.changed, step.removed, step.meta.undoLabel]), [[[m], [], 'Add Length']]);
+  assert.deepEqual((await call('markups_state', { doc })).markups, [m]);
+  await call('close_pdf', { doc });
+});
