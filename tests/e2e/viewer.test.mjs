@@ -249,26 +249,30 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     // The engine works lane by lane: with it busy on main pictures, a thumbnail
     // asked before the rail's newer wanted set is answered "skipped" when its
     // turn comes. A fast engine may get there first; then the try is repeated.
+    // The page itself holds thumbnails back while sheet pictures are on their
+    // way, so the stale one goes straight to the back end here.
     // Three busy renders leave the browser's connections to this host (six,
     // one of them the event stream) free for the thumbnail and the wanted set.
     const tries = await act(async () => {
       const { engine, getState } = window.__velmo;
       const doc = getState().active;
       const seen = [];
-      for (let i = 0; i < 5 && !seen.some((t) => t.skipped); i++) {
-        const skipped = window.__vqstats.skipped;
+      for (let i = 0; i < 5 && seen.at(-1) !== 'skipped'; i++) {
         const busy = Array.from({ length: 3 }, () => engine.render(doc, 0, { scale: 1.7, x: 0, y: 0, w: 4000, h: 2800 }, 'main'));
-        const stale = engine.render(doc, 0, { scale: 0.05, x: 0, y: 0, w: 100, h: 70 }, 'thumb');
+        const region = { scale: 0.05, x: 0, y: 0, w: 100, h: 70 };
+        const stale = window.__SHELL__.invoke('render', { doc, page: 0, region, kind: 'thumb' }).then(
+          (bytes) => (bytes instanceof ArrayBuffer ? 'drawn' : 'not bytes'),
+          (e) => String(e),
+        );
         await new Promise((r) => setTimeout(r, 50));
         await window.__SHELL__.invoke('set_wanted', { doc, thumb: true, pages: [] });
-        const answer = await stale;
+        seen.push(await stale);
         await Promise.all(busy);
-        seen.push({ drawn: answer !== null, skipped: window.__vqstats.skipped - skipped });
       }
       return seen;
     });
-    assert.ok(tries.at(-1).skipped === 1, JSON.stringify(tries));
-    for (const t of tries) assert.equal(t.drawn, t.skipped === 0, JSON.stringify(tries));
+    assert.equal(tries.at(-1), 'skipped', JSON.stringify(tries));
+    for (const t of tries) assert.ok(t === 'drawn' || t === 'skipped', JSON.stringify(tries));
   });
 
   it('fits an A4 page in a 1200 × 800 view at zoom 0.8836 with one picture at scale 1', async () => {

@@ -2,6 +2,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import * as engine from './engine';
 import type { Markup } from './engine';
+import { paintPicture } from './paint';
 import type { DocState } from './store';
 import { gotoPage, pageLabel, railBoxes, railBuilt, railThumbs, thumbWidth, ThumbCache, type RailBox } from './view';
 
@@ -77,11 +78,7 @@ function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: R
     const canvas = canvasRef.current;
     if (!canvas || d <= 0) return;
     const key = ThumbCache.key(doc.id, p.uid, p.rev, d);
-    const draw = (picture: ImageData) => {
-      canvas.width = picture.width;
-      canvas.height = picture.height;
-      canvas.getContext('2d')?.putImageData(picture, 0, 0);
-    };
+    const draw = (picture: ImageData) => paintPicture(canvas, picture);
     const cached = railThumbs.get(key);
     if (cached) {
       draw(cached);

@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
+import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
   clampPan,
@@ -36,13 +37,6 @@ interface Shown {
 }
 
 const ratio = () => window.devicePixelRatio || 1;
-
-function paint(canvas: HTMLCanvasElement | null, picture: ImageData): void {
-  if (!canvas) return;
-  canvas.width = picture.width;
-  canvas.height = picture.height;
-  canvas.getContext('2d')?.putImageData(picture, 0, 0);
-}
 
 /** True while the focus is somewhere typing or pressing keys means something else. */
 function keysBelongElsewhere(): boolean {
@@ -131,7 +125,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       const region = mainRegion(page, wanted);
       const picture = await engine.render(doc.id, doc.page, region, 'main');
       if (!live || !picture) return;
-      paint(mainRef.current, picture);
+      paintPicture(mainRef.current, picture);
       setMain({ key, uid: page.uid, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height });
       setPainted(key);
       notePagePainted(doc.id);
@@ -154,7 +148,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       if (!region) return;
       const picture = await engine.render(doc.id, doc.page, region, 'detail');
       if (!live || !picture) return;
-      paint(detailRef.current, picture);
+      paintPicture(detailRef.current, picture);
       setDetail({ key, uid: page.uid, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height });
     }, DETAIL_WAIT);
     return () => {

@@ -148,6 +148,36 @@ describe('render decoding', () => {
     expect(engine.stats).toEqual({ renders: 1, skipped: 0, bytes: 8 });
   });
 
+  it("sends a document's thumbnails after its first sheet picture, and after any sheet picture on its way", async () => {
+    const answers: (() => void)[] = [];
+    const { shell, calls } = fakeShell(
+      () => new Promise((resolve) => answers.push(() => resolve(rendered(1, 1)))),
+    );
+    const engine = await loadEngine(shell);
+    const kinds = () => calls.map((c) => `${c.args?.kind}${c.args?.doc}`);
+    const thumb = engine.render(1, 3, region, 'thumb');
+    await new Promise((r) => setTimeout(r, 20));
+    expect(kinds()).toEqual([]);
+    const main = engine.render(1, 0, region, 'main');
+    expect(kinds()).toEqual(['main1']);
+    answers.shift()!();
+    await main;
+    await vi.waitFor(() => expect(kinds()).toEqual(['main1', 'thumb1']));
+    answers.shift()!();
+    expect((await thumb)?.width).toBe(1);
+    // A document without a sheet picture gets its thumbnails after the wait;
+    // a detail picture on its way still goes first.
+    const detail = engine.render(1, 0, region, 'detail');
+    const other = engine.render(2, 0, region, 'thumb');
+    await new Promise((r) => setTimeout(r, 600));
+    expect(kinds()).toEqual(['main1', 'thumb1', 'detail1']);
+    answers.shift()!();
+    await detail;
+    await vi.waitFor(() => expect(kinds()).toEqual(['main1', 'thumb1', 'detail1', 'thumb2']));
+    answers.shift()!();
+    await other;
+  });
+
   it('counts superseded renders and warns about other failures', async () => {
     let reply = 'skipped';
     const engine = await loadEngine(

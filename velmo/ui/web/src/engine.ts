@@ -317,6 +317,45 @@ function asBuffer(v: unknown): ArrayBuffer {
   throw new Error('expected raw bytes from the back end');
 }
 
+// The engine draws one picture at a time, so thumbnails go after the sheet
+// pictures: a document's thumbnails wait for its first sheet picture (at most
+// SHEET_FIRST_WAIT ms, for a document shown without a sheet), and any
+// thumbnail waits while a sheet picture is on its way. The sheet the user
+// looks at paints first, and the rail follows.
+const SHEET_FIRST_WAIT = 500;
+const sheetPictures = new Set<Promise<unknown>>();
+const firstSheetPicture = new Map<number, { shown: Promise<void>; note: () => void }>();
+
+function firstSheetOf(doc: number): { shown: Promise<void>; note: () => void } {
+  let first = firstSheetPicture.get(doc);
+  if (!first) {
+    let note = () => {};
+    const shown = new Promise<void>((resolve) => (note = resolve));
+    setTimeout(note, SHEET_FIRST_WAIT);
+    first = { shown, note };
+    firstSheetPicture.set(doc, first);
+  }
+  return first;
+}
+
+async function afterSheetPictures(doc: number): Promise<void> {
+  await firstSheetOf(doc).shown;
+  while (sheetPictures.size) await Promise.allSettled([...sheetPictures]);
+}
+
+function renderRaw(doc: number, page: number, region: RenderRegion, kind: RenderKind): Promise<unknown> {
+  if (!shell) return preview.render(doc, page, region);
+  if (kind === 'thumb') return afterSheetPictures(doc).then(() => call<unknown>('render', { doc, page, region, kind }));
+  const asked = call<unknown>('render', { doc, page, region, kind });
+  sheetPictures.add(asked);
+  const done = () => {
+    sheetPictures.delete(asked);
+    firstSheetOf(doc).note();
+  };
+  asked.then(done, done);
+  return asked;
+}
+
 /** Renders a region of a page; null when there is nothing to draw. */
 export async function render(
   doc: number,
@@ -325,9 +364,7 @@ export async function render(
   kind: RenderKind,
 ): Promise<Picture | null> {
   try {
-    const raw = shell
-      ? await call<unknown>('render', { doc, page, region, kind })
-      : await preview.render(doc, page, region);
+    const raw = await renderRaw(doc, page, region, kind);
     return decodeRendered(asBuffer(raw));
   } catch (e) {
     const text = errText(e);
