@@ -97,17 +97,20 @@ async function openReady(file) {
   return opened.id;
 }
 
-/** Threads of the host blocked in open() until a named pipe gets a writer. */
-function pipeWaiters() {
+/** Where each thread of the host waits in the kernel ("0" where it won't say). */
+function hostWaits() {
   const tasks = `/proc/${host.pid}/task`;
-  return readdirSync(tasks).filter((tid) => {
+  return readdirSync(tasks).map((tid) => {
     try {
-      return readFileSync(`${tasks}/${tid}/wchan`, 'utf8') === 'wait_for_partner';
+      return [tid, readFileSync(`${tasks}/${tid}/wchan`, 'utf8')];
     } catch {
-      return false;
+      return [tid, '0'];
     }
   });
 }
+
+/** Threads of the host blocked in open() until a named pipe gets a writer. */
+const pipeWaiters = () => hostWaits().filter(([, wchan]) => wchan === 'wait_for_partner').map(([tid]) => tid);
 
 async function until(what, check, limitMs = 10_000) {
   const end = Date.now() + limitMs;
@@ -162,7 +165,10 @@ test('open_pdf reads the markups and announces them with "markups-ready"', async
 });
 
 const heldLoad = 'while the load is held up commands wait; a drawing closed meanwhile gets no event';
-test(heldLoad, { timeout: 60_000 }, async () => {
+test(heldLoad, { timeout: 60_000 }, async (t) => {
+  // The host's idle threads all wait somewhere; a kernel that names none of
+  // those places hides them, and the held load cannot be seen either.
+  if (!hostWaits().some(([, wchan]) => wchan !== '0')) return t.skip('the kernel does not say where threads wait');
   pipe = path.join(dir, 'held.pdf');
   execFileSync('mkfifo', [pipe]);
   const bytes = readFileSync(drawing);
