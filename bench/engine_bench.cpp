@@ -151,7 +151,7 @@ void Thumbnails(benchmark::State& state) {
   state.counters["per_thumb_ms"] = benchmark::Counter(30 * state.iterations(), benchmark::Counter::kIsRate |
                                                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(Thumbnails)->Unit(benchmark::kMillisecond);
+BENCHMARK(Thumbnails)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void PageVectors(benchmark::State& state) {
   OpenDoc doc("a1-dense.pdf");
