@@ -8,13 +8,11 @@
 // most one main and one detail picture.
 import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
+import { firstLine, launchChromium } from '../tests/e2e/support.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
-const { chromium } = createRequire(path.join(root, 'tests/e2e/package.json'))('playwright-core');
 const build = path.resolve(root, process.argv[2] ?? 'build');
 
 // Nothing asked or answered for this long after the last wheel step: settled.
@@ -38,15 +36,6 @@ const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 function run(cmd, args) {
   const done = spawnSync(cmd, args, { encoding: 'utf8' });
   if (done.status !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${done.stderr}`);
-}
-
-function firstLine(child) {
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    child.stderr.on('data', (d) => (stderr += d));
-    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing a line\n${stderr}`)));
-  });
 }
 
 /** Every render command the page sends, with its kind and answer. */
@@ -173,12 +162,7 @@ async function main() {
     });
     children.push(host);
     const base = await firstLine(host);
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchChromium();
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     const renders = watchRenders(page);
     await page.goto(`${base}/`);

@@ -8,47 +8,13 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { chromium } from 'playwright-core';
+import { firstLine, launchChromium } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
 const webDir = path.resolve(here, '../../velmo/ui/web');
 const viteBin = path.join(webDir, 'node_modules/vite/bin/vite.js');
-
-function launchBrowser() {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-}
-
-/** Resolves with the child's first line of standard output. */
-function firstLine(child, what, limitMs = 60_000) {
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    child.stderr.on('data', (d) => (stderr += d));
-    const timer = setTimeout(() => reject(new Error(`${what} printed no line in ${limitMs} ms\n${stderr}`)), limitMs);
-    createInterface({ input: child.stdout }).once('line', (line) => {
-      clearTimeout(timer);
-      resolve(line.trim());
-    });
-    child.once('exit', (code, signal) => {
-      clearTimeout(timer);
-      reject(new Error(`${what} ended (${code ?? signal}) before printing a line\n${stderr}`));
-    });
-  });
-}
 
 async function stop(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
@@ -94,7 +60,7 @@ describe('page against the real back end', { skip: !existsSync(velmoTest) && `no
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     base = await firstLine(host, 'velmo-test');
-    browser = await launchBrowser();
+    browser = await launchChromium();
   });
 
   after(async () => {
@@ -182,7 +148,7 @@ describe('page in browser preview', () => {
       }
       await new Promise((r) => setTimeout(r, 100));
     }
-    browser = await launchBrowser();
+    browser = await launchChromium();
   });
 
   after(async () => {

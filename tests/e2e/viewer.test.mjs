@@ -6,8 +6,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { chromium } from 'playwright-core';
+import { firstLine, launchChromium } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -42,15 +41,6 @@ function writeA4(file) {
 function run(cmd, args) {
   const done = spawnSync(cmd, args, { encoding: 'utf8' });
   assert.equal(done.status, 0, `${cmd} ${args.join(' ')}: ${done.stderr}`);
-}
-
-function firstLine(child) {
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    child.stderr.on('data', (d) => (stderr += d));
-    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing a line\n${stderr}`)));
-  });
 }
 
 /** Polls a check of a file the back end writes after the page asked it to. */
@@ -101,19 +91,7 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     base = await firstLine(host);
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: [
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    });
+    browser = await launchChromium();
     page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     await page.goto(`${base}/`);
     await page.waitForFunction(() => window.__velmo?.getState().ready);
