@@ -74,6 +74,10 @@ std::string opened_doc_name(std::string_view path);
 // render {doc, page, region, kind}: RenderedImage bytes.
 BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind);
 
+// Loads a page into its document's kept page ahead of the first picture: a
+// drawing named at start is parsed while the window is still coming up.
+EngineResult<bool> keep_page_loaded(EngineHandle& engine, DocId doc, std::uint64_t page);
+
 // set_wanted {doc, thumb, pages}: always null.
 nlohmann::ordered_json set_wanted(EngineHandle& engine, DocId doc, bool thumb, const std::vector<std::uint64_t>& pages);
 

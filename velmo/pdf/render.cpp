@@ -100,6 +100,15 @@ BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Re
       lane);
 }
 
+EngineResult<bool> keep_page_loaded(EngineHandle& engine, DocId doc, std::uint64_t page) {
+  return engine.with_doc<bool>(doc, [page](EngineDoc& d) -> EngineResult<bool> {
+    if (page >= d.pages.size()) return std::unexpected(std::string(kPageNotFound));
+    auto kept = d.rendered_page.get(d.pdf, d.handle(), page, d.pages[page]);
+    if (!kept) return std::unexpected(kept.error());
+    return true;
+  });
+}
+
 nlohmann::ordered_json set_wanted(EngineHandle& engine, DocId doc, bool thumb, const std::vector<std::uint64_t>& pages) {
   engine.render_state().set_wanted(doc, thumb, pages);
   return nullptr;

@@ -79,6 +79,15 @@ TEST(Render, TheKeptPageFollowsRevisionsAndRestoredSnapshots) {
   close_doc(engine(), doc);
 }
 
+TEST(Render, KeepingAPageLoaded) {
+  EXPECT_EQ(keep_page_loaded(engine(), square_doc(), 0), true);
+  EXPECT_EQ(keep_page_loaded(engine(), square_doc(), 3).error(), "page not found");
+  EXPECT_EQ(keep_page_loaded(engine(), 999999, 0).error(), "document is closed");
+  auto image = render(engine(), square_doc(), 0, {1, 0, 0, 20, 20}, RenderKind::Main);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(pixel(*image, 10, 10), kBlack);
+}
+
 TEST(Render, Errors) {
   EXPECT_EQ(render(engine(), square_doc(), 3, {1, 0, 0, 10, 10}, RenderKind::Main).error(), "page not found");
   EXPECT_EQ(render(engine(), 999999, 0, {1, 0, 0, 10, 10}, RenderKind::Main).error(), "document is closed");

@@ -41,7 +41,15 @@ void start_pre_open(AppState& app, Runtime& runtime, const std::string& path) {
   auto promise = std::make_shared<std::promise<pdf::EngineResult<pdf::OpenAnswer>>>();
   app.pre_open.fill(path, promise->get_future().share());
   // A task the runtime never runs breaks the promise: open_pdf then opens afresh.
-  runtime.spawn([engine = app.engine, promise, path] { promise->set_value(pdf::engine_open(*engine, path, {})); });
+  runtime.spawn([engine = app.engine, promise, path] {
+    auto opened = pdf::engine_open(*engine, path, {});
+    std::optional<pdf::DocId> id;
+    if (opened) id = static_cast<pdf::DocId>(opened->id);
+    promise->set_value(std::move(opened));
+    // The engine is idle while the window comes up: the first sheet is parsed
+    // then, not when the page asks for its first picture.
+    if (id) (void)pdf::keep_page_loaded(*engine, *id, 0);
+  });
 }
 
 void start_update_loop(platform::Shell& shell, AppState& app) {
