@@ -112,7 +112,7 @@ inline std::int32_t open_ok(const fs::path& path, const std::optional<std::strin
 
 inline std::vector<float> floats_of(const Bytes& bytes) {
   std::vector<float> out(bytes.size() / 4);
-  std::memcpy(out.data(), bytes.data(), out.size() * 4);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
   return out;
 }
 

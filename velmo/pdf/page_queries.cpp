@@ -165,7 +165,8 @@ void serve_vector_diff(EngineContext& engine, request::VectorDiff& r) {
 Bytes floats_to_le_bytes(const std::vector<float>& values) {
   Bytes out(values.size() * 4);
   static_assert(std::endian::native == std::endian::little);
-  std::memcpy(out.data(), values.data(), out.size());
+  // An empty vector's data() may be null, and memcpy must never see null.
+  if (!values.empty()) std::memcpy(out.data(), values.data(), out.size());
   return out;
 }
 

@@ -121,6 +121,14 @@ TEST(Outline, DepthAndCountLimits) {
   EXPECT_TRUE((*wide)[0]["page"].is_null());
 }
 
+TEST(FloatBytes, LittleEndianAndEmptyListsGiveNoBytes) {
+  // A page without words or lines answers with an empty list, whose data() may be null.
+  EXPECT_EQ(floats_to_le_bytes({}), Bytes{});
+  EXPECT_EQ(floats_to_le_bytes({1.0f, -2.5f}), (Bytes{0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x20, 0xc0}));
+  EXPECT_EQ(floats_of(Bytes{}), std::vector<float>{});
+  EXPECT_EQ(floats_of(floats_to_le_bytes({3.25f})), std::vector<float>{3.25f});
+}
+
 TEST(Utf16, LoneSurrogatesBecomeReplacementCharacters) {
   std::vector<std::uint16_t> units{0xD800, 'A', 0xD83D, 0xDE00, 0xDC00};
   EXPECT_EQ(utf16_to_string(units), "\xEF\xBF\xBD" "A" "\xF0\x9F\x98\x80" "\xEF\xBF\xBD");
