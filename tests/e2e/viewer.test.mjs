@@ -341,19 +341,23 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
 
   it('switches themes and keeps them in settings.json', async () => {
     const theme = page.getByRole('button', { name: /^Theme: / });
-    const dark = () => act(() => document.documentElement.classList.contains('dark'));
+    // The page follows the media query and the store through events, so each
+    // look is waited for rather than read at once.
+    const dark = (on) => page.waitForFunction((want) => document.documentElement.classList.contains('dark') === want, on);
     await page.emulateMedia({ colorScheme: 'dark' });
     assert.equal(await theme.getAttribute('aria-label'), 'Theme: system');
-    assert.equal(await dark(), true);
+    await dark(true);
     await theme.click();
-    assert.deepEqual([await theme.getAttribute('aria-label'), await dark()], ['Theme: light', false]);
+    await page.getByRole('button', { name: 'Theme: light' }).waitFor();
+    await dark(false);
     await theme.click();
-    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    await dark(true);
     await page.emulateMedia({ colorScheme: 'light' });
     await eventually(() => assert.equal(settings().theme, 'dark'));
     await page.reload();
     await page.waitForFunction(() => window.__velmo?.getState().ready);
-    assert.deepEqual([await theme.getAttribute('aria-label'), await dark()], ['Theme: dark', true]);
+    assert.equal(await theme.getAttribute('aria-label'), 'Theme: dark');
+    await dark(true);
   });
 
   it('saves and saves as with the back end answer', async () => {
