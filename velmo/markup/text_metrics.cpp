@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "velmo/text/utf8.h"
+
 namespace velmo::markup {
 
 namespace {
@@ -114,28 +116,6 @@ unsigned glyph_width(char32_t c, FontFamily font, bool bold) {
   return table['n' - 32];
 }
 
-// Decodes one UTF-8 sequence; a malformed byte counts as one character U+FFFD.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                      : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  i += length;
-  return code;
-}
-
 void wrap_paragraph(std::string_view paragraph, double size, double max_width, FontFamily font,
                     bool bold, std::vector<std::string>& lines) {
   std::string line;
@@ -169,7 +149,7 @@ void wrap_paragraph(std::string_view paragraph, double size, double max_width, F
 
 double text_width(std::string_view text, double size, FontFamily font, bool bold) {
   unsigned long total = 0;
-  for (std::size_t i = 0; i < text.size();) total += glyph_width(next_code_point(text, i), font, bold);
+  for (std::size_t i = 0; i < text.size();) total += glyph_width(velmo::text::next_code_point_or_replacement(text, i), font, bold);
   return static_cast<double>(total) / 1000.0 * size;
 }
 

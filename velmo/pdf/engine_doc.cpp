@@ -6,7 +6,7 @@
 
 #include "velmo/pdf/file_read.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
-#include "velmo/pdf/utf16.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::pdf {
 namespace {
@@ -65,7 +65,7 @@ std::optional<std::string> page_label(const pdfium::Pdfium& pdf, FPDF_DOCUMENT d
   std::string text = pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
     return pdf->FPDF_GetPageLabel(document, page, buffer, length);
   });
-  std::string_view trimmed = trim_white_space(text);
+  std::string_view trimmed = velmo::text::trim_unicode_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

@@ -8,7 +8,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/pdf/render.h"
-#include "velmo/pdf/utf16.h"
+#include "velmo/text/utf8.h"
 #include "velmo/pdf/word_boxes.h"
 
 namespace velmo::pdf {
@@ -41,7 +41,7 @@ std::string bookmark_title(const pdfium::Pdfium& pdf, FPDF_BOOKMARK mark) {
   std::string title = pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
     return pdf->FPDFBookmark_GetTitle(mark, buffer, length);
   });
-  return std::string(trim_white_space(title));
+  return std::string(velmo::text::trim_unicode_white_space(title));
 }
 
 // Renders one side of the overlay comparison, its markup annotations hidden.

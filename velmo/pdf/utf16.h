@@ -17,13 +17,4 @@ std::string utf16_to_string(std::span<const std::uint16_t> units);
 // The units up to the first NUL (or all of them).
 std::span<const std::uint16_t> until_nul(std::span<const std::uint16_t> units);
 
-// Unicode White_Space.
-bool is_white_space(char32_t c);
-
-// Trims Unicode white space at both ends of UTF-8 text.
-std::string_view trim_white_space(std::string_view text);
-
-// Appends one code point as UTF-8.
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace velmo::pdf

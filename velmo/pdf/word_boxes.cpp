@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "velmo/pdf/utf16.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::pdf {
 
 bool is_word_separator(unsigned int c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return true;
   if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
-  return is_white_space(static_cast<char32_t>(c));
+  return velmo::text::is_unicode_white_space(static_cast<char32_t>(c));
 }
 
 void WordBuilder::character(const CharBox& raw) {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::shell {
 
@@ -81,7 +81,7 @@ std::expected<std::vector<std::pair<std::size_t, std::size_t>>, std::string> Red
     }
     // An empty match: go on after the next whole character.
     std::size_t next = last;
-    if (next >= subject.size() || !next_code_point(subject, next)) next = last + 1;
+    if (next >= subject.size() || !velmo::text::next_code_point(subject, next)) next = last + 1;
     start = next;
   }
   return matches;
@@ -110,7 +110,7 @@ std::expected<std::unique_ptr<pcre2_code, CodeDeleter>, std::string> compile(std
 }  // namespace
 
 std::expected<RedactRegex, std::string> check_redact_regex(std::string_view source, bool match_case) {
-  if (trim_unicode_white_space(source).empty()) return std::unexpected("Type a regular expression.");
+  if (velmo::text::trim_unicode_white_space(source).empty()) return std::unexpected("Type a regular expression.");
   auto code = compile(source, match_case);
   if (!code) return std::unexpected("Not a valid regular expression: " + code.error());
 

@@ -20,7 +20,7 @@
 #include "velmo/shell/runtime.h"
 #include "velmo/shell/setup.h"
 #include "velmo/shell/system_open.h"
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 #include "velmo/ui/app_config.h"
 
 namespace velmo::shell {
@@ -41,9 +41,9 @@ constexpr const char* kWebViewDownloadPage = "https://webkitgtk.org/";
 std::string_view first_word(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t start = pos;
-    auto c = next_code_point(text, pos);
+    auto c = velmo::text::next_code_point(text, pos);
     if (!c) return text;  // malformed: cannot hold a valid version anyway
-    if (is_unicode_white_space(*c)) return text.substr(0, start);
+    if (velmo::text::is_unicode_white_space(*c)) return text.substr(0, start);
   }
   return text;
 }
@@ -154,7 +154,7 @@ UpdateSettings update_settings_of(const GeneratedContext& ctx) {
 }  // namespace
 
 bool webview_version_present(std::string_view version_text) {
-  std::string_view text = trim_unicode_white_space(version_text);
+  std::string_view text = velmo::text::trim_unicode_white_space(version_text);
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   std::string_view word = first_word(text);
   int groups = 0;
@@ -175,8 +175,8 @@ bool webview_version_present(std::string_view version_text) {
 }
 
 bool webview_forced_absent(std::string_view identifier, const std::optional<std::string>& no_webview) {
-  return is_test_identifier(identifier) && no_webview && is_valid_utf8(*no_webview) &&
-         trim_unicode_white_space(*no_webview) == "1";
+  return is_test_identifier(identifier) && no_webview && velmo::text::is_valid_utf8(*no_webview) &&
+         velmo::text::trim_unicode_white_space(*no_webview) == "1";
 }
 
 int run(std::string_view identifier, int argc, char** argv) {

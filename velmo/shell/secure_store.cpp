@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "velmo/shell/file_io.h"
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::shell {
 
@@ -159,7 +159,7 @@ std::expected<std::optional<std::string>, std::string> secure_store_read(const f
     return std::unexpected(std::string(kSecretOfAnotherUser));
   auto text = open_sealed(key, *blob);
   if (!text) return std::unexpected(std::string(kSecretOfAnotherUser));
-  if (!is_valid_utf8(*text)) return std::unexpected(std::string(kCorruptSecret));
+  if (!velmo::text::is_valid_utf8(*text)) return std::unexpected(std::string(kCorruptSecret));
   return text;
 }
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "velmo/shell/file_io.h"
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::shell {
 
@@ -18,7 +18,7 @@ namespace {
 
 SettingsMap parse_settings(const std::string& text) {
   // A byte-order mark is no JSON white space; the JSON library would skip it.
-  if (!is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return {};
+  if (!velmo::text::is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return {};
   // Duplicate keys: the JSON library keeps the later value.
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object()) return {};
@@ -62,10 +62,10 @@ std::expected<std::string, std::string> settings_file_text(const SettingsMap& se
 
 std::string settings_author(const SettingsMap& settings, const EnvLookup& env) {
   const std::string author = string_or_empty(settings, "author");
-  const std::string_view trimmed = trim_unicode_white_space(author);
+  const std::string_view trimmed = velmo::text::trim_unicode_white_space(author);
   if (!trimmed.empty()) return std::string(trimmed);
   for (const char* variable : {"USERNAME", "USER"})
-    if (auto name = env(variable); name && !name->empty() && is_valid_utf8(*name)) return *name;
+    if (auto name = env(variable); name && !name->empty() && velmo::text::is_valid_utf8(*name)) return *name;
   return "Reviewer";
 }
 

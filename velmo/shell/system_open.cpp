@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "velmo/shell/spawn_detached.h"
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::shell {
 
@@ -29,13 +29,13 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
 }
 
 bool is_forbidden_in_link(char32_t c) {
-  return is_unicode_white_space(c) || c <= 31 || (c >= 127 && c <= 159) || c == U'"';
+  return velmo::text::is_unicode_white_space(c) || c <= 31 || (c >= 127 && c <= 159) || c == U'"';
 }
 
 }  // namespace
 
 std::optional<std::string_view> openable_link(std::string_view uri) {
-  const std::string_view link = trim_unicode_white_space(uri);
+  const std::string_view link = velmo::text::trim_unicode_white_space(uri);
   // Only ASCII letters lower-case to the letters of these prefixes, so an ASCII
   // comparison gives the same answer as a full Unicode one.
   constexpr std::array<std::string_view, 3> kSchemes = {"https://", "http://", "mailto:"};
@@ -44,7 +44,7 @@ std::optional<std::string_view> openable_link(std::string_view uri) {
   if (!known_scheme) return std::nullopt;
   std::size_t pos = 0;
   while (pos < link.size()) {
-    const auto c = next_code_point(link, pos);
+    const auto c = velmo::text::next_code_point(link, pos);
     if (!c || is_forbidden_in_link(*c)) return std::nullopt;
   }
   return link;

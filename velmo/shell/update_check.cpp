@@ -14,7 +14,7 @@
 #include "velmo/shell/spawn_detached.h"
 #include "velmo/shell/update_feed.h"
 #include "velmo/shell/update_signature.h"
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::shell {
 
@@ -57,7 +57,7 @@ namespace {
 // Valid UTF-8 that is not blank; the value is kept untrimmed.
 std::optional<std::string> override_text(const EnvLookup& env, const char* name) {
   auto value = env(name);
-  if (!value || !is_valid_utf8(*value) || trim_unicode_white_space(*value).empty()) return std::nullopt;
+  if (!value || !velmo::text::is_valid_utf8(*value) || velmo::text::trim_unicode_white_space(*value).empty()) return std::nullopt;
   return value;
 }
 

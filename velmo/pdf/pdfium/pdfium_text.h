@@ -14,9 +14,6 @@ namespace velmo::pdfium {
 // surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
 
-// Appends one code point as UTF-8.
-void append_utf8(std::string& out, char32_t c);
-
 // UTF-8 to UTF-16; each invalid byte sequence becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
 

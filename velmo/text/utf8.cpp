@@ -1,6 +1,6 @@
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
-namespace velmo::shell {
+namespace velmo::text {
 
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) return std::nullopt;
@@ -30,6 +30,30 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos)
   if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   pos += length;
   return c;
+}
+
+char32_t next_code_point_or_replacement(std::string_view text, std::size_t& pos) {
+  if (auto c = next_code_point(text, pos)) return *c;
+  ++pos;
+  return 0xFFFD;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -81,4 +105,4 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(0, trailing_white_space_start(text));
 }
 
-}  // namespace velmo::shell
+}  // namespace velmo::text

@@ -1,8 +1,8 @@
-#include "velmo/shell/utf8_text.h"
+#include "velmo/text/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace velmo::shell {
+namespace velmo::text {
 namespace {
 
 TEST(Utf8Text, ValidityFollowsTheStandardForm) {
@@ -24,4 +24,4 @@ TEST(Utf8Text, TrimRemovesUnicodeWhiteSpaceOnly) {
 }
 
 }  // namespace
-}  // namespace velmo::shell
+}  // namespace velmo::text
