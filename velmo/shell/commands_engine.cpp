@@ -28,6 +28,7 @@ void start_markup_load(platform::Shell* shell, AppState& app, const pdf::OpenedS
   job.emit_ready = [shell](const nlohmann::ordered_json& payload) {
     if (shell) shell->emit("markups-ready", json::write_json(payload));
   };
+  if (app.test_mode) job.test_hold = app.env("VELMO_TEST_HOLD_MARKUP_LOAD");
   // The thread keeps the session map alive for as long as it reads.
   std::thread([job = std::move(job), sessions = app.sessions]() mutable {
     markup::load_markups_job(std::move(job));
