@@ -141,8 +141,7 @@ before(async () => {
 });
 
 after(async () => {
-  // A load still held (after a failure) is let go, and a write still waiting
-  // for a reader of the pipe would keep this process alive.
+  // A write still waiting for a reader of the hold pipe (after a failure) would keep this process alive.
   if (hold && existsSync(hold)) closeSync(openSync(hold, constants.O_RDONLY | constants.O_NONBLOCK));
   await events?.close();
   if (host && host.exitCode === null && host.signalCode === null) {
