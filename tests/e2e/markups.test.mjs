@@ -2,10 +2,9 @@
 // load after open_pdf and its "markups-ready" event, commands while the load
 // is held up, and the add / undo / redo / state / preview paths.
 //
-// A drawing opened from a named pipe holds its markup load back on purpose:
-// the engine reads the file once when it opens it, and the load reads it
-// again on a thread of its own, which waits in open() until the test writes
-// the bytes a second time.
+// The markup load is held back on purpose through the test build's hook: while
+// the named pipe VELMO_TEST_HOLD_MARKUP_LOAD names exists, each load waits in
+// open() on it before it reads the drawing, until the test writes to it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -39,7 +38,7 @@ let host;
 let base;
 let events;
 let drawing;
-let pipe;
+let hold;
 
 /** One command: resolves with the parsed answer, rejects with the error text. */
 async function call(cmd, args = {}) {
@@ -129,8 +128,9 @@ before(async () => {
   writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
   drawing = path.join(dir, 'plan.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', drawing]);
+  hold = path.join(dir, 'hold');  // made by the test that holds a load
   host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_HOLD_MARKUP_LOAD: hold },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   base = await new Promise((resolve, reject) => {
@@ -141,8 +141,8 @@ before(async () => {
 });
 
 after(async () => {
-  // A write still waiting for a reader of the pipe (after a failure) would keep this process alive.
-  if (pipe && existsSync(pipe)) closeSync(openSync(pipe, constants.O_RDONLY | constants.O_NONBLOCK));
+  // A write still waiting for a reader of the hold pipe (after a failure) would keep this process alive.
+  if (hold && existsSync(hold)) closeSync(openSync(hold, constants.O_RDONLY | constants.O_NONBLOCK));
   await events?.close();
   if (host && host.exitCode === null && host.signalCode === null) {
     const gone = new Promise((resolve) => host.once('exit', resolve));
@@ -169,12 +169,8 @@ test(heldLoad, { timeout: 60_000 }, async (t) => {
   // The host's idle threads all wait somewhere; a kernel that names none of
   // those places hides them, and the held load cannot be seen either.
   if (!hostWaits().some(([, wchan]) => wchan !== '0')) return t.skip('the kernel does not say where threads wait');
-  pipe = path.join(dir, 'held.pdf');
-  execFileSync('mkfifo', [pipe]);
-  const bytes = readFileSync(drawing);
-  const opening = call('open_pdf', { path: pipe });
-  await writeFile(pipe, bytes); // the engine's read
-  const { id } = await opening;
+  execFileSync('mkfifo', [hold]);
+  const { id } = await call('open_pdf', { path: drawing });
   const [loader] = await until('the markup load waits for the pipe', () => {
     const waiting = pipeWaiters();
     return waiting.length === 1 && waiting;
@@ -190,7 +186,8 @@ test(heldLoad, { timeout: 60_000 }, async (t) => {
   assert.deepEqual((await call('markups_state', { doc: id })).markups, [], 'nothing was stored');
 
   await call('close_pdf', { doc: id });
-  await writeFile(pipe, bytes); // the load's read: it ends now, for a closed drawing
+  await writeFile(hold, ''); // the load goes on now, for a closed drawing
+  rmSync(hold);
   await until('the load thread ends', () => !existsSync(`/proc/${host.pid}/task/${loader}`));
   // Events are sent in the order they are raised, so a later drawing's event
   // comes after anything the ended load could have sent.

@@ -171,10 +171,6 @@ test('every command of the table is routed by its exact name with its keys in or
   for (const [name, keys] of TABLE) {
     if (keys.length === 0) continue;  // called with their effects in the tests below
     const reply = await host.call(name, {});
-    if (name === 'snap_max_button') {
-      assert.equal(value(reply), null);  // no snap layouts here; a missing rect is none
-      continue;
-    }
     const missing = `command ${name} missing required key ${keys[0]}`;
     if (WIRED.has(name)) assert.equal(error(reply), missing, name);
     else assert.ok([missing, `command ${name} not found`].includes(error(reply)), `${name}: ${reply.error}`);
@@ -199,6 +195,53 @@ test('document ids are unsigned 32-bit: -1, 2.5 and 2^32 are argument errors, 2^
     if ('error' in closed) assert.equal(error(reply), closed.error, name);
     else assert.equal(value(reply), closed.value, name);
   }
+  host.child.kill();
+});
+
+test('only the arguments callers may leave out may be absent; the others are given, null where none is meant', async () => {
+  const host = await startHost(freshUser().env);
+  // password and markups of open_pdf, clip of page_picture, of of markup_preview
+  const { id } = value(await host.call('open_pdf', { path: fixture(tempDir()) }));
+  const picture = await host.call('page_picture', { doc: id, page: 0, scale: 0.05, overlays: [], format: 'png' });
+  assert.ok(picture.ok && picture.bytes.subarray(1, 4).toString() === 'PNG', 'a picture without clip');
+  assert.equal(value(await host.call('markup_preview', { doc: 4294967295, draft: DRAFT })), null);
+
+  value(await host.call('secure_set', { name: 'profile', value: 'kept' }));
+  for (const [name, args, key] of [
+    ['secure_set', { name: 'profile' }, 'value'],
+    ['perf_report', { label: 'mark' }, 'detail'],
+    ['snap_max_button', {}, 'rect'],
+  ])
+    assert.equal(error(await host.call(name, args)), `command ${name} missing required key ${key}`);
+  assert.equal(value(await host.call('secure_get', { name: 'profile' })), 'kept', 'secure_set without value deletes nothing');
+  assert.equal(value(await host.call('snap_max_button', { rect: null })), null);
+  assert.equal(typeof value(await host.call('perf_report', { label: 'mark', detail: null })), 'number');
+  host.child.kill();
+});
+
+test('a path with a NUL character in it is an argument error for every command that takes a path', async () => {
+  const dir = tempDir();
+  const file = fixture(dir);
+  const host = await startHost(freshUser().env);
+  const { id } = value(await host.call('open_pdf', { path: file, markups: false }));
+  const withNul = `${file}\u0000junk`;
+  const picture = path.join(dir, 'page.png');
+  const cases = [
+    ['open_pdf', { path: withNul }, 'path', withNul],
+    ['reveal', { path: withNul }, 'path', withNul],
+    ['unique_path', { path: withNul }, 'path', withNul],
+    ['paths_exist', { paths: [file, withNul] }, 'paths', withNul],
+    ['compare_order', { paths: [withNul, file] }, 'paths', withNul],
+    ['export_page_picture', { doc: id, page: 0, scale: 0.05, overlays: [], format: 'png', dest: `${picture}\u0000` },
+      'dest', `${picture}\u0000`],
+  ];
+  for (const [name, args, key, text] of cases) {
+    const shown = JSON.stringify(text).slice(1, -1).replace('\\u0000', '\\0');
+    assert.equal(error(await host.call(name, args)),
+      `invalid args \`${key}\` for command \`${name}\`: invalid value: string "${shown}", expected a path without NUL characters`);
+  }
+  assert.equal(existsSync(picture), false, 'no picture was written');
+  assert.equal(value(await host.call('open_pdf', { path: file })).id, id + 1, 'the refused open took no document id');
   host.child.kill();
 });
 

@@ -1,6 +1,10 @@
 #include "velmo/markup/load_job.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "velmo/markup/fingerprint.h"
 #include "velmo/pdf/file_read.h"
@@ -14,8 +18,22 @@ struct ReadFile {
   Fingerprint fingerprint;
 };
 
+// Returns at once when nothing is at the path.
+void wait_at_test_hold(const std::string& hold) {
+  int fd = ::open(hold.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
+  }
+  ::close(fd);
+}
+
 // The bytes live only inside this call: they are released before the engine is asked.
 std::expected<ReadFile, std::string> read_file(const LoadJob& job) {
+  if (job.test_hold) wait_at_test_hold(*job.test_hold);
   auto text = pdf::read_whole_file(job.path);
   if (!text) return std::unexpected(std::move(text.error()));
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),

@@ -54,6 +54,9 @@ struct LoadJob {
       markups_loaded;
   // Emits "markups-ready" to the page; a failure to deliver is ignored.
   std::function<void(const nlohmann::ordered_json& payload)> emit_ready;
+  // Test builds only: while a named pipe is at this path, the load waits
+  // until the pipe has been written and closed before it reads the file.
+  std::optional<std::string> test_hold;
 };
 
 // Reads the file, fills the document's store (or marks its load failed) and

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "velmo/pdf/engine_doc.h"
@@ -75,6 +77,10 @@ TEST(OpenPdf, ErrorsAndGuards) {
       "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 0 0 0] /Contents <00> >>"};
   fs::path none_allowed = encrypted("locked", "--modify=none --assemble=n");
   fs::path assemble_allowed = encrypted("assemble", "--modify=assembly");
+  // Nobody ever writes to this pipe: an engine that opened it would wait for ever.
+  fs::path pipe = test_dir() / "pipe.pdf";
+  fs::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string name;
     fs::path path;
@@ -84,6 +90,9 @@ TEST(OpenPdf, ErrorsAndGuards) {
   } cases[] = {
       {"missing", test_dir() / "nowhere.pdf", std::nullopt, "could not read file: No such file or directory", {}},
       {"folder", test_dir(), std::nullopt, "could not read file: Is a directory", {}},
+      {"named pipe", pipe, std::nullopt, "could not read file: that is a named pipe, not a regular file", {}},
+      {"endless device", "/dev/zero", std::nullopt,
+       "could not read file: that is a character device, not a regular file", {}},
       {"no pages", write_file("empty.pdf", pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>",
                                                               "<< /Type /Pages /Kids [] /Count 0 >>"})),
        std::nullopt, "This PDF has no pages.", {}},

@@ -26,16 +26,31 @@ class Args {
  public:
   Args(const json::JsonValue& args, std::string_view command) : args_(args), command_(command) {}
 
-  // Nothing once this or an earlier argument failed. For an optional T, an
-  // absent or null argument is an engaged empty optional.
+  // Nothing once this or an earlier argument failed. The argument must be
+  // given; for an optional T, null is an engaged empty optional.
   template <typename T>
   std::optional<T> get(std::string_view key) {
     return get<T>(key, json::detail::reader_of<T>());
   }
   template <typename T, typename Read>
   std::optional<T> get(std::string_view key, Read&& read) {
+    return read_one<T>(key, std::forward<Read>(read), json::Absent::refused);
+  }
+
+  // An argument that callers may leave out: absent and null both read as none.
+  template <typename T>
+  std::optional<std::optional<T>> get_optional(std::string_view key) {
+    return read_one<std::optional<T>>(key, json::detail::reader_of<std::optional<T>>(), json::Absent::means_none);
+  }
+
+  explicit operator bool() const { return !error_; }
+  platform::Reply error() const { return platform::Reply::error(*error_); }
+
+ private:
+  template <typename T, typename Read>
+  std::optional<T> read_one(std::string_view key, Read&& read, json::Absent absent) {
     if (error_) return std::nullopt;
-    auto value = json::read_arg<T>(args_, command_, key, std::forward<Read>(read));
+    auto value = json::read_arg<T>(args_, command_, key, std::forward<Read>(read), absent);
     if (!value) {
       error_ = std::move(value.error());
       return std::nullopt;
@@ -43,10 +58,6 @@ class Args {
     return std::move(*value);
   }
 
-  explicit operator bool() const { return !error_; }
-  platform::Reply error() const { return platform::Reply::error(*error_); }
-
- private:
   const json::JsonValue& args_;
   std::string_view command_;
   std::optional<std::string> error_;

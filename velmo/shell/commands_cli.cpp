@@ -1,14 +1,15 @@
 // The command line of this process and the jobs of later launches.
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
+#include "velmo/shell/json/path.h"
 
 namespace velmo::shell::commands {
 
 platform::Reply compare_order(CommandEnv&, const json::JsonValue& args) {
   Args in(args, "compare_order");
-  auto paths = in.get<std::vector<std::string>>("paths");
+  auto paths = in.get<std::vector<json::PathText>>("paths");
   if (!in) return in.error();
-  return json_reply(nlohmann::json(shell::compare_order(*paths)));
+  return json_reply(nlohmann::json(shell::compare_order(json::path_texts(std::move(*paths)))));
 }
 
 platform::Reply startup_action(CommandEnv& env, const json::JsonValue&) {

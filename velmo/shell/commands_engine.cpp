@@ -7,6 +7,7 @@
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/shell/file_io.h"
+#include "velmo/shell/json/path.h"
 
 namespace velmo::shell::commands {
 namespace {
@@ -28,6 +29,7 @@ void start_markup_load(platform::Shell* shell, AppState& app, const pdf::OpenedS
   job.emit_ready = [shell](const nlohmann::ordered_json& payload) {
     if (shell) shell->emit("markups-ready", json::write_json(payload));
   };
+  if (app.test_mode) job.test_hold = app.env("VELMO_TEST_HOLD_MARKUP_LOAD");
   // The thread keeps the session map alive for as long as it reads.
   std::thread([job = std::move(job), sessions = app.sessions]() mutable {
     markup::load_markups_job(std::move(job));
@@ -82,20 +84,20 @@ platform::Reply export_page_picture(CommandEnv& env, const json::JsonValue& args
   auto scale = in.get<double>("scale");
   auto overlays = in.get<std::vector<pdf::Overlay>>("overlays");
   auto format = in.get<std::string>("format");
-  auto dest = in.get<std::string>("dest");
+  auto dest = in.get<json::PathText>("dest");
   if (!in) return in.error();
   return json_reply(
-      pdf::export_page_picture(engine_of(env), file_writer(), *doc, *page, *scale, *overlays, *format, *dest));
+      pdf::export_page_picture(engine_of(env), file_writer(), *doc, *page, *scale, *overlays, *format, dest->text));
 }
 
 platform::Reply open_pdf(CommandEnv& env, const json::JsonValue& args) {
   Args in(args, "open_pdf");
-  auto path = in.get<std::string>("path");
-  auto password = in.get<std::optional<std::string>>("password");
-  auto markups = in.get<std::optional<bool>>("markups");
+  auto path = in.get<json::PathText>("path");
+  auto password = in.get_optional<std::string>("password");
+  auto markups = in.get_optional<bool>("markups");
   if (!in) return in.error();
   pdf::DocsContext context = docs_context(env);
-  return json_reply(pdf::open_pdf(context, *path, *password, *markups));
+  return json_reply(pdf::open_pdf(context, path->text, *password, *markups));
 }
 
 platform::Reply outline(CommandEnv& env, const json::JsonValue& args) {
@@ -110,7 +112,7 @@ platform::Reply page_picture(CommandEnv& env, const json::JsonValue& args) {
   auto doc = in.get<DocId>("doc");
   auto page = in.get<std::uint64_t>("page");
   auto scale = in.get<double>("scale");
-  auto clip = in.get<std::optional<pdf::ClipRect>>("clip");
+  auto clip = in.get_optional<pdf::ClipRect>("clip");
   auto overlays = in.get<std::vector<pdf::Overlay>>("overlays");
   auto format = in.get<std::string>("format");
   if (!in) return in.error();

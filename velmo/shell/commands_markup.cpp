@@ -43,7 +43,7 @@ platform::Reply markup_preview(CommandEnv& env, const json::JsonValue& args) {
   Args in(args, "markup_preview");
   auto doc = in.get<std::uint32_t>("doc");
   auto draft = in.get<markup::Draft>("draft");
-  auto of = in.get<std::optional<std::uint32_t>>("of");
+  auto of = in.get_optional<std::uint32_t>("of");
   if (!in) return in.error();
   AppState& app = app_of(env);
   return json_text_reply(markup::markup_preview(*app.sessions, command_prefs(app), *doc, *draft, *of));

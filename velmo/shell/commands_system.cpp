@@ -6,6 +6,7 @@
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/shell/file_io.h"
+#include "velmo/shell/json/path.h"
 #include "velmo/shell/redact_regex.h"
 #include "velmo/shell/snap_layout.h"
 #include "velmo/shell/system_commands.h"
@@ -50,10 +51,10 @@ platform::Reply open_link(CommandEnv&, const json::JsonValue& args) {
 
 platform::Reply paths_exist(CommandEnv&, const json::JsonValue& args) {
   Args in(args, "paths_exist");
-  auto paths = in.get<std::vector<std::string>>("paths");
+  auto paths = in.get<std::vector<json::PathText>>("paths");
   if (!in) return in.error();
   nlohmann::json list = nlohmann::json::array();
-  for (bool exists : shell::paths_exist(*paths)) list.push_back(exists);
+  for (bool exists : shell::paths_exist(json::path_texts(std::move(*paths)))) list.push_back(exists);
   return json_reply(list);
 }
 
@@ -82,9 +83,9 @@ platform::Reply redact_regex_error(CommandEnv&, const json::JsonValue& args) {
 
 platform::Reply reveal(CommandEnv&, const json::JsonValue& args) {
   Args in(args, "reveal");
-  auto path = in.get<std::string>("path");
+  auto path = in.get<json::PathText>("path");
   if (!in) return in.error();
-  return null_reply(shell::reveal(*path));
+  return null_reply(shell::reveal(path->text));
 }
 
 // Linux desktops have no snap layouts: the rectangle is read and nothing is placed.
@@ -106,9 +107,9 @@ platform::Reply test_view(CommandEnv& env, const json::JsonValue&) {
 
 platform::Reply unique_path(CommandEnv&, const json::JsonValue& args) {
   Args in(args, "unique_path");
-  auto path = in.get<std::string>("path");
+  auto path = in.get<json::PathText>("path");
   if (!in) return in.error();
-  return json_reply(nlohmann::json(unique_path_for(*path).string()));
+  return json_reply(nlohmann::json(unique_path_for(path->text).string()));
 }
 
 }  // namespace velmo::shell::commands

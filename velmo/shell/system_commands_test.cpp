@@ -66,7 +66,6 @@ struct PerfCase {
 TEST(PerfReport, LogsMeasuresAndExits) {
   const PerfCase cases[] = {
       {"null detail", R"({"label":"boot","detail":null})", true, std::nullopt, "boot\t", "\t\n", false},
-      {"missing detail", R"({"label":"boot"})", true, std::nullopt, "boot\t", "\t\n", false},
       {"detail", R"({"label":"open","detail":"3 pages"})", true, "1", "open\t", "\t3 pages\n", true},
       {"exit needs exactly 1", R"({"label":"a","detail":null})", true, " 1", "a\t", "\t\n", false},
       {"exit without log", R"({"label":"a","detail":null})", false, "1", "", "", false},
@@ -124,6 +123,8 @@ TEST(PerfReport, ArgumentErrorsNameCommandAndKey) {
   env.env = fixed_env({});
   const std::pair<const char*, const char*> cases[] = {
       {R"({"detail":null})", "command perf_report missing required key label"},
+      // detail is text or null, never left out
+      {R"({"label":"boot"})", "command perf_report missing required key detail"},
       {R"({"label":5,"detail":null})",
        "invalid args `label` for command `perf_report`: invalid type: integer `5`, expected a string"},
       {R"({"label":"a","detail":true})",

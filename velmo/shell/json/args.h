@@ -2,7 +2,9 @@
 // with the dispatcher's texts:
 //   absent:        "command markup_cmd missing required key cmd"
 //   not readable:  "invalid args `cmd` for command `markup_cmd`: <the reader's message>"
-// An argument of type std::optional<T> may be absent or null; both mean none.
+// Every argument must be given. One of type std::optional<T> may be null,
+// which means none; only an argument read with `Absent::means_none` may also
+// be left out (the few whose callers are allowed to omit them).
 #pragma once
 
 #include <expected>
@@ -17,13 +19,17 @@ namespace velmo::json {
 std::string missing_argument(std::string_view command, std::string_view key);
 std::string invalid_argument(std::string_view command, std::string_view key, std::string_view reason);
 
+enum class Absent { refused, means_none };
+
 template <typename T, typename Read>
 std::expected<T, std::string> read_arg(const JsonValue& args, std::string_view command,
-                                       std::string_view key, Read&& read) {
+                                       std::string_view key, Read&& read, Absent absent = Absent::refused) {
   const JsonValue* value = args.find(key);
   if (!value) {
-    if constexpr (detail::is_optional<T>::value) return T{};
-    else return std::unexpected(missing_argument(command, key));
+    if constexpr (detail::is_optional<T>::value) {
+      if (absent == Absent::means_none) return T{};
+    }
+    return std::unexpected(missing_argument(command, key));
   }
   std::expected<T, std::string> read_value = read(*value);
   if (!read_value) return std::unexpected(invalid_argument(command, key, read_value.error()));

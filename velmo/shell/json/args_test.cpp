@@ -33,19 +33,25 @@ TEST(JsonArgs, RequiredArgumentsNameTheCommandAndTheKey) {
   }
 }
 
-TEST(JsonArgs, OptionalArgumentsMayBeAbsentOrNull) {
+TEST(JsonArgs, OptionalArgumentsTakeNullAndOnlyOmissibleOnesMayBeAbsent) {
   struct Case {
     const char* args;
+    Absent absent;
     const char* result;
   };
-  for (auto [args, result] : {
-           Case{R"({})", "none"},
-           Case{R"({"of":null})", "none"},
-           Case{R"({"of":3})", "3"},
-           Case{R"({"of":"3"})",
+  for (auto [args, absent, result] : {
+           Case{R"({})", Absent::means_none, "none"},
+           Case{R"({})", Absent::refused, "command markup_preview missing required key of"},
+           Case{R"({"Of":3})", Absent::refused, "command markup_preview missing required key of"},
+           Case{R"({"of":null})", Absent::means_none, "none"},
+           Case{R"({"of":null})", Absent::refused, "none"},
+           Case{R"({"of":3})", Absent::means_none, "3"},
+           Case{R"({"of":3})", Absent::refused, "3"},
+           Case{R"({"of":"3"})", Absent::means_none,
                 R"(invalid args `of` for command `markup_preview`: invalid type: string "3", expected u32)"},
        }) {
-    auto of = read_arg<std::optional<std::uint32_t>>(*parse_strict(args), "markup_preview", "of");
+    auto of = read_arg<std::optional<std::uint32_t>>(*parse_strict(args), "markup_preview", "of",
+                                                     detail::reader_of<std::optional<std::uint32_t>>(), absent);
     EXPECT_EQ(!of ? of.error() : *of ? std::to_string(**of) : "none", result) << args;
   }
 }
