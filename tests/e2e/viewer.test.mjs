@@ -318,43 +318,43 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
       return { off: off / (p.length / 4), inkA, inkB };
     }, [a, b]);
 
-  it('shows a fitted 36 × 24 in sheet the same after a deep zoom and Ctrl+0, and after wheel notches in and out', async () => {
-    await closeAll();
-    await openPath(fx('Site.pdf'));
-    await mainPainted();
-    const first = await settledSheet();
-    const box = await page.getByTestId('sheet-view').boundingBox();
-    const centre = [box.x + box.width / 2, box.y + box.height / 2];
-    const ways = {
-      'zoom to 1400 % and Ctrl+0': async () => {
-        await act(() => window.__velmo.view.zoomTo(14));
-        // Both pictures of the close view arrive: the whole page at its 4096-pixel cap and the detail.
-        await page.waitForFunction((cap) => {
-          const shown = (kind) => document.querySelector(`canvas[data-kind="${kind}"]:not([hidden])`)?.dataset.scale;
-          return Math.abs(Number(shown('main')) - cap) < 1e-3 && Number(shown('detail')) === 14;
-        }, 4096 / 2592);
-        await page.keyboard.press('Control+0');
-      },
-      'three wheel notches in and out': async () => {
-        await page.mouse.move(...centre);
-        for (const dy of [-100, -100, -100]) await page.mouse.wheel(0, dy);
-        await page.waitForFunction(
-          (want) => document.querySelector('canvas[data-kind="main"]:not([hidden])')?.dataset.scale !== want,
-          first.picture.scale,
-        );
-        for (const dy of [100, 100, 100]) await page.mouse.wheel(0, dy);
-      },
-    };
-    for (const [way, go] of Object.entries(ways)) {
-      await go();
+  // However the user gets back to the fitted sheet, it looks as it did right after opening.
+  const waysBack = {
+    'a zoom to 1400 % and Ctrl+0': async () => {
+      await act(() => window.__velmo.view.zoomTo(14));
+      // Both pictures of the close view arrive: the whole page at its 4096-pixel cap and the detail.
+      await page.waitForFunction((cap) => {
+        const shown = (kind) => document.querySelector(`canvas[data-kind="${kind}"]:not([hidden])`)?.dataset.scale;
+        return Math.abs(Number(shown('main')) - cap) < 1e-3 && Number(shown('detail')) === 14;
+      }, 4096 / 2592);
+      await page.keyboard.press('Control+0');
+    },
+    'three wheel notches in and three out': async (first) => {
+      const box = await page.getByTestId('sheet-view').boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      for (const dy of [-100, -100, -100]) await page.mouse.wheel(0, dy);
+      await page.waitForFunction(
+        (was) => document.querySelector('canvas[data-kind="main"]:not([hidden])')?.dataset.scale !== was,
+        first.picture.scale,
+      );
+      for (const dy of [100, 100, 100]) await page.mouse.wheel(0, dy);
+    },
+  };
+  for (const [way, go] of Object.entries(waysBack)) {
+    it(`shows a fitted 36 × 24 in sheet the same after ${way}`, async () => {
+      await closeAll();
+      await openPath(fx('Site.pdf'));
+      await mainPainted();
+      const first = await settledSheet();
+      await go(first);
       await page.waitForFunction((z) => Math.abs(window.__velmo.getState().docs[0].view?.zoom / z - 1) < 1e-9, first.view.zoom);
       const back = await settledSheet(first.picture.scale);
       // The screen shows what it showed at first, from the same picture of the kept page.
       const d = await difference(first.png, back.png);
-      assert.ok(d.off < 0.001 && Math.abs(d.inkB / d.inkA - 1) < 0.01, `${way}: ${JSON.stringify(d)}`);
-      assert.deepEqual(back.picture, first.picture, way);
-    }
-  });
+      assert.ok(d.off < 0.001 && Math.abs(d.inkB / d.inkA - 1) < 0.01, JSON.stringify(d));
+      assert.deepEqual(back.picture, first.picture);
+    });
+  }
 
   it('never shows a picture of one drawing in the tab of another', async () => {
     await closeAll();
