@@ -257,9 +257,13 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
   it('fits an A4 page in a 1200 × 800 view at zoom 0.8836 with one picture at scale 1', async () => {
     await act(() => window.__velmo.setState({ rail: false }));
     await openPath(fx('A4.pdf'));
+    await page.waitForFunction(() => window.__velmo.getState().docs.at(-1).view !== null);
+    const opened = (await active()).view;
     const size = await act(() => window.__velmo.view.viewerSize());
     await page.setViewportSize({ width: 1400 + 1200 - size.w, height: 900 + 800 - size.h });
     await page.waitForFunction(() => window.__velmo.view.viewerSize().w === 1200);
+    // A fitted sheet keeps its view when the window is resized; only fitting again refits it.
+    assert.deepEqual((await active()).view, opened);
     await act(() => window.__velmo.view.fitSheet());
     await mainPainted();
     const view = (await active()).view;

@@ -15,6 +15,7 @@ import {
   focusView,
   followLink,
   linkTitle,
+  mainPictureDue,
   mainRegion,
   mainScale,
   setViewerSize,
@@ -119,12 +120,8 @@ export function SheetView({ doc }: { doc: DocState }) {
   }, [key]);
 
   // Main picture: at once when there is none of this key, else after the wait.
-  // A picture of another step is replaced in both directions: one much larger
-  // than the view needs, scaled down on screen, would drop fine strokes and
-  // pale hatching, so the sheet would look different at the same zoom
-  // depending on how the user got there.
   const hasMain = main?.key === key;
-  const mainDue = size.w > 0 && (!hasMain || main.scale < 0.99 * wanted || main.asked !== wanted);
+  const mainDue = size.w > 0 && mainPictureDue(hasMain ? main : null, wanted);
   useEffect(() => {
     if (!mainDue) return;
     let live = true;
