@@ -30,6 +30,8 @@ const DETAIL_WAIT = 160;
 interface Shown {
   /** The picture key of what it was drawn from: document, page uid, revision and source. */
   key: string;
+  /** The sheet it shows: document, page uid and page size. */
+  sheet: string;
   /** The scale it was asked for; its own scale may be a little larger (whole pixels). */
   asked: number;
   scale: number;
@@ -67,6 +69,7 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   const page = doc.pages[doc.page];
   const key = `${doc.id}:${page.uid}:${page.rev}:plain`;
+  const sheetId = `${doc.id}:${page.uid}:${page.w}x${page.h}`;
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
   const wanted = mainScale(page, g);
@@ -131,7 +134,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       if (!live || !picture) return;
       // The new placement and the new pixels reach the screen in the same frame.
       flushSync(() =>
-        setMain({ key, asked: region.scale, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height }),
+        setMain({ key, sheet: sheetId, asked: region.scale, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height }),
       );
       paintPicture(mainRef.current, picture);
       setPainted(key);
@@ -156,7 +159,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       const picture = await engine.render(doc.id, doc.page, region, 'detail');
       if (!live || !picture) return;
       flushSync(() =>
-        setDetail({ key, asked: region.scale, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height }),
+        setDetail({ key, sheet: sheetId, asked: region.scale, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height }),
       );
       paintPicture(detailRef.current, picture);
     }, DETAIL_WAIT);
@@ -282,8 +285,10 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   const cursor = dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
   const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
-  // A picture shows only over the page state it was drawn from.
-  const shownMain = hasMain ? main : null;
+  // A picture shows only over the sheet it was drawn from: never another
+  // document's or another page's. A stale one of this sheet (an older revision
+  // of the same size) stays until its replacement arrives.
+  const shownMain = main?.sheet === sheetId ? main : null;
   const shownDetail = showDetail && detail?.key === key ? detail : null;
 
   return (

@@ -17,8 +17,9 @@ export const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'tif', 'tiff', 'bmp', '
 
 // ---------------------------------------------------------------------------
 // What a verb or a drop box does with its files. The tasks themselves come with
-// the new-PDF operations; until an area installs them, the files open as tabs
-// and a box without files asks for them.
+// the new-PDF operations; until an area installs them, files handed over with a
+// verb open as tabs, and the start screen's boxes say that their task is not
+// available yet (./features).
 
 type Runner<K> = (kind: K, paths: string[]) => void | Promise<void>;
 
