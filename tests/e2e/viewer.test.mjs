@@ -76,6 +76,7 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     writeFileSync(settingsFile(), JSON.stringify({ checkUpdates: false }));
     run(makeFixture, ['drawing', fx('A1.pdf')]);
     run(makeFixture, ['drawing-set', fx('Set.pdf'), '3']);
+    run(makeFixture, ['site-plan', fx('Site.pdf')]);
     writeA4(fx('A4.pdf'));
     run('qpdf', ['--encrypt', 'open-sesame', 'owner-pass', '256', '--', fx('A1.pdf'), fx('Locked.pdf')]);
     perfLog = fx('perf.log');
@@ -256,9 +257,13 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
   it('fits an A4 page in a 1200 × 800 view at zoom 0.8836 with one picture at scale 1', async () => {
     await act(() => window.__velmo.setState({ rail: false }));
     await openPath(fx('A4.pdf'));
+    await page.waitForFunction(() => window.__velmo.getState().docs.at(-1).view !== null);
+    const opened = (await active()).view;
     const size = await act(() => window.__velmo.view.viewerSize());
     await page.setViewportSize({ width: 1400 + 1200 - size.w, height: 900 + 800 - size.h });
     await page.waitForFunction(() => window.__velmo.view.viewerSize().w === 1200);
+    // A fitted sheet keeps its view when the window is resized; only fitting again refits it.
+    assert.deepEqual((await active()).view, opened);
     await act(() => window.__velmo.view.fitSheet());
     await mainPainted();
     const view = (await active()).view;
@@ -271,6 +276,134 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     assert.equal(await page.locator('canvas[data-kind="detail"]').isHidden(), true);
     await page.setViewportSize({ width: 1400, height: 900 });
     await act(() => window.__velmo.setState({ rail: true }));
+  });
+
+  /** The sheet view as shown, once the whole-page picture is the one its zoom asks for. */
+  async function settledSheet(scale) {
+    if (scale !== undefined) {
+      await page
+        .waitForFunction(
+          (want) => document.querySelector('canvas[data-kind="main"]:not([hidden])')?.dataset.scale === want,
+          scale,
+          { timeout: 5000 },
+        )
+        .catch(() => {});
+    }
+    await act(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const png = (await page.getByTestId('sheet-view').screenshot()).toString('base64');
+    const picture = await act(() => {
+      const c = document.querySelector('canvas[data-kind="main"]');
+      const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let h = 2166136261;
+      for (let i = 0; i < data.length; i += 1) h = Math.imul(h ^ data[i], 16777619) >>> 0;
+      return { scale: c.dataset.scale, width: c.width, height: c.height, hash: h };
+    });
+    return { png, picture, view: (await active()).view };
+  }
+
+  /** How far two screenshots of the sheet view differ: the share of pixels off by more than 24 levels, and the ink of each. */
+  const difference = (a, b) =>
+    act(async ([a, b]) => {
+      const decode = async (png) => {
+        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const ctx = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        ctx.drawImage(bitmap, 0, 0);
+        return ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      };
+      const [p, q] = [await decode(a), await decode(b)];
+      const lum = (d, i) => (d[i] + d[i + 1] + d[i + 2]) / 3;
+      let off = 0, inkA = 0, inkB = 0;
+      for (let i = 0; i < p.length; i += 4) {
+        if (Math.abs(lum(p, i) - lum(q, i)) > 24) off++;
+        if (lum(p, i) < 160) inkA++;
+        if (lum(q, i) < 160) inkB++;
+      }
+      return { off: off / (p.length / 4), inkA, inkB };
+    }, [a, b]);
+
+  // However the user gets back to the fitted sheet, it looks as it did right after opening.
+  const waysBack = {
+    'a zoom to 1400 % and Ctrl+0': async () => {
+      await act(() => window.__velmo.view.zoomTo(14));
+      // Both pictures of the close view arrive: the whole page at its 4096-pixel cap and the detail.
+      await page.waitForFunction((cap) => {
+        const shown = (kind) => document.querySelector(`canvas[data-kind="${kind}"]:not([hidden])`)?.dataset.scale;
+        return Math.abs(Number(shown('main')) - cap) < 1e-3 && Number(shown('detail')) === 14;
+      }, 4096 / 2592);
+      await page.keyboard.press('Control+0');
+    },
+    'three wheel notches in and three out': async (first) => {
+      const box = await page.getByTestId('sheet-view').boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      for (const dy of [-100, -100, -100]) await page.mouse.wheel(0, dy);
+      await page.waitForFunction(
+        (was) => document.querySelector('canvas[data-kind="main"]:not([hidden])')?.dataset.scale !== was,
+        first.picture.scale,
+      );
+      for (const dy of [100, 100, 100]) await page.mouse.wheel(0, dy);
+    },
+  };
+  for (const [way, go] of Object.entries(waysBack)) {
+    it(`shows a fitted 36 × 24 in sheet the same after ${way}`, async () => {
+      await closeAll();
+      await openPath(fx('Site.pdf'));
+      await mainPainted();
+      const first = await settledSheet();
+      await go(first);
+      await page.waitForFunction((z) => Math.abs(window.__velmo.getState().docs[0].view?.zoom / z - 1) < 1e-9, first.view.zoom);
+      const back = await settledSheet(first.picture.scale);
+      // The screen shows what it showed at first, from the same picture of the kept page.
+      const d = await difference(first.png, back.png);
+      assert.ok(d.off < 0.001 && Math.abs(d.inkB / d.inkA - 1) < 0.01, JSON.stringify(d));
+      assert.deepEqual(back.picture, first.picture);
+    });
+  }
+
+  it('never shows a picture of one drawing in the tab of another', async () => {
+    await closeAll();
+    await openPath(fx('A1.pdf'));
+    await mainPainted();
+    const thumbOf = (id) =>
+      page
+        .waitForFunction((id) => [...window.__velmo.view.railThumbs.entries.keys()].some((k) => k.startsWith(`${id}:`)), id)
+        .then(() => act(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))));
+    await thumbOf((await active()).id);
+    // Every frame, each visible canvas is checked against the pictures of the first drawing.
+    await act(() => {
+      const hash = (c) => {
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let h = 2166136261;
+        for (let i = 0; i < data.length; i += 1) h = Math.imul(h ^ data[i], 16777619) >>> 0;
+        return h;
+      };
+      const visible = () => [...document.querySelectorAll('.rail canvas')].filter((c) => c.width > 0 && c.checkVisibility());
+      const before = new Set(visible().map(hash));
+      const firstDoc = window.__velmo.getState().active;
+      const watch = { frames: 0, wrong: [] };
+      window.__pictureWatch = watch;
+      const frame = () => {
+        const active = window.__velmo.getState().active;
+        if (active !== firstDoc) {
+          watch.frames++;
+          for (const c of visible()) if (before.has(hash(c))) watch.wrong.push(`rail ${c.dataset.picture ?? '?'}`);
+          const main = document.querySelector('canvas[data-kind="main"]');
+          if (main?.checkVisibility() && !main.dataset.picture?.startsWith(`${active}:`)) watch.wrong.push(`main ${main.dataset.picture}`);
+        }
+        if (!watch.done) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    });
+    await openPath(fx('Site.pdf'));
+    const site = (await active()).id;
+    await mainPainted();
+    await thumbOf(site);
+    const watch = await act(() => {
+      window.__pictureWatch.done = true;
+      return window.__pictureWatch;
+    });
+    assert.ok(watch.frames > 0);
+    assert.deepEqual(watch.wrong, []);
   });
 
   it('opens tabs once each, asks for passwords again after a wrong one, and forgets missing files', async () => {

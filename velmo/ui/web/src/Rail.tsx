@@ -59,7 +59,7 @@ export function Rail({ doc }: { doc: DocState }) {
       >
         <div className="rail-strip" style={{ height }}>
           {built.map((i) => (
-            <Thumb key={doc.pages[i].uid} doc={doc} index={i} box={boxes[i]} open={openItems(doc.markups, i)} />
+            <Thumb key={`${doc.id}:${doc.pages[i].uid}`} doc={doc} index={i} box={boxes[i]} open={openItems(doc.markups, i)} />
           ))}
         </div>
       </div>
@@ -74,11 +74,17 @@ function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: R
   const current = index === doc.page;
   const label = pageLabel(p, index);
 
-  useEffect(() => {
+  // What the canvas holds; it shows only while that is this page as it is now.
+  const [painted, setPainted] = useState<string | null>(null);
+  const key = ThumbCache.key(doc.id, p.uid, p.rev, d);
+
+  useLayoutEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas || d <= 0) return;
-    const key = ThumbCache.key(doc.id, p.uid, p.rev, d);
-    const draw = (picture: ImageData) => paintPicture(canvas, picture);
+    const draw = (picture: ImageData) => {
+      paintPicture(canvas, picture);
+      setPainted(key);
+    };
     const cached = railThumbs.get(key);
     if (cached) {
       draw(cached);
@@ -94,7 +100,7 @@ function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: R
     return () => {
       live = false;
     };
-  }, [doc.id, index, p.uid, p.rev, p.w, p.h, d]);
+  }, [doc.id, index, key, p.w, p.h, d]);
 
   return (
     <button
@@ -106,7 +112,12 @@ function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: R
       onClick={() => gotoPage(index)}
     >
       <span className="rail-picture" style={{ width: box.w, height: box.h }}>
-        <canvas ref={canvasRef} style={{ width: box.w, height: box.h }} />
+        <canvas
+          ref={canvasRef}
+          data-picture={painted ?? undefined}
+          hidden={painted !== key}
+          style={{ width: box.w, height: box.h }}
+        />
         {open > 0 && (
           <span className="rail-badge" title={`${open} open item${open === 1 ? '' : 's'}`}>
             {open}

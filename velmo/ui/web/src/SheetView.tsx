@@ -2,6 +2,7 @@
 // rendered at stepped scales (so ordinary zooming reuses the picture, scaled on
 // screen) and one detail picture of the visible part sharpens a close view.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
 import { paintPicture } from './paint';
@@ -14,6 +15,7 @@ import {
   focusView,
   followLink,
   linkTitle,
+  mainPictureDue,
   mainRegion,
   mainScale,
   setViewerSize,
@@ -26,8 +28,12 @@ const MAIN_WAIT = 140;
 const DETAIL_WAIT = 160;
 
 interface Shown {
+  /** The picture key of what it was drawn from: document, page uid, revision and source. */
   key: string;
-  uid: number;
+  /** The sheet it shows: document, page uid and page size. */
+  sheet: string;
+  /** The scale it was asked for; its own scale may be a little larger (whole pixels). */
+  asked: number;
   scale: number;
   /** Region origin in pixels at that scale (0 for the whole page). */
   x: number;
@@ -63,6 +69,7 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   const page = doc.pages[doc.page];
   const key = `${doc.id}:${page.uid}:${page.rev}:plain`;
+  const sheetId = `${doc.id}:${page.uid}:${page.w}x${page.h}`;
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
   const wanted = mainScale(page, g);
@@ -117,7 +124,7 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   // Main picture: at once when there is none of this key, else after the wait.
   const hasMain = main?.key === key;
-  const mainDue = size.w > 0 && (!hasMain || main.scale < 0.99 * wanted);
+  const mainDue = size.w > 0 && mainPictureDue(hasMain ? main : null, wanted);
   useEffect(() => {
     if (!mainDue) return;
     let live = true;
@@ -125,8 +132,11 @@ export function SheetView({ doc }: { doc: DocState }) {
       const region = mainRegion(page, wanted);
       const picture = await engine.render(doc.id, doc.page, region, 'main');
       if (!live || !picture) return;
+      // The new placement and the new pixels reach the screen in the same frame.
+      flushSync(() =>
+        setMain({ key, sheet: sheetId, asked: region.scale, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height }),
+      );
       paintPicture(mainRef.current, picture);
-      setMain({ key, uid: page.uid, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height });
       setPainted(key);
       notePagePainted(doc.id);
     };
@@ -148,8 +158,10 @@ export function SheetView({ doc }: { doc: DocState }) {
       if (!region) return;
       const picture = await engine.render(doc.id, doc.page, region, 'detail');
       if (!live || !picture) return;
+      flushSync(() =>
+        setDetail({ key, sheet: sheetId, asked: region.scale, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height }),
+      );
       paintPicture(detailRef.current, picture);
-      setDetail({ key, uid: page.uid, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height });
     }, DETAIL_WAIT);
     return () => {
       live = false;
@@ -273,7 +285,10 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   const cursor = dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
   const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
-  const shownMain = main && main.uid === page.uid ? main : null;
+  // A picture shows only over the sheet it was drawn from: never another
+  // document's or another page's. A stale one of this sheet (an older revision
+  // of the same size) stays until its replacement arrives.
+  const shownMain = main?.sheet === sheetId ? main : null;
   const shownDetail = showDetail && detail?.key === key ? detail : null;
 
   return (
@@ -293,6 +308,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         ref={mainRef}
         className="sheet-picture"
         data-kind="main"
+        data-picture={main?.key}
         data-scale={shownMain?.scale}
         hidden={!shownMain}
         style={pictureStyle(view, shownMain)}
@@ -301,6 +317,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         ref={detailRef}
         className="sheet-picture"
         data-kind="detail"
+        data-picture={detail?.key}
         data-scale={shownDetail?.scale}
         hidden={!shownDetail}
         style={pictureStyle(view, shownDetail, true)}

@@ -1,6 +1,7 @@
 // Shown while no drawing is open: the open button, the drop boxes, the recent files.
 import { Icon, type IconName } from './ContextMenu';
 import { openPath, pickAndOpen } from './actions';
+import { featureControl } from './features';
 import { homeAction, type DropBox } from './handover';
 import { fileName } from './paths';
 import { useStore } from './store';
@@ -55,8 +56,9 @@ export function StartScreen() {
               type="button"
               className="start-box"
               data-drop-box={b.kind}
-              title={`Drop files here, or click to choose them: ${b.title.toLowerCase()}`}
-              onClick={() => void homeAction(b.kind)}
+              {...featureControl(b.kind, `Drop files here, or click to choose them: ${b.title.toLowerCase()}`, () => {
+                void homeAction(b.kind);
+              })}
             >
               <Icon name={b.icon} size={22} />
               <span className="start-box-title">{b.title}</span>

@@ -2,6 +2,7 @@
 // the document's facts.
 import { Icon } from './ContextMenu';
 import type { Scale } from './engine';
+import { featureControl } from './features';
 import { activeDoc, isNarrow, setState, useStore } from './store';
 import {
   fitSheet,
@@ -38,7 +39,7 @@ export function StatusBar() {
     <footer className="statusbar">
       <span data-testid="status-page">{pageNumberText(doc, narrow)}</span>
       {!narrow && <ZoomSelect zoom={zoomNow(doc)} />}
-      <button type="button" className="status-btn" onClick={open}>
+      <button type="button" className="status-btn" {...featureControl('scale', 'Set the sheet scale', open)}>
         {scale?.label ? `Scale ${scale.label}` : <strong className="accent">No scale set</strong>}
       </button>
       {!narrow && MEASURING.has(tool) && <span>{`Snap ${snap ? 'on' : 'off'} · Alt places freely`}</span>}
@@ -54,8 +55,9 @@ export function StatusBar() {
         <button
           type="button"
           className="status-btn"
-          title="Compress it: lossless, with the size before and after"
-          onClick={() => setState({ dialog: 'compress' })}
+          {...featureControl('compress', 'Compress it: lossless, with the size before and after', () =>
+            setState({ dialog: 'compress' }),
+          )}
         >
           Reduce size
         </button>

@@ -3,6 +3,7 @@
 import { useEffect, useState, type MouseEvent } from 'react';
 import { AppMark, Icon, WindowIcon } from './ContextMenu';
 import * as engine from './engine';
+import { featureControl } from './features';
 import { isNarrow, setState, useStore } from './store';
 import { Tabs } from './Tabs';
 import { cycleTheme } from './theme';
@@ -42,7 +43,12 @@ function GlobalButtons() {
   const theme = useStore((s) => s.theme);
   return (
     <div className="titlebar-actions">
-      <button type="button" className="bar-cmd" title="Commands (Ctrl+K)" aria-label="Commands" onClick={() => setState({ palette: true })}>
+      <button
+        type="button"
+        className="bar-cmd"
+        aria-label="Commands"
+        {...featureControl('palette', 'Commands (Ctrl+K)', () => setState({ palette: true }))}
+      >
         <Icon name="command" size={16} />
         {!narrow && (
           <>
@@ -54,9 +60,8 @@ function GlobalButtons() {
       <button
         type="button"
         className="bar-icon"
-        title="Settings"
         aria-label="Settings"
-        onClick={() => setState({ dialog: 'settings' })}
+        {...featureControl('settings', 'Settings', () => setState({ dialog: 'settings' }))}
       >
         <Icon name="gear" size={17} />
       </button>

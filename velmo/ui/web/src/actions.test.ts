@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MarkupChange, PageInfo } from './engine';
+import { featureReady } from './features';
 
 type Actions = typeof import('./actions');
 type Store = typeof import('./store');
@@ -236,8 +237,9 @@ describe('saving with the back end answers', () => {
     expect([active(), store.getState().recent[0]]).toEqual(['/out/New.pdf', '/out/New.pdf']);
   });
 
+  // Repairing is offered once it is built; until then the damaged file is offered a new copy too.
   it.each([
-    ['The file structure is damaged.', 'Repair'],
+    ['The file structure is damaged.', featureReady('repair') ? 'Repair' : 'Save as…'],
     ['Opened from a read-only copy.', 'Save as…'],
   ])('offers %s for a read-only document', async (reason, label) => {
     const d = store.getState().docs[0];

@@ -5,6 +5,7 @@
 // re-exported, so `actions` is the one module other areas call.
 import * as engine from './engine';
 import { errText, type OpenedDoc, type Rgb, type Settings } from './engine';
+import { featureReady } from './features';
 import { fileName, isPdfPath, pathKey, samePath } from './paths';
 import { afterCommits, commandsRunning, save } from './saving';
 import {
@@ -244,7 +245,7 @@ export async function openPath(path: string, password: string | null = null): Pr
     } else {
       setState({ password: null });
       const name = fileName(path);
-      if (text.includes('FormatError')) {
+      if (text.includes('FormatError') && featureReady('repair')) {
         toast(
           'error',
           `Could not open ${name}`,

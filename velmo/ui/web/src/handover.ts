@@ -4,6 +4,7 @@
 import * as engine from './engine';
 import type { DragEvent as ShellDrag } from './engine';
 import { openPaths, pickAndOpen } from './actions';
+import { featureReady, whenReady } from './features';
 import { extension, uniquePaths } from './paths';
 import { getState, setState } from './store';
 
@@ -16,8 +17,9 @@ export const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'tif', 'tiff', 'bmp', '
 
 // ---------------------------------------------------------------------------
 // What a verb or a drop box does with its files. The tasks themselves come with
-// the new-PDF operations; until an area installs them, the files open as tabs
-// and a box without files asks for them.
+// the new-PDF operations; until an area installs them, files handed over with a
+// verb open as tabs, and the start screen's boxes say that their task is not
+// available yet (./features).
 
 type Runner<K> = (kind: K, paths: string[]) => void | Promise<void>;
 
@@ -31,7 +33,11 @@ export function installRunners(r: Partial<typeof runners>): void {
 }
 
 export const explorerAction = (verb: Verb, paths: string[]) => runners.explorer(verb, paths);
-export const homeAction = (kind: DropBox, paths?: string[]) => runners.home(kind, paths ?? []);
+/** A drop box's task; a box whose task is not built yet says so instead of opening plain tabs. */
+export function homeAction(kind: DropBox, paths?: string[]): void | Promise<void> {
+  if (!featureReady(kind)) return whenReady(kind, () => {});
+  return runners.home(kind, paths ?? []);
+}
 
 // ---------------------------------------------------------------------------
 // Gathering command-line jobs: quick later launches become one run.

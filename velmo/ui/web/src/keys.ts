@@ -12,8 +12,9 @@ import {
   showHistory,
   undo,
 } from './actions';
-import { getState } from './store';
-import { fitSheet, nextSheet, prevSheet, zoomBy } from './view';
+import { whenReady } from './features';
+import { getState, setState } from './store';
+import { fitSheet, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from './view';
 
 const inTextField = () => !!(document.activeElement as HTMLElement | null)?.matches('input, textarea, select, [contenteditable="true"]');
 
@@ -28,6 +29,10 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
   if (ctrl && e.altKey && key === 'z') return () => showHistory();
   if (ctrl && !e.altKey) {
     switch (key) {
+      case 'k':
+        return () => whenReady('palette', () => setState({ palette: true }));
+      case 'b':
+        return e.shiftKey ? null : toggleRail;
       case 'o':
         return () => void pickAndOpen();
       case 't':
@@ -52,12 +57,16 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
         return () => zoomBy(1 / 1.25);
       case '0':
         return () => fitSheet();
+      case '1':
+        return () => zoomTo(1);
     }
     return null;
   }
   if (inTextField() || e.altKey) return null;
   if (key === 'PageDown') return nextSheet;
   if (key === 'PageUp') return prevSheet;
+  if (key === 'Home') return () => gotoPage(0);
+  if (key === 'End') return () => gotoPage(Number.MAX_SAFE_INTEGER);
   return null;
 }
 

@@ -5,6 +5,7 @@
 import * as engine from './engine';
 import { errText, type Cmd, type Draft, type Edit, type Markup, type MarkupChange, type RedactionReport, type SaveResult } from './engine';
 import { noteRecent, refreshFileFacts, repairAndOpen } from './actions';
+import { featureReady } from './features';
 import { openMenu, type MenuEntry } from './menuHost';
 import { pathKey, replacePdfEnding } from './paths';
 import { docById, getState, isNarrow, setState, toast, updateDoc, type DocState } from './store';
@@ -228,7 +229,7 @@ export async function save(docId: number | null = active()): Promise<boolean> {
   if (!d) return false;
   if (d.meta.readonly) {
     const reason = d.meta.readonly;
-    const action = reason.includes('structure is damaged')
+    const action = reason.includes('structure is damaged') && featureReady('repair')
       ? { label: 'Repair', run: () => void repairAndOpen(d.path) }
       : { label: 'Save as…', run: () => void saveAs(d.id) };
     toast('info', 'This file is read-only for markups', reason, action);

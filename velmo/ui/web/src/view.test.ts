@@ -6,6 +6,7 @@ import {
   fitView,
   focusView,
   formatFileSize,
+  mainPictureDue,
   mainRegion,
   mainScale,
   railBoxes,
@@ -22,6 +23,19 @@ const A4 = { w: 595, h: 842 };
 const A1 = { w: 2384, h: 1684 };
 
 describe('fitting and pictures', () => {
+  // A 36 × 24 in sheet fitted at pixel zoom 0.45 wants scale 0.5; at 1400 % its cap is 4096 / 2592.
+  const cap = 4096 / 2592;
+  it.each([
+    ['no picture yet', null, 0.5, true],
+    ['the picture of this step', { asked: 0.5, scale: 1296 / 2592 }, 0.5, false],
+    ['the capped picture of a deep zoom, back at the fit', { asked: cap, scale: 4096 / 2592 }, 0.5, true],
+    ['the picture of three wheel notches in, back at the fit', { asked: 1, scale: 1 }, 0.5, true],
+    ['a coarser picture when zooming in', { asked: 0.5, scale: 0.5 }, 0.7071, true],
+    ['a picture the back end drew smaller than asked', { asked: 2, scale: 1.5 }, 2, true],
+  ])('draws the whole page again for %s: %#', (_what, picture, wanted, due) => {
+    expect(mainPictureDue(picture, wanted)).toBe(due);
+  });
+
   it('fits A4 in 1200 × 800 by its height and renders it at scale 1 without detail', () => {
     const view = fitView(A4, { w: 1200, h: 800 });
     expect(view.zoom).toBeCloseTo(0.8836, 4);

@@ -94,6 +94,17 @@ export const mainRegion = (page: PageSize, scale: number): RenderRegion => ({
   h: Math.ceil(page.h * scale),
 });
 
+/**
+ * Whether the whole-page picture must be drawn again for the wanted scale:
+ * when there is none, when it is coarser than wanted, and when it was drawn
+ * for another step. A picture much larger than the view needs, scaled down on
+ * screen, loses fine strokes and pales hatching, so a sheet would look
+ * different at the same zoom depending on how the user got there.
+ */
+export function mainPictureDue(picture: { asked: number; scale: number } | null, wanted: number): boolean {
+  return !picture || picture.scale < 0.99 * wanted || picture.asked !== wanted;
+}
+
 export const detailWanted = (g: number, mainPictureScale: number): boolean => g > 1.15 * mainPictureScale;
 
 /** The visible part of the page at pixel zoom g, capped at 12 million pixels; null when none shows. */

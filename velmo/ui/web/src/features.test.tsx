@@ -1,0 +1,167 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import type { OpenedDoc } from './engine';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+type Store = typeof import('./store');
+
+let host: HTMLDivElement;
+let root: Root;
+let calls: string[];
+let store: Store;
+
+// The commands the back end has today; anything else answers "command … not found".
+const BACK_END = new Set(['open_pdf', 'render', 'set_wanted', 'get_settings', 'markups_state', 'plugin:window|is_maximized']);
+
+beforeEach(async () => {
+  calls = [];
+  window.__SHELL__ = {
+    label: 'main',
+    invoke: async (cmd: string) => {
+      calls.push(cmd);
+      if (!BACK_END.has(cmd)) throw `command ${cmd} not found`;
+      return cmd === 'plugin:window|is_maximized' ? false : null;
+    },
+    listen: async () => () => {},
+  };
+  vi.resetModules();
+  store = await import('./store');
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  delete window.__SHELL__;
+});
+
+const sheet = (uid: number) => ({ uid, w: 2592, h: 1728, label: `C-10${uid}`, rev: 0 });
+const opened: OpenedDoc = {
+  id: 7,
+  path: '/d/Site.pdf',
+  name: 'Site.pdf',
+  pages: [sheet(1), sheet(2), sheet(3)],
+  openMs: 1,
+  encrypted: false,
+  guard: null,
+};
+
+function withDoc(patch: Partial<ReturnType<Store['newDocState']>> = {}) {
+  const doc = { ...store.newDocState(opened), view: { zoom: 0.5, x: 10, y: 10 }, ...patch };
+  store.setState({ docs: [doc], active: doc.id, ready: true });
+  return doc;
+}
+
+async function show(element: () => Promise<React.ReactElement>) {
+  const el = await element();
+  await act(async () => root.render(el));
+}
+
+const toastTitles = () => store.getState().toasts.map((t) => t.title);
+
+it.each([
+  ['the command palette button', 'Commands', 'The command palette is not available yet'],
+  ['the settings button', 'Settings', 'The settings dialog is not available yet'],
+])('shows %s disabled, says why, and sends nothing when pressed', async (_what, label, note) => {
+  await show(async () => {
+    const { TitleBar } = await import('./TitleBar');
+    return <TitleBar />;
+  });
+  const button = host.querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!;
+  expect([button.getAttribute('aria-disabled'), button.title]).toEqual(['true', `${note}.`]);
+  calls = [];
+  act(() => button.click());
+  expect(toastTitles()).toEqual([note]);
+  expect([store.getState().palette, store.getState().dialog, calls]).toEqual([false, null, []]);
+});
+
+it('shows every start-screen box disabled with its reason; a click or a drop on one opens nothing', async () => {
+  store.setState({ ready: true });
+  await show(async () => {
+    const { StartScreen } = await import('./StartScreen');
+    return <StartScreen />;
+  });
+  const boxes = [...host.querySelectorAll<HTMLButtonElement>('[data-drop-box]')];
+  expect(boxes.map((b) => [b.dataset.dropBox, b.getAttribute('aria-disabled'), b.title])).toEqual([
+    ['combine', 'true', 'Combining files into one PDF is not available yet.'],
+    ['compare', 'true', 'Comparing revisions is not available yet.'],
+    ['compress', 'true', 'Compressing files is not available yet.'],
+    ['sign', 'true', 'Signing is not available yet.'],
+    ['images', 'true', 'Pictures to PDF is not available yet.'],
+  ]);
+  calls = [];
+  act(() => boxes[1].click());
+  const { homeAction } = await import('./handover');
+  await homeAction('compress', ['/d/Big.pdf']);
+  expect(toastTitles()).toEqual(['Comparing revisions is not available yet', 'Compressing files is not available yet']);
+  expect([store.getState().docs.length, calls]).toEqual([0, []]);
+});
+
+it('shows the scale and reduce-size buttons of the status bar disabled with their reason', async () => {
+  withDoc({ fileSize: 20_000_000 });
+  await show(async () => {
+    const { StatusBar } = await import('./StatusBar');
+    return <StatusBar />;
+  });
+  const scale = [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'No scale set')!;
+  const reduce = [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Reduce size')!;
+  expect([scale.getAttribute('aria-disabled'), scale.title]).toEqual(['true', 'Setting the sheet scale is not available yet.']);
+  expect([reduce.getAttribute('aria-disabled'), reduce.title]).toEqual(['true', 'Compressing files is not available yet.']);
+  act(() => scale.click());
+  act(() => reduce.click());
+  expect(store.getState().dialog).toBeNull();
+  expect(toastTitles()).toEqual(['Setting the sheet scale is not available yet', 'Compressing files is not available yet']);
+});
+
+it('offers no repair for a damaged file until repairing is built', async () => {
+  window.__SHELL__!.invoke = async (cmd: string) => {
+    calls.push(cmd);
+    if (cmd === 'open_pdf') throw 'PdfiumLibraryInternalError(FormatError)';
+    throw `command ${cmd} not found`;
+  };
+  const actions = await import('./actions');
+  await actions.openPath('/d/Broken.pdf');
+  const t = store.getState().toasts.at(-1)!;
+  expect([t.title, t.body, t.action]).toEqual([
+    'Could not open Broken.pdf',
+    "This isn't a readable PDF. It may be damaged, empty, or not a PDF at all.",
+    undefined,
+  ]);
+});
+
+it('answers the keys of the viewer: zoom, fit, 100 %, sheets forward and back, first and last, the palette', async () => {
+  const { bindKeys } = await import('./keys');
+  const view = await import('./view');
+  view.setViewerSize({ w: 1000, h: 800 });
+  withDoc();
+  const unbind = bindKeys();
+  const press = (key: string, ctrl = false) =>
+    act(() => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey: ctrl, bubbles: true, cancelable: true }));
+    });
+  const doc = () => store.getState().docs[0];
+  try {
+    press('=', true);
+    expect(doc().view!.zoom).toBeCloseTo(0.625, 9);
+    press('-', true);
+    expect(doc().view!.zoom).toBeCloseTo(0.5, 9);
+    press('1', true);
+    expect(doc().view!.zoom).toBeCloseTo(1, 9);
+    press('0', true);
+    expect(doc().view).toBeNull();
+    const pages: number[] = [];
+    for (const key of ['PageDown', 'PageDown', 'PageDown', 'PageUp', 'Home', 'End']) {
+      press(key);
+      pages.push(doc().page);
+    }
+    expect(pages).toEqual([1, 2, 2, 1, 0, 2]);
+    press('k', true);
+    expect([store.getState().palette, toastTitles()]).toEqual([false, ['The command palette is not available yet']]);
+  } finally {
+    unbind();
+  }
+});
