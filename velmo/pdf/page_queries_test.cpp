@@ -6,6 +6,7 @@
 
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
+#include "velmo/pdf/history.h"
 #include "velmo/pdf/page_queries.h"
 #include "velmo/pdf/region.h"
 #include "velmo/pdf/utf16.h"
@@ -40,6 +41,11 @@ TEST(PageVectors, SegmentsInViewSpace) {
   EXPECT_EQ(vectors_of("10 10 m 110 10 l S"), (std::vector<float>{10, 782, 110, 782}));
   // Rotated a quarter turn: page (x0, y0) is view (0, 0), (x1, y0) is (0, x1 - x0).
   EXPECT_EQ(vectors_of("0 0 m 612 0 l S", "/MediaBox [0 0 612 792] /Rotate 90"), (std::vector<float>{0, 0, 0, 612}));
+  // Boxes PDFium cannot use: a crop box outside the media box leaves the
+  // media box, a media box without area Letter at the origin.
+  EXPECT_EQ(vectors_of("110 110 m 210 110 l S", "/MediaBox [100 100 712 892] /CropBox [800 900 900 1000]"),
+            (std::vector<float>{10, 782, 110, 782}));
+  EXPECT_EQ(vectors_of("10 10 m 110 10 l S", "/MediaBox [100 100 100 892]"), (std::vector<float>{10, 782, 110, 782}));
 }
 
 TEST(PageVectors, FormsAreFollowedTwelveDeep) {
@@ -92,12 +98,20 @@ TEST(PageWords, WordsSplitAtSpacesAndLines) {
   EXPECT_GT(turned[3], turned[2]);  // the word runs down the displayed page
 }
 
-// The drawn-object records of the vector comparison for page 0.
-EngineResult<std::vector<VectorItem>> vector_items(DocId doc) {
-  return engine().with_doc<std::vector<VectorItem>>(doc, [](EngineDoc& d) -> EngineResult<std::vector<VectorItem>> {
+// A job on page 0 of an open document, on the engine thread.
+template <class T, class Job>
+EngineResult<T> on_first_page(DocId doc, Job job) {
+  return engine().with_doc<T>(doc, [job](EngineDoc& d) -> EngineResult<T> {
     auto page = pdfium::load_page(d.pdf, d.handle(), 0);
     if (!page) return std::unexpected(page.error());
-    return collect_page_vectors(d.pdf, page->get());
+    return job(d, page->get());
+  });
+}
+
+// The drawn-object records of the vector comparison for page 0.
+EngineResult<std::vector<VectorItem>> vector_items(DocId doc) {
+  return on_first_page<std::vector<VectorItem>>(doc, [](EngineDoc& d, FPDF_PAGE page) {
+    return collect_page_vectors(d.pdf, page);
   });
 }
 
@@ -244,9 +258,10 @@ constexpr double kStrokeWidth = 2;
 void check_sheet(const Sheet& sheet, int turns, const std::string& file) {
   const Box& b = sheet.shown;
   const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+  const Box drawn{b.x0 + 0.1 * w, b.y0 + 0.15 * h, b.x0 + 0.55 * w, b.y0 + 0.45 * h};  // page space
   const std::string drawing = fmt::format(
       "1 0 0 RG {} w {:.3f} {:.3f} {:.3f} {:.3f} re S 0 0 1 rg BT /B 20 Tf {:.3f} {:.3f} Td (ABCD) Tj ET",
-      kStrokeWidth, b.x0 + 0.1 * w, b.y0 + 0.15 * h, 0.45 * w, 0.3 * h, b.x0 + 0.62 * w, b.y0 + 0.75 * h);
+      kStrokeWidth, drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0, b.x0 + 0.62 * w, b.y0 + 0.75 * h);
   const std::string rotate = fmt::format("/Rotate {}", 90 * turns);
   const std::string page_entries = sheet.inherited ? "" : sheet.boxes + " " + rotate;
   const std::string tree_entries = sheet.inherited ? sheet.boxes + " " + rotate : "";
@@ -306,6 +321,17 @@ void check_sheet(const Sheet& sheet, int turns, const std::string& file) {
       expect_within_half_point(bounds, *word_ink, "the compared text against the picture");
     }
   }
+
+  // The page-to-view transform of the page edits takes the path's corners there too.
+  auto transform = on_first_page<PageViewTransform>(doc, page_view_transform);
+  ASSERT_TRUE(transform) << transform.error();
+  std::vector<float> corners;
+  for (auto [x, y] : {std::pair{drawn.x0, drawn.y0}, std::pair{drawn.x1, drawn.y1}}) {
+    const auto& t = *transform;
+    corners.push_back(static_cast<float>(t.origin[0] + x * t.x_axis[0] + y * t.y_axis[0]));
+    corners.push_back(static_cast<float>(t.origin[1] + x * t.x_axis[1] + y * t.y_axis[1]));
+  }
+  expect_within_half_point(box_of_points(corners), rectangle_path, "the page view transform against the picture");
   close_doc(engine(), doc);
 }
 
