@@ -128,10 +128,11 @@ TEST(PageVectors, StyleHashesTellColoursApart) {
       {"stroke alpha", "/G0 gs 1 0 0 RG 10 10 100 100 re S", "1 0 0 RG 10 10 100 100 re S", false},
       {"same look", "0 0 1 RG 10 10 100 100 re S", "0 0 1 RG 10 10 100 100 re S", true},
   };
-  for (const auto& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     PageSpec page{"q " + c.first + " Q q " + c.second + " Q", "/MediaBox [0 0 612 792]",
                   "/Font << /F1 3 0 R >> /ExtGState << /G0 << /CA 0.5 >> >>"};
-    const DocId doc = static_cast<DocId>(open_ok(write_file("styles.pdf", pdf_with_pages({page}))));
+    const DocId doc = static_cast<DocId>(open_ok(write_file(fmt::format("styles{}.pdf", i), pdf_with_pages({page}))));
     auto items = vector_items(doc);
     ASSERT_TRUE(items) << items.error();
     ASSERT_EQ(items->size(), 2u) << c.name;
