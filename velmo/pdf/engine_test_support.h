@@ -69,7 +69,8 @@ inline std::string stream_object(const std::string& dict, const std::string& dat
 }
 
 // One page per content stream; page extras go into each page dictionary
-// (a /Rotate, a /MediaBox, /Annots …). Helvetica is /F1.
+// (a /Rotate, a /MediaBox, /Annots …), tree extras into the page tree's root,
+// from where pages inherit them. Helvetica is /F1.
 struct PageSpec {
   std::string content;
   std::string extra = "/MediaBox [0 0 612 792]";
@@ -77,7 +78,7 @@ struct PageSpec {
 };
 
 inline std::string pdf_with_pages(const std::vector<PageSpec>& pages, const std::string& catalog_extra = "",
-                                  std::vector<std::string> more_objects = {}) {
+                                  std::vector<std::string> more_objects = {}, const std::string& tree_extra = "") {
   // 1 catalog, 2 pages, 3 font, then page and content pairs, then the extras.
   std::vector<std::string> objects(3);
   std::string kids;
@@ -89,7 +90,7 @@ inline std::string pdf_with_pages(const std::vector<PageSpec>& pages, const std:
     objects.push_back(stream_object("", pages[i].content));
   }
   objects[0] = fmt::format("<< /Type /Catalog /Pages 2 0 R {} >>", catalog_extra);
-  objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages.size());
+  objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} {} >>", kids, pages.size(), tree_extra);
   objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   for (auto& o : more_objects) objects.push_back(std::move(o));
   return pdf_from_objects(objects);

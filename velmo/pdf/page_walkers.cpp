@@ -17,13 +17,12 @@ void push_segment(std::vector<float>& out, ViewPoint a, ViewPoint b) {
                          static_cast<float>(b.y)});
 }
 
-struct Box {
-  double left, bottom, right, top;
-};
-
-std::optional<Box> ordered_box(FPDF_BOOL ok, float l, float b, float r, float t) {
-  if (!ok) return std::nullopt;
-  return Box{std::min(l, r), std::min(b, t), std::max(l, r), std::max(b, t)};
+// Takes a box with corners in any order as the visible box; false, and
+// nothing changed, when it has no area.
+bool take_box(PageGeometry& g, double l, double b, double r, double t) {
+  if (!(std::abs(r - l) > 0 && std::abs(t - b) > 0)) return false;
+  g.x0 = std::min(l, r), g.y0 = std::min(b, t), g.x1 = std::max(l, r), g.y1 = std::max(b, t);
+  return true;
 }
 
 // Straight pieces of one path, in view space.
@@ -102,9 +101,18 @@ void mix_color(StyleHash& hash, FPDF_BOOL ok, unsigned r, unsigned g, unsigned b
   for (unsigned v : {r, g, b, a}) hash.u32(v);
 }
 
+// The colour is read in a statement of its own: function arguments have no
+// order, so r, g, b, a passed beside the call could be read before it fills them.
 void mix_fill(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, StyleHash& hash) {
   unsigned r = 0, g = 0, b = 0, a = 0;
-  mix_color(hash, pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a), r, g, b, a);
+  const FPDF_BOOL ok = pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a);
+  mix_color(hash, ok, r, g, b, a);
+}
+
+void mix_stroke(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, StyleHash& hash) {
+  unsigned r = 0, g = 0, b = 0, a = 0;
+  const FPDF_BOOL ok = pdf->FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a);
+  mix_color(hash, ok, r, g, b, a);
 }
 
 // The object's bounds (its own matrix already applied by PDFium) through the
@@ -161,8 +169,7 @@ std::optional<VectorItem> path_item(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT p
   VectorItem item;
   item.kind = kPathItem;
   if (stroke) {
-    unsigned r = 0, gr = 0, b = 0, a = 0;
-    mix_color(hash, pdf->FPDFPageObj_GetStrokeColor(path, &r, &gr, &b, &a), r, gr, b, a);
+    mix_stroke(pdf, path, hash);
     float width = 0;
     pdf->FPDFPageObj_GetStrokeWidth(path, &width);
     item.stroke_width = static_cast<float>(width * std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
@@ -198,17 +205,16 @@ std::optional<VectorItem> path_item(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT p
 PageGeometry page_geometry(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
   PageGeometry g;
   g.rotation = static_cast<std::uint8_t>(pdf->FPDFPage_GetRotation(page) & 3);
+  // PDFium's own page box, the one every picture of the page shows: the crop
+  // box clipped to the media box, both inherited through the page tree (the
+  // box getters read only the page's own dictionary), with PDFium's fallbacks.
+  FS_RECTF shown{};
+  if (pdf->FPDF_GetPageBoundingBox(page, &shown) && take_box(g, shown.left, shown.bottom, shown.right, shown.top))
+    return g;
+  // A crop box wholly outside the media box leaves no box: the media box then,
+  // else Letter at the origin.
   float l = 0, b = 0, r = 0, t = 0;
-  auto media = ordered_box(pdf->FPDFPage_GetMediaBox(page, &l, &b, &r, &t), l, b, r, t);
-  if (!media || media->right - media->left <= 0 || media->top - media->bottom <= 0) media = Box{0, 0, 612, 792};
-  Box box = *media;
-  auto crop = ordered_box(pdf->FPDFPage_GetCropBox(page, &l, &b, &r, &t), l, b, r, t);
-  if (crop && crop->right - crop->left > 0 && crop->top - crop->bottom > 0) {
-    Box cut{std::max(crop->left, media->left), std::max(crop->bottom, media->bottom),
-            std::min(crop->right, media->right), std::min(crop->top, media->top)};
-    if (cut.right - cut.left > 0 && cut.top - cut.bottom > 0) box = cut;
-  }
-  g.x0 = box.left, g.y0 = box.bottom, g.x1 = box.right, g.y1 = box.top;
+  if (pdf->FPDFPage_GetMediaBox(page, &l, &b, &r, &t)) take_box(g, l, b, r, t);
   return g;
 }
 
