@@ -46,8 +46,10 @@ void pdf_rule(std::string& content, double gray, double y) {
 // The pages' content streams, built row by row.
 class ReportPages {
  public:
-  ReportPages(std::string_view document_name, std::size_t row_count, std::string_view date) {
-    begin_page(true, document_name, row_count, date);
+  ReportPages(std::string_view document_name, std::size_t row_count, std::string_view date)
+      : title_(fmt::format("{}: markups summary", document_name)),
+        subtitle_(fmt::format("{} markup{}, {}", row_count, row_count == 1 ? "" : "s", date)) {
+    begin_page(true);
   }
 
   void add_row(const ExportRow& row) {
@@ -60,7 +62,7 @@ class ReportPages {
     }
     lines = std::min(lines, kMaxCellLines);
     const double height = static_cast<double>(lines) * kLineStep + 5;
-    if (y_ - height < kBottomLimit) begin_page(false, {}, 0, {});
+    if (y_ - height < kBottomLimit) begin_page(false);
     for (std::size_t i = 0; i < kColumns.size(); ++i)
       for (std::size_t k = 0; k < std::min(cells[i].size(), kMaxCellLines); ++k)
         pdf_show_text(content(), "F1", kCellSize, text_x(kColumns[i]), y_ - 10 - kLineStep * static_cast<double>(k),
@@ -86,14 +88,14 @@ class ReportPages {
  private:
   std::string& content() { return pages_.back(); }
 
-  void begin_page(bool first, std::string_view document_name, std::size_t row_count, std::string_view date) {
+  // The title and subtitle go on the first page only; every page repeats the headings.
+  void begin_page(bool first) {
     std::string& page = pages_.emplace_back();
     page += "0.094 0.114 0.157 rg\n";
     y_ = 559;
     if (first) {
-      pdf_show_text(page, "F2", 14, kTableLeft, 547, fmt::format("{}: markups summary", document_name));
-      pdf_show_text(page, "F1", 9, kTableLeft, 533,
-                    fmt::format("{} markup{}, {}", row_count, row_count == 1 ? "" : "s", date));
+      pdf_show_text(page, "F2", 14, kTableLeft, 547, title_);
+      pdf_show_text(page, "F1", 9, kTableLeft, 533, subtitle_);
       y_ = 515;
     }
     for (const Column& column : kColumns) pdf_show_text(page, "F2", 8, text_x(column), y_ - 9, column.heading);
@@ -101,6 +103,8 @@ class ReportPages {
     pdf_rule(page, 0.3, y_);
   }
 
+  std::string title_;
+  std::string subtitle_;
   std::vector<std::string> pages_;
   double y_ = 0;
 };
