@@ -58,7 +58,7 @@ void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fi
   session.file_sheet_scales = std::move(contents.scales);
   store.viewports = std::move(contents.viewports);
   if (!contents.boxes.empty()) store.page_boxes = std::move(contents.boxes);
-  session.write_info = std::move(contents.write_info);
+  session.structure = std::move(contents.structure);
   session.write_block = std::move(contents.write_block);
   session.fingerprint = fingerprint;
   store.load = {LoadState::Kind::ready, {}};

@@ -24,7 +24,7 @@ struct MarkupFileContents {
   std::vector<std::optional<Scale>> scales;            // per page
   std::vector<std::vector<Viewport>> viewports;        // per page
   std::vector<PageBox> boxes;                          // per page; none keeps the session's
-  std::shared_ptr<const FileWriteInfo> write_info;
+  std::shared_ptr<const FileStructure> structure;
   std::optional<WriteBlock> write_block;
 };
 
