@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "velmo/markup/fingerprint.h"
+#include "velmo/markup/parse/parse_markups.h"
 #include "velmo/pdf/file_read.h"
 
 namespace velmo::markup {
@@ -34,6 +35,23 @@ std::expected<MarkupFileContents, std::string> read_no_markups(std::span<const s
   contents.own_annots.resize(page_count);
   contents.scales.resize(page_count);
   contents.viewports.resize(page_count);
+  return contents;
+}
+
+std::expected<MarkupFileContents, std::string> read_file_markups(
+    std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
+    std::size_t page_count) {
+  auto parsed = parse_markups(bytes, password, page_count);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  MarkupFileContents contents;
+  contents.markups = std::move(parsed->markups);
+  for (const auto& page : parsed->hidden)
+    contents.own_annots.emplace_back(page.begin(), page.end());
+  contents.scales = std::move(parsed->scales);
+  contents.viewports = std::move(parsed->viewports);
+  contents.boxes = std::move(parsed->frames);
+  contents.structure = std::move(parsed->structure);
+  contents.write_block = std::move(parsed->writeBlock);
   return contents;
 }
 

@@ -38,6 +38,12 @@ std::expected<MarkupFileContents, std::string> read_no_markups(
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
     std::size_t page_count);
 
+// The markups, page frames and structure that parse_markups reads from the
+// file's annotations, in the form the job keeps them.
+std::expected<MarkupFileContents, std::string> read_file_markups(
+    std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
+    std::size_t page_count);
+
 // (page index, new revision) for every page whose hidden annotations changed.
 using RevisionChanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -21,11 +20,10 @@
 
 namespace velmo::markup {
 
-// A file loaded by libqpdf over bytes it shares. Declared in this order so
-// the reader goes before the bytes it reads from.
+// A file loaded by libqpdf over bytes it shares (libqpdf reads them in place,
+// so they are declared first and outlive the reader).
 struct LoadedPdf {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
-  std::unique_ptr<Buffer> buffer;  // a view of `bytes`, not a copy
   QPDF qpdf;
 };
 
