@@ -1,7 +1,11 @@
 // A mutation loop over PDF files for the markup reader: arguments are the
-// corpus folder, the regressions folder and the file that holds the input
-// being read. VELMO_FUZZ_RUNS sets how many mutated inputs are read (3000
-// unless set), VELMO_FUZZ_SEED the first seed.
+// corpus folder, the regressions folder and the file that receives the input
+// the reader was on when it crashed. VELMO_FUZZ_RUNS sets how many mutated
+// inputs are read (3000 unless set), VELMO_FUZZ_SEED the first seed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +27,6 @@ namespace {
 Bytes read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void keep(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A generated file with an annotation of each reading path, so mutations
@@ -90,10 +89,26 @@ Bytes mutate(const Bytes& seed, std::mt19937_64& rng) {
   return b;
 }
 
-void read(const Bytes& bytes, const fs::path& last) {
-  keep(last, bytes);
+// The input being read and where to keep it when the reader crashes. The
+// signal handler can only reach them through statics.
+const Bytes* current_input = nullptr;
+std::string crash_path;
+
+extern "C" void keep_crashing_input(int signal_number) {
+  const int fd = ::open(crash_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0 && current_input) {
+    (void)!::write(fd, current_input->data(), current_input->size());
+    ::close(fd);
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void read(const Bytes& bytes) {
+  current_input = &bytes;
   (void)velmo::markup::parse_markups(bytes, std::nullopt, std::nullopt);
   (void)velmo::markup::parse_markups(bytes, std::string("pw"), 1);
+  current_input = nullptr;
 }
 
 }  // namespace
@@ -103,7 +118,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: markup_read_fuzz CORPUS REGRESSIONS LAST_INPUT\n");
     return 2;
   }
-  const fs::path last = argv[3];
+  crash_path = argv[3];
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, keep_crashing_input);
   std::vector<Bytes> seeds{annotated_seed()};
   for (const fs::path dir : {fs::path(argv[1]), fs::path(argv[2])}) {
     if (!fs::exists(dir)) continue;
@@ -111,13 +127,15 @@ int main(int argc, char** argv) {
       if (entry.is_regular_file() && entry.path().extension() == ".pdf")
         seeds.push_back(read_bytes(entry.path()));
   }
-  for (const Bytes& seed : seeds) read(seed, last);
+  for (const Bytes& seed : seeds) read(seed);
   const char* runs_text = std::getenv("VELMO_FUZZ_RUNS");
   const char* seed_text = std::getenv("VELMO_FUZZ_SEED");
   const long runs = runs_text ? std::atol(runs_text) : 3000;
   std::mt19937_64 rng(seed_text ? std::strtoull(seed_text, nullptr, 10) : 20240101);
-  for (long i = 0; i < runs; ++i) read(mutate(seeds[rng() % seeds.size()], rng), last);
-  fs::remove(last);
+  for (long i = 0; i < runs; ++i) {
+    const Bytes input = mutate(seeds[rng() % seeds.size()], rng);
+    read(input);
+  }
   std::printf("read %zu seeds and %ld mutated inputs without a crash\n", seeds.size(), runs);
   return 0;
 }
