@@ -62,17 +62,22 @@ QPDFObjectHandle inherited(QPDFObjectHandle page, const std::string& key) {
   return QPDFObjectHandle::newNull();
 }
 
+bool all_finite(const std::array<double, 4>& r) {
+  return std::ranges::all_of(r, [](double v) { return std::isfinite(v); });
+}
+
 std::array<double, 4> normalized(const std::array<double, 4>& r) {
   return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
 }
 
 PageFrame page_frame(QPDFObjectHandle page) {
   std::array<double, 4> box{0, 0, 612, 792};
-  if (auto media = read_rect4(inherited(page, "/MediaBox"))) {
+  // A box beyond any real size counts as unreadable, like a missing one.
+  if (auto media = read_rect4(inherited(page, "/MediaBox")); media && all_finite(*media)) {
     const auto m = normalized(*media);
     if (m[2] - m[0] > 0 && m[3] - m[1] > 0) box = m;
   }
-  if (auto crop = read_rect4(inherited(page, "/CropBox"))) {
+  if (auto crop = read_rect4(inherited(page, "/CropBox")); crop && all_finite(*crop)) {
     const auto c = normalized(*crop);
     const std::array<double, 4> cut{std::max(c[0], box[0]), std::max(c[1], box[1]),
                                     std::min(c[2], box[2]), std::min(c[3], box[3])};

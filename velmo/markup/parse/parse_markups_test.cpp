@@ -326,12 +326,19 @@ TEST(ParseMarkups, HostileStructures) {
     for (int i = 0; i < 20000; ++i) dicts += "<< /A ";
     files.emplace_back("deep dictionaries", one_page({"<< /Subtype /Ink /InkList " + dicts + " >>"}));
   }
-  files.emplace_back(
-      "huge numbers",
-      one_page({"<< /Subtype /Square /Rect [1e999 -99999999999999999999999999 3 4] /F 99999999999999999999 >>",
-                "<< /Subtype /Polygon /Vertices [340282366920938463463374607431768211456 1 2 3] /Velmo << /No 1"
-                "0000000000000000000000000 /Width 99999999999999999999999999999999999999999 >> >>"},
-               "/MediaBox [0 0 1e400 99999999999999999999999] /Rotate 99999999999999999999999"));
+  {
+    // Reals beyond any double and integers beyond 64 bits (which the reader
+    // treats as an unreadable object).
+    const std::string huge(400, '9');
+    files.emplace_back(
+        "huge numbers in annotations",
+        one_page({"<< /Subtype /Square /Rect [" + huge + ".5 -" + huge + ".5 3 4] /F 4 >>",
+                  "<< /Subtype /Polygon /Vertices [" + huge + ".5 1 2 3] /Velmo << /No " + huge +
+                      ".5 /Width " + huge + ".0 /Cloud -" + huge + ".5 >> >>",
+                  "<< /Subtype /Square /Rect [1 2 3 4] /F " + huge + " >>"},
+                 "/MediaBox [0 0 " + huge + ".5 " + huge + ".5] /Rotate " + huge + ".5"));
+    files.emplace_back("huge integer in the page", one_page({}, "/MediaBox [0 0 612 792] /Rotate " + huge));
+  }
   {
     fixtures::PdfObjectsFile f;
     f.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -354,7 +361,14 @@ TEST(ParseMarkups, HostileStructures) {
   }
   for (const auto& [name, file] : files) {
     auto parsed = parse(file);
-    if (parsed) continue;
+    if (parsed) {
+      if (std::string_view(name) == "huge numbers in annotations") {
+        EXPECT_EQ(parsed->markups.size(), 2u);
+        EXPECT_EQ(parsed->markups[1].no, 4294967295u);
+        EXPECT_EQ(parsed->frames[0], (PageFrame{0, 0, 612, 792, 0}));
+      }
+      continue;
+    }
     const std::string& e = parsed.error();
     EXPECT_TRUE(e.starts_with("could not read the PDF structure: ") || e == "the PDF has no catalog" ||
                 e.starts_with("page ("))
