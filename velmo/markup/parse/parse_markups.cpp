@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -280,10 +281,10 @@ void number_markups(std::vector<Markup>& markups) {
   std::uint32_t top = 0;
   for (const Markup& m : markups) top = std::max(top, m.no);
   std::uint32_t next = top + 1;
-  std::unordered_map<std::uint32_t, bool> used;
+  std::unordered_set<std::uint32_t> used;
   for (Markup& m : markups) {
     if (m.no == 0 || used.contains(m.no)) m.no = next++;
-    used[m.no] = true;
+    used.insert(m.no);
   }
 }
 

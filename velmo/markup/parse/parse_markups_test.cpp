@@ -285,6 +285,27 @@ TEST(ParseMarkups, EncryptedFiles) {
       "could not read the PDF structure: "));
 }
 
+TEST(ParseMarkups, CrossReferenceStream) {
+  const std::string plain = one_page({"<< /Subtype /Square /Rect [1 1 9 9] >>"});
+  QPDF pdf;
+  pdf.processMemoryFile("plain", plain.data(), plain.size());
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setObjectStreamMode(qpdf_o_generate);
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  const std::string file(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  auto parsed = parse(file, 1);
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_TRUE(parsed->structure->xrefStream);
+  const auto startxref = file.rfind("startxref\n") + 10;
+  EXPECT_EQ(parsed->structure->xrefOffset, std::stoull(file.substr(startxref)));
+  EXPECT_FALSE(parsed->writeBlock);
+  // The annotation sits in an object stream, which the reader does load.
+  EXPECT_EQ(parsed->markups.size(), 1u);
+  EXPECT_GE(parsed->structure->maxObject, 4u);
+}
+
 TEST(ParseMarkups, RebuiltCrossReferenceBlocksWritingButReads) {
   std::string file = one_page({"<< /Subtype /Square /Rect [1 1 9 9] >>"});
   const auto at = file.rfind("startxref\n") + 10;
