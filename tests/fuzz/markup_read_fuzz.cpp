@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "tests/fixtures/pdf_objects_file.h"
 #include "velmo/markup/parse/parse_markups.h"
 
@@ -50,6 +53,24 @@ Bytes annotated_seed() {
       "/MediaBox [0 0 612 792]");
   const std::string text = doc.file.build(doc.catalog, "/ID [<01> <02>]");
   return {text.begin(), text.end()};
+}
+
+// The same file written by qpdf with object streams and a cross-reference
+// stream, or encrypted with the password the loop reads with.
+Bytes rewritten_seed(const Bytes& seed, bool encrypt) {
+  QPDF pdf;
+  pdf.processMemoryFile("seed", reinterpret_cast<const char*>(seed.data()), seed.size());
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  if (encrypt)
+    writer.setR4EncryptionParametersInsecure("pw", "owner", true, true, true, true, true, true,
+                                             qpdf_r3p_full, true, true);
+  else
+    writer.setObjectStreamMode(qpdf_o_generate);
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
 }
 
 const char* const tokens[] = {"obj",  "endobj", " R ", "[",      "]",        "<<",      ">>",
@@ -120,7 +141,8 @@ int main(int argc, char** argv) {
   }
   crash_path = argv[3];
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, keep_crashing_input);
-  std::vector<Bytes> seeds{annotated_seed()};
+  const Bytes annotated = annotated_seed();
+  std::vector<Bytes> seeds{annotated, rewritten_seed(annotated, false), rewritten_seed(annotated, true)};
   for (const fs::path dir : {fs::path(argv[1]), fs::path(argv[2])}) {
     if (!fs::exists(dir)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
