@@ -306,6 +306,21 @@ TEST(ParseMarkups, CrossReferenceStream) {
   EXPECT_GE(parsed->structure->maxObject, 4u);
 }
 
+TEST(ParseMarkups, AnUnknownSecurityHandlerBlocksWritingButReads) {
+  auto doc = fixtures::make_document(
+      {TestPage{"/MediaBox [0 0 612 792]", {"<< /Subtype /Square /Rect [1 1 9 9] /T (abc) >>"}}});
+  const int encrypt = doc.file.add("<< /Filter /FancyDRM /V 9 /R 9 /EncryptMetadata false >>");
+  const std::string file = doc.file.build(doc.catalog, "/Encrypt " + std::to_string(encrypt) + " 0 R /ID [<01> <01>]");
+  auto parsed = parse(file, 1);
+  ASSERT_TRUE(parsed) << parsed.error();
+  ASSERT_TRUE(parsed->writeBlock);
+  EXPECT_EQ(parsed->writeBlock->reason, "This PDF is encrypted in a way Velmo can't write to yet.");
+  EXPECT_FALSE(parsed->structure->encryption);
+  EXPECT_EQ(parsed->markups.size(), 1u);
+  // The bytes kept are the file's own.
+  EXPECT_EQ(std::string(parsed->fileBytes->begin(), parsed->fileBytes->end()), file);
+}
+
 TEST(ParseMarkups, RebuiltCrossReferenceBlocksWritingButReads) {
   std::string file = one_page({"<< /Subtype /Square /Rect [1 1 9 9] >>"});
   const auto at = file.rfind("startxref\n") + 10;
