@@ -328,3 +328,19 @@ test('a drawing with annotations opens with its markups and its sheets\' sizes',
   assert.ok(Math.abs(widths[1] - (0.8 * Math.hypot(2384, 1684)) / 1000) < 5e-6, `A1 width ${widths[1]}`);
   await call('close_pdf', { doc: id });
 });
+
+test('a drawing whose cross-reference had to be rebuilt shows its markups read-only', async () => {
+  const file = path.join(dir, 'damaged.pdf');
+  const bytes = pdfWithAnnotations([{
+    entries: '/MediaBox [0 0 595 842]',
+    annots: ['<< /Type /Annot /Subtype /Circle /P {page} /Rect [100 100 200 200] >>'],
+  }]).toString('latin1');
+  // startxref names a place that holds no cross-reference table.
+  writeFileSync(file, Buffer.from(bytes.replace(/startxref\n\d+/, 'startxref\n9'), 'latin1'));
+  const doc = await openReady(file);
+  const state = await call('markups_state', { doc });
+  assert.equal(state.meta.load.state, 'ready');
+  assert.match(state.meta.readonly, /^This PDF's structure is damaged, so Velmo won't write markups into it\./);
+  assert.deepEqual(state.markups.map((m) => [m.kind, m.geom]), [['ellipse', { t: 'rect', r: [100, 642, 100, 100] }]]);
+  await call('close_pdf', { doc });
+});
