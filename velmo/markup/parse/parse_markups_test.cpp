@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -319,6 +320,23 @@ TEST(ParseMarkups, AnUnknownSecurityHandlerBlocksWritingButReads) {
   EXPECT_EQ(parsed->markups.size(), 1u);
   // The bytes kept are the file's own.
   EXPECT_EQ(std::string(parsed->fileBytes->begin(), parsed->fileBytes->end()), file);
+}
+
+TEST(ParseMarkups, SeveralReadsAtOnce) {
+  const std::string plain = one_page({"<< /Subtype /Square /Rect [1 1 9 9] /T <FEFF005A006F00EB> >>",
+                                      "<< /Subtype /Ink /InkList [[1 2 3 4]] >>"});
+  const std::string locked = encrypted(plain, true);
+  std::vector<std::thread> threads;
+  std::vector<int> good(8);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        auto parsed = t % 2 ? parse(locked, 1, "user") : parse(plain, 1);
+        if (parsed && parsed->markups.size() == 2 && parsed->markups[0].author == "Zoë") ++good[t];
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, std::vector<int>(8, 20));
 }
 
 TEST(ParseMarkups, RebuiltCrossReferenceBlocksWritingButReads) {
