@@ -94,8 +94,8 @@ Bytes mutate(const Bytes& seed, std::mt19937_64& rng) {
       }
       case 4: {
         const std::size_t from = rng() % b.size(), len = std::min<std::size_t>(b.size() - from, rng() % 256);
-        const Bytes piece(b.begin() + from, b.begin() + from + len);
-        b.insert(b.begin() + at, piece.begin(), piece.end());
+        const Bytes chunk(b.begin() + from, b.begin() + from + len);
+        b.insert(b.begin() + at, chunk.begin(), chunk.end());
         break;
       }
       default:
