@@ -55,7 +55,7 @@ void init_new(Markup& m, const std::string& author) {
   m.nm = new_annot_name();
   m.editable = true;
   m.subtype.clear();
-  m.link.reset();
+  m.origin.reset();
 }
 
 // ---- one builder per command kind ----

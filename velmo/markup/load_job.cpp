@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "velmo/markup/fingerprint.h"
+#include "velmo/markup/parse/parse_markups.h"
 #include "velmo/pdf/file_read.h"
 
 namespace velmo::markup {
@@ -55,6 +56,23 @@ std::expected<MarkupFileContents, std::string> read_no_markups(std::span<const s
   return contents;
 }
 
+std::expected<MarkupFileContents, std::string> read_file_markups(
+    std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
+    std::size_t page_count) {
+  auto parsed = parse_markups(bytes, password, page_count);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  MarkupFileContents contents;
+  contents.markups = std::move(parsed->markups);
+  for (const auto& page : parsed->hidden)
+    contents.own_annots.emplace_back(page.begin(), page.end());
+  contents.scales = std::move(parsed->scales);
+  contents.viewports = std::move(parsed->viewports);
+  contents.boxes = std::move(parsed->frames);
+  contents.structure = std::move(parsed->structure);
+  contents.write_block = std::move(parsed->writeBlock);
+  return contents;
+}
+
 void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint) {
   MarkupStore& store = session.store;
   const std::size_t pages = store.page_count;
@@ -76,7 +94,7 @@ void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fi
   session.file_sheet_scales = std::move(contents.scales);
   store.viewports = std::move(contents.viewports);
   if (!contents.boxes.empty()) store.page_boxes = std::move(contents.boxes);
-  session.write_info = std::move(contents.write_info);
+  session.structure = std::move(contents.structure);
   session.write_block = std::move(contents.write_block);
   session.fingerprint = fingerprint;
   store.load = {LoadState::Kind::ready, {}};

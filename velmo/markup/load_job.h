@@ -24,7 +24,7 @@ struct MarkupFileContents {
   std::vector<std::optional<Scale>> scales;            // per page
   std::vector<std::vector<Viewport>> viewports;        // per page
   std::vector<PageBox> boxes;                          // per page; none keeps the session's
-  std::shared_ptr<const FileWriteInfo> write_info;
+  std::shared_ptr<const FileStructure> structure;
   std::optional<WriteBlock> write_block;
 };
 
@@ -32,9 +32,15 @@ using MarkupReader = std::function<std::expected<MarkupFileContents, std::string
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
     std::size_t page_count)>;
 
-// Until annotations are read from files: no markups and empty lists, so the
-// engine hides none of the file's annotations.
+// A reader that finds no markups and empty lists, so the engine hides none of
+// the file's annotations: the job's default, for tests of the job itself.
 std::expected<MarkupFileContents, std::string> read_no_markups(
+    std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
+    std::size_t page_count);
+
+// The markups, page frames and structure that parse_markups reads from the
+// file's annotations, in the form the job keeps them.
+std::expected<MarkupFileContents, std::string> read_file_markups(
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
     std::size_t page_count);
 
@@ -47,7 +53,7 @@ struct LoadJob {
   std::optional<std::string> password;
   std::size_t page_count = 0;
   SessionMap* sessions = nullptr;  // the app state's; it outlives every job
-  MarkupReader read_markups = read_no_markups;
+  MarkupReader read_markups = read_no_markups;  // open_pdf sets read_file_markups
   // Tells the engine which annotations are markups and waits for its answer.
   std::function<std::expected<RevisionChanges, std::string>(
       std::uint32_t doc, std::vector<std::vector<std::uint32_t>> lists)>

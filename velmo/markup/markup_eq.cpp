@@ -44,11 +44,11 @@ struct GeomEq {
   }
 };
 
-bool link_eq(const std::optional<AnnotLink>& a, const std::optional<AnnotLink>& b) {
+bool origin_eq(const std::optional<AnnotOrigin>& a, const std::optional<AnnotOrigin>& b) {
   if (!a || !b) return !a && !b;
   // The popup, the other references and the kept dictionary do not make a
   // markup different: the writer rebuilds them from these three.
-  return a->annot == b->annot && a->state == b->state && a->detached == b->detached;
+  return a->annotObject == b->annotObject && a->stateObject == b->stateObject && a->detached == b->detached;
 }
 
 bool opt_real_eq(const std::optional<double>& a, const std::optional<double>& b) {
@@ -73,7 +73,7 @@ bool style_eq(const Style& a, const Style& b) {
 bool replies_eq(const std::vector<Reply>& a, const std::vector<Reply>& b) {
   return list_eq(a, b, [](const Reply& x, const Reply& y) {
     return x.nm == y.nm && x.author == y.author && x.date == y.date && x.text == y.text &&
-           x.file_ref == y.file_ref;
+           x.object == y.object;
   });
 }
 
@@ -85,7 +85,7 @@ bool markup_eq(const Markup& a, const Markup& b) {
          a.status == b.status && a.assignee == b.assignee &&
          replies_eq(a.replies, b.replies) && scale_eq(a.scale, b.scale) &&
          opt_real_eq(a.depth, b.depth) && a.nm == b.nm && a.subtype == b.subtype &&
-         link_eq(a.link, b.link);
+         origin_eq(a.origin, b.origin);
 }
 
 }  // namespace velmo::markup

@@ -135,10 +135,11 @@ struct Scale {
 bool scale_eq(const Scale& a, const Scale& b);
 bool scale_eq(const std::optional<Scale>& a, const std::optional<Scale>& b);
 
-struct ObjRef {
+// An indirect object of the file: number and generation.
+struct ObjectId {
   std::uint32_t num = 0;
   std::uint16_t gen = 0;
-  friend bool operator==(const ObjRef&, const ObjRef&) = default;
+  friend bool operator==(const ObjectId&, const ObjectId&) = default;
 };
 
 struct Reply {
@@ -146,20 +147,22 @@ struct Reply {
   std::string author;
   std::string date;
   std::string text;
-  std::optional<ObjRef> file_ref;  // the reply's own annotation; never sent to the page
+  std::optional<ObjectId> object;  // the reply's own annotation; never sent to the page
 };
 
-// An annotation dictionary as last read from the file. Its contents belong to
-// the PDF reader and writer; copies of a markup share it read-only.
-struct KeptDict;
+// An annotation dictionary as last read from or written to the file. Its
+// contents belong to the PDF reader and writer; copies of a markup share it
+// read-only.
+struct AnnotDictionary;
 
-// Ties a markup to the objects of its annotation in the file; never sent to the page.
-struct AnnotLink {
-  std::optional<ObjRef> annot;
-  std::optional<ObjRef> popup;
-  std::optional<ObjRef> state;
-  std::vector<ObjRef> others;
-  std::shared_ptr<const KeptDict> kept;
+// Ties a markup to its annotation in the file; never sent to the page. A
+// detached origin keeps only the dictionary: the markup is written anew.
+struct AnnotOrigin {
+  std::vector<ObjectId> otherObjects;  // older review states and foreign state replies
+  std::shared_ptr<const AnnotDictionary> dictionary;
+  std::optional<ObjectId> annotObject;  // none when written inline in Annots
+  std::optional<ObjectId> popupObject;
+  std::optional<ObjectId> stateObject;  // the review-state reply
   bool detached = false;
 };
 
@@ -184,7 +187,7 @@ struct Markup {
   std::string nm;
   bool editable = true;
   std::string subtype;
-  std::optional<AnnotLink> link;
+  std::optional<AnnotOrigin> origin;
 };
 
 }  // namespace velmo::markup

@@ -47,11 +47,11 @@ DocSession new_pages_session(std::vector<PageMarkupBundle> bundles) {
     for (Markup& m : bundle.markups) {
       m.id = store.next_id++;
       m.page = i;
-      AnnotLink link;
-      link.detached = true;
-      if (m.link) link.kept = m.link->kept;
-      m.link = std::move(link);
-      for (Reply& r : m.replies) r.file_ref.reset();
+      AnnotOrigin origin;
+      origin.detached = true;
+      if (m.origin) origin.dictionary = m.origin->dictionary;
+      m.origin = std::move(origin);
+      for (Reply& r : m.replies) r.object.reset();
       store.markups.push_back(std::move(m));
     }
   }

@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "velmo/markup/parse/file_records.h"
 #include "velmo/markup/store.h"
 
 namespace velmo::markup {
-
-// What the incremental writer needs of the file as read; its contents belong
-// to the PDF reader and writer.
-struct FileWriteInfo;
 
 // Size and SHA-256 of the file's last 65,536 bytes: tells whether the file on
 // disk changed since it was opened.
@@ -25,13 +22,6 @@ struct Fingerprint {
   std::uint64_t length = 0;
   std::array<std::uint8_t, 32> sha256{};
   friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
-};
-
-// Why markups cannot be written into the file: a short reason (shown as
-// `readonly`) and a longer explanation.
-struct WriteBlock {
-  std::string reason;
-  std::optional<std::string> message;
 };
 
 struct DocSession {
@@ -44,9 +34,9 @@ struct DocSession {
   std::optional<WriteBlock> write_block;
   std::optional<std::string> guard;  // why page changes must go to a new file
   std::optional<Fingerprint> fingerprint;
-  std::shared_ptr<const FileWriteInfo> write_info;
+  std::shared_ptr<const FileStructure> structure;  // none until read, or when unreadable
   std::optional<std::vector<std::uint8_t>> spare_copy;  // the file's bytes as last read or written
-  std::map<std::uint32_t, Markup> stored_markups;       // as the file stores them, by id
+  WrittenMarkups stored_markups;                        // as the file stores them, by id
   bool content_dirty = false;        // page content differs from the saved file
   bool redo_content_dropped = false; // the document history's redo list must be emptied too
   bool pages_changed = false;        // the next save writes the file in full

@@ -16,8 +16,10 @@ Markup note(std::uint32_t id, std::uint32_t no, std::uint64_t page, MarkupKind k
   m.page = page;
   m.kind = kind;
   m.geom = GeomPoint{{1, 1}};
-  m.link = AnnotLink{ObjRef{10 + id, 0}, ObjRef{40 + id, 0}, std::nullopt, {}, nullptr, false};
-  m.replies.push_back({"velmo-1-1", "Ann", "2024-03-05T14:07:09+01:00", "ok", ObjRef{90, 0}});
+  m.origin = AnnotOrigin{};
+  m.origin->annotObject = ObjectId{10 + id, 0};
+  m.origin->popupObject = ObjectId{40 + id, 0};
+  m.replies.push_back({"velmo-1-1", "Ann", "2024-03-05T14:07:09+01:00", "ok", ObjectId{90, 0}});
   return m;
 }
 
@@ -52,9 +54,9 @@ TEST(DocSession, CopiedPagesCarryTheirMarkupsAsNew) {
   EXPECT_EQ(m.id, 1u);
   EXPECT_EQ(m.no, 6u);
   EXPECT_EQ(m.page, 0u);
-  EXPECT_TRUE(m.link->detached);
-  EXPECT_FALSE(m.link->annot);
-  EXPECT_FALSE(m.replies[0].file_ref);
+  EXPECT_TRUE(m.origin->detached);
+  EXPECT_FALSE(m.origin->annotObject);
+  EXPECT_FALSE(m.replies[0].object);
   EXPECT_EQ(made.store.markups[2].page, 1u);
   EXPECT_TRUE(scale_eq(made.store.sheet_scales[0], Scale{10, "1:10"}));
 }
@@ -62,12 +64,12 @@ TEST(DocSession, CopiedPagesCarryTheirMarkupsAsNew) {
 TEST(MarkupEq, ComparesWhatTheWriterWrites) {
   const Markup a = note(1, 1, 0);
   Markup b = a;
-  b.link->popup = ObjRef{99, 0};
-  b.link->others.push_back({5, 0});
+  b.origin->popupObject = ObjectId{99, 0};
+  b.origin->otherObjects.push_back({5, 0});
   EXPECT_TRUE(markup_eq(a, b));
   for (auto change : {+[](Markup& m) { m.modified = "later"; }, +[](Markup& m) { m.replies[0].date = "x"; },
-                      +[](Markup& m) { m.no = 2; }, +[](Markup& m) { m.link->detached = true; },
-                      +[](Markup& m) { m.link.reset(); }, +[](Markup& m) { m.depth = 1; }}) {
+                      +[](Markup& m) { m.no = 2; }, +[](Markup& m) { m.origin->detached = true; },
+                      +[](Markup& m) { m.origin.reset(); }, +[](Markup& m) { m.depth = 1; }}) {
     Markup c = a;
     change(c);
     EXPECT_FALSE(markup_eq(a, c));

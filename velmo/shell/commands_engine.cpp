@@ -23,6 +23,7 @@ void start_markup_load(platform::Shell* shell, AppState& app, const pdf::OpenedS
   job.password = opened.password;
   job.page_count = opened.page_uids.size();
   job.sessions = app.sessions.get();
+  job.read_markups = markup::read_file_markups;
   job.markups_loaded = [engine = app.engine](std::uint32_t doc, std::vector<std::vector<std::uint32_t>> lists) {
     return pdf::engine_request(*engine, doc, std::move(lists));
   };
