@@ -163,7 +163,9 @@ TEST(QpdfSteps, ExitCodesAndTheirTexts) {
     spit(temp, small_pdf());
     auto r = run_qpdf_steps(qpdf, temp, {}, Optimize{false}, false, std::nullopt);
     EXPECT_EQ(r.has_value(), c.ok);
-    if (!r) EXPECT_EQ(r.error(), c.text);
+    if (!r) {
+      EXPECT_EQ(r.error(), c.text);
+    }
     EXPECT_FALSE(fs::exists(step_path_for(temp)));
     EXPECT_EQ(slurp(temp), small_pdf());  // a failed run leaves the temporary as it was
   }
