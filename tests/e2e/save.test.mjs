@@ -1,0 +1,266 @@
+// Saving drawings through the test host and the real engine: in place and as
+// a copy, each result checked by qpdf and opened again; kept versions; and
+// the refusals and failures, each leaving the original untouched and nothing
+// behind.
+//
+// Page editing is not there yet, so these drawings never have changed pages;
+// the test build's VELMO_TEST_SAVE_IN_FULL makes every save take the full
+// path (PDFium's save, the temporary file, the rename, the read-back).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import {
+  appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
+  realpathSync, rmSync, statSync, writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const CHANGED =
+  'The file changed on disk since Velmo opened it. Use Save as to keep your markups in a new file.';
+const isRoot = process.getuid() === 0;
+
+let dir;
+let config;
+let host;
+let base;
+let sample;
+
+async function call(cmd, args = {}) {
+  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
+    method: 'POST',
+    body: JSON.stringify(args),
+    headers: { 'Content-Type': 'application/json' },
+  });
+  const body = JSON.parse(await res.text());
+  if (!res.ok) throw body;
+  return body;
+}
+
+/** Opens the file and waits until its markups are read (saving needs them). */
+async function openLoaded(file) {
+  const opened = await call('open_pdf', { path: file });
+  for (let i = 0; i < 500; i++) {
+    const state = await call('markups_state', { doc: opened.id });
+    if (state.meta.load.state !== 'loading') return opened.id;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  throw new Error('markups never loaded');
+}
+
+const versionsDir = (file) =>
+  path.join(config, 'com.quennid.velmo.test', 'versions',
+    createHash('sha256').update(realpathSync(file)).digest('hex').slice(0, 16));
+const keptVersions = (file) =>
+  existsSync(versionsDir(file)) ? readdirSync(versionsDir(file)).filter((n) => n.endsWith('.pdf')) : [];
+const qpdfCheck = (file) => execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
+const leftovers = (folder) => readdirSync(folder).filter((n) => n.includes('velmo-tmp') || n.includes('velmo-step'));
+
+function freshFolder(name) {
+  const folder = path.join(dir, name);
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'velmo-save-'));
+  config = path.join(dir, 'config');
+  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+  sample = path.join(dir, 'sample.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', sample]);
+  host = spawn(path.join(buildDir, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  base = await new Promise((resolve, reject) => {
+    createInterface({ input: host.stdout }).once('line', (line) => resolve(line.trim()));
+    host.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
+  });
+});
+
+after(async () => {
+  if (host && host.exitCode === null && host.signalCode === null) {
+    const gone = new Promise((resolve) => host.once('exit', resolve));
+    host.kill('SIGKILL');
+    await gone;
+  }
+  if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
+});
+
+test('Save in place writes the drawing whole, keeps the old file as a version, leaves nothing behind', async () => {
+  const folder = freshFolder('in-place');
+  const site = path.join(folder, 'Site.PDF');
+  copyFileSync(sample, site);
+  chmodSync(site, 0o644);
+  const before = readFileSync(site);
+  assert.equal(await call('forget_versions', { path: site }), 0, 'never saved: nothing kept');
+  const doc = await openLoaded(site);
+
+  const saved = await call('save_doc', { doc, dest: null, copy: false });
+  assert.deepEqual(Object.keys(saved), ['path', 'name', 'written', 'meta', 'versionsHoldRemoved']);
+  assert.equal(saved.path, site);
+  assert.equal(saved.name, 'Site.PDF');
+  assert.equal(saved.written, true);
+  assert.equal(saved.versionsHoldRemoved, 0);
+  assert.equal(saved.meta.dirty, false);
+  qpdfCheck(site);
+  assert.deepEqual(leftovers(folder), []);
+  assert.equal(statSync(site).mode & 0o777, 0o644, 'the file keeps its permissions');
+  const kept = keptVersions(site);
+  assert.equal(kept.length, 1);
+  assert.deepEqual(readFileSync(path.join(versionsDir(site), kept[0])), before, 'the version is the old file');
+  assert.equal(statSync(path.join(versionsDir(site), kept[0])).mode & 0o777, 0o600);
+
+  // A second save in place compares against the file just written.
+  const again = await call('save_doc', { doc, copy: false });
+  assert.equal(again.path, site);
+  assert.equal(keptVersions(site).length, 2);
+  await call('close_pdf', { doc });
+
+  const reopened = await call('open_pdf', { path: site });
+  assert.equal(reopened.pages.length, 1);
+  await call('close_pdf', { doc: reopened.id });
+  assert.equal(await call('forget_versions', { path: site }), 2);
+  assert.equal(existsSync(versionsDir(site)), false);
+  assert.equal(await call('forget_versions', { path: site }), 0);
+});
+
+test('Save a copy writes the new file and leaves the document on its own file', async () => {
+  const folder = freshFolder('copy');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own);
+  const copy = path.join(folder, 'plan copy.pdf');
+  const saved = await call('save_doc', { doc, dest: copy, copy: true });
+  assert.equal(saved.path, copy);
+  assert.equal(saved.name, 'plan copy.pdf');
+  qpdfCheck(copy);
+  assert.deepEqual(readFileSync(own), original, 'the original is untouched');
+  assert.deepEqual(keptVersions(own), [], 'a copy keeps no version');
+  assert.deepEqual(leftovers(folder), []);
+  // The document still saves to its own file.
+  const inPlace = await call('save_doc', { doc, copy: false });
+  assert.equal(inPlace.path, own);
+  await call('close_pdf', { doc });
+  const reopened = await call('open_pdf', { path: copy });
+  await call('close_pdf', { doc: reopened.id });
+});
+
+test('Save as moves the document to the new file', async () => {
+  const folder = freshFolder('save-as');
+  const own = path.join(folder, 'a.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  const other = path.join(folder, 'b.pdf');
+  assert.equal((await call('save_doc', { doc, dest: other, copy: false })).path, other);
+  assert.deepEqual(keptVersions(own), []);
+  // From now on in-place saves go to the new file.
+  assert.equal((await call('save_doc', { doc, copy: false })).path, other);
+  assert.equal(keptVersions(other).length, 1);
+  await call('close_pdf', { doc });
+});
+
+test('a file changed on disk since opening is not overwritten', async () => {
+  const folder = freshFolder('changed');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  appendFileSync(own, '% changed elsewhere\n');
+  const changed = readFileSync(own);
+  await assert.rejects(call('save_doc', { doc, copy: false }), (e) => e === CHANGED);
+  assert.deepEqual(readFileSync(own), changed);
+  assert.deepEqual(leftovers(folder), []);
+  // Save as still works.
+  const elsewhere = path.join(folder, 'new.pdf');
+  assert.equal((await call('save_doc', { doc, dest: elsewhere, copy: false })).path, elsewhere);
+  await call('close_pdf', { doc });
+});
+
+test('a target that is a folder fails naming it, nothing left behind', async () => {
+  const folder = freshFolder('dir-target');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const target = path.join(folder, 'taken.pdf');
+  mkdirSync(target);
+  const doc = await openLoaded(own);
+  await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
+    (e) => typeof e === 'string' && e.startsWith(`could not replace ${target}: `));
+  assert.deepEqual(readFileSync(own), original);
+  assert.deepEqual(leftovers(folder), []);
+  assert.ok(statSync(target).isDirectory());
+  await call('close_pdf', { doc });
+});
+
+test('a read-only target folder fails naming the file, original untouched', async () => {
+  const folder = freshFolder('read-only');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own);
+  const locked = freshFolder('read-only-target');
+  if (isRoot) execFileSync('mount', ['-t', 'tmpfs', '-o', 'ro,size=1m', 'tmpfs', locked]);
+  else chmodSync(locked, 0o500);
+  try {
+    const target = path.join(locked, 'out.pdf');
+    await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
+      (e) => typeof e === 'string' && e.startsWith(`could not write ${path.join(locked, 'out.pdf.velmo-tmp')}: `));
+    assert.deepEqual(readdirSync(locked), []);
+    assert.deepEqual(readFileSync(own), original);
+    // The document stays on its own file and still saves there.
+    assert.equal((await call('save_doc', { doc, copy: false })).path, own);
+  } finally {
+    if (isRoot) execFileSync('umount', [locked]);
+    else chmodSync(locked, 0o700);
+  }
+  await call('close_pdf', { doc });
+});
+
+test('a full folder fails, removes its temporary file and leaves the target as it was', { skip: !isRoot && 'needs a small tmpfs' }, async () => {
+  const folder = freshFolder('full');
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=8k', 'tmpfs', folder]);
+  try {
+    const own = path.join(dir, 'big.pdf');
+    copyFileSync(sample, own);
+    assert.ok(statSync(own).size > 8 * 1024, 'the drawing does not fit the folder');
+    const target = path.join(folder, 'plan.pdf');
+    writeFileSync(target, 'the old file');
+    const doc = await openLoaded(own);
+    await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
+      (e) => typeof e === 'string' && e.startsWith(`could not write ${path.join(folder, 'plan.pdf.velmo-tmp')}: `));
+    assert.deepEqual(readdirSync(folder), ['plan.pdf']);
+    assert.equal(readFileSync(target, 'utf8'), 'the old file');
+    await call('close_pdf', { doc });
+  } finally {
+    execFileSync('umount', [folder]);
+  }
+});
+
+test('a closed document is not saved', async () => {
+  const folder = freshFolder('closed');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  const saving = call('save_doc', { doc, copy: false }).then(() => 'saved', (e) => e);
+  await call('close_pdf', { doc });
+  const first = await saving;
+  // Saved before the close got there, or refused after it; never half written.
+  assert.ok(first === 'saved' || first === 'document is closed', first);
+  await assert.rejects(call('save_doc', { doc, dest: path.join(folder, 'x.pdf'), copy: false }),
+    (e) => e === 'document is closed');
+  assert.deepEqual(leftovers(folder), []);
+  assert.ok(!existsSync(path.join(folder, 'x.pdf')));
+  qpdfCheck(own);
+});
+
+test('save_doc and forget_versions read their arguments strictly', async () => {
+  await assert.rejects(call('save_doc', { doc: 1 }), (e) => e === 'command save_doc missing required key copy');
+  await assert.rejects(call('save_doc', { doc: 1, dest: 'a\u0000b.pdf', copy: false }), (e) => /NUL/.test(e));
+  await assert.rejects(call('forget_versions', {}), (e) => e === 'command forget_versions missing required key path');
+});
