@@ -7,6 +7,7 @@
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/pdf/save/object_scan.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {
@@ -89,7 +90,8 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
     return found;
   }
   const std::optional<std::string> password = read_back_password(doc);
-  auto loaded = pdfium::load_document(pdf, std::move(*bytes), password);
+  const auto file_bytes = std::make_shared<const std::string>(std::move(*bytes));
+  auto loaded = pdfium::load_document(pdf, file_bytes, password);
   if (!loaded) {
     found.error = loaded.error().text;
     return found;
@@ -143,10 +145,30 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
   }
   found.strings = check.strings.size();
 
-  // The markups' texts and the file's objects are not searched yet; say so,
-  // so the page warns that the file was not fully examined.
-  if (password && !password->empty()) found.error = std::string(kObjectsNotScanned);
-  else found.error = std::string("the saved file's markups and objects were not searched for marked text");
+  // A file read back with a password is not scanned object by object; the
+  // page is told so rather than shown a clean result.
+  if (password && !password->empty()) {
+    found.error = std::string(kObjectsNotScanned);
+    return found;
+  }
+  std::vector<std::string> gone_everywhere;
+  for (const std::string& marked : check.marked_texts) {
+    const std::string compact = compact_text(marked);
+    const bool must_be_gone = std::any_of(check.strings.begin(), check.strings.end(), [&](const CheckString& s) {
+      return s.expected == 0 && s.text == compact;
+    });
+    if (must_be_gone) gone_everywhere.push_back(marked);
+  }
+  const std::vector<SearchForms> needles = search_forms(gone_everywhere);
+  if (needles.empty()) return found;
+  auto objects = count_objects_with(
+      std::span(reinterpret_cast<const std::uint8_t*>(file_bytes->data()), file_bytes->size()), needles);
+  if (!objects) {
+    found.error = "could not read the saved file's structure: " + objects.error();
+    return found;
+  }
+  found.objects = *objects;
+  found.traces += *objects;
   return found;
 }
 

@@ -44,8 +44,9 @@ struct Fixture {
   };
   MarkupFileSteps steps = markups_not_wired();
   fs::path versions;
+  std::optional<fs::path> context_qpdf;
   SaveDocContext context() {
-    return SaveDocContext{engine(), sessions, write_markups, steps, versions, {}, true, std::nullopt, false};
+    return SaveDocContext{engine(), sessions, write_markups, steps, versions, {}, true, context_qpdf, false};
   }
   markup::DocSession& session(DocId id) { return sessions.docs.at(id); }
 };
@@ -186,8 +187,9 @@ TEST(SaveDoc, RedactedDocumentGoesToANewFileAndItsFileIsExamined) {
   EXPECT_EQ(check.path, redacted.string());
   EXPECT_EQ(check.regions, 1u);
   EXPECT_EQ(check.strings, 1u);
-  EXPECT_EQ(check.traces, 2u);  // text under the box, and the word in the page text
-  ASSERT_TRUE(check.error);     // not everything was examined: the page must not confirm a clean file
+  EXPECT_EQ(check.objects, 1u);  // the page's content stream
+  EXPECT_EQ(check.traces, 3u);   // text under the box, the word in the page text, the object
+  EXPECT_EQ(check.error, std::nullopt);
   EXPECT_FALSE(saved->meta.canUndo);
   EXPECT_FALSE(saved->meta.dirty);
   EXPECT_EQ(saved->versionsHoldRemoved, 0u);  // a new file has no kept versions
@@ -217,6 +219,32 @@ TEST(SaveDoc, CleanRedactedFileHasNoTraces) {
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->redaction->file->traces, 0u);
   EXPECT_EQ(saved->redaction->file->regions, 1u);
+  close_doc(engine(), doc.id);
+}
+
+TEST(SaveDoc, ProtectedRedactedFileSaysItsObjectsWereNotSearched) {
+  Fixture f;
+  f.context_qpdf = fs::path("/usr/bin/qpdf");
+  const fs::path file = write_file("save-protected.pdf", redaction_pdf(false));
+  const Opened doc = open_with_session(f.sessions, file);
+  f.session(doc.id).content_dirty = true;
+  on_engine_doc(doc.id, [&](EngineDoc& d) {
+    d.save.redaction = report_for(file);
+    d.save.security = SecurityPlan{SecurityPlan::Kind::set, Security{"open", "", true, true, true, true, true}};
+    RedactionCheck check;
+    check.strings.push_back(CheckString{"Hollowbrook", 0});
+    check.marked_texts.push_back("Hollowbrook");
+    d.save.redaction_check = check;
+  });
+  auto saved = save_doc(f.context(), doc.id, file.parent_path() / "save-protected-out.pdf", false);
+  ASSERT_TRUE(saved) << saved.error();
+  const FileCheck& check = *saved->redaction->file;
+  EXPECT_EQ(check.strings, 1u);
+  EXPECT_EQ(check.objects, 0u);
+  EXPECT_EQ(check.traces, 0u);
+  ASSERT_TRUE(check.error);  // the page warns that the file was not fully examined
+  EXPECT_NE(check.error->find("protected"), std::string::npos);
+  EXPECT_EQ(f.session(doc.id).password, std::optional<std::string>("open"));
   close_doc(engine(), doc.id);
 }
 
