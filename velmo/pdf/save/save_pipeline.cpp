@@ -92,17 +92,28 @@ bool matches(const markup::Fingerprint& stored, std::uint64_t size, const std::a
 
 std::vector<std::uint8_t> as_bytes(std::string text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
-std::expected<std::vector<std::uint8_t>, std::string> check_in_place(const markup::DocSession& session) {
+// The in-place check without handing out the bytes: the whole file is read
+// only when no spare copy stands for it. `bytes` gets the file when it was read.
+std::expected<void, std::string> verify_in_place(const markup::DocSession& session,
+                                                 std::vector<std::uint8_t>* bytes) {
   auto tail = read_tail(session.path);
   if (!tail) return std::unexpected(open_error(session, tail.error()));
   if (session.fingerprint && !matches(*session.fingerprint, tail->size, tail->sha256))
     return std::unexpected(std::string(kChangedOnDisk));
-  if (session.spare_copy) return *session.spare_copy;
+  if (session.spare_copy) return {};
   auto whole = read_whole_file(session.path);
   if (!whole) return std::unexpected(fmt::format("could not read {}: {}", session.path, whole.error()));
-  std::vector<std::uint8_t> bytes = as_bytes(std::move(*whole));
-  if (session.fingerprint && markup::fingerprint_of(bytes) != *session.fingerprint)
+  std::vector<std::uint8_t> read = as_bytes(std::move(*whole));
+  if (session.fingerprint && markup::fingerprint_of(read) != *session.fingerprint)
     return std::unexpected(std::string(kChangedOnDisk));
+  if (bytes) *bytes = std::move(read);
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> check_in_place(const markup::DocSession& session) {
+  std::vector<std::uint8_t> bytes;
+  if (auto verified = verify_in_place(session, &bytes); !verified) return std::unexpected(verified.error());
+  if (session.spare_copy) return *session.spare_copy;
   return bytes;
 }
 
@@ -135,7 +146,7 @@ std::vector<std::string> components(const fs::path& path) {
 
 std::expected<void, std::string> in_place_checks(const markup::DocSession& session, const fs::path& target) {
   if (session.guard) return std::unexpected("SAVEAS:" + *session.guard);
-  if (auto unchanged = check_original_unchanged(session, true); !unchanged) return std::unexpected(unchanged.error());
+  if (auto unchanged = verify_in_place(session, nullptr); !unchanged) return std::unexpected(unchanged.error());
   struct stat info{};
   if (::stat(target.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > kInPlaceSizeLimit)
     return std::unexpected("SAVEAS:" + std::string(kTooBigInPlace));
