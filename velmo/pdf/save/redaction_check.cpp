@@ -15,7 +15,7 @@ namespace velmo::pdf {
 namespace {
 
 constexpr std::string_view kObjectsNotScanned =
-    "the saved file is protected by a password, so its objects were not searched for marked text";
+    "The saved file is protected by a password, so its objects were not searched for marked text.";
 
 std::string valid_text(std::string_view bytes) {
   std::string out;
