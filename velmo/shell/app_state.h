@@ -12,6 +12,7 @@
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/save/save_doc.h"
+#include "velmo/pdf/save/unchanged_save.h"
 #include "velmo/shell/change_lock.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/environment.h"
@@ -56,8 +57,8 @@ struct AppState {
   std::optional<std::filesystem::path> qpdf_program;  // none when the install has no qpdf
   ChangeLock change_lock;
   // The markup storage's parts of saving; until they are wired in, saves
-  // with markups say that they cannot be made yet.
-  pdf::MarkupWriteTask write_markups = pdf::markup_write_task_missing();
+  // with markup changes say that they cannot be made yet.
+  pdf::MarkupWriteTask write_markups = pdf::unchanged_markups_save();
   pdf::MarkupFileSteps markup_file_steps = pdf::markups_not_wired();
   // Last, so that it stops before anything it reads goes away.
   std::unique_ptr<UpdateLoopThread> update_loop;

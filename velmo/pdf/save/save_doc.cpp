@@ -86,13 +86,6 @@ Result save_in_full(const SaveDocContext& context, DocId doc, const std::optiona
 
 }  // namespace
 
-MarkupWriteTask markup_write_task_missing() {
-  return [](markup::SessionMap&, std::uint32_t, const std::optional<fs::path>&, bool, markup::Units,
-            const fs::path&) -> Result {
-    return std::unexpected(std::string("Velmo can't save markups into the file in this build yet."));
-  };
-}
-
 Result save_doc(const SaveDocContext& context, DocId doc, const std::optional<fs::path>& dest, bool copy) {
   if (auto allowed = redaction_rule(context, doc, dest); !allowed) return std::unexpected(allowed.error());
   auto unchanged = pages_unchanged(context.sessions, doc);

@@ -25,9 +25,6 @@ using MarkupWriteTask = std::function<std::expected<SaveResult, std::string>(
     markup::SessionMap& sessions, std::uint32_t doc, const std::optional<std::filesystem::path>& dest, bool copy,
     markup::Units units, const std::filesystem::path& versions_root)>;
 
-// Until the markup storage is wired in: every markup-only save fails, saying so.
-MarkupWriteTask markup_write_task_missing();
-
 inline constexpr std::string_view kRedactedSaveAs =
     "SAVEAS:A redacted document is always saved as a new file, so the original stays as it was. Choose a new name.";
 

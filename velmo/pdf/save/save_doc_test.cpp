@@ -8,6 +8,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/save_test_support.h"
+#include "velmo/pdf/save/unchanged_save.h"
 
 namespace velmo::pdf {
 namespace {
@@ -73,14 +74,34 @@ TEST(SaveDoc, UnchangedPagesTakeTheMarkupOnlySaveEvenWithADestination) {
   close_doc(engine(), doc.id);
 }
 
-TEST(SaveDoc, MarkupOnlySaveSaysWhenItIsNotWiredIn) {
+TEST(SaveDoc, UnchangedMarkupsAreAlreadySavedOrWrittenAsTheyAreToANewFile) {
   Fixture f;
-  f.write_markups = markup_write_task_missing();
-  const fs::path file = write_file("save-unwired.pdf", small_pdf());
+  f.write_markups = unchanged_markups_save();
+  const fs::path file = write_file("save-unchanged-markups.pdf", small_pdf());
   const Opened doc = open_with_session(f.sessions, file);
-  auto saved = save_doc(f.context(), doc.id, std::nullopt, false);
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Velmo can't save markups into the file in this build yet.");
+  auto in_place = save_doc(f.context(), doc.id, std::nullopt, false);
+  ASSERT_TRUE(in_place) << in_place.error();
+  EXPECT_FALSE(in_place->written);
+  EXPECT_EQ(in_place->path, file.string());
+
+  const fs::path copy = file.parent_path() / "save-unchanged-markups copy.pdf";
+  auto copied = save_doc(f.context(), doc.id, copy, true);
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_TRUE(copied->written);
+  EXPECT_EQ(slurp(copy), slurp(file));
+  EXPECT_EQ(f.session(doc.id).path, file.string());
+
+  const fs::path moved = file.parent_path() / "save-unchanged-markups moved.pdf";
+  ASSERT_TRUE(save_doc(f.context(), doc.id, moved, false));
+  EXPECT_EQ(f.session(doc.id).path, moved.string());
+  EXPECT_FALSE(save_doc(f.context(), doc.id, std::nullopt, false)->written);
+
+  // A markup change waits for the markup writer.
+  f.session(doc.id).store.cursor = 1;
+  f.session(doc.id).store.steps.resize(1);
+  auto refused = save_doc(f.context(), doc.id, std::nullopt, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Velmo can't save markups into the file in this build yet.");
   close_doc(engine(), doc.id);
 }
 

@@ -153,6 +153,13 @@ std::expected<void, std::string> in_place_checks(const markup::DocSession& sessi
   return {};
 }
 
+fs::path written_file(const fs::path& target) {
+  std::error_code error;
+  if (!fs::is_symlink(target, error)) return target;
+  fs::path resolved = fs::weakly_canonical(target, error);
+  return error ? target : resolved;
+}
+
 }  // namespace
 
 std::string file_name_text(const fs::path& path) {
@@ -193,7 +200,10 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
   auto saved = build_saved_bytes(session, request.doc_bytes, options.password, request.labels, request.units, steps);
   if (!saved) return std::unexpected(saved.error());
 
-  const fs::path temp = temp_path_for(target);
+  // A target that is a link is saved through it: the file it leads to is
+  // replaced, and the link stays a link.
+  const fs::path file = written_file(target);
+  const fs::path temp = temp_path_for(file);
   if (auto wrote = write_temp_file(temp, saved_parts(request.doc_bytes, *saved)); !wrote)
     return std::unexpected(fmt::format("could not write {}: {}", temp.string(), wrote.error()));
 
@@ -208,9 +218,9 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
     }
   }
 
-  if (in_place) keep_previous_version(target, request.versions_root);
+  if (in_place) keep_previous_version(file, request.versions_root);
 
-  if (auto replaced = replace_with_temp(temp, target); !replaced) {
+  if (auto replaced = replace_with_temp(temp, file); !replaced) {
     ::unlink(temp.c_str());
     return std::unexpected(fmt::format("could not replace {}: {}", target.string(), replaced.error()));
   }
@@ -218,7 +228,7 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
   if (!request.copy) {
     std::vector<std::uint8_t> written;
     if (qpdf_runs) {
-      auto read = read_whole_file(target);
+      auto read = read_whole_file(file);
       if (!read) return std::unexpected(fmt::format("could not read back {}: {}", target.string(), read.error()));
       written = as_bytes(std::move(*read));
       session.password = password_after_save(options);

@@ -269,6 +269,22 @@ TEST(WritePdfFile, RenameOntoAFolderFailsAndRemovesTheTemporary) {
   EXPECT_EQ(session.path, file.string());
 }
 
+TEST(WritePdfFile, ALinkedFileIsSavedThroughItsLink) {
+  const fs::path dir = fresh_dir("link");
+  fs::create_directories(dir / "shared");
+  const fs::path real = dir / "shared" / "plan.pdf";
+  spit(real, small_pdf("Old"));
+  const fs::path link = dir / "plan.pdf";
+  fs::create_symlink(real, link);
+  markup::DocSession session = opened_session(link);
+  auto result = write_pdf_file(session, request_for(dir / "versions"), markups_not_wired());
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(real), small_pdf("Saved"));
+  EXPECT_EQ(names_in(dir / "shared"), (std::vector<std::string>{"plan.pdf"}));
+  EXPECT_EQ(versions_of(real, dir / "versions"), 1u);
+}
+
 TEST(CheckOriginal, ForACopyAFileThatOnlyGrewGivesItsKnownStart) {
   const fs::path dir = fresh_dir("grown");
   const fs::path file = dir / "plan.pdf";
