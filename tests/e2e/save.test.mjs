@@ -30,8 +30,8 @@ let host;
 let base;
 let sample;
 
-async function call(cmd, args = {}) {
-  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
+async function call(cmd, args = {}, at = base) {
+  const res = await fetch(`${at}/ipc/${encodeURIComponent(cmd)}`, {
     method: 'POST',
     body: JSON.stringify(args),
     headers: { 'Content-Type': 'application/json' },
@@ -42,10 +42,10 @@ async function call(cmd, args = {}) {
 }
 
 /** Opens the file and waits until its markups are read (saving needs them). */
-async function openLoaded(file) {
-  const opened = await call('open_pdf', { path: file });
+async function openLoaded(file, at = base) {
+  const opened = await call('open_pdf', { path: file }, at);
   for (let i = 0; i < 500; i++) {
-    const state = await call('markups_state', { doc: opened.id });
+    const state = await call('markups_state', { doc: opened.id }, at);
     if (state.meta.load.state !== 'loading') return opened.id;
     await new Promise((r) => setTimeout(r, 10));
   }
@@ -66,6 +66,21 @@ function freshFolder(name) {
   return folder;
 }
 
+const hosts = [];
+
+/** A test host of its own with these extra environment variables; its base address. */
+async function startHost(env) {
+  const child = spawn(path.join(buildDir, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1', ...env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  hosts.push(child);
+  return new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
+    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
+  });
+}
+
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-save-'));
   config = path.join(dir, 'config');
@@ -84,10 +99,12 @@ before(async () => {
 });
 
 after(async () => {
-  if (host && host.exitCode === null && host.signalCode === null) {
-    const gone = new Promise((resolve) => host.once('exit', resolve));
-    host.kill('SIGKILL');
-    await gone;
+  for (const child of [host, ...hosts]) {
+    if (child && child.exitCode === null && child.signalCode === null) {
+      const gone = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGKILL');
+      await gone;
+    }
   }
   if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
 });
@@ -263,4 +280,98 @@ test('save_doc and forget_versions read their arguments strictly', async () => {
   await assert.rejects(call('save_doc', { doc: 1 }), (e) => e === 'command save_doc missing required key copy');
   await assert.rejects(call('save_doc', { doc: 1, dest: 'a\u0000b.pdf', copy: false }), (e) => /NUL/.test(e));
   await assert.rejects(call('forget_versions', {}), (e) => e === 'command forget_versions missing required key path');
+});
+
+test('a drawing with markups is refused until the markup writer is wired in, and nothing is written', async () => {
+  const folder = freshFolder('markups');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own);
+  await call('markup_cmd', {
+    doc, cmd: { kind: 'add', drafts: [{ kind: 'rect', page: 0, geom: { t: 'rect', r: [10, 10, 50, 50] } }] },
+  });
+  await assert.rejects(call('save_doc', { doc, copy: false }),
+    (e) => e === "Velmo can't write markups into a file saved in full yet.");
+  assert.deepEqual(readFileSync(own), original);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc });
+});
+
+const COMPRESS = ['--object-streams=generate', '--compress-streams=y', '--recompress-flate', '--compression-level=9',
+  '--remove-unreferenced-resources=yes'];
+
+test('a stand-in qpdf on PATH is handed its arguments on standard input only', async () => {
+  const folder = freshFolder('stand-in');
+  const bin = freshFolder('stand-in-bin');
+  writeFileSync(path.join(bin, 'qpdf'), `#!/bin/sh
+printf '%s\n' "$@" >> '${bin}/argv'
+input=$(cat)
+printf '%s\n---\n' "$input" >> '${bin}/stdin'
+in=$(printf '%s\n' "$input" | tail -n 2 | head -n 1)
+out=$(printf '%s\n' "$input" | tail -n 1)
+cp "$in" "$out"
+`);
+  chmodSync(path.join(bin, 'qpdf'), 0o755);
+  const plan = {
+    security: { kind: 'set', value: { userPassword: 'open sesame', ownerPassword: '', allowPrint: true,
+      allowCopy: false, allowEdit: false, allowComments: true, allowForms: true } },
+    optimize: { linearize: true },
+    prune: true,
+  };
+  const at = await startHost({ PATH: `${bin}:${process.env.PATH}`, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'Site.PDF');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own, at);
+  await call('save_doc', { doc, copy: false }, at);
+  const temp = path.join(folder, 'Site.pdf.velmo-tmp');
+  const step = path.join(folder, 'Site.pdf.velmo-step');
+  const runs = readFileSync(path.join(bin, 'stdin'), 'utf8').split('---\n').filter(Boolean).map((r) => r.split('\n').slice(0, -1));
+  assert.deepEqual(runs, [
+    ['--encrypt', 'open sesame', 'open sesame', '256', '--print=full', '--extract=n', '--modify=annotate', '--', temp, step],
+    ['--password=open sesame', ...COMPRESS, '--linearize', temp, step],
+  ]);
+  assert.equal(readFileSync(path.join(bin, 'argv'), 'utf8'), '@-\n@-\n', 'no password on a command line');
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc }, at);
+});
+
+test('with the real qpdf the saved file is protected with 256-bit AES, compressed, and opens with its password', async () => {
+  const folder = freshFolder('real-qpdf');
+  const plan = {
+    security: { kind: 'set', value: { userPassword: 'u1', ownerPassword: 'o1', allowPrint: false, allowCopy: true,
+      allowEdit: true, allowComments: true, allowForms: true } },
+    optimize: { linearize: false },
+    prune: false,
+  };
+  const at = await startHost({ VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own, at);
+  const copy = path.join(folder, 'protected.pdf');
+  await call('save_doc', { doc, dest: copy, copy: false }, at);
+  execFileSync('qpdf', ['--password=u1', '--check', copy], { encoding: 'utf8' });
+  const shown = execFileSync('qpdf', ['--password=o1', '--show-encryption', copy], { encoding: 'utf8' });
+  assert.match(shown, /R = 6/);
+  assert.match(shown, /print high resolution: not allowed/);
+  await assert.rejects(call('open_pdf', { path: copy }, at), (e) => e === 'password');
+  const reopened = await call('open_pdf', { path: copy, password: 'u1' }, at);
+  await call('close_pdf', { doc: reopened.id }, at);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc }, at);
+});
+
+test('without qpdf a save that needs it says so and writes nothing', async () => {
+  const folder = freshFolder('no-qpdf');
+  const empty = freshFolder('no-qpdf-bin');
+  const plan = { security: { kind: 'remove' }, optimize: null, prune: false };
+  const at = await startHost({ PATH: empty, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own, at);
+  await assert.rejects(call('save_doc', { doc, copy: false }, at), (e) => e === 'qpdf is missing from this install');
+  assert.deepEqual(readFileSync(own), original);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc }, at);
 });

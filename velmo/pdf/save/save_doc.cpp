@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "velmo/markup/doc_meta.h"
+#include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/save/engine_save_jobs.h"
 #include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/save_pipeline.h"
@@ -43,6 +44,15 @@ std::expected<void, std::string> redaction_rule(const SaveDocContext& context, D
 }
 
 Result save_in_full(const SaveDocContext& context, DocId doc, const std::optional<fs::path>& dest, bool copy) {
+  if (context.test_pending) {
+    auto set = context.engine.with_doc<bool>(doc, [pending = *context.test_pending](EngineDoc& d) -> EngineResult<bool> {
+      d.save.security = pending.security;
+      d.save.optimize = pending.optimize;
+      d.save.content_rewritten = pending.content_rewritten;
+      return true;
+    });
+    if (!set) return std::unexpected(set.error());
+  }
   auto data = fetch_doc_bytes(context.engine, doc, context.lock_signatures, context.qpdf);
   if (!data) return std::unexpected(data.error());
   const bool labels = data->labels.has_value();

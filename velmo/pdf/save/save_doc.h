@@ -13,6 +13,7 @@
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/save/doc_save_state.h"
 #include "velmo/pdf/save/save_result.h"
 #include "velmo/pdf/save/saved_bytes.h"
 
@@ -38,6 +39,9 @@ struct SaveDocContext {
   bool lock_signatures = true;
   std::optional<std::filesystem::path> qpdf;
   bool always_in_full = false;  // test builds: take the full save even when pages are unchanged
+  // Test builds: the protection, compression and clean-up the document's next
+  // save applies, as page edits and document tools will set them.
+  std::optional<DocSaveState> test_pending;
 };
 
 std::expected<SaveResult, std::string> save_doc(const SaveDocContext& context, DocId doc,
