@@ -375,3 +375,44 @@ test('without qpdf a save that needs it says so and writes nothing', async () =>
   assert.deepEqual(leftovers(folder), []);
   await call('close_pdf', { doc }, at);
 });
+
+test('a document closed while its save waits for another save is not saved', async () => {
+  const folder = freshFolder('queued');
+  const bin = freshFolder('queued-bin');
+  const gate = path.join(bin, 'gate');
+  execFileSync('mkfifo', [gate]);
+  // Holds the first save (and with it the change lock) until the test opens the gate.
+  writeFileSync(path.join(bin, 'qpdf'), `#!/bin/sh
+input=$(cat)
+touch '${bin}/started'
+cat '${gate}' > /dev/null
+in=$(printf '%s\\n' "$input" | tail -n 2 | head -n 1)
+out=$(printf '%s\\n' "$input" | tail -n 1)
+cp "$in" "$out"
+`);
+  chmodSync(path.join(bin, 'qpdf'), 0o755);
+  const plan = { security: { kind: 'keep' }, optimize: { linearize: false }, prune: false };
+  const at = await startHost({ PATH: `${bin}:${process.env.PATH}`, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const first = path.join(folder, 'first.pdf');
+  const second = path.join(folder, 'second.pdf');
+  copyFileSync(sample, first);
+  copyFileSync(sample, second);
+  const original = readFileSync(second);
+  const a = await openLoaded(first, at);
+  const b = await openLoaded(second, at);
+
+  const savingA = call('save_doc', { doc: a, copy: false }, at);
+  // A is inside qpdf, holding the change lock and the sessions.
+  while (!existsSync(path.join(bin, 'started'))) await new Promise((r) => setTimeout(r, 5));
+  // B queues behind A; the close that follows waits for A's write too. In
+  // either order B finds its document closed.
+  const savingB = call('save_doc', { doc: b, copy: false }, at).then(() => 'saved', (e) => e);
+  const closing = call('close_pdf', { doc: b }, at);
+  writeFileSync(gate, '');  // A goes on
+  await savingA;
+  await closing;
+  assert.equal(await savingB, 'document is closed');
+  assert.deepEqual(readFileSync(second), original);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc: a }, at);
+});
