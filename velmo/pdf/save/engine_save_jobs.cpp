@@ -71,8 +71,9 @@ EngineResult<DocSaveData> fetch_doc_bytes(EngineHandle& engine, DocId doc, bool 
 }
 
 EngineResult<VerifyReply> verify_redaction(EngineHandle& engine, DocId doc, std::filesystem::path written,
-                                           bool page_labels) {
-  return engine.with_doc<VerifyReply>(doc, [written = std::move(written), page_labels](EngineDoc& d)
+                                           bool page_labels, MarkupFileSteps::MarkupTexts markup_texts) {
+  return engine.with_doc<VerifyReply>(doc, [written = std::move(written), page_labels,
+                                            markup_texts = std::move(markup_texts)](EngineDoc& d)
                                                -> EngineResult<VerifyReply> {
     d.history.saved = d.history.undo.size();
     d.path = written;
@@ -82,7 +83,7 @@ EngineResult<VerifyReply> verify_redaction(EngineHandle& engine, DocId doc, std:
     if (!check) {
       if (d.save.redaction) d.save.redaction->file.reset();
     } else {
-      FileCheck found = examine_saved_file(d, *check, written);
+      FileCheck found = examine_saved_file(d, *check, written, markup_texts);
       if (d.save.redaction) d.save.redaction->file = std::move(found);
       clear_doc_history(d);
       reply.verified = true;

@@ -40,6 +40,6 @@ struct VerifyReply {
 // After a full save that is not a copy: the written file becomes the saved
 // state of the document; a waiting redaction check examines it.
 EngineResult<VerifyReply> verify_redaction(EngineHandle& engine, DocId doc, std::filesystem::path written,
-                                           bool page_labels);
+                                           bool page_labels, MarkupFileSteps::MarkupTexts markup_texts = {});
 
 }  // namespace velmo::pdf

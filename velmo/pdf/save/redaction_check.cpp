@@ -80,7 +80,8 @@ std::uint64_t count_occurrences(std::string_view haystack, std::string_view need
   return count;
 }
 
-FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written) {
+FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written,
+                             const MarkupFileSteps::MarkupTexts& markup_texts) {
   const pdfium::Pdfium& pdf = doc.pdf;
   FileCheck found;
   found.path = valid_text(written.native());
@@ -118,8 +119,21 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
     ++found.regions;
   }
 
-  std::string page_text;
   const int pages = pdf->FPDF_GetPageCount(loaded->get());
+  // Markup texts; a file whose markups cannot be read is searched without them.
+  std::string markup_text;
+  if (markup_texts) {
+    auto texts = markup_texts(std::span(reinterpret_cast<const std::uint8_t*>(file_bytes->data()), file_bytes->size()),
+                              password, static_cast<std::size_t>(pages));
+    if (texts) {
+      for (const std::string& t : *texts) {
+        markup_text += compact_text(t);
+        markup_text += '\n';
+      }
+    }
+  }
+
+  std::string page_text;
   for (int i = 0; i < pages; ++i) {
     auto page = pdfium::load_page(pdf, loaded->get(), i);
     if (!page) {
@@ -136,11 +150,12 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
     page_text += '\n';
   }
 
+  const std::string search_text = page_text + markup_text;
   for (const CheckString& s : check.strings) {
     std::uint64_t allowance = s.expected;
     for (const std::string& label : labels)
       if (!s.text.empty() && label.find(s.text) != std::string::npos) ++allowance;
-    const std::uint64_t occurrences = count_occurrences(page_text, s.text);
+    const std::uint64_t occurrences = count_occurrences(search_text, s.text);
     if (occurrences > allowance) found.traces += occurrences - allowance;
   }
   found.strings = check.strings.size();

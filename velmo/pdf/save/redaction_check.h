@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "velmo/pdf/save/doc_save_state.h"
+#include "velmo/pdf/save/saved_bytes.h"
 
 namespace velmo::pdf {
 
@@ -23,7 +24,8 @@ std::uint64_t count_occurrences(std::string_view haystack, std::string_view need
 // result's `error`, never raised; parts that could not be examined (a file
 // protected by a password, whose objects are not scanned) say so there too
 // rather than passing for clean.
-FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written);
+FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written,
+                             const MarkupFileSteps::MarkupTexts& markup_texts = {});
 
 // Undo and redo emptied, the saved position at the start, snapshots no
 // longer referenced released.

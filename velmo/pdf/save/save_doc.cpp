@@ -74,7 +74,8 @@ Result save_in_full(const SaveDocContext& context, DocId doc, const std::optiona
   }();
   if (!written || copy) return written;
 
-  auto verified = verify_redaction(context.engine, doc, fs::path(written->path), labels);
+  auto verified =
+      verify_redaction(context.engine, doc, fs::path(written->path), labels, context.markup_steps.markup_texts);
   if (!verified) return std::unexpected(verified.error());
   if (verified->removed_info) written->versionsHoldRemoved = versions_of(written->path, context.versions_root);
   written->redaction = verified->report;

@@ -243,6 +243,32 @@ TEST(SaveDoc, CleanRedactedFileHasNoTraces) {
   close_doc(engine(), doc.id);
 }
 
+TEST(SaveDoc, MarkedTextLeftInAMarkupCommentIsATrace) {
+  Fixture f;
+  std::optional<std::string> password_seen = "unset";
+  f.steps.markup_texts = [&](std::span<const std::uint8_t> file, const std::optional<std::string>& password,
+                             std::size_t pages) -> std::expected<std::vector<std::string>, std::string> {
+    EXPECT_GT(file.size(), 0u);
+    EXPECT_EQ(pages, 1u);
+    password_seen = password;
+    return std::vector<std::string>{"Check", "", "see Hollow brook", "Hollowbrook again"};
+  };
+  const fs::path file = write_file("save-comment.pdf", redaction_pdf(false));
+  const Opened doc = open_with_session(f.sessions, file);
+  f.session(doc.id).content_dirty = true;
+  on_engine_doc(doc.id, [&](EngineDoc& d) {
+    d.save.redaction = report_for(file);
+    RedactionCheck check;
+    check.strings.push_back(CheckString{"Hollowbrook", 0});
+    d.save.redaction_check = check;
+  });
+  auto saved = save_doc(f.context(), doc.id, file.parent_path() / "save-comment-out.pdf", false);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->redaction->file->traces, 2u);  // the comment and the reply, each compacted
+  EXPECT_EQ(password_seen, std::nullopt);
+  close_doc(engine(), doc.id);
+}
+
 TEST(SaveDoc, ProtectedRedactedFileSaysItsObjectsWereNotSearched) {
   Fixture f;
   f.context_qpdf = fs::path("/usr/bin/qpdf");

@@ -38,8 +38,14 @@ struct MarkupFileSteps {
   // session is then unchanged.
   using Relink = std::function<std::expected<void, std::string>(markup::DocSession& session,
                                                                 std::span<const std::uint8_t> written)>;
+  // The texts of the file's markups, for the check of a redacted file: for
+  // each markup in order its text, subject and comment, then the text of
+  // each reply. Error: the reader's text (the check then searches none).
+  using MarkupTexts = std::function<std::expected<std::vector<std::string>, std::string>(
+      std::span<const std::uint8_t> file, const std::optional<std::string>& password, std::size_t page_count)>;
   WriteUpdate write_update;
   Relink relink;
+  MarkupTexts markup_texts;  // may be empty: no markup texts are searched
 };
 
 // Until the markup storage is wired in: a session without markups needs no
