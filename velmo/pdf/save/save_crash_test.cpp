@@ -49,15 +49,26 @@ std::expected<SaveResult, std::string> save_once(const fs::path& target, int whi
 TEST(SaveCrashChild, DISABLED_SavesUntilKilled) {
   const char* target = std::getenv(kTargetVariable);
   ASSERT_NE(target, nullptr);
-  // Tells the parent that the saving starts now.
+  // Starts with the content the target does not hold, so the first finished
+  // save changes it; tells the parent when the saving starts and after each
+  // finished save.
+  const int first = slurp(target) == content(0) ? 1 : 0;
   ASSERT_EQ(::write(kReadyFd, "!", 1), 1);
-  for (int i = 0;; ++i) ASSERT_TRUE(save_once(target, i % 2));
+  for (int i = first;; ++i) {
+    ASSERT_TRUE(save_once(target, i % 2));
+    (void)::write(kReadyFd, "+", 1);
+  }
 }
 
+struct Child {
+  pid_t pid = -1;
+  int reports = -1;  // the parent's end of the ready pipe
+};
+
 // Starts the child with its ready pipe and waits until it starts saving.
-pid_t start_child(const fs::path& target) {
+Child start_child(const fs::path& target) {
   int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(ready, O_CLOEXEC) != 0) return {};
   std::string exe = fs::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=SaveCrashChild.DISABLED_SavesUntilKilled";
   std::string disabled = "--gtest_also_run_disabled_tests";
@@ -78,9 +89,12 @@ pid_t start_child(const fs::path& target) {
   ::close(ready[1]);
   char byte = 0;
   const bool started = rc == 0 && ::read(ready[0], &byte, 1) == 1;
-  ::close(ready[0]);
-  if (rc == 0 && !started) ::waitpid(pid, nullptr, 0);
-  return started ? pid : -1;
+  if (!started) {
+    ::close(ready[0]);
+    if (rc == 0) ::waitpid(pid, nullptr, 0);
+    return {};
+  }
+  return {pid, ready[0]};
 }
 
 TEST(SaveCrash, KilledSavesLeaveTheOldOrTheNewFileWhole) {
@@ -94,12 +108,17 @@ TEST(SaveCrash, KilledSavesLeaveTheOldOrTheNewFileWhole) {
   int changed = 0;
   for (int run = 0; run < kRuns; ++run) {
     const std::string before = slurp(target);
-    const pid_t child = start_child(target);
-    ASSERT_GT(child, 0);
+    const Child child = start_child(target);
+    ASSERT_GT(child.pid, 0);
+    // Every tenth run lets one save finish first, so kills also land well
+    // after a rename, whatever the speed of the disk.
+    char byte = 0;
+    if (run % 10 == 0) ASSERT_EQ(::read(child.reports, &byte, 1), 1);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    ::kill(child, SIGKILL);
+    ::kill(child.pid, SIGKILL);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+    ::close(child.reports);
     const std::string after = slurp(target);
     ASSERT_TRUE(after == a || after == b) << "run " << run << ": a torn file of " << after.size() << " bytes";
     if (after != before) ++changed;
@@ -111,9 +130,9 @@ TEST(SaveCrash, KilledSavesLeaveTheOldOrTheNewFileWhole) {
   EXPECT_EQ(slurp(target), a);
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_TRUE(entry.path().filename() == "Site.pdf" || entry.path().filename() == "versions") << entry.path();
-  // Some kills landed after a rename: the test saw saves complete, not only
-  // children killed before their first write.
-  EXPECT_GT(changed, 0);
+  // Saves did finish between kills: the test saw renames, not only children
+  // killed before their first write.
+  EXPECT_GE(changed, kRuns / 10);
 }
 
 }  // namespace
