@@ -15,6 +15,7 @@
 #include "velmo/pdf/page_cache.h"
 #include "velmo/pdf/page_entry.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
+#include "velmo/pdf/save/doc_save_state.h"
 #include "velmo/pdf/snapshots.h"
 
 namespace velmo::pdf {
@@ -64,6 +65,7 @@ struct EngineDoc {
   SnapshotList snapshots;
   DocHistory history;
   std::optional<TextEditState> text_edit;
+  DocSaveState save;
 
   EngineDoc(const pdfium::Pdfium& library, pdfium::Document doc, std::filesystem::path undo_folder)
       : pdf(library), document(std::move(doc)), snapshots(std::move(undo_folder)) {}

@@ -11,6 +11,8 @@
 #include "velmo/markup/session.h"
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/save/save_doc.h"
+#include "velmo/pdf/save/unchanged_save.h"
 #include "velmo/shell/change_lock.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/environment.h"
@@ -54,6 +56,10 @@ struct AppState {
   std::vector<std::string> args;        // the process's command line, program path first
   std::optional<std::filesystem::path> qpdf_program;  // none when the install has no qpdf
   ChangeLock change_lock;
+  // The markup storage's parts of saving; until they are wired in, saves
+  // with markup changes say that they cannot be made yet.
+  pdf::MarkupWriteTask write_markups = pdf::unchanged_markups_save();
+  pdf::MarkupFileSteps markup_file_steps = pdf::markups_not_wired();
   // Last, so that it stops before anything it reads goes away.
   std::unique_ptr<UpdateLoopThread> update_loop;
 };

@@ -33,6 +33,8 @@ Body close_pdf, export_page_picture, open_pdf, outline, page_picture, page_vecto
 
 // Markup exports (commands_export.cpp).
 Body export_markups;
+// Saving and kept versions (commands_save.cpp).
+Body forget_versions, save_doc;
 
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;

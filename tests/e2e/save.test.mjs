@@ -1,0 +1,418 @@
+// Saving drawings through the test host and the real engine: in place and as
+// a copy, each result checked by qpdf and opened again; kept versions; and
+// the refusals and failures, each leaving the original untouched and nothing
+// behind.
+//
+// Page editing is not there yet, so these drawings never have changed pages;
+// the test build's VELMO_TEST_SAVE_IN_FULL makes every save take the full
+// path (PDFium's save, the temporary file, the rename, the read-back).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import {
+  appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
+  realpathSync, rmSync, statSync, writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const CHANGED =
+  'The file changed on disk since Velmo opened it. Use Save as to keep your markups in a new file.';
+const isRoot = process.getuid() === 0;
+
+let dir;
+let config;
+let host;
+let base;
+let sample;
+
+async function call(cmd, args = {}, at = base) {
+  const res = await fetch(`${at}/ipc/${encodeURIComponent(cmd)}`, {
+    method: 'POST',
+    body: JSON.stringify(args),
+    headers: { 'Content-Type': 'application/json' },
+  });
+  const body = JSON.parse(await res.text());
+  if (!res.ok) throw body;
+  return body;
+}
+
+/** Opens the file and waits until its markups are read (saving needs them). */
+async function openLoaded(file, at = base) {
+  const opened = await call('open_pdf', { path: file }, at);
+  for (let i = 0; i < 500; i++) {
+    const state = await call('markups_state', { doc: opened.id }, at);
+    if (state.meta.load.state !== 'loading') return opened.id;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  throw new Error('markups never loaded');
+}
+
+const versionsDir = (file) =>
+  path.join(config, 'com.quennid.velmo.test', 'versions',
+    createHash('sha256').update(realpathSync(file)).digest('hex').slice(0, 16));
+const keptVersions = (file) =>
+  existsSync(versionsDir(file)) ? readdirSync(versionsDir(file)).filter((n) => n.endsWith('.pdf')) : [];
+const qpdfCheck = (file) => execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
+const leftovers = (folder) => readdirSync(folder).filter((n) => n.includes('velmo-tmp') || n.includes('velmo-step'));
+
+function freshFolder(name) {
+  const folder = path.join(dir, name);
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
+const hosts = [];
+
+/** A test host of its own with these extra environment variables; its base address. */
+async function startHost(env) {
+  const child = spawn(path.join(buildDir, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1', ...env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  hosts.push(child);
+  return new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
+    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
+  });
+}
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'velmo-save-'));
+  config = path.join(dir, 'config');
+  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+  sample = path.join(dir, 'sample.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', sample]);
+  host = spawn(path.join(buildDir, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  base = await new Promise((resolve, reject) => {
+    createInterface({ input: host.stdout }).once('line', (line) => resolve(line.trim()));
+    host.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
+  });
+});
+
+after(async () => {
+  for (const child of [host, ...hosts]) {
+    if (child && child.exitCode === null && child.signalCode === null) {
+      const gone = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGKILL');
+      await gone;
+    }
+  }
+  if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
+});
+
+test('Save in place writes the drawing whole, keeps the old file as a version, leaves nothing behind', async () => {
+  const folder = freshFolder('in-place');
+  const site = path.join(folder, 'Site.PDF');
+  copyFileSync(sample, site);
+  chmodSync(site, 0o644);
+  const before = readFileSync(site);
+  assert.equal(await call('forget_versions', { path: site }), 0, 'never saved: nothing kept');
+  const doc = await openLoaded(site);
+
+  const saved = await call('save_doc', { doc, dest: null, copy: false });
+  assert.deepEqual(Object.keys(saved), ['path', 'name', 'written', 'meta', 'versionsHoldRemoved']);
+  assert.equal(saved.path, site);
+  assert.equal(saved.name, 'Site.PDF');
+  assert.equal(saved.written, true);
+  assert.equal(saved.versionsHoldRemoved, 0);
+  assert.equal(saved.meta.dirty, false);
+  qpdfCheck(site);
+  assert.deepEqual(leftovers(folder), []);
+  assert.equal(statSync(site).mode & 0o777, 0o644, 'the file keeps its permissions');
+  const kept = keptVersions(site);
+  assert.equal(kept.length, 1);
+  assert.deepEqual(readFileSync(path.join(versionsDir(site), kept[0])), before, 'the version is the old file');
+  assert.equal(statSync(path.join(versionsDir(site), kept[0])).mode & 0o777, 0o600);
+
+  // A second save in place compares against the file just written.
+  const again = await call('save_doc', { doc, copy: false });
+  assert.equal(again.path, site);
+  assert.equal(keptVersions(site).length, 2);
+  await call('close_pdf', { doc });
+
+  const reopened = await call('open_pdf', { path: site });
+  assert.equal(reopened.pages.length, 1);
+  await call('close_pdf', { doc: reopened.id });
+  assert.equal(await call('forget_versions', { path: site }), 2);
+  assert.equal(existsSync(versionsDir(site)), false);
+  assert.equal(await call('forget_versions', { path: site }), 0);
+});
+
+test('Save a copy writes the new file and leaves the document on its own file', async () => {
+  const folder = freshFolder('copy');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own);
+  const copy = path.join(folder, 'plan copy.pdf');
+  const saved = await call('save_doc', { doc, dest: copy, copy: true });
+  assert.equal(saved.path, copy);
+  assert.equal(saved.name, 'plan copy.pdf');
+  qpdfCheck(copy);
+  assert.deepEqual(readFileSync(own), original, 'the original is untouched');
+  assert.deepEqual(keptVersions(own), [], 'a copy keeps no version');
+  assert.deepEqual(leftovers(folder), []);
+  // The document still saves to its own file.
+  const inPlace = await call('save_doc', { doc, copy: false });
+  assert.equal(inPlace.path, own);
+  await call('close_pdf', { doc });
+  const reopened = await call('open_pdf', { path: copy });
+  await call('close_pdf', { doc: reopened.id });
+});
+
+test('Save as moves the document to the new file', async () => {
+  const folder = freshFolder('save-as');
+  const own = path.join(folder, 'a.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  const other = path.join(folder, 'b.pdf');
+  assert.equal((await call('save_doc', { doc, dest: other, copy: false })).path, other);
+  assert.deepEqual(keptVersions(own), []);
+  // From now on in-place saves go to the new file.
+  assert.equal((await call('save_doc', { doc, copy: false })).path, other);
+  assert.equal(keptVersions(other).length, 1);
+  await call('close_pdf', { doc });
+});
+
+test('a file changed on disk since opening is not overwritten', async () => {
+  const folder = freshFolder('changed');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  appendFileSync(own, '% changed elsewhere\n');
+  const changed = readFileSync(own);
+  await assert.rejects(call('save_doc', { doc, copy: false }), (e) => e === CHANGED);
+  assert.deepEqual(readFileSync(own), changed);
+  assert.deepEqual(leftovers(folder), []);
+  // Save as still works.
+  const elsewhere = path.join(folder, 'new.pdf');
+  assert.equal((await call('save_doc', { doc, dest: elsewhere, copy: false })).path, elsewhere);
+  await call('close_pdf', { doc });
+});
+
+test('a target that is a folder fails naming it, nothing left behind', async () => {
+  const folder = freshFolder('dir-target');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const target = path.join(folder, 'taken.pdf');
+  mkdirSync(target);
+  const doc = await openLoaded(own);
+  await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
+    (e) => typeof e === 'string' && e.startsWith(`could not replace ${target}: `));
+  assert.deepEqual(readFileSync(own), original);
+  assert.deepEqual(leftovers(folder), []);
+  assert.ok(statSync(target).isDirectory());
+  await call('close_pdf', { doc });
+});
+
+test('a read-only target folder fails naming the file, original untouched', async () => {
+  const folder = freshFolder('read-only');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own);
+  const locked = freshFolder('read-only-target');
+  if (isRoot) execFileSync('mount', ['-t', 'tmpfs', '-o', 'ro,size=1m', 'tmpfs', locked]);
+  else chmodSync(locked, 0o500);
+  try {
+    const target = path.join(locked, 'out.pdf');
+    await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
+      (e) => typeof e === 'string' && e.startsWith(`could not write ${path.join(locked, 'out.pdf.velmo-tmp')}: `));
+    assert.deepEqual(readdirSync(locked), []);
+    assert.deepEqual(readFileSync(own), original);
+    // The document stays on its own file and still saves there.
+    assert.equal((await call('save_doc', { doc, copy: false })).path, own);
+  } finally {
+    if (isRoot) execFileSync('umount', [locked]);
+    else chmodSync(locked, 0o700);
+  }
+  await call('close_pdf', { doc });
+});
+
+test('a full folder fails, removes its temporary file and leaves the target as it was', { skip: !isRoot && 'needs a small tmpfs' }, async () => {
+  const folder = freshFolder('full');
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=8k', 'tmpfs', folder]);
+  try {
+    const own = path.join(dir, 'big.pdf');
+    copyFileSync(sample, own);
+    assert.ok(statSync(own).size > 8 * 1024, 'the drawing does not fit the folder');
+    const target = path.join(folder, 'plan.pdf');
+    writeFileSync(target, 'the old file');
+    const doc = await openLoaded(own);
+    await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
+      (e) => typeof e === 'string' && e.startsWith(`could not write ${path.join(folder, 'plan.pdf.velmo-tmp')}: `));
+    assert.deepEqual(readdirSync(folder), ['plan.pdf']);
+    assert.equal(readFileSync(target, 'utf8'), 'the old file');
+    await call('close_pdf', { doc });
+  } finally {
+    execFileSync('umount', [folder]);
+  }
+});
+
+test('a closed document is not saved', async () => {
+  const folder = freshFolder('closed');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  const saving = call('save_doc', { doc, copy: false }).then(() => 'saved', (e) => e);
+  await call('close_pdf', { doc });
+  const first = await saving;
+  // Saved before the close got there, or refused after it; never half written.
+  assert.ok(first === 'saved' || first === 'document is closed', first);
+  await assert.rejects(call('save_doc', { doc, dest: path.join(folder, 'x.pdf'), copy: false }),
+    (e) => e === 'document is closed');
+  assert.deepEqual(leftovers(folder), []);
+  assert.ok(!existsSync(path.join(folder, 'x.pdf')));
+  qpdfCheck(own);
+});
+
+test('save_doc and forget_versions read their arguments strictly', async () => {
+  await assert.rejects(call('save_doc', { doc: 1 }), (e) => e === 'command save_doc missing required key copy');
+  await assert.rejects(call('save_doc', { doc: 1, dest: 'a\u0000b.pdf', copy: false }), (e) => /NUL/.test(e));
+  await assert.rejects(call('forget_versions', {}), (e) => e === 'command forget_versions missing required key path');
+});
+
+test('a drawing with markups is refused until the markup writer is wired in, and nothing is written', async () => {
+  const folder = freshFolder('markups');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own);
+  await call('markup_cmd', {
+    doc, cmd: { kind: 'add', drafts: [{ kind: 'rect', page: 0, geom: { t: 'rect', r: [10, 10, 50, 50] } }] },
+  });
+  await assert.rejects(call('save_doc', { doc, copy: false }),
+    (e) => e === "Velmo can't write markups into a file saved in full yet.");
+  assert.deepEqual(readFileSync(own), original);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc });
+});
+
+const COMPRESS = ['--object-streams=generate', '--compress-streams=y', '--recompress-flate', '--compression-level=9',
+  '--remove-unreferenced-resources=yes'];
+
+test('a stand-in qpdf on PATH is handed its arguments on standard input only', async () => {
+  const folder = freshFolder('stand-in');
+  const bin = freshFolder('stand-in-bin');
+  writeFileSync(path.join(bin, 'qpdf'), `#!/bin/sh
+printf '%s\n' "$@" >> '${bin}/argv'
+input=$(cat)
+printf '%s\n---\n' "$input" >> '${bin}/stdin'
+in=$(printf '%s\n' "$input" | tail -n 2 | head -n 1)
+out=$(printf '%s\n' "$input" | tail -n 1)
+cp "$in" "$out"
+`);
+  chmodSync(path.join(bin, 'qpdf'), 0o755);
+  const plan = {
+    security: { kind: 'set', value: { userPassword: 'open sesame', ownerPassword: '', allowPrint: true,
+      allowCopy: false, allowEdit: false, allowComments: true, allowForms: true } },
+    optimize: { linearize: true },
+    prune: true,
+  };
+  const at = await startHost({ PATH: `${bin}:${process.env.PATH}`, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'Site.PDF');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own, at);
+  await call('save_doc', { doc, copy: false }, at);
+  const temp = path.join(folder, 'Site.pdf.velmo-tmp');
+  const step = path.join(folder, 'Site.pdf.velmo-step');
+  const runs = readFileSync(path.join(bin, 'stdin'), 'utf8').split('---\n').filter(Boolean).map((r) => r.split('\n').slice(0, -1));
+  assert.deepEqual(runs, [
+    ['--encrypt', 'open sesame', 'open sesame', '256', '--print=full', '--extract=n', '--modify=annotate', '--', temp, step],
+    ['--password=open sesame', ...COMPRESS, '--linearize', temp, step],
+  ]);
+  assert.equal(readFileSync(path.join(bin, 'argv'), 'utf8'), '@-\n@-\n', 'no password on a command line');
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc }, at);
+});
+
+test('with the real qpdf the saved file is protected with 256-bit AES, compressed, and opens with its password', async () => {
+  const folder = freshFolder('real-qpdf');
+  const plan = {
+    security: { kind: 'set', value: { userPassword: 'u1', ownerPassword: 'o1', allowPrint: false, allowCopy: true,
+      allowEdit: true, allowComments: true, allowForms: true } },
+    optimize: { linearize: false },
+    prune: false,
+  };
+  const at = await startHost({ VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own, at);
+  const copy = path.join(folder, 'protected.pdf');
+  await call('save_doc', { doc, dest: copy, copy: false }, at);
+  execFileSync('qpdf', ['--password=u1', '--check', copy], { encoding: 'utf8' });
+  const shown = execFileSync('qpdf', ['--password=o1', '--show-encryption', copy], { encoding: 'utf8' });
+  assert.match(shown, /R = 6/);
+  assert.match(shown, /print high resolution: not allowed/);
+  await assert.rejects(call('open_pdf', { path: copy }, at), (e) => e === 'password');
+  const reopened = await call('open_pdf', { path: copy, password: 'u1' }, at);
+  await call('close_pdf', { doc: reopened.id }, at);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc }, at);
+});
+
+test('without qpdf a save that needs it says so and writes nothing', async () => {
+  const folder = freshFolder('no-qpdf');
+  const empty = freshFolder('no-qpdf-bin');
+  const plan = { security: { kind: 'remove' }, optimize: null, prune: false };
+  const at = await startHost({ PATH: empty, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const original = readFileSync(own);
+  const doc = await openLoaded(own, at);
+  await assert.rejects(call('save_doc', { doc, copy: false }, at), (e) => e === 'qpdf is missing from this install');
+  assert.deepEqual(readFileSync(own), original);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc }, at);
+});
+
+test('a document closed while its save waits for another save is not saved', async () => {
+  const folder = freshFolder('queued');
+  const bin = freshFolder('queued-bin');
+  const gate = path.join(bin, 'gate');
+  execFileSync('mkfifo', [gate]);
+  // Holds the first save (and with it the change lock) until the test opens the gate.
+  writeFileSync(path.join(bin, 'qpdf'), `#!/bin/sh
+input=$(cat)
+touch '${bin}/started'
+cat '${gate}' > /dev/null
+in=$(printf '%s\\n' "$input" | tail -n 2 | head -n 1)
+out=$(printf '%s\\n' "$input" | tail -n 1)
+cp "$in" "$out"
+`);
+  chmodSync(path.join(bin, 'qpdf'), 0o755);
+  const plan = { security: { kind: 'keep' }, optimize: { linearize: false }, prune: false };
+  const at = await startHost({ PATH: `${bin}:${process.env.PATH}`, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const first = path.join(folder, 'first.pdf');
+  const second = path.join(folder, 'second.pdf');
+  copyFileSync(sample, first);
+  copyFileSync(sample, second);
+  const original = readFileSync(second);
+  const a = await openLoaded(first, at);
+  const b = await openLoaded(second, at);
+
+  const savingA = call('save_doc', { doc: a, copy: false }, at);
+  // A is inside qpdf, holding the change lock and the sessions.
+  while (!existsSync(path.join(bin, 'started'))) await new Promise((r) => setTimeout(r, 5));
+  // B queues behind A; the close that follows waits for A's write too. In
+  // either order B finds its document closed.
+  const savingB = call('save_doc', { doc: b, copy: false }, at).then(() => 'saved', (e) => e);
+  const closing = call('close_pdf', { doc: b }, at);
+  writeFileSync(gate, '');  // A goes on
+  await savingA;
+  await closing;
+  assert.equal(await savingB, 'document is closed');
+  assert.deepEqual(readFileSync(second), original);
+  assert.deepEqual(leftovers(folder), []);
+  await call('close_pdf', { doc: a }, at);
+});

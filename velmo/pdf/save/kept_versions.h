@@ -1,0 +1,40 @@
+// Earlier versions of files that saves replaced in place: one folder per
+// file under the versions root, holding a bounded number of exact copies.
+// Copies can hold content a later redaction removed, so every file here is
+// private to the user (mode 0600, folders 0700).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmo::pdf {
+
+inline constexpr std::uint64_t kVersionsNoCopyAbove = 268'435'456;  // 256 MiB
+inline constexpr std::uint64_t kVersionsFewAbove = 67'108'864;      // 64 MiB
+inline constexpr std::size_t kVersionsFew = 3;
+inline constexpr std::size_t kVersionsMany = 20;
+
+// The file's folder: 16 lower-case hex digits of the SHA-256 of its canonical
+// path (letter case kept, so two files that differ only in case stay apart).
+// Does not touch the disk beyond resolving the path.
+std::filesystem::path versions_dir_for(const std::filesystem::path& file, const std::filesystem::path& root);
+
+// Copies `file` into its folder as "<milliseconds>.pdf" and prunes the folder
+// to its limit, oldest first. Never fails a save: a copy that cannot be made
+// is simply missing. `now_ms` none reads the clock.
+void keep_previous_version(const std::filesystem::path& file, const std::filesystem::path& root,
+                           std::optional<std::uint64_t> now_ms = std::nullopt);
+
+// How many versions of `file` are kept; 0 when its folder cannot be listed.
+std::uint64_t versions_of(const std::filesystem::path& file, const std::filesystem::path& root);
+
+// Removes the file's folder with everything in it (no link out of it is
+// followed) and answers how many versions it held; an error when the folder
+// was there but could not be removed.
+std::expected<std::uint64_t, std::string> forget_versions(const std::filesystem::path& file,
+                                                          const std::filesystem::path& root);
+
+}  // namespace velmo::pdf

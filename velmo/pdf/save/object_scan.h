@@ -1,0 +1,34 @@
+// Searching every object of a PDF file for marked texts, in their literal
+// and hexadecimal forms. Pictures, cross-reference streams and embedded font
+// programs are skipped.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::pdf {
+
+// Two lower-case hexadecimal digits per byte.
+std::string hex_string(std::string_view bytes);
+
+// The forms a marked text is searched for: its words joined by single
+// spaces, that in compact lower-case form, and the hexadecimal forms of
+// both. Empty when the normalised text has 2 characters or fewer.
+struct SearchForms {
+  std::string normalised;
+  std::string compact_lower;
+  std::string hex_normalised;
+  std::string hex_compact;
+};
+std::vector<SearchForms> search_forms(const std::vector<std::string>& texts);
+
+// The number of objects of the file in which a form was found, each counted
+// once; the reader's error text when the file cannot be read.
+std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std::uint8_t> file,
+                                                             const std::vector<SearchForms>& needles);
+
+}  // namespace velmo::pdf
