@@ -44,7 +44,7 @@ std::expected<SavedBytes, std::string> build_saved_bytes(markup::DocSession& ses
                                                          const std::optional<PageLabels>& labels,
                                                          markup::Units units, const MarkupFileSteps& steps) {
   if (session.write_block && has_markups(session))
-    return std::unexpected(session.write_block->message.value_or(session.write_block->reason));
+    return std::unexpected(session.write_block->copyReason.value_or(session.write_block->reason));
   SavedBytes saved;
   saved.separator = doc_bytes.empty() || (doc_bytes.back() != '\n' && doc_bytes.back() != '\r');
   const std::uint64_t start = doc_bytes.size() + (saved.separator ? 1 : 0) - pdf_header_offset(doc_bytes);
