@@ -137,7 +137,7 @@ const TABLE = [
 // The commands whose bodies exist now; the others answer that they do not exist
 // until their bodies land.
 const WIRED = new Set([
-  'build_info', 'close_pdf', 'compare_order', 'email_available', 'export_page_picture', 'get_settings',
+  'build_info', 'close_pdf', 'compare_order', 'email_available', 'export_markups', 'export_page_picture', 'get_settings',
   'history_travel', 'markup_cmd', 'markup_preview', 'markups_state', 'ocr_available', 'ocr_languages',
   'open_link', 'open_pdf', 'outline', 'page_picture', 'page_vectors', 'page_words', 'paths_exist',
   'perf_report', 'redact_regex_error', 'render', 'reveal', 'secure_get', 'secure_set', 'set_settings',
@@ -151,6 +151,7 @@ const REGION = { scale: 1, x: 0, y: 0, w: 8, h: 8 };
 const DRAFT = { kind: 'rect', page: 0, geom: { t: 'rect', r: [10, 10, 50, 50] } };
 const DOC_COMMANDS = {
   close_pdf: [{}, { value: null }],
+  export_markups: [{ dest: '/nonexistent/x.csv', ids: null, sheets: [] }, { error: 'document is closed' }],
   export_page_picture: [{ page: 0, scale: 1, overlays: [], format: 'png', dest: '/nonexistent/x.png' }, { error: 'document is closed' }],
   history_travel: [{ by: -1 }, { error: 'document is closed' }],
   markup_cmd: [{ cmd: { kind: 'add', drafts: [DRAFT] } }, { error: 'document is closed' }],

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
+#include "velmo/text/uppercase.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::markup {
@@ -45,99 +47,101 @@ constexpr AsciiWidths times_bold{
     333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333, 556, 278, 833, 556, 500,
     556, 556, 444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394, 520};
 
-// Widths of further characters that labels and typed text commonly hold, in
-// the order Helvetica, Helvetica bold, Times, Times bold.
+// Widths outside printable ASCII that Helvetica and Times give their own
+// advance (the same in regular and bold).
 struct Extra {
   char32_t code;
-  std::array<std::uint16_t, 4> widths;
+  std::uint16_t helvetica, times;
 };
-constexpr std::array<Extra, 27> extras{{
-    {U'\u00A0', {278, 278, 250, 250}},  // no-break space
-    {U'°', {400, 400, 400, 400}},
-    {U'²', {333, 333, 300, 300}},
-    {U'³', {333, 333, 300, 300}},
-    {U'±', {584, 584, 564, 570}},
-    {U'×', {584, 584, 564, 570}},
-    {U'÷', {584, 584, 564, 570}},
-    {U'µ', {556, 611, 500, 556}},
-    {U'¼', {834, 834, 750, 750}},
-    {U'½', {834, 834, 750, 750}},
-    {U'¾', {834, 834, 750, 750}},
-    {U'·', {278, 278, 250, 250}},
-    {U'©', {737, 737, 760, 747}},
-    {U'®', {737, 737, 760, 747}},
-    {U'§', {556, 556, 500, 500}},
-    {U'£', {556, 556, 500, 500}},
-    {U'€', {556, 556, 500, 500}},
-    {U'Æ', {1000, 1000, 889, 1000}},
-    {U'æ', {889, 889, 667, 722}},
-    {U'ß', {611, 611, 500, 556}},
-    {U'–', {556, 556, 500, 500}},
-    {U'—', {1000, 1000, 1000, 1000}},
-    {U'‘', {222, 278, 333, 333}},
-    {U'’', {222, 278, 333, 333}},
-    {U'“', {333, 500, 444, 500}},
-    {U'”', {333, 500, 444, 500}},
-    {U'•', {350, 350, 350, 350}},
+constexpr std::array<Extra, 13> extras{{
+    {U'\u00B0', 400, 400},   // degree sign
+    {U'\u00B1', 584, 564},   // plus-minus
+    {U'\u00D7', 584, 564},   // multiplication sign
+    {U'\u00B2', 333, 300},   // superscript two
+    {U'\u00B3', 333, 300},   // superscript three
+    {U'\u00B7', 278, 278},   // middle dot
+    {U'\u2013', 556, 500},   // en dash
+    {U'\u2014', 1000, 1000}, // em dash
+    {U'\u2018', 222, 333},   // single quotation marks
+    {U'\u2019', 222, 333},
+    {U'\u201C', 333, 444},   // double quotation marks
+    {U'\u201D', 333, 444},
+    {U'\u2022', 350, 350},   // bullet
 }};
 
-// Accented Latin-1 letters are as wide as their base letters; À (U+00C0) on.
-using namespace std::string_view_literals;
-constexpr std::string_view latin1_base =
-    "AAAAAA\0CEEEEIIIIDNOOOOO\0OUUUUYPs"
-    "aaaaaa\0ceeeeiiiidnooooo\0ouuuuypy"sv;
-static_assert(latin1_base.size() == 64);
-
-std::size_t font_slot(FontFamily font, bool bold) {
-  return (font == FontFamily::times ? 2 : 0) + (bold ? 1 : 0);
-}
-
-const AsciiWidths& ascii_table(std::size_t slot) {
-  static constexpr std::array<const AsciiWidths*, 4> tables{&helvetica, &helvetica_bold, &times,
-                                                            &times_bold};
-  return *tables[slot];
+const AsciiWidths& ascii_table(FontFamily font, bool bold) {
+  if (font == FontFamily::times) return bold ? times_bold : times;
+  return bold ? helvetica_bold : helvetica;
 }
 
 unsigned glyph_width(char32_t c, FontFamily font, bool bold) {
-  if (c < 32) return 0;
   if (font == FontFamily::courier) return 600;
-  const std::size_t slot = font_slot(font, bold);
-  const AsciiWidths& table = ascii_table(slot);
-  if (c <= 126) return table[c - 32];
+  if (c >= 32 && c <= 126) return ascii_table(font, bold)[c - 32];
+  const bool is_times = font == FontFamily::times;
   for (const Extra& e : extras)
-    if (e.code == c) return e.widths[slot];
-  if (c >= 0xC0 && c <= 0xFF) {
-    const char base = latin1_base[c - 0xC0];
-    // Accented i's sit on the dotless i, which Helvetica makes wider than its i.
-    if (base == 'i') return 278;
-    if (base != '\0') return table[static_cast<unsigned char>(base) - 32];
+    if (e.code == c) return is_times ? e.times : e.helvetica;
+  // Capitals of every script are drawn as wide as an average capital; anything
+  // else the fonts lack (control characters included) as an average letter.
+  if (c >= 0xC0 && c <= 0x1F3FF && text::is_unicode_uppercase(c)) return 667;
+  return is_times ? 500 : 556;
+}
+
+// Appends the next character of `text` at `pos` to `out` and returns its width.
+unsigned take_char(std::string_view text, std::size_t& pos, std::string& out, FontFamily font, bool bold) {
+  const std::size_t start = pos;
+  const char32_t c = text::next_code_point_or_replacement(text, pos);
+  out.append(text.substr(start, pos - start));
+  return glyph_width(c, font, bold);
+}
+
+double points(unsigned long units, double size) { return static_cast<double>(units) * size / 1000.0; }
+
+unsigned long units_of(std::string_view text, FontFamily font, bool bold) {
+  unsigned long total = 0;
+  for (std::size_t i = 0; i < text.size();) total += glyph_width(text::next_code_point_or_replacement(text, i), font, bold);
+  return total;
+}
+
+// A word too wide for a line of its own, cut between characters: full pieces
+// go to `lines`, the rest is returned as the new current line.
+std::string cut_word(std::string_view word, double size, double max_width, FontFamily font, bool bold,
+                     std::vector<std::string>& lines) {
+  std::string piece;
+  unsigned long piece_units = 0;
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < word.size();) {
+    const std::size_t before = piece.size();
+    piece_units += take_char(word, pos, piece, font, bold);
+    ++chars;
+    if (chars > 1 && points(piece_units, size) > max_width) {
+      std::string last = piece.substr(before);
+      piece.resize(before);
+      lines.push_back(std::move(piece));
+      piece = std::move(last);
+      piece_units = units_of(piece, font, bold);
+      chars = 1;
+    }
   }
-  // Characters outside the fonts' sets: as wide as an average lower-case letter.
-  return table['n' - 32];
+  return piece;
 }
 
 void wrap_paragraph(std::string_view paragraph, double size, double max_width, FontFamily font,
                     bool bold, std::vector<std::string>& lines) {
   std::string line;
-  bool first = true;
   std::size_t start = 0;
   while (true) {
     const std::size_t space = paragraph.find(' ', start);
     const std::string_view word = paragraph.substr(start, space == std::string_view::npos
                                                               ? std::string_view::npos
                                                               : space - start);
-    if (first) {
-      line = word;
-      first = false;
+    std::string candidate = line;
+    if (!line.empty()) candidate += ' ';
+    candidate += word;
+    if (text_width(candidate, size, font, bold) <= max_width) {
+      line = std::move(candidate);
     } else {
-      std::string candidate = line + ' ';
-      candidate += word;
-      if (text_width(candidate, size, font, bold) <= max_width) {
-        line = std::move(candidate);
-      } else {
-        lines.push_back(std::move(line));
-        line = word;
-      }
+      if (!line.empty()) lines.push_back(std::move(line));
+      line = cut_word(word, size, max_width, font, bold, lines);
     }
     if (space == std::string_view::npos) break;
     start = space + 1;
@@ -145,12 +149,25 @@ void wrap_paragraph(std::string_view paragraph, double size, double max_width, F
   lines.push_back(std::move(line));
 }
 
+// WinAnsiEncoding codes of the characters it places in 0x80 to 0x9F that the
+// fonts' width tables know; the rest of that range is shown as '?'.
+constexpr std::array<std::pair<char32_t, char>, 11> win_ansi_specials{{
+    {U'\u2013', '\x96'}, {U'\u2014', '\x97'}, {U'\u2018', '\x91'}, {U'\u2019', '\x92'},
+    {U'\u201A', '\x82'}, {U'\u201C', '\x93'}, {U'\u201D', '\x94'}, {U'\u2022', '\x95'},
+    {U'\u2026', '\x85'}, {U'\u20AC', '\x80'}, {U'\u2122', '\x99'},
+}};
+
+char single_byte(char32_t c) {
+  if ((c >= 32 && c <= 126) || (c >= 160 && c <= 255)) return static_cast<char>(c);
+  for (const auto& [code, byte] : win_ansi_specials)
+    if (code == c) return byte;
+  return '?';
+}
+
 }  // namespace
 
 double text_width(std::string_view text, double size, FontFamily font, bool bold) {
-  unsigned long total = 0;
-  for (std::size_t i = 0; i < text.size();) total += glyph_width(velmo::text::next_code_point_or_replacement(text, i), font, bold);
-  return static_cast<double>(total) / 1000.0 * size;
+  return points(units_of(text, font, bold), size);
 }
 
 std::vector<std::string> layout_text(std::string_view text, double size, double max_width,
@@ -159,14 +176,20 @@ std::vector<std::string> layout_text(std::string_view text, double size, double 
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find('\n', start);
-    std::string_view paragraph =
+    const std::string_view paragraph =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
     wrap_paragraph(paragraph, size, max_width, font, bold, lines);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return lines;
+}
+
+std::string pdf_single_byte_text(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) bytes += single_byte(text::next_code_point_or_replacement(text, i));
+  return bytes;
 }
 
 }  // namespace velmo::markup

@@ -31,6 +31,9 @@ Body update_check, update_install;
 // Documents on the engine (commands_engine.cpp).
 Body close_pdf, export_page_picture, open_pdf, outline, page_picture, page_vectors, page_words, render, set_wanted;
 
+// Markup exports (commands_export.cpp).
+Body export_markups;
+
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;
 

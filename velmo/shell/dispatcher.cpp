@@ -26,6 +26,7 @@ constexpr std::array kCommands = {
     Command{"close_pdf", Sync, c::close_pdf},
     Command{"compare_order", Sync, c::compare_order},
     Command{"email_available", Sync, c::email_available},
+    Command{"export_markups", Sync, c::export_markups},
     Command{"export_page_picture", Async, c::export_page_picture},
     Command{"get_settings", Sync, c::get_settings},
     Command{"history_travel", Async, c::history_travel},

@@ -108,9 +108,7 @@ void sync_folder(const fs::path& folder) {
   if (dir.valid()) ::fsync(dir.get());
 }
 
-std::expected<void, std::string> fill_and_replace(TempFile& temp, const fs::path& target,
-                                                  std::string_view bytes) {
-  if (const int error = write_all(temp.fd.get(), bytes)) return std::unexpected(errno_text(error));
+std::expected<void, std::string> flush_and_replace(TempFile& temp, const fs::path& target) {
   keep_target_mode(temp.fd.get(), target);
   if (::fsync(temp.fd.get()) != 0) return std::unexpected(errno_text(errno));
   if (const int error = temp.fd.close_now()) return std::unexpected(errno_text(error));
@@ -118,7 +116,41 @@ std::expected<void, std::string> fill_and_replace(TempFile& temp, const fs::path
   return {};
 }
 
+std::expected<void, std::string> fill_and_replace(TempFile& temp, const fs::path& target,
+                                                  std::string_view bytes) {
+  if (const int error = write_all(temp.fd.get(), bytes)) return std::unexpected(errno_text(error));
+  return flush_and_replace(temp, target);
+}
+
+// The temporary beside the target, filled and put in place; removed when any step fails.
+std::expected<void, std::string> replace_through_temp(const fs::path& target, const FileFill& fill) {
+  auto temp = create_temp(fs::path(target.string() + std::string(kAtomicTempSuffix)));
+  if (!temp) return std::unexpected(temp.error());
+  auto filled = fill(temp->path);
+  if (filled) filled = flush_and_replace(*temp, target);
+  if (!filled) {
+    ::unlink(temp->path.c_str());
+    return filled;
+  }
+  sync_folder(target.parent_path());
+  return {};
+}
+
 }  // namespace
+
+std::expected<void, std::string> replace_file(const fs::path& target, std::string_view bytes) {
+  return replace_through_temp(target, [&](const fs::path& temp) -> std::expected<void, std::string> {
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(errno_text(errno));
+    if (const int error = write_all(fd.get(), bytes)) return std::unexpected(errno_text(error));
+    if (const int error = fd.close_now()) return std::unexpected(errno_text(error));
+    return {};
+  });
+}
+
+std::expected<void, std::string> replace_file_from(const fs::path& target, const FileFill& fill) {
+  return replace_through_temp(target, fill);
+}
 
 std::expected<void, std::string> write_file_atomic(const fs::path& target, std::string_view bytes) {
   return write_file_atomic(target, bytes, fs::path(target.string() + std::string(kAtomicTempSuffix)));

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,17 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
                                                    std::string_view bytes,
                                                    const std::filesystem::path& temp_path);
+
+// Like write_file_atomic, except that the target's folder must already exist
+// (a missing one is the system's error): for files written where the user chose.
+std::expected<void, std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Writes the content of a file at the path it is given: a fresh, empty
+// temporary sibling of the target, which it may reopen by name.
+using FileFill = std::function<std::expected<void, std::string>(const std::filesystem::path& temp)>;
+
+// replace_file for content that a library writes to a path of its own.
+std::expected<void, std::string> replace_file_from(const std::filesystem::path& target, const FileFill& fill);
 
 // The path itself when nothing exists there, else the first free numbered
 // sibling "name (2).ext", "name (3).ext", … up to 9999; the path unchanged when

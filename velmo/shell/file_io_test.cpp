@@ -96,6 +96,46 @@ TEST(WriteFileAtomic, CallerChosenTemporaryName) {
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"settings.json"});
 }
 
+TEST(ReplaceFile, NeedsTheFolderAndReplacesWhole) {
+  TempDir dir;
+  auto missing = replace_file(dir / "no-folder/x.csv", "a");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_FALSE(fs::exists(dir / "no-folder"));
+
+  const fs::path target = dir / "x.csv";
+  write_file(target, "old content, longer than the new one");
+  ::chmod(target.c_str(), 0644);
+  ASSERT_TRUE(replace_file(target, "new"));
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(mode_of(target), 0644u);
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"x.csv"});
+}
+
+TEST(ReplaceFileFrom, TheFillWritesByNameAndItsFailureKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path target = dir / "book.xlsx";
+  write_file(target, "old");
+  auto failed = replace_file_from(target, [](const fs::path& temp) -> std::expected<void, std::string> {
+    write_file(temp, "half");
+    return std::unexpected("the library gave up");
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "the library gave up");
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"book.xlsx"});
+
+  fs::path used;
+  ASSERT_TRUE(replace_file_from(target, [&](const fs::path& temp) -> std::expected<void, std::string> {
+    used = temp;
+    write_file(temp, "whole");
+    return {};
+  }));
+  EXPECT_EQ(used, dir / "book.xlsx.velmo-tmp");
+  EXPECT_EQ(read_file(target), "whole");
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"book.xlsx"});
+}
+
 TEST(UniquePathFor, NumbersTheFirstFreeSibling) {
   TempDir dir;
   for (const char* name : {"site.pdf", "site (2).pdf", ".profile", "archive.tar.gz", "name.", "b"})

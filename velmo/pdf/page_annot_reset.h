@@ -1,0 +1,24 @@
+// Taking the app's own markup annotations off PDFium pages, and forgetting
+// which annotations were the app's. Page edits, pages copied in from another
+// drawing and page content restored from the history call these; the markups
+// themselves live on in the markup store and are written again by the next save.
+// Engine thread only.
+#pragma once
+
+#include <vector>
+
+#include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdfium/pdfium_library.h"
+
+namespace velmo::pdf {
+
+// Removes the annotations at these indexes of a loaded page; repeated
+// indexes count once, and an empty list leaves the page as it is.
+void remove_annots_by_index(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::vector<int> indexes);
+
+// Every page counts as prepared (nothing left to hide before it is drawn) and
+// each page's list of app-markup annotations is empty; the lists exist from
+// then on, as if the markups had loaded with none of them in the file.
+void reset_page_state(EngineDoc& doc);
+
+}  // namespace velmo::pdf
