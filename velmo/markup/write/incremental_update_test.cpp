@@ -32,9 +32,35 @@ std::vector<Markup> on_every_sheet() {
   for (std::uint64_t page = 0; page < 4; ++page)
     for (Markup m : every_kind(page)) {
       m.id = static_cast<std::uint32_t>(all.size() + 1);
+      m.no = m.id;
       all.push_back(std::move(m));
     }
   return all;
+}
+
+std::string markup_diff(const Markup& a, const Markup& b) {
+  std::string out;
+  if (!geom_eq(a.geom, b.geom)) out += "geom ";
+  const Style &x = a.style, &y = b.style;
+  if (!(x.color == y.color)) out += "color ";
+  if (x.width != y.width) out += fmt::format("width {} {} ", x.width, y.width);
+  if (x.opacity != y.opacity) out += "opacity ";
+  if (x.fill != y.fill) out += "fill ";
+  if (x.fillOpacity != y.fillOpacity) out += fmt::format("fillOpacity {} {} ", x.fillOpacity, y.fillOpacity);
+  if (x.fontSize != y.fontSize) out += "fontSize ";
+  if (!(x.textColor == y.textColor)) out += "textColor ";
+  if (x.line != y.line || x.head != y.head || x.tail != y.tail) out += "line ";
+  if (x.font != y.font || x.bold != y.bold || x.italic != y.italic || x.align != y.align) out += "font ";
+  if (x.cloud != y.cloud || x.rounded != y.rounded) out += "cloud ";
+  if (a.subject != b.subject) out += "subject " + b.subject + " ";
+  if (a.comment != b.comment || a.text != b.text) out += "texts ";
+  if (a.author != b.author || a.created != b.created) out += "author/created " + b.created + " ";
+  if (a.status != b.status || a.assignee != b.assignee) out += "status ";
+  if (!scale_eq(a.scale, b.scale)) out += "scale ";
+  if (a.depth != b.depth) out += "depth ";
+  if (a.no != b.no || a.editable != b.editable || a.subtype != b.subtype) out += "no/editable/subtype " + b.subtype;
+  if (a.replies.size() != b.replies.size()) out += "replies ";
+  return out;
 }
 
 const Markup* by_nm(const std::vector<Markup>& list, const std::string& nm) {
@@ -52,7 +78,8 @@ TEST(IncrementalUpdate, EveryKindOnFourSheetsIsAppendedAndReadsBack) {
     m.id += 1;
     markups.push_back(std::move(m));
   }
-  auto update = original.update(markups);
+  const std::vector<std::optional<Scale>> scales(4, sheet_scale());
+  auto update = original.update(markups, scales);
   ASSERT_TRUE(update.has_value()) << update.error();
   ASSERT_TRUE(update->has_value());
   const std::string saved = original.with(**update);
@@ -69,7 +96,7 @@ TEST(IncrementalUpdate, EveryKindOnFourSheetsIsAppendedAndReadsBack) {
   // Measurement intents and the standard Measure dictionary.
   for (std::string_view key : {"/IT /VqCount", "/IT /VqAngle", "/IT /VqRadius", "/IT /LineDimension",
                                "/IT /PolyLineDimension", "/IT /PolygonDimension", "/IT /PolygonCloud",
-                               "/Measure <</Type /Measure/Subtype /RL/R (1 mm = 100 mm)/X [<</Type /NumberFormat/U (mm)/C 35.27778/D 100>>]"})
+                               "/Measure <</Type /Measure/Subtype /RL/R (1 mm = 90 mm)/X [<</Type /NumberFormat/U (mm)/C 32/D 100>>]"})
     EXPECT_NE((*update)->bytes.find(key), std::string::npos) << key;
 
   const OpenedFile reopened = OpenedFile::read(saved);
@@ -83,6 +110,11 @@ TEST(IncrementalUpdate, EveryKindOnFourSheetsIsAppendedAndReadsBack) {
     EXPECT_EQ(back->page, m.page);
     EXPECT_EQ(back->comment, m.comment);
     EXPECT_EQ(back->text, m.text) << kind_name(m.kind);
+    Markup expected = m;
+    expected.id = back->id;
+    expected.origin = back->origin;
+    expected.modified = back->modified;
+    EXPECT_TRUE(markup_eq(expected, *back)) << kind_name(m.kind) << " page " << m.page << " " << markup_diff(expected, *back);
   }
   // Nothing changed since: nothing to write.
   auto again = reopened.update(reopened.parsed.markups);

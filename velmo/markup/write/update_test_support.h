@@ -98,6 +98,10 @@ inline Markup sample(std::uint32_t id, MarkupKind kind, Geom geom, std::uint64_t
   return m;
 }
 
+// A sheet scale whose millimetres per point a single-precision real holds
+// exactly, so it reads back unchanged.
+inline Scale sheet_scale() { return Scale{32, "1:90"}; }
+
 // One markup of every kind the app makes, spread over a 500 × 500 view area.
 inline std::vector<Markup> every_kind(std::uint64_t page = 0) {
   using K = MarkupKind;
@@ -126,7 +130,8 @@ inline std::vector<Markup> every_kind(std::uint64_t page = 0) {
   add(K::strike, GeomQuads{{{40, 480, 100, 12}}});
   add(K::underline, GeomQuads{{{170, 480, 100, 12}}});
   for (Markup& m : out)
-    if (is_measurement(m.kind)) m.scale = Scale{0.35277777777777775 * 100, "1:100"};
+    if (is_measurement(m.kind)) m.scale = sheet_scale();
+  out[14].style.fill = Rgb{20, 120, 200};
   return out;
 }
 
