@@ -35,16 +35,15 @@ struct Cipher {
     const std::size_t pad = block - padded.size() % block;
     padded.append(pad, static_cast<char>(pad));
     Bytes out(reinterpret_cast<const char*>(iv.data()), iv.size());
+    // The library chains the blocks itself, starting from `chain`.
     std::array<unsigned char, block> chain = iv;
-    crypto->rijndael_init(true, reinterpret_cast<const unsigned char*>(key.data()), key.size(), false,
-                          nullptr);
+    crypto->rijndael_init(true, reinterpret_cast<const unsigned char*>(key.data()), key.size(), true,
+                          chain.data());
     std::array<unsigned char, block> in{}, enc{};
     for (std::size_t at = 0; at < padded.size(); at += block) {
-      for (std::size_t i = 0; i < block; ++i)
-        in[i] = static_cast<unsigned char>(padded[at + i]) ^ chain[i];
+      for (std::size_t i = 0; i < block; ++i) in[i] = static_cast<unsigned char>(padded[at + i]);
       crypto->rijndael_process(in.data(), enc.data());
       out.append(reinterpret_cast<const char*>(enc.data()), block);
-      chain = enc;
     }
     crypto->rijndael_finalize();
     return out;
