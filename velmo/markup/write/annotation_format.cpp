@@ -75,7 +75,7 @@ PdfDict private_dict(const Markup& m, const PageFrame& frame) {
   d.set("Kind", pdf_name(kind_name(m.kind)));
   d.set("Status", pdf_text_string(m.status));
   if (!m.assignee.empty()) d.set("Assignee", pdf_text_string(m.assignee));
-  if (!m.comment.empty() && has_comment_key(m.kind)) d.set("Comment", pdf_text_string(m.comment));
+  if (!blank(m.comment) && has_comment_key(m.kind)) d.set("Comment", pdf_text_string(m.comment));
   d.set("No", static_cast<std::int64_t>(m.no));
   d.set("Size", rounded_number2(s.fontSize));
   d.set("FillOpacity", rounded_number(s.fillOpacity));
@@ -379,7 +379,8 @@ PdfDict markup_annotation(WriterContext& context, const Markup& m, const PageFra
   const std::array<double, 4> outer{box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1};
   d.set("Rect", rounded_number_array(outer));
   d.set("C", pdf_rgb_array(m.style.color));
-  if (m.style.opacity < 0.999) d.set("CA", rounded_number(m.style.opacity));
+  // Compared once rounded: 0.9985 is stored as 0.999, which is opaque enough.
+  if (round_to(m.style.opacity, 3) < 0.999) d.set("CA", rounded_number(m.style.opacity));
   kind_keys(d, m, frame, outer);
   const bool measured = m.kind == MarkupKind::length || m.kind == MarkupKind::path ||
                         m.kind == MarkupKind::area || m.kind == MarkupKind::radius;
