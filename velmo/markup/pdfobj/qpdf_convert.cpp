@@ -9,6 +9,14 @@ namespace {
 
 constexpr int max_depth = 100;
 
+// libqpdf does not keep a string's form; binary ones (file IDs, keys) are
+// written back in hexadecimal.
+bool is_binary(const std::string& bytes) {
+  for (unsigned char c : bytes)
+    if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c >= 0x7F) return true;
+  return false;
+}
+
 PdfObject convert(QPDFObjectHandle v, int depth, bool top);
 
 PdfDict convert_dict(QPDFObjectHandle v, int depth) {
@@ -28,7 +36,7 @@ PdfObject convert(QPDFObjectHandle v, int depth, bool top) {
   if (v.isInteger()) return static_cast<std::int64_t>(v.getIntValue());
   if (v.isReal()) return static_cast<float>(v.getNumericValue());
   if (v.isName()) return PdfName{v.getName().substr(1)};
-  if (v.isString()) return PdfString{v.getStringValue(), false};
+  if (v.isString()) return PdfString{v.getStringValue(), is_binary(v.getStringValue())};
   if (v.isArray()) {
     PdfArray out;
     const int n = v.getArrayNItems();
