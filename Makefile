@@ -27,6 +27,7 @@ bench: build
 	$(BUILD)/engine_bench
 	bench/compare_renderers.sh $(BUILD)
 	$(BUILD)/markup_bench
+	$(BUILD)/markup_read_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

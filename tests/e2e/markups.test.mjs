@@ -155,7 +155,7 @@ after(async () => {
 test('open_pdf reads the markups and announces them with "markups-ready"', async () => {
   const { id } = await call('open_pdf', { path: drawing });
   const ready = await readyEvent(id);
-  // No markups are read from the file yet, so no page needs drawing again.
+  // The drawing has no annotations, so no page needs drawing again.
   assert.deepEqual(Object.keys(ready.payload), ['doc', 'changed']);
   assert.deepEqual(ready.payload, { doc: id, changed: [] });
   const state = await call('markups_state', { doc: id });
@@ -255,5 +255,92 @@ test('add, undo, redo, state and preview of a length markup', async () => {
   const redone = await call('history_travel', { doc, by: 1 });
   assert.deepEqual(redone.map((step) => [step.changed, step.removed, step.meta.undoLabel]), [[[m], [], 'Add Length']]);
   assert.deepEqual((await call('markups_state', { doc })).markups, [m]);
+  await call('close_pdf', { doc });
+});
+
+/** A PDF of the given pages (each its page entries and annotation dictionaries), with true offsets. */
+function pdfWithAnnotations(pages) {
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', null];
+  const kids = [];
+  for (const page of pages) {
+    const pageNo = objects.length + 1;
+    objects.push(null);
+    const annots = page.annots.map((annot) => {
+      objects.push(annot.replace('{page}', `${pageNo} 0 R`));
+      return `${objects.length} 0 R`;
+    });
+    objects[pageNo - 1] = `<< /Type /Page /Parent 2 0 R ${page.entries} /Annots [${annots.join(' ')}] >>`;
+    kids.push(`${pageNo} 0 R`);
+  }
+  objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${pages.length} >>`;
+  let out = '%PDF-1.7\n';
+  const offsets = objects.map((body, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, 'latin1');
+}
+
+test('a drawing with annotations opens with its markups and its sheets\' sizes', async () => {
+  const file = path.join(dir, 'annotated.pdf');
+  writeFileSync(file, pdfWithAnnotations([
+    {
+      entries: '/MediaBox [0 0 612 792]',
+      annots: [
+        '<< /Type /Annot /Subtype /Square /P {page} /Rect [100 592 300 692] /C [0 0 1] /T (QA) /NM (sq-1)'
+          + ' /Contents (check this) /Velmo << /V 1 /Kind /rect /Status (Open) /No 5 >> >>',
+        '<< /Type /Annot /Subtype /Stamp /P {page} /Rect [400 700 500 750] /Name /Approved >>',
+      ],
+    },
+    {
+      entries: '/MediaBox [0 0 2384 1684] /Rotate 90',
+      annots: ['<< /Type /Annot /Subtype /Line /P {page} /L [100 100 400 100] /IT /LineDimension >>'],
+    },
+  ]));
+  const { id } = await call('open_pdf', { path: file });
+  const ready = await readyEvent(id);
+  // No page was drawn before the markups came, so none needs drawing again.
+  assert.deepEqual(ready.payload, { doc: id, changed: [] });
+  const state = await call('markups_state', { doc: id });
+  assert.equal(state.meta.readonly, null);
+  assert.deepEqual(state.markups.map((m) => [m.id, m.no, m.kind, m.page, m.editable, m.subtype]), [
+    [1, 5, 'rect', 0, true, ''],
+    [2, 6, 'other', 0, false, 'Stamp'],
+    [3, 7, 'length', 1, true, ''],
+  ]);
+  const [square, stamp, length] = state.markups;
+  assert.deepEqual(square.geom, { t: 'rect', r: [100, 100, 200, 100] });
+  assert.deepEqual([square.author, square.nm, square.comment, square.style.color], ['QA', 'sq-1', 'check this', [0, 0, 255]]);
+  assert.equal(stamp.subject, 'Stamp');
+  // On the quarter-turned A1 sheet the PDF point (100, 100) shows at (100, 100) from its top-left corner.
+  assert.deepEqual(length.geom, { t: 'poly', pts: [[100, 100], [100, 400]] });
+
+  // New markups take the style sizes of the sheet they are drawn on.
+  const draft = (page) => ({ kind: 'line', page, geom: { t: 'poly', pts: [[10, 10], [60, 10]] } });
+  const added = await call('markup_cmd', { doc: id, cmd: { kind: 'add', drafts: [draft(0), draft(1)] } });
+  const widths = added.changed.map((m) => m.style.width);
+  assert.ok(Math.abs(widths[0] - 0.80072) < 5e-6, `Letter width ${widths[0]}`);
+  assert.ok(Math.abs(widths[1] - (0.8 * Math.hypot(2384, 1684)) / 1000) < 5e-6, `A1 width ${widths[1]}`);
+  await call('close_pdf', { doc: id });
+});
+
+test('a drawing whose cross-reference had to be rebuilt shows its markups read-only', async () => {
+  const file = path.join(dir, 'damaged.pdf');
+  const bytes = pdfWithAnnotations([{
+    entries: '/MediaBox [0 0 595 842]',
+    annots: ['<< /Type /Annot /Subtype /Circle /P {page} /Rect [100 100 200 200] >>'],
+  }]).toString('latin1');
+  // startxref names a place that holds no cross-reference table.
+  writeFileSync(file, Buffer.from(bytes.replace(/startxref\n\d+/, 'startxref\n9'), 'latin1'));
+  const doc = await openReady(file);
+  const state = await call('markups_state', { doc });
+  assert.equal(state.meta.load.state, 'ready');
+  assert.match(state.meta.readonly, /^This PDF's structure is damaged, so Velmo won't write markups into it\./);
+  assert.deepEqual(state.markups.map((m) => [m.kind, m.geom]), [['ellipse', { t: 'rect', r: [100, 642, 100, 100] }]]);
   await call('close_pdf', { doc });
 });

@@ -32,8 +32,8 @@ using MarkupReader = std::function<std::expected<MarkupFileContents, std::string
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
     std::size_t page_count)>;
 
-// Until annotations are read from files: no markups and empty lists, so the
-// engine hides none of the file's annotations.
+// A reader that finds no markups and empty lists, so the engine hides none of
+// the file's annotations: the job's default, for tests of the job itself.
 std::expected<MarkupFileContents, std::string> read_no_markups(
     std::span<const std::uint8_t> bytes, const std::optional<std::string>& password,
     std::size_t page_count);
@@ -53,7 +53,7 @@ struct LoadJob {
   std::optional<std::string> password;
   std::size_t page_count = 0;
   SessionMap* sessions = nullptr;  // the app state's; it outlives every job
-  MarkupReader read_markups = read_no_markups;
+  MarkupReader read_markups = read_no_markups;  // open_pdf sets read_file_markups
   // Tells the engine which annotations are markups and waits for its answer.
   std::function<std::expected<RevisionChanges, std::string>(
       std::uint32_t doc, std::vector<std::vector<std::uint32_t>> lists)>

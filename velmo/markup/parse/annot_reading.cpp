@@ -128,10 +128,6 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-Rect normalized_view_rect(const PageFrame& frame, double l, double b, double r, double t) {
-  return pdf_rect_to_view(frame, {l, b, r, t});
-}
-
 // Kinds whose text is the box's text rather than a comment.
 bool holds_box_text(MarkupKind kind) { return kind == MarkupKind::text || kind == MarkupKind::callout; }
 
@@ -148,8 +144,6 @@ std::string strip_rich_text(std::string_view rc) {
   }
   return std::string(trim(out));
 }
-
-Geom read_line_like_kind_geom(std::vector<Point> pts) { return GeomPoly{std::move(pts)}; }
 
 std::optional<Geom> read_ink_list(QPDFObjectHandle annot, const PageFrame& frame) {
   QPDFObjectHandle list = resolve_object(entry(annot, "InkList"));
@@ -275,7 +269,7 @@ std::optional<Scale> measurement_scale(std::optional<QPDFObjectHandle> measure, 
   return page.sheetScale;
 }
 
-// The geometry and kind of one of the eleven subtypes, or none.
+// What the subtype's entries say the markup is.
 struct Shaped {
   MarkupKind kind;
   Geom geom;
@@ -352,7 +346,7 @@ std::optional<Rect> read_rect_diff(QPDFObjectHandle annot, const PageFrame& fram
       left += d[0], top -= d[1], right -= d[2], bottom += d[3];
     }
   }
-  return normalized_view_rect(frame, left, bottom, right, top);
+  return pdf_rect_to_view(frame, {left, bottom, right, top});
 }
 
 DefaultAppearance parse_default_appearance(std::string_view da) {
@@ -537,7 +531,7 @@ std::optional<Markup> read_annot_style(QPDFObjectHandle annot, std::string_view 
   } else if (subtype == "Line") {
     if (auto l = read_annot_numbers(annot, "L"); l && l->size() == 4)
       shaped = Shaped{line_kind(private_kind, measure.has_value(), intent, annot),
-                      read_line_like_kind_geom(pdf_points_to_view(frame, *l))};
+                      GeomPoly{pdf_points_to_view(frame, *l)}};
   } else if (subtype == "Polygon" || subtype == "PolyLine") {
     if (auto v = read_annot_numbers(annot, "Vertices")) {
       auto points = pdf_points_to_view(frame, *v);

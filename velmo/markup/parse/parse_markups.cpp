@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -62,17 +63,22 @@ QPDFObjectHandle inherited(QPDFObjectHandle page, const std::string& key) {
   return QPDFObjectHandle::newNull();
 }
 
+bool all_finite(const std::array<double, 4>& r) {
+  return std::ranges::all_of(r, [](double v) { return std::isfinite(v); });
+}
+
 std::array<double, 4> normalized(const std::array<double, 4>& r) {
   return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
 }
 
 PageFrame page_frame(QPDFObjectHandle page) {
   std::array<double, 4> box{0, 0, 612, 792};
-  if (auto media = read_rect4(inherited(page, "/MediaBox"))) {
+  // A box beyond any real size counts as unreadable, like a missing one.
+  if (auto media = read_rect4(inherited(page, "/MediaBox")); media && all_finite(*media)) {
     const auto m = normalized(*media);
     if (m[2] - m[0] > 0 && m[3] - m[1] > 0) box = m;
   }
-  if (auto crop = read_rect4(inherited(page, "/CropBox"))) {
+  if (auto crop = read_rect4(inherited(page, "/CropBox")); crop && all_finite(*crop)) {
     const auto c = normalized(*crop);
     const std::array<double, 4> cut{std::max(c[0], box[0]), std::max(c[1], box[1]),
                                     std::min(c[2], box[2]), std::min(c[3], box[3])};
@@ -275,10 +281,10 @@ void number_markups(std::vector<Markup>& markups) {
   std::uint32_t top = 0;
   for (const Markup& m : markups) top = std::max(top, m.no);
   std::uint32_t next = top + 1;
-  std::unordered_map<std::uint32_t, bool> used;
+  std::unordered_set<std::uint32_t> used;
   for (Markup& m : markups) {
     if (m.no == 0 || used.contains(m.no)) m.no = next++;
-    used[m.no] = true;
+    used.insert(m.no);
   }
 }
 
@@ -306,9 +312,18 @@ std::uint32_t highest_object(QPDF& qpdf) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(top, 0xFFFFFFFFu));
 }
 
-std::expected<ParsedMarkups, std::string> read_document(
-    std::shared_ptr<LoadedPdf> file, std::uint64_t header_offset,
-    std::optional<std::size_t> expected_pages) {
+// How the file was loaded.
+struct Loading {
+  std::uint64_t headerOffset = 0;
+  std::optional<std::size_t> expectedPages;
+  std::shared_ptr<const std::vector<std::uint8_t>> fileBytes;  // the file as given
+  bool encryptionIgnored = false;  // read without its security handler
+};
+
+std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPdf> file,
+                                                        const Loading& loading) {
+  const std::uint64_t header_offset = loading.headerOffset;
+  const std::optional<std::size_t> expected_pages = loading.expectedPages;
   QPDF& qpdf = file->qpdf;
   QPDFObjectHandle trailer = qpdf.getTrailer();
   auto structure = std::make_shared<FileStructure>();
@@ -401,15 +416,50 @@ std::expected<ParsedMarkups, std::string> read_document(
   structure->xrefOffset = rebuilt ? 0 : last->offset;
   structure->xrefStream = last ? last->stream : resolved_name(trailer, "/Type") == "XRef";
 
-  if (trailer.hasKey("/Encrypt") && !structure->encryption)
+  if (loading.encryptionIgnored || (trailer.hasKey("/Encrypt") && !structure->encryption))
     out.writeBlock = encrypted_block;
   else if (structure->encryption && (structure->encryption->P & 0x20) == 0)
     out.writeBlock = permission_block;
   else if (structure->xrefOffset == 0)
     out.writeBlock = damaged_block;
-  if (file->bytes->size() <= max_kept_file_bytes) out.fileBytes = file->bytes;
+  if (loading.fileBytes->size() <= max_kept_file_bytes) out.fileBytes = loading.fileBytes;
   out.structure = std::move(structure);
   return out;
+}
+
+bool is_regular_char(std::uint8_t c) {
+  constexpr std::string_view not_regular = " \t\r\n\f\0()<>[]{}/%";
+  return not_regular.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// The bytes with every Encrypt key renamed (same length, so no offset moves).
+std::vector<std::uint8_t> without_encrypt_key(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> out = bytes;
+  constexpr std::string_view key = "/Encrypt", other = "/NoCrypt";
+  const std::string_view text(reinterpret_cast<const char*>(out.data()), out.size());
+  for (auto at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    const std::size_t end = at + key.size();
+    if (end < out.size() && is_regular_char(out[end])) continue;  // EncryptMetadata and the like
+    std::copy(other.begin(), other.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return out;
+}
+
+// libqpdf refuses a security handler it cannot decrypt; a wrong password is
+// an error of its own.
+bool is_unsupported_encryption(std::string_view error) {
+  return error.find("encryption") != std::string_view::npos &&
+         error.find("invalid password") == std::string_view::npos;
+}
+
+std::expected<ParsedMarkups, std::string> load_and_read(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, const char* password, const Loading& loading) {
+  auto file = std::make_shared<LoadedPdf>();
+  file->bytes = std::move(bytes);
+  file->qpdf.setSuppressWarnings(true);
+  file->qpdf.processMemoryFile("drawing", reinterpret_cast<const char*>(file->bytes->data()),
+                               file->bytes->size(), password);
+  return read_document(file, loading);
 }
 
 }  // namespace
@@ -419,16 +469,26 @@ std::expected<ParsedMarkups, std::string> parse_markups(
     std::optional<std::size_t> expected_pages) {
   const auto header = bytes.size() < 5 ? std::nullopt : find_pdf_header(bytes);
   if (!header) return std::unexpected("not a PDF");
-  auto file = std::make_shared<LoadedPdf>();
-  file->bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  Loading loading{*header, expected_pages,
+                  std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end())};
+  std::string error;
   try {
-    file->qpdf.setSuppressWarnings(true);
-    file->qpdf.processMemoryFile("drawing", reinterpret_cast<const char*>(file->bytes->data()),
-                                 file->bytes->size(), password ? password->c_str() : nullptr);
-    return read_document(file, *header, expected_pages);
+    return load_and_read(loading.fileBytes, password ? password->c_str() : nullptr, loading);
   } catch (const std::exception& e) {
-    return std::unexpected(std::string("could not read the PDF structure: ") + e.what());
+    error = e.what();
   }
+  // A file whose security handler cannot be decrypted still shows its
+  // markups: read as it stands, with its texts as stored, and never written.
+  if (is_unsupported_encryption(error)) {
+    try {
+      loading.encryptionIgnored = true;
+      auto plain = std::make_shared<const std::vector<std::uint8_t>>(without_encrypt_key(*loading.fileBytes));
+      return load_and_read(std::move(plain), nullptr, loading);
+    } catch (const std::exception&) {
+      // The first error says more.
+    }
+  }
+  return std::unexpected("could not read the PDF structure: " + error);
 }
 
 }  // namespace velmo::markup
