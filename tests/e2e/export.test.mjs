@@ -87,7 +87,7 @@ before(async () => {
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
   await add({ kind: 'cloud', page: 0, geom: { t: 'rect', r: [10, 10, 50, 50] },
-    subject: 'Door (fire)', comment: 'Check rating, see "spec"\nand the schedule' });
+    subject: 'Door (fire)', comment: 'Check rating, see "notes"\nand the schedule' });
   await add({ kind: 'length', page: 0, geom: { t: 'poly', pts: [[100, 100], [300, 100]] } });
 });
 
@@ -110,7 +110,7 @@ test('CSV: byte-order mark, the header, CRLF lines, quoting, four decimals, ids 
   const date = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
   const [header, cloud, length] = text.slice(0, -2).split(/\r\n(?=\d)/);
   assert.equal(header, HEADER);
-  assert.match(cloud, new RegExp(`^1,A-101,1,Cloud,Door \\(fire\\),"Check rating, see ""spec""\nand the schedule",Open,,Ann,${date},,,,#[0-9A-F]{6}$`));
+  assert.match(cloud, new RegExp(`^1,A-101,1,Cloud,Door \\(fire\\),"Check rating, see ""notes""\nand the schedule",Open,,Ann,${date},,,,#[0-9A-F]{6}$`));
   // 200 points without a scale: 70.5556 mm, shown in metres.
   assert.match(length, new RegExp(`^2,A-101,1,Length,Length Measurement,,Open,,Ann,${date},0\\.0706,m,[^,]+ m,#[0-9A-F]{6}$`));
 
