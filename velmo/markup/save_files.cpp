@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <algorithm>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "velmo/markup/fingerprint.h"
@@ -17,12 +18,50 @@ namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(system_error_text(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::unexpected(system_error_text(errno));
-  return bytes;
+// pread until `length` bytes are in, or the system's error.
+std::expected<void, std::string> read_at(int fd, std::uint8_t* out, std::size_t length, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::unexpected(system_error_text(n < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> part) {
+  std::size_t done = 0;
+  while (done < part.size()) {
+    const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(system_error_text(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// The whole source into the target at its current end, by the kernel where it can.
+std::expected<void, std::string> copy_file_bytes(int from, int to, std::uint64_t size) {
+  loff_t in = 0;
+  while (static_cast<std::uint64_t>(in) < size) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - in, 1u << 30));
+    const ssize_t n = ::copy_file_range(from, &in, to, nullptr, chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) continue;
+    if (n == 0) return std::unexpected(system_error_text(EIO));
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+      return std::unexpected(system_error_text(errno));
+    // No kernel copy between these files: through a buffer.
+    std::vector<std::uint8_t> buffer(1 << 20);
+    while (static_cast<std::uint64_t>(in) < size) {
+      const std::size_t n2 = static_cast<std::size_t>(std::min<std::uint64_t>(size - in, buffer.size()));
+      if (auto r = read_at(from, buffer.data(), n2, static_cast<std::uint64_t>(in)); !r) return r;
+      if (auto w = write_all(to, {buffer.data(), n2}); !w) return w;
+      in += static_cast<loff_t>(n2);
+    }
+  }
+  return {};
 }
 
 std::string moved_text(const std::string& path) {
@@ -41,47 +80,92 @@ bool same_file_path(const fs::path& a, const fs::path& b) {
   return a.lexically_normal() == b.lexically_normal();
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> check_original_unchanged(const DocSession& session,
-                                                                               bool in_place) {
-  if (session.spare_copy && !in_place) return *session.spare_copy;
-  std::error_code error;
-  if (!fs::is_regular_file(session.path, error)) return std::unexpected(moved_text(session.path));
-  auto bytes = read_whole(session.path);
-  if (!bytes) return std::unexpected(moved_text(session.path));
-  if (session.fingerprint && fingerprint_of(*bytes) != *session.fingerprint)
-    return std::unexpected(std::string(changed_text));
-  if (session.spare_copy) return *session.spare_copy;
-  return bytes;
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
 }
 
-std::expected<void, std::string> write_temp_file(const fs::path& path,
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<OriginalFile, std::string> check_original_unchanged(const DocSession& session, bool in_place) {
+  OriginalFile out;
+  if (session.spare_copy) {
+    out.kept = *session.spare_copy;
+    out.size = out.kept.size();
+    out.endsWithLineBreak = !out.kept.empty() && (out.kept.back() == '\n' || out.kept.back() == '\r');
+    if (!in_place) return out;
+  }
+  FileDescriptor file(::open(session.path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::unexpected(moved_text(session.path));
+  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, fingerprint_tail)));
+  if (!read_at(file.get(), tail.data(), tail.size(), size - tail.size()))
+    return std::unexpected(moved_text(session.path));
+  Fingerprint found = fingerprint_of(tail);
+  found.length = size;
+  if (session.fingerprint && found != *session.fingerprint) return std::unexpected(std::string(changed_text));
+  if (session.spare_copy) return out;
+  out.file = std::move(file);
+  out.size = size;
+  out.endsWithLineBreak = !tail.empty() && (tail.back() == '\n' || tail.back() == '\r');
+  return out;
+}
+
+std::expected<void, std::string> write_temp_file(const fs::path& path, const OriginalFile& original,
                                                  std::span<const std::span<const std::uint8_t>> parts) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  const auto fail = [&](int error) -> std::expected<void, std::string> {
-    ::close(fd);
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) return std::unexpected(system_error_text(errno));
+  const auto fail = [&](std::string error) -> std::expected<void, std::string> {
+    fd = FileDescriptor();
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return std::unexpected(std::move(error));
+  };
+  if (original.file) {
+    if (auto copied = copy_file_bytes(original.file.get(), fd.get(), original.size); !copied)
+      return fail(copied.error());
+  } else if (auto written = write_all(fd.get(), original.kept); !written) {
+    return fail(written.error());
+  }
+  for (std::span<const std::uint8_t> part : parts)
+    if (auto written = write_all(fd.get(), part); !written) return fail(written.error());
+  if (::fsync(fd.get()) != 0) return fail(system_error_text(errno));
+  if (::close(fd.release()) != 0) {
+    const int error = errno;
     std::error_code ignored;
     fs::remove(path, ignored);
     return std::unexpected(system_error_text(error));
-  };
-  for (std::span<const std::uint8_t> part : parts) {
-    std::size_t done = 0;
-    while (done < part.size()) {
-      const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    return std::unexpected(system_error_text(errno));
   }
   return {};
+}
+
+Fingerprint fingerprint_after(const OriginalFile& original, std::span<const std::span<const std::uint8_t>> parts) {
+  std::vector<std::uint8_t> tail;
+  std::uint64_t length = original.size;
+  for (auto part : parts) length += part.size();
+  for (auto it = parts.rbegin(); it != parts.rend() && tail.size() < fingerprint_tail; ++it) {
+    const std::size_t take = std::min(it->size(), fingerprint_tail - tail.size());
+    tail.insert(tail.begin(), it->end() - static_cast<std::ptrdiff_t>(take), it->end());
+  }
+  if (tail.size() < fingerprint_tail && original.size > 0) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(original.size, fingerprint_tail - tail.size()));
+    std::vector<std::uint8_t> before(take);
+    if (original.file)
+      (void)read_at(original.file.get(), before.data(), take, original.size - take);
+    else
+      std::copy(original.kept.end() - static_cast<std::ptrdiff_t>(take), original.kept.end(), before.begin());
+    tail.insert(tail.begin(), before.begin(), before.end());
+  }
+  Fingerprint f = fingerprint_of(tail);
+  f.length = length;
+  return f;
 }
 
 std::expected<void, std::string> replace_with(const fs::path& from, const fs::path& to) {

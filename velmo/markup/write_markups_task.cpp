@@ -73,20 +73,6 @@ void bind_to_update(DocSession& session, bool line_feed, UpdateOutput& update) {
   update_history_copies(session.store);
 }
 
-// The fingerprint of the parts written one after the other, from their tail only.
-Fingerprint fingerprint_of_parts(std::span<const std::span<const std::uint8_t>> parts) {
-  std::vector<std::uint8_t> tail;
-  std::uint64_t length = 0;
-  for (auto part : parts) length += part.size();
-  for (auto it = parts.rbegin(); it != parts.rend() && tail.size() < fingerprint_tail; ++it) {
-    const std::size_t take = std::min(it->size(), fingerprint_tail - tail.size());
-    tail.insert(tail.begin(), it->end() - static_cast<std::ptrdiff_t>(take), it->end());
-  }
-  Fingerprint f = fingerprint_of(tail);
-  f.length = length;
-  return f;
-}
-
 }  // namespace
 
 std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, std::uint32_t doc,
@@ -108,9 +94,8 @@ std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, 
 
   auto original = check_original_unchanged(*session, in_place);
   if (!original) return std::unexpected(original.error());
-  std::vector<std::uint8_t>& bytes = *original;
   if (!session->structure) return std::unexpected("no file structure");
-  const bool line_feed = bytes.empty() || (bytes.back() != '\n' && bytes.back() != '\r');
+  const bool line_feed = !original->endsWithLineBreak;
 
   UpdateInput input;
   input.structure = session->structure;
@@ -120,7 +105,7 @@ std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, 
   input.scales = session->store.sheet_scales;
   input.fileScales = session->file_sheet_scales;
   input.units = units;
-  input.base = bytes.size() + (line_feed ? 1 : 0) - session->structure->headerOffset;
+  input.base = original->size + (line_feed ? 1 : 0) - session->structure->headerOffset;
   input.noPrivate = session->no_private_dict;
   auto update = write_incremental_update(input);
   if (!update) return std::unexpected(update.error());
@@ -134,13 +119,13 @@ std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, 
   }
 
   const fs::path temp = temp_sibling(target);
-  std::vector<std::span<const std::uint8_t>> parts{bytes};
+  std::vector<std::span<const std::uint8_t>> parts;
   static constexpr std::uint8_t lf[] = {'\n'};
   if (update->has_value()) {
     if (line_feed) parts.emplace_back(lf);
     parts.push_back(bytes_of((*update)->bytes));
   }
-  if (auto written = write_temp_file(temp, parts); !written)
+  if (auto written = write_temp_file(temp, *original, parts); !written)
     return std::unexpected("could not write " + temp.string() + ": " + written.error());
   if (in_place && keep_previous) keep_previous(target);
   if (auto replaced = replace_with(temp, target); !replaced) {
@@ -149,7 +134,7 @@ std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, 
     return std::unexpected("could not replace " + target.string() + ": " + replaced.error());
   }
 
-  const Fingerprint fingerprint = fingerprint_of_parts(parts);
+  const Fingerprint fingerprint = fingerprint_after(*original, parts);
 
   if (!copy) {
     if (update->has_value()) bind_to_update(*session, line_feed, **update);

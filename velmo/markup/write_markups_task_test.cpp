@@ -110,6 +110,19 @@ TEST(WriteMarkupsTask, TheNextSaveAppendsOnlyWhatChangedAfterIt) {
   EXPECT_EQ(reopened.parsed.markups[0].kind, MarkupKind::note);
 }
 
+TEST(WriteMarkupsTask, AKeptCopyOfTheBytesGrowsWithEachSave) {
+  OpenDrawing d("kept");
+  d.session().spare_copy = std::vector<std::uint8_t>(d.original.begin(), d.original.end());
+  d.add(MarkupKind::polygon, GeomPoly{{{40, 40}, {140, 40}, {90, 110}}});
+  ASSERT_TRUE(d.save().has_value());
+  const std::string after = read_bytes(d.file);
+  EXPECT_EQ(std::string(d.session().spare_copy->begin(), d.session().spare_copy->end()), after);
+  // The file on disk is still checked against the fingerprint.
+  write_bytes(d.file, after + " ");
+  d.add(MarkupKind::note, GeomPoint{{300, 300}});
+  EXPECT_FALSE(d.save().has_value());
+}
+
 TEST(WriteMarkupsTask, SaveAsWithoutChangesCopiesTheFileAndRebinds) {
   OpenDrawing d("save-as");
   const fs::path other = d.dir / "copy.pdf";
