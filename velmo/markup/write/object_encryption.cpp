@@ -16,6 +16,7 @@ struct Cipher {
   std::shared_ptr<QPDFCryptoImpl> crypto;
   Bytes key;  // the object's key
   bool aes = false;
+  bool identity = false;  // the Identity crypt filter: nothing changes
 
   Bytes rc4(const Bytes& data) const {
     Bytes out(data.size(), '\0');
@@ -70,8 +71,18 @@ Bytes object_key(QPDFCryptoImpl& crypto, const FileEncryption& e, ObjectId id, b
   return Bytes(reinterpret_cast<const char*>(digest), std::min<std::size_t>(e.key.size() + 5, 16));
 }
 
+// Revision 4 may name the Identity filter for strings or streams: those stay in clear.
+bool identity_filter(const FileEncryption& e, const char* key) {
+  if (e.V < 4) return false;
+  QPDFObjectHandle dict = e.dictionary;
+  if (!dict.isDictionary()) return false;
+  QPDFObjectHandle name = dict.getKey(key);
+  return name.isName() && name.getName() == "/Identity";
+}
+
 PdfObject encrypt_value(const Cipher& strings, const Cipher& streams, const PdfObject& v) {
-  if (const auto* s = v.get<PdfString>()) return PdfString{strings.apply(s->bytes), s->hex};
+  if (const auto* s = v.get<PdfString>())
+    return strings.identity ? v : PdfString{strings.apply(s->bytes), s->hex};
   if (const auto* a = v.get<PdfArray>()) {
     PdfArray out;
     out.reserve(a->size());
@@ -86,7 +97,7 @@ PdfObject encrypt_value(const Cipher& strings, const Cipher& streams, const PdfO
   if (const auto* st = v.get<PdfStream>()) {
     PdfStream out;
     out.dict = std::get<PdfDict>(encrypt_value(strings, streams, st->dict).value);
-    out.data = streams.apply(st->data);
+    out.data = streams.identity ? st->data : streams.apply(st->data);
     return out;
   }
   return v;
@@ -99,8 +110,10 @@ std::expected<PdfObject, std::string> encrypt_object(const FileEncryption& e, Ob
   try {
     auto crypto = QPDFCryptoProvider::getImpl();
     if (e.key.empty()) return std::unexpected("could not encrypt: the file key is unknown");
-    const Cipher strings{crypto, object_key(*crypto, e, id, e.stringsAes), e.stringsAes};
-    const Cipher streams{crypto, object_key(*crypto, e, id, e.streamsAes), e.streamsAes};
+    const Cipher strings{crypto, object_key(*crypto, e, id, e.stringsAes), e.stringsAes,
+                         identity_filter(e, "/StrF")};
+    const Cipher streams{crypto, object_key(*crypto, e, id, e.streamsAes), e.streamsAes,
+                         identity_filter(e, "/StmF")};
     return encrypt_value(strings, streams, object);
   } catch (const std::exception& ex) {
     return std::unexpected(std::string("could not encrypt: ") + ex.what());

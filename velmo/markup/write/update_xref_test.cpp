@@ -71,5 +71,31 @@ TEST(UpdateXref, StreamSectionIsItsOwnLastObject) {
   EXPECT_TRUE(b.ends_with("endobj\n\nstartxref\n" + std::to_string(out->xrefOffset) + "\n%%EOF\n"));
 }
 
+TEST(UpdateXref, ADirectEncryptDictionaryIsWrittenOnceMoreAfterTheObjects) {
+  Structure s;
+  FileEncryption e;
+  e.dictionary = QPDFObjectHandle::parse(
+      "<< /Filter /Standard /V 4 /R 4 /Length 128 /O <0102> /U <0304> /P -3904 /StrF /Identity /StmF /StdCF "
+      "/CF << /StdCF << /Type /CryptFilter /CFM /V2 >> >> /Extra 1 >>");
+  e.V = 4;
+  e.R = 4;
+  e.P = -3904;
+  e.key = std::string(16, '\x11');
+  s.fs.encryption = e;
+  std::vector<std::pair<ObjectId, PdfObject>> objects;
+  PdfStream stream;
+  stream.data = "plain";
+  objects.emplace_back(ObjectId{21, 0}, PdfArray{PdfString{"text"}, stream});
+  auto out = write_update_objects(std::move(objects), s.fs, 0);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  // Identity strings stay in clear; the stream is encrypted.
+  EXPECT_NE(out->bytes.find("[(text) <</Length 5>>"), std::string::npos) << out->bytes;
+  EXPECT_EQ(out->bytes.find("stream\nplain\n"), std::string::npos);
+  EXPECT_NE(out->bytes.find("22 0 obj\n<</Filter /Standard/V 4/R 4/Length 128/EncryptMetadata true/O <0102>/U <0304>"
+                            "/P -3904/CF <</StdCF <</CFM /V2/Type /CryptFilter>>>>/StmF /StdCF/StrF /Identity>>\nendobj\n"),
+            std::string::npos) << out->bytes;
+  EXPECT_NE(out->bytes.find("/Encrypt 22 0 R/Prev 4242/Size 23>>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmo::markup
