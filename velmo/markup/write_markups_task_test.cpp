@@ -110,6 +110,33 @@ TEST(WriteMarkupsTask, TheNextSaveAppendsOnlyWhatChangedAfterIt) {
   EXPECT_EQ(reopened.parsed.markups[0].kind, MarkupKind::note);
 }
 
+TEST(WriteMarkupsTask, UndoCopiesTakeTheOriginsOfTheWrite) {
+  OpenDrawing d("undo-copies");
+  Markup& added = d.add(MarkupKind::rect, GeomRect{{40, 40, 100, 60}});
+  added.replies.push_back(Reply{"r1", "Bo", "2024-05-02T08:00:00+02:00", "Fine", std::nullopt});
+  Markup before = added;
+  before.comment = "older";
+  d.session().store.steps.push_back(MarkupStep{"Comment", {MarkupEdit{before, added.id, added}}, {}, {}, {}});
+  d.session().store.cursor = 1;
+  ASSERT_TRUE(d.save().has_value());
+  const Markup& now = d.session().store.markups.back();
+  ASSERT_TRUE(now.origin && now.origin->annotObject);
+  ASSERT_TRUE(now.replies[0].object);
+  for (const auto& copy : {d.session().store.steps[0].edits[0].before, d.session().store.steps[0].edits[0].after}) {
+    ASSERT_TRUE(copy && copy->origin);
+    EXPECT_EQ(copy->origin->annotObject, now.origin->annotObject);
+    EXPECT_EQ(copy->replies[0].object, now.replies[0].object);
+  }
+  // Undoing to the older comment is one rewritten annotation, not a new one.
+  Markup undone = *d.session().store.steps[0].edits[0].before;
+  d.session().store.put(undone);
+  ASSERT_TRUE(d.save().has_value());
+  const OpenedFile reopened = OpenedFile::read(read_bytes(d.file));
+  ASSERT_EQ(reopened.parsed.markups.size(), 1u);
+  EXPECT_EQ(reopened.parsed.markups[0].comment, "older");
+  EXPECT_EQ(reopened.parsed.markups[0].replies.size(), 1u);
+}
+
 TEST(WriteMarkupsTask, AKeptCopyOfTheBytesGrowsWithEachSave) {
   OpenDrawing d("kept");
   d.session().spare_copy = std::vector<std::uint8_t>(d.original.begin(), d.original.end());
