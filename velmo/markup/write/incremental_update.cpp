@@ -274,18 +274,16 @@ class Writer {
         page_dirty = true;
       }
       next.annots.clear();
-      for (const PdfObject& e : annots) next.annots.push_back(e.get<PdfRef>() ? to_qpdf(e, qpdf) : to_qpdf(e, qpdf));
+      for (const PdfObject& e : annots) next.annots.push_back(to_qpdf(e, qpdf));
     }
     if (scale_changed(index)) {
       PdfArray vp;
-      std::vector<QPDFObjectHandle> kept;
       const auto& scale = in_.scales[index];
       if (scale) vp.push_back(sheet_scale_viewport(in_.frames[index], *scale, in_.units.length));
       for (const QPDFObjectHandle& e : rec.viewports) {
         QPDFObjectHandle v = e;
         if (v.isDictionary() && read_annot_name(v, "Name") == sheet_scale_viewport_name) continue;
         vp.push_back(from_qpdf(v));
-        kept.push_back(v);
       }
       next.viewports.clear();
       for (const PdfObject& e : vp) next.viewports.push_back(to_qpdf(e, qpdf));

@@ -123,8 +123,12 @@ TEST(UpdateFiles, EncryptedFilesGetObjectsEncryptedTheSameWay) {
     ASSERT_EQ(made.status, 0) << made.output;
     const std::string saved = add_markups_and_check(dir, read_bytes(dir / "locked.pdf"), "user");
     ASSERT_FALSE(saved.empty());
-    // The comment is not in the file in clear.
+    // The comment is not in the file in clear, and the update names the
+    // file's own Encrypt object instead of writing another.
     EXPECT_EQ(saved.find("north"), std::string::npos);
+    const std::string update = saved.substr(read_bytes(dir / "locked.pdf").size());
+    EXPECT_EQ(update.find("/Filter /Standard"), std::string::npos);
+    EXPECT_NE(update.find("/Encrypt "), std::string::npos);
     // Another reader decrypts it too.
     const auto shown = run_command("qpdf --password=user --qdf --object-streams=disable " +
                                    quoted(dir / "saved.pdf") + " -");
