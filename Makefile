@@ -28,6 +28,7 @@ bench: build
 	bench/compare_renderers.sh $(BUILD)
 	$(BUILD)/markup_bench
 	$(BUILD)/markup_read_bench
+	$(BUILD)/markup_write_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build
