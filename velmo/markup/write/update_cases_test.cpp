@@ -169,5 +169,24 @@ TEST(UpdateCases, PageLabelsGoIntoTheCatalog) {
   EXPECT_NE(json.output.find("\"/St\": 4"), std::string::npos) << json.output;
 }
 
+TEST(UpdateCases, HostileForeignEntriesAreWrittenBackSafely) {
+  const fs::path dir = test_folder("hostile");
+  const std::string deep = std::string(150, '[') + "1" + std::string(150, ']');
+  const std::string annot = "<< /Type /Annot /Subtype /Stamp /Rect [10 10 60 60] /P {page} /Deep " + deep +
+                            " /Huge 99999999999999 /Self {annot:0} >>";
+  const OpenedFile file = OpenedFile::read(sheets_pdf(annot));
+  ASSERT_EQ(file.parsed.markups.size(), 1u);
+  std::vector<Markup> markups = file.parsed.markups;
+  markups[0].comment = "Checked";
+  std::string update;
+  const OpenedFile after = saved(file, markups, &update);
+  write_bytes(dir / "saved.pdf", after.bytes);
+  expect_qpdf_clean(dir / "saved.pdf");
+  ASSERT_EQ(after.parsed.markups.size(), 1u);
+  EXPECT_EQ(after.parsed.markups[0].comment, "Checked");
+  // Nesting past the limit is cut to null rather than followed forever.
+  EXPECT_NE(update.find("null"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmo::markup
