@@ -7,7 +7,7 @@ namespace velmo::markup {
 
 namespace {
 
-constexpr int max_depth = 100;
+constexpr int max_depth = 256;
 
 // libqpdf does not keep a string's form; binary ones (file IDs, keys) are
 // written back in hexadecimal.

@@ -12,7 +12,7 @@ namespace velmo::markup {
 
 // The value itself (an indirect object's contents); values nested inside it
 // that are indirect become references. A stream keeps its dictionary only:
-// its data is never copied. Nesting past 100 levels becomes null.
+// its data is never copied. Nesting past 256 levels becomes null.
 PdfObject from_qpdf(QPDFObjectHandle value);
 // Like from_qpdf, but an indirect value itself becomes its reference.
 PdfObject from_qpdf_value(QPDFObjectHandle value);

@@ -171,7 +171,7 @@ TEST(UpdateCases, PageLabelsGoIntoTheCatalog) {
 
 TEST(UpdateCases, HostileForeignEntriesAreWrittenBackSafely) {
   const fs::path dir = test_folder("hostile");
-  const std::string deep = std::string(150, '[') + "1" + std::string(150, ']');
+  const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');
   const std::string annot = "<< /Type /Annot /Subtype /Stamp /Rect [10 10 60 60] /P {page} /Deep " + deep +
                             " /Huge 99999999999999 /Self {annot:0} >>";
   const OpenedFile file = OpenedFile::read(sheets_pdf(annot));
