@@ -169,6 +169,29 @@ TEST(UpdateCases, PageLabelsGoIntoTheCatalog) {
   EXPECT_NE(json.output.find("\"/St\": 4"), std::string::npos) << json.output;
 }
 
+TEST(UpdateCases, AnIndirectAnnotsArrayIsRewrittenInsteadOfThePage) {
+  const fs::path dir = test_folder("indirect-annots");
+  fixtures::PdfObjectsFile pdf;
+  const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] /Annots 4 0 R >>");
+  pdf.add("[5 0 R]");
+  pdf.add("<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /P 3 0 R >>");
+  const OpenedFile file = OpenedFile::read(pdf.build(catalog));
+  ASSERT_TRUE(file.parsed.structure->pages[0].annotsIndirect);
+  std::vector<Markup> markups = file.parsed.markups;
+  markups.push_back(sample(9, MarkupKind::arrow, GeomPoly{{{100, 100}, {200, 150}}}));
+  std::string update;
+  const OpenedFile after = saved(file, markups, &update);
+  const auto headers = object_headers(update);
+  EXPECT_NE(std::ranges::find(headers, "4 0"), headers.end());
+  EXPECT_EQ(std::ranges::find(headers, "3 0"), headers.end());
+  EXPECT_NE(update.find("4 0 obj\n[5 0 R 6 0 R]\nendobj"), std::string::npos) << update;
+  write_bytes(dir / "saved.pdf", after.bytes);
+  expect_qpdf_clean(dir / "saved.pdf");
+  EXPECT_EQ(after.parsed.markups.size(), 2u);
+}
+
 TEST(UpdateCases, HostileForeignEntriesAreWrittenBackSafely) {
   const fs::path dir = test_folder("hostile");
   const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');
