@@ -29,6 +29,7 @@ bench: build
 	$(BUILD)/markup_bench
 	$(BUILD)/markup_read_bench
 	$(BUILD)/save_bench
+	$(BUILD)/markup_write_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -40,6 +40,9 @@ struct DocSession {
   bool content_dirty = false;        // page content differs from the saved file
   bool redo_content_dropped = false; // the document history's redo list must be emptied too
   bool pages_changed = false;        // the next save writes the file in full
+  // Annotations are written without the private dictionary (set once page
+  // edits have brought their markup changes in).
+  bool no_private_dict = false;
 };
 
 DocSession new_doc_session(std::string path, std::optional<std::string> password,

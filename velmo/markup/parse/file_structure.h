@@ -17,6 +17,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "velmo/markup/parse/file_records.h"
+#include "velmo/markup/pdfobj/pdf_object.h"
 
 namespace velmo::markup {
 
@@ -69,9 +70,10 @@ struct FileStructure {
   bool xrefStream = false;
 };
 
-// The state of one write.
+// The state of one write. Its objects are our own values: libqpdf
+// dictionaries sort their keys, and an update's bytes follow a fixed order.
 struct WriterContext {
-  std::vector<std::pair<ObjectId, QPDFObjectHandle>> objects;  // in the order made
+  std::vector<std::pair<ObjectId, PdfObject>> objects;  // in the order made
   std::string writeTime;
   std::shared_ptr<const FileStructure> structure;
   std::uint32_t nextObject = 1;

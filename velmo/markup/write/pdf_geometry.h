@@ -9,20 +9,21 @@
 #include <vector>
 
 #include "velmo/markup/page_box.h"
-#include "velmo/markup/pdf_object.h"
+#include "velmo/markup/pdfobj/pdf_object.h"
 #include "velmo/markup/records.h"
 
 namespace velmo::markup {
 
-PdfObject pdf_name(std::string_view bytes);
-void dict_set(PdfDict& dict, std::string_view key, PdfObject value);
-
-// Three decimals, halves away from zero; whole values become integers and a
-// non-finite value the integer 0.
-PdfObject pdf_number(double value);
-PdfObject pdf_number_array(std::span<const double> values);
-// Content-stream text of a number by the same rounding: "772", "100.123".
+// Halves away from zero.
+double round_to(double value, int decimals);
+// The number to three (two) decimals as a PDF number: 772, 100.123.
+PdfObject rounded_number(double value);
+PdfObject rounded_number2(double value);
+PdfObject rounded_number_array(std::span<const double> values);
+// Content-stream text of a number to three decimals: "772", "100.123".
 std::string pdf_number_text(double value);
+// The colour as [r g b] in 0 to 1, three decimals each.
+PdfObject pdf_rgb_array(Rgb color);
 
 // `RD` of an annotation whose rectangle is A and whose drawn shape is B, both
 // [x0, y0, x1, y1] in user space: left, top, right, bottom, never negative.
@@ -30,6 +31,7 @@ PdfObject pdf_rect(const std::array<double, 4>& annot, const std::array<double, 
 
 PdfObject border_style_dict(double width, LineStyle line);
 PdfObject line_endings_array(LineEnd head, LineEnd tail);
+std::string_view line_end_pdf_name(LineEnd end);
 
 // x, y, x, y, ... in user space, unrounded.
 std::vector<double> pdf_points(const PageBox& box, std::span<const Point> points);

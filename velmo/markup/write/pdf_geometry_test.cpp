@@ -1,4 +1,4 @@
-#include "velmo/markup/pdf_geometry.h"
+#include "velmo/markup/write/pdf_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +32,18 @@ TEST(PdfGeometry, NumbersKeepThreeDecimals) {
     EXPECT_EQ(pdf_number_text(c.value), c.text) << c.value;
   }
   const double values[] = {1.0, 0.5, std::numeric_limits<double>::infinity(), 123456.0004, -3.25};
-  EXPECT_EQ(pdf_syntax(pdf_number_array(values)), "[1 0.5 0 123456 -3.25]");
-  EXPECT_TRUE(std::holds_alternative<std::int64_t>(pdf_number(1.0).value));
-  EXPECT_TRUE(std::holds_alternative<float>(pdf_number(0.5).value));
+  EXPECT_EQ(pdf_syntax(rounded_number_array(values)), "[1 0.5 0 123456 -3.25]");
+  EXPECT_TRUE(std::holds_alternative<std::int64_t>(rounded_number(1.0).value));
+  EXPECT_TRUE(std::holds_alternative<float>(rounded_number(0.5).value));
   // Whole values from 10^15 on stay reals.
-  EXPECT_TRUE(std::holds_alternative<std::int64_t>(pdf_number(999999999999999.0).value));
-  EXPECT_TRUE(std::holds_alternative<float>(pdf_number(1e15).value));
+  EXPECT_TRUE(std::holds_alternative<std::int64_t>(rounded_number(999999999999999.0).value));
+  EXPECT_TRUE(std::holds_alternative<float>(rounded_number(1e15).value));
 }
 
 TEST(PdfGeometry, BorderStylesLineEndsRectDifferencesAndColours) {
-  EXPECT_EQ(pdf_syntax(border_style_dict(0, LineStyle::dotted)), "<< /Type /Border /W 0 /S /D /D [0 1] >>");
-  EXPECT_EQ(pdf_syntax(border_style_dict(2, LineStyle::dashed)), "<< /Type /Border /W 2 /S /D /D [6 4] >>");
-  EXPECT_EQ(pdf_syntax(border_style_dict(1.5, LineStyle::solid)), "<< /Type /Border /W 1.5 /S /S >>");
+  EXPECT_EQ(pdf_syntax(border_style_dict(0, LineStyle::dotted)), "<</Type /Border/W 0/S /D/D [0 1]>>");
+  EXPECT_EQ(pdf_syntax(border_style_dict(2, LineStyle::dashed)), "<</Type /Border/W 2/S /D/D [6 4]>>");
+  EXPECT_EQ(pdf_syntax(border_style_dict(1.5, LineStyle::solid)), "<</Type /Border/W 1.5/S /S>>");
   EXPECT_EQ(pdf_syntax(line_endings_array(LineEnd::none, LineEnd::closedArrow)), "[/None /ClosedArrow]");
   EXPECT_EQ(pdf_syntax(line_endings_array(LineEnd::rOpenArrow, LineEnd::slash)), "[/ROpenArrow /Slash]");
   // A shape poking out on the left gives 0 there, never a negative difference.
@@ -52,11 +52,7 @@ TEST(PdfGeometry, BorderStylesLineEndsRectDifferencesAndColours) {
   EXPECT_EQ(pdf_color_text({255, 255, 255}), "1 1 1");
   EXPECT_EQ(pdf_color_text({128, 0, 255}), "0.502 0 1");
 
-  PdfDict dict;
-  dict_set(dict, "Subtype", pdf_name("Line"));
-  dict_set(dict, "NM", pdf_name("a b"));
-  dict_set(dict, "Subtype", pdf_name("Square"));
-  EXPECT_EQ(pdf_syntax({dict}), "<< /Subtype /Square /NM /a#20b >>");
+  EXPECT_EQ(pdf_syntax(pdf_rgb_array({128, 0, 255})), "[0.502 0 1]");
 }
 
 }  // namespace

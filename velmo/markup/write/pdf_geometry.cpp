@@ -1,4 +1,4 @@
-#include "velmo/markup/pdf_geometry.h"
+#include "velmo/markup/write/pdf_geometry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,12 +12,13 @@ namespace velmo::markup {
 
 namespace {
 
-double three_decimals(double x) { return std::round(x * 1000) / 1000; }
+double three_decimals(double x) { return round_to(x, 3); }
 
 constexpr std::array<std::string_view, 10> line_end_pdf_names{
     "None", "OpenArrow", "ClosedArrow", "Circle", "Square", "Diamond", "Butt", "Slash",
     "ROpenArrow", "RClosedArrow"};
 
+// A rotation outside 0-3 counts as none, as the page shows it.
 Point to_user_space(const PageBox& b, Point v) {
   switch (b.rotation) {
     case 1: return {b.x0 + v.y, b.y0 + v.x};
@@ -29,23 +30,26 @@ Point to_user_space(const PageBox& b, Point v) {
 
 }  // namespace
 
-PdfObject pdf_name(std::string_view bytes) { return {PdfName{std::string(bytes)}}; }
-
-void dict_set(PdfDict& dict, std::string_view key, PdfObject value) { dict.set(key, std::move(value)); }
-
-PdfObject pdf_number(double value) {
-  const double v = three_decimals(value);
-  if (!std::isfinite(v)) return {std::int64_t{0}};
-  if (v == std::trunc(v) && std::abs(v) < 1e15) return {static_cast<std::int64_t>(v)};
-  return {static_cast<float>(v)};
+double round_to(double value, int decimals) {
+  const double f = decimals == 2 ? 100 : 1000;
+  return std::round(value * f) / f;
 }
 
-PdfObject pdf_number_array(std::span<const double> values) {
+PdfObject rounded_number(double value) { return pdf_number(round_to(value, 3)); }
+PdfObject rounded_number2(double value) { return pdf_number(round_to(value, 2)); }
+
+PdfObject rounded_number_array(std::span<const double> values) {
   PdfArray out;
   out.reserve(values.size());
-  for (double v : values) out.push_back(pdf_number(v));
+  for (double v : values) out.push_back(rounded_number(v));
   return {std::move(out)};
 }
+
+PdfObject pdf_rgb_array(Rgb c) {
+  return PdfArray{rounded_number(c.r / 255.0), rounded_number(c.g / 255.0), rounded_number(c.b / 255.0)};
+}
+
+std::string_view line_end_pdf_name(LineEnd end) { return line_end_pdf_names[static_cast<std::size_t>(end)]; }
 
 std::string pdf_number_text(double value) {
   const double v = three_decimals(value);
@@ -59,20 +63,20 @@ std::string pdf_number_text(double value) {
 PdfObject pdf_rect(const std::array<double, 4>& a, const std::array<double, 4>& b) {
   const std::array<double, 4> differences{b[0] - a[0], a[3] - b[3], a[2] - b[2], b[1] - a[1]};
   PdfArray out;
-  for (double d : differences) out.push_back(pdf_number(std::max(d, 0.0)));
+  for (double d : differences) out.push_back(rounded_number(std::max(d, 0.0)));
   return {std::move(out)};
 }
 
 PdfObject border_style_dict(double width, LineStyle line) {
   PdfDict dict;
   dict.set("Type", pdf_name("Border"));
-  dict.set("W", pdf_number(width));
+  dict.set("W", rounded_number(width));
   const auto dash = line_dash(line, width);
   if (!dash) {
     dict.set("S", pdf_name("S"));
   } else {
     dict.set("S", pdf_name("D"));
-    dict.set("D", pdf_number_array(*dash));
+    dict.set("D", rounded_number_array(*dash));
   }
   return {std::move(dict)};
 }
