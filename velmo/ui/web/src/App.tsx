@@ -7,6 +7,8 @@ import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { Rail } from './Rail';
+import { CalibratePick } from './scale/CalibratePick';
+import { ScaleDialogHost } from './scale/ScaleDialog';
 import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
@@ -26,6 +28,7 @@ export function App() {
         <Toasts />
         <PasswordPrompt />
         <CloseGuard />
+        <ScaleDialogHost />
         <MenuHost />
         <Busy />
       </div>
@@ -61,6 +64,7 @@ function Workspace({ doc }: { doc: DocState }) {
         <div className="centre">
           <div className="viewing">
             <SheetView key={doc.id} doc={doc} />
+            <CalibratePick doc={doc} />
             <Banner doc={doc} />
           </div>
         </div>

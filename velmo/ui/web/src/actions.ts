@@ -24,6 +24,7 @@ import { centrePoint, viewerSize } from './view';
 import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './handover';
 
 export * from './saving';
+export * from './scale/applyScale';
 export { toast } from './store';
 
 // ---------------------------------------------------------------------------

@@ -32,7 +32,7 @@ const NAMES: Record<Feature, string> = {
 const READY: Record<Feature, boolean> = {
   palette: false,
   settings: false,
-  scale: false,
+  scale: true,
   combine: false,
   compare: false,
   compress: false,
