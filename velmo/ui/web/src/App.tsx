@@ -6,6 +6,8 @@ import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
 import { CloseGuard, PasswordPrompt } from './Prompts';
+import { MarkupListHost } from './panels/MarkupList';
+import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
 import { CalibratePick } from './scale/CalibratePick';
 import { ScaleDialogHost } from './scale/ScaleDialog';
@@ -48,6 +50,7 @@ function Workspace({ doc }: { doc: DocState }) {
   const rail = useStore((s) => s.rail);
   const overlay = useStore((s) => s.overlay);
   const mode = useStore((s) => s.mode);
+  const panel = useStore((s) => s.panel);
 
   // Comparing needs a comparison of the document shown.
   useEffect(() => {
@@ -67,11 +70,20 @@ function Workspace({ doc }: { doc: DocState }) {
             <CalibratePick doc={doc} />
             <Banner doc={doc} />
           </div>
+          <MarkupListHost doc={doc} />
         </div>
+        {panel && !narrow && <ReviewPanel doc={doc} />}
         {narrow && overlay === 'rail' && (
           <div className="overlay-backdrop" onPointerDown={() => setState({ overlay: null })}>
             <div className="overlay left" onPointerDown={(e) => e.stopPropagation()}>
               <Rail doc={doc} />
+            </div>
+          </div>
+        )}
+        {narrow && overlay === 'panel' && (
+          <div className="overlay-backdrop" onPointerDown={() => setState({ overlay: null })}>
+            <div className="overlay right" onPointerDown={(e) => e.stopPropagation()}>
+              <ReviewPanel doc={doc} />
             </div>
           </div>
         )}

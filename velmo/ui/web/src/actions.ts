@@ -25,6 +25,7 @@ import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './hando
 
 export * from './saving';
 export * from './scale/applyScale';
+export { toggleList, togglePanel } from './panels/listActions';
 export { toast } from './store';
 
 // ---------------------------------------------------------------------------
