@@ -148,7 +148,7 @@ function MarkupList({ doc }: { doc: DocState }) {
           onChange={(e) => patch({ filter: e.target.value })}
         />
         <span className="list-count" data-testid="list-count">{`${rows.length} of ${doc.markups.length}`}</span>
-        <span className="list-totals" data-testid="list-totals">
+        <span className="list-totals" data-testid="list-totals" title={totals.join(' · ')}>
           {totals.map((t) => (
             <span key={t}>{t}</span>
           ))}
