@@ -113,7 +113,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
     // Without a scale the back end measures the printed length: 787.5 pt is 10 15/16 in, to the nearest eighth 11.
     assert.deepEqual(await measures(), [[`0'-11"`, null]]);
 
-    await page.getByRole('button', { name: 'No scale set' }).click();
+    await page.locator('.statusbar').getByRole('button', { name: 'No scale set' }).click();
     const dialog = page.getByRole('dialog', { name: 'Page scale' });
     await dialog.waitFor();
     assert.equal(await dialog.locator('.scale-sub').textContent(), 'Sheet 1 · now not set');
@@ -150,7 +150,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
     await act((id) => window.__velmo.setState((s) => ({
       docs: s.docs.map((d) => (d.id === id ? { ...d, view: { zoom: 1.2, x: -300, y: 300 - 1300 * 1.2 } } : d)),
     })), id);
-    await page.getByRole('button', { name: 'No scale set' }).click();
+    await page.locator('.statusbar').getByRole('button', { name: 'No scale set' }).click();
     await page.getByRole('button', { name: 'Calibrate from a known dimension on the drawing' }).click();
     const pick = page.getByTestId('calibrate-pick');
     await pick.waitFor();
@@ -193,7 +193,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
   it('leaves the measurements already on the sheet alone when told to', async () => {
     await openPlan();
     await addLength([[DIM.x0, DIM.y], [DIM.x1, DIM.y]]);
-    await page.getByRole('button', { name: 'No scale set' }).click();
+    await page.locator('.statusbar').getByRole('button', { name: 'No scale set' }).click();
     const dialog = page.getByRole('dialog', { name: 'Page scale' });
     await dialog.getByLabel('Choose a scale').selectOption('1:100');
     await dialog.getByLabel('Update measurements already on this sheet').uncheck();
@@ -202,7 +202,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
     assert.deepEqual(await measures(), [[`0'-11"`, null]]);
 
     // Clearing it from the dialog again.
-    await page.getByRole('button', { name: 'Scale 1:100' }).click();
+    await page.locator('.statusbar').getByRole('button', { name: 'Scale 1:100' }).click();
     await clearToasts();
     await page.getByRole('dialog', { name: 'Page scale' }).getByRole('button', { name: 'Clear scale' }).click();
     await page.waitForFunction(() => window.__velmo.getState().docs[0].scales[0] === null);

@@ -73,10 +73,8 @@ function ScaleDialog({ doc }: { doc: DocState }) {
     closeDialog();
     void applyScale(pages, null, false);
   };
-  const cancel = () => {
-    closeDialog();
-    finish();
-  };
+  // Cancelling keeps the calibrate tool, so another dimension can be picked at once.
+  const cancel = closeDialog;
   const startCalibrating = () => {
     closeDialog();
     setState({ mode: 'measure', tool: 'calibrate' });
