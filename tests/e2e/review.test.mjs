@@ -273,4 +273,34 @@ describe('markups list and review panel against the real back end', { skip: !exi
     assert.deepEqual([back.width, back.color], [before.width, before.color]);
     assert.equal(await width.inputValue(), before.width.toFixed(2));
   });
+
+  it('the tool style of new markups, a saved style and applying it to a markup', async () => {
+    await openDrawing();
+    await add([cloud(400, 400, 'Door swing', '')]);
+    await act(() => window.__velmo.setState({ mode: 'markup', tool: 'cloud' }));
+    const section = page.getByRole('region', { name: 'Cloud style' });
+    await section.waitFor();
+    const width = section.getByLabel('Line width', { exact: true });
+    await width.fill('3');
+    await width.press('Enter');
+    // On this A1 sheet a display unit is 2.919: 3 pt is kept as 1.028 units a sheet.
+    await page.waitForFunction(() => window.__velmo.getState().settings.toolStyles.cloud?.widthU === 1.028);
+    await section.getByRole('button', { name: 'Dashed' }).click();
+    await section.getByRole('button', { name: 'Save as style…' }).click();
+    const name = section.getByLabel('Style name');
+    assert.equal(await name.inputValue(), 'Red dashed cloud');
+    await name.fill('Services');
+    await section.getByRole('button', { name: 'Save style' }).click();
+    const saved = await act(() => window.__velmo.getState().settings.savedStyles);
+    assert.deepEqual(saved.map((s) => [s.name, s.kind, s.style.widthU, s.style.line]), [['Services', 'cloud', 1.028, 'dashed']]);
+    const toast = await act(() => window.__velmo.getState().toasts.at(-1));
+    assert.deepEqual([toast.title, toast.body], ['Saved "Services"', 'Pick it from the cloud tool any time.']);
+
+    // The markup drawn before takes the saved style through one update.
+    await act(() => window.__velmo.setState({ mode: 'select', tool: 'select' }));
+    await act(() => window.__velmo.actions.setSelection([1]));
+    await page.getByTestId('appearance').getByTitle('Restyle with "Services"').click();
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].markups[0].style.line === 'dashed');
+    assert.equal((await state()).history.at(-1), 'Change style');
+  });
 });

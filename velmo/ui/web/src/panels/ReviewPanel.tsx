@@ -22,10 +22,15 @@ import {
   valueText,
   type ListMarkup,
 } from './listRows';
-import { AppearanceSection } from './StyleEditor';
+import { AppearanceSection } from './Appearance';
+import { ToolStyleSection } from './SavedStyles';
+import { toolHasStyle } from './styleActions';
 import './panels.css';
 
 export function ReviewPanel({ doc }: { doc: DocState }) {
+  const mode = useStore((s) => s.mode);
+  const tool = useStore((s) => s.tool);
+  const styled = (mode === 'markup' || mode === 'measure') && toolHasStyle(tool);
   const selected = doc.markups.filter((m) => doc.sel.includes(m.id as number)).map(asListMarkup);
   return (
     <aside className="review-panel scroll-thin" aria-label="Review">
@@ -34,7 +39,10 @@ export function ReviewPanel({ doc }: { doc: DocState }) {
       ) : selected.length > 1 ? (
         <SelectionDetails doc={doc} items={selected} />
       ) : (
-        <SheetSummary doc={doc} />
+        <>
+          {styled && <ToolStyleSection key={tool} tool={tool} />}
+          <SheetSummary doc={doc} />
+        </>
       )}
     </aside>
   );

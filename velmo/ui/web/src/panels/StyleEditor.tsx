@@ -1,12 +1,10 @@
 // The style editor: colour, opacity, line width and type, ends, fill, text and
 // cloud bumps of a set of markup kinds, reporting each change as one or two
-// style members. The appearance section runs it on the selected markups and
-// sends every change as one undoable update command.
+// style members.
 import { useEffect, useRef, useState } from 'react';
-import { noteColor, updateMarkups } from '../actions';
+import { noteColor } from '../actions';
 import type { Rgb } from '../engine';
-import { colorCss, colorHex, PALETTE, useStore, type DocState } from '../store';
-import type { ListMarkup } from './listRows';
+import { colorCss, colorHex, PALETTE, useStore } from '../store';
 import {
   ALIGNS,
   committedStepperValue,
@@ -16,34 +14,14 @@ import {
   hexText,
   LINE_ENDS,
   LINE_TYPES,
-  mixedMembers,
   parseHex,
   stepperText,
-  stylePatchFor,
   WIDTH_RANGE,
   type Style,
   type StyleChange,
   type StepperRange,
 } from './styleRules';
 import './panels.css';
-
-export function AppearanceSection({ doc, items }: { doc: DocState; items: ListMarkup[] }) {
-  void doc;
-  const styles = items.map((m) => m.style as unknown as Style);
-  const kinds = [...new Set(items.map((m) => m.kind))];
-  const ids = items.map((m) => m.id);
-  return (
-    <div className="appearance" data-testid="appearance">
-      <h3>Appearance</h3>
-      <StyleEditor
-        kinds={kinds}
-        style={styles[0]}
-        mixed={mixedMembers(styles)}
-        onChange={(change) => void updateMarkups(ids, { style: stylePatchFor(change) })}
-      />
-    </div>
-  );
-}
 
 export function StyleEditor(props: {
   kinds: string[];
