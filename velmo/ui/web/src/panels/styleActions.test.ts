@@ -83,3 +83,10 @@ it('knows which tools draw with a style', () => {
     true, true, true, false, false, false, false,
   ]);
 });
+
+it('shows the tool style: a tool without one gives way to the last markup tool, the selection clears', () => {
+  store.setState((s) => ({ tool: 'select', mode: 'markup', lastMarkup: 'arrow', panel: false, docs: s.docs.map((d) => ({ ...d, sel: [4] })) }));
+  styles.showToolStyle();
+  const s = store.getState();
+  expect([s.tool, s.panel, s.docs[0].sel, s.styleFocus > 0]).toEqual(['arrow', true, [], true]);
+});

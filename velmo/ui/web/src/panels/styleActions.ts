@@ -2,7 +2,7 @@
 // defaults and named saved styles. All of them live in the settings file; the
 // back end only ever sees the style inside a draft or an update.
 import { patchSettings, updateMarkups } from '../actions';
-import { activeDoc, colorName, getState, setState, toast, type SavedStyle } from '../store';
+import { activeDoc, colorName, getState, isNarrow, setState, toast, updateDoc, type SavedStyle } from '../store';
 import { KIND_LABELS, LINE_TYPES, patchToPreset, type Preset, type Style, type StyleChange } from './styleRules';
 
 /** Tools that draw without a style of their own. */
@@ -115,4 +115,15 @@ export function suggestedStyleName(style: Pick<Style, 'color' | 'line'>, kind: s
   if (style.line !== 'solid') parts.push(LINE_TYPES.find((t) => t.id === style.line)?.label.toLowerCase() ?? style.line);
   parts.push(kindLabel(kind).toLowerCase());
   return parts.join(' ');
+}
+
+/** Shows the current tool's style in the review panel, choosing a tool with a style first. */
+export function showToolStyle(): void {
+  const s = getState();
+  if (!toolHasStyle(s.tool)) setState({ tool: s.mode === 'measure' ? s.lastMeasure : s.lastMarkup });
+  const d = activeDoc(getState());
+  if (d) updateDoc(d.id, { sel: [] });
+  if (isNarrow(s)) setState({ overlay: 'panel' });
+  else setState({ panel: true });
+  setState({ styleFocus: Date.now() });
 }
