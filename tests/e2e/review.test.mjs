@@ -267,6 +267,21 @@ describe('markups list and review panel against the real back end', { skip: !exi
     await page.waitForFunction(() => window.__velmo.getState().docs[0].markups[0].style.color[2] === 235);
     assert.deepEqual((await state()).markups[0].style.color, [37, 99, 235]);
 
+    // A drag on the colour wheel to its rim at the right: the red hue at full strength, applied on release.
+    await appearance.getByRole('button', { name: /^Colour: #/ }).click();
+    const wheel = page.getByRole('slider', { name: /^Colour wheel\./ });
+    const box = await wheel.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width - 1, box.y + box.height / 2, { steps: 3 });
+    assert.deepEqual((await state()).markups[0].style.color, [37, 99, 235], 'nothing is sent while dragging');
+    await page.mouse.up();
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].markups[0].style.color[2] < 10);
+    const [r, g] = (await state()).markups[0].style.color;
+    assert.ok(r === 235 && g < 10, `${r} ${g}`); // the brightness of the blue it had
+    await page.keyboard.press('Escape');
+
+    await act(() => window.__velmo.actions.undo());
     await act(() => window.__velmo.actions.undo());
     await act(() => window.__velmo.actions.undo());
     const back = (await state()).markups[0].style;

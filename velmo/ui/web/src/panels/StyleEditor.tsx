@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { noteColor } from '../actions';
 import type { Rgb } from '../engine';
+import { ColorWheel } from './ColorWheel';
 import { colorCss, colorHex, PALETTE, useStore } from '../store';
 import {
   ALIGNS,
@@ -300,13 +301,32 @@ function ColorButton(props: { label: string; color: Rgb | null; allowNone?: bool
         <span className={`swatch${color ? '' : ' none'}`} style={color ? { background: colorCss(color) } : undefined} />
         <span aria-hidden>▾</span>
       </button>
-      {open && <ColorPanel color={color} recent={recent} allowNone={allowNone} onPick={pick} onClose={() => setOpen(false)} />}
+      {open && (
+        <ColorPanel
+          color={color}
+          recent={recent}
+          allowNone={allowNone}
+          onPick={pick}
+          onApply={(c) => {
+            noteColor(c);
+            onPick(c);
+          }}
+          onClose={() => setOpen(false)}
+        />
+      )}
     </span>
   );
 }
 
-function ColorPanel(props: { color: Rgb | null; recent: Rgb[]; allowNone?: boolean; onPick: (c: Rgb | null) => void; onClose: () => void }) {
-  const { color, recent, allowNone, onPick, onClose } = props;
+function ColorPanel(props: {
+  color: Rgb | null;
+  recent: Rgb[];
+  allowNone?: boolean;
+  onPick: (c: Rgb | null) => void;
+  onApply: (c: Rgb) => void;
+  onClose: () => void;
+}) {
+  const { color, recent, allowNone, onPick, onApply, onClose } = props;
   const [hex, setHex] = useState(color ? colorHex(color).toUpperCase() : '');
   const panel = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -355,6 +375,7 @@ function ColorPanel(props: { color: Rgb | null; recent: Rgb[]; allowNone?: boole
           </div>
         </>
       )}
+      <ColorWheel color={typed ?? color} onPreview={(c) => setHex(colorHex(c).toUpperCase())} onApply={onApply} />
       <div className="hex-row">
         <span className="swatch big" style={typed ? { background: colorCss(typed) } : undefined} />
         <input
@@ -365,7 +386,10 @@ function ColorPanel(props: { color: Rgb | null; recent: Rgb[]; allowNone?: boole
           onBlur={() => typed && (!color || colorHex(typed) !== colorHex(color)) && onPick(typed)}
           onKeyDown={(e) => {
             // A colour that is not six (or three) hexadecimal digits is never applied.
-            if (e.key === 'Enter' && typed) onPick(typed);
+            // The key goes no further: the focus is back on the colour button, which it would press.
+            if (e.key !== 'Enter') return;
+            e.preventDefault();
+            if (typed) onPick(typed);
           }}
         />
       </div>
