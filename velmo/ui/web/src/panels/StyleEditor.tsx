@@ -1,7 +1,7 @@
 // The style editor: colour, opacity, line width and type, ends, fill, text and
 // cloud bumps of a set of markup kinds, reporting each change as one or two
 // style members.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { noteColor } from '../actions';
 import type { Rgb } from '../engine';
 import { ColorWheel } from './ColorWheel';
@@ -303,6 +303,7 @@ function ColorButton(props: { label: string; color: Rgb | null; allowNone?: bool
       </button>
       {open && (
         <ColorPanel
+          anchor={button.current}
           color={color}
           recent={recent}
           allowNone={allowNone}
@@ -318,7 +319,20 @@ function ColorButton(props: { label: string; color: Rgb | null; allowNone?: bool
   );
 }
 
+/** Under the button with 6 px between them, above it when it does not fit, and 8 px inside the window. */
+export function panelPlace(
+  button: { left: number; top: number; bottom: number },
+  panel: { width: number; height: number },
+  win: { width: number; height: number },
+): { left: number; top: number } {
+  const left = Math.max(8, Math.min(button.left, win.width - panel.width - 8));
+  const below = button.bottom + 6;
+  const top = below + panel.height <= win.height - 8 ? below : Math.max(8, button.top - 6 - panel.height);
+  return { left, top };
+}
+
 function ColorPanel(props: {
+  anchor: HTMLElement | null;
   color: Rgb | null;
   recent: Rgb[];
   allowNone?: boolean;
@@ -326,9 +340,16 @@ function ColorPanel(props: {
   onApply: (c: Rgb) => void;
   onClose: () => void;
 }) {
-  const { color, recent, allowNone, onPick, onApply, onClose } = props;
+  const { anchor, color, recent, allowNone, onPick, onApply, onClose } = props;
   const [hex, setHex] = useState(color ? colorHex(color).toUpperCase() : '');
   const panel = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  useLayoutEffect(() => {
+    const el = panel.current;
+    if (!el || !anchor) return;
+    const b = anchor.getBoundingClientRect();
+    setPlace(panelPlace(b, { width: el.offsetWidth, height: el.offsetHeight }, { width: window.innerWidth, height: window.innerHeight }));
+  }, [anchor]);
   useEffect(() => {
     const outside = (e: PointerEvent) => {
       if (!panel.current?.parentElement?.contains(e.target as Node)) onClose();
@@ -341,6 +362,7 @@ function ColorPanel(props: {
     <div
       ref={panel}
       className="color-panel"
+      style={place ?? { visibility: 'hidden' }}
       role="dialog"
       aria-label="Colour"
       onKeyDown={(e) => {

@@ -113,3 +113,14 @@ describe('typed values', () => {
     expect(stylePatchFor({ color: [1, 2, 3] })).toEqual({ color: [1, 2, 3] });
   });
 });
+
+describe('colour panel placement', () => {
+  it.each([
+    ['below the button', { left: 100, top: 100, bottom: 130 }, { left: 100, top: 136 }],
+    ['kept inside the right edge', { left: 1300, top: 100, bottom: 130 }, { left: 1440 - 232 - 8, top: 136 }],
+    ['above when it does not fit below', { left: 100, top: 700, bottom: 730 }, { left: 100, top: 700 - 6 - 400 }],
+  ])('%s', async (_, button, place) => {
+    const { panelPlace } = await import('./StyleEditor');
+    expect(panelPlace(button, { width: 232, height: 400 }, { width: 1440, height: 900 })).toEqual(place);
+  });
+});
