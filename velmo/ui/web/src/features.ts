@@ -9,39 +9,39 @@ export type Feature =
   | 'palette'
   | 'settings'
   | 'scale'
+  | 'exportMarkups'
   | 'combine'
   | 'compare'
   | 'compress'
   | 'sign'
   | 'images'
-  | 'repair'
-  | 'exportMarkups';
+  | 'repair';
 
 /** What the user is told the control is for, as the start of "… is not available yet". */
 const NAMES: Record<Feature, string> = {
   palette: 'The command palette',
   settings: 'The settings dialog',
   scale: 'Setting the sheet scale',
+  exportMarkups: 'Exporting the markups list',
   combine: 'Combining files into one PDF',
   compare: 'Comparing revisions',
   compress: 'Compressing files',
   sign: 'Signing',
   images: 'Pictures to PDF',
   repair: 'Repairing damaged PDFs',
-  exportMarkups: 'Exporting the markups list',
 };
 
 const READY: Record<Feature, boolean> = {
   palette: false,
   settings: false,
   scale: true,
+  exportMarkups: false,
   combine: false,
   compare: false,
   compress: false,
   sign: false,
   images: false,
   repair: false,
-  exportMarkups: false,
 };
 
 export const featureReady = (feature: Feature): boolean => READY[feature];

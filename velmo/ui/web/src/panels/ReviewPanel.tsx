@@ -57,9 +57,11 @@ function DetailField(props: {
   lines?: 1 | 3;
   placeholder?: string;
   clearAfter?: boolean;
+  /** The comment field, which a new note puts the focus in. */
+  reviewComment?: boolean;
   onCommit: (text: string) => void;
 }) {
-  const { label, value, lines = 1, placeholder, clearAfter, onCommit } = props;
+  const { label, value, lines = 1, placeholder, clearAfter, reviewComment, onCommit } = props;
   const [text, setText] = useState(value);
   const focused = useRef(false);
   // A change from elsewhere shows unless the user is typing here.
@@ -79,6 +81,7 @@ function DetailField(props: {
     value: text,
     onFocus: () => (focused.current = true),
     onBlur: commit,
+    'data-review-comment': reviewComment || undefined,
   };
   return (
     <label className="detail-field">
@@ -169,7 +172,7 @@ function ItemDetails({ doc, m }: { doc: DocState; m: ListMarkup }) {
       <StatusSwitch ids={[m.id]} statuses={[m.status]} />
       <DetailField label="Subject" value={m.subject} onCommit={(subject) => update({ subject })} />
       {isTextBox && <DetailField label="Text on the sheet" lines={3} value={m.text} onCommit={(text) => update({ text })} />}
-      <DetailField label="Comment" lines={3} value={m.comment} placeholder="What needs to happen?" onCommit={(comment) => update({ comment })} />
+      <DetailField label="Comment" lines={3} reviewComment value={m.comment} placeholder="What needs to happen?" onCommit={(comment) => update({ comment })} />
       {m.measure && <MeasureCard m={m} />}
       {m.editable && m.kind === 'area' && (
         <DetailField

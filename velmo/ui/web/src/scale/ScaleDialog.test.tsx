@@ -146,3 +146,11 @@ it('a calibration picked in another document shows the preset form', async () =>
   open({ doc: 99, page: 0, a: [0, 0], b: [100, 0] });
   expect(q('h2')?.textContent).toBe('Page scale');
 });
+
+it('a calibrate line finished by the drawing tools opens the calibrate form', async () => {
+  await act(async () => store.setState({ calibrate: { doc: 3, page: 0, a: [0, 0], b: [720, 0] } }));
+  expect(store.getState().dialog).toBe('scale');
+  expect(q('h2')?.textContent).toBe('Calibrate the scale');
+  await press(button(/^Cancel$/));
+  expect([store.getState().dialog, store.getState().calibrate]).toEqual([null, null]);
+});

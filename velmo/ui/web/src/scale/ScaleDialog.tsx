@@ -1,6 +1,6 @@
 // The sheet scale dialog: choose a standard scale, or say how far apart two
 // picked points really are; then apply it to this sheet or to all of them.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Modal } from '../Prompts';
 import { activeDoc, setState, useStore, type DocState } from '../store';
 import { applyScale, sheetLabel, sheetScaleOf } from './applyScale';
@@ -30,6 +30,11 @@ const TIP = 'Tip: pick the longest dimension you can find for the best accuracy.
 export function ScaleDialogHost() {
   const dialog = useStore((s) => s.dialog);
   const doc = useStore(activeDoc);
+  const calibrate = useStore((s) => s.calibrate);
+  // A finished calibrate line asks for its real length, whichever view drew it.
+  useEffect(() => {
+    if (calibrate && dialog === null) setState({ dialog: 'scale' });
+  }, [calibrate, dialog]);
   if (dialog !== 'scale' || !doc) return null;
   // Fresh state every time it opens: the key changes with the document.
   return <ScaleDialog key={doc.id} doc={doc} />;
