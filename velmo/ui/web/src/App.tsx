@@ -6,7 +6,11 @@ import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
 import { CloseGuard, PasswordPrompt } from './Prompts';
+import { MarkupListHost } from './panels/MarkupList';
+import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
+import { CalibratePick } from './scale/CalibratePick';
+import { ScaleDialogHost } from './scale/ScaleDialog';
 import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
@@ -26,6 +30,7 @@ export function App() {
         <Toasts />
         <PasswordPrompt />
         <CloseGuard />
+        <ScaleDialogHost />
         <MenuHost />
         <Busy />
       </div>
@@ -45,6 +50,7 @@ function Workspace({ doc }: { doc: DocState }) {
   const rail = useStore((s) => s.rail);
   const overlay = useStore((s) => s.overlay);
   const mode = useStore((s) => s.mode);
+  const panel = useStore((s) => s.panel);
 
   // Comparing needs a comparison of the document shown.
   useEffect(() => {
@@ -61,13 +67,23 @@ function Workspace({ doc }: { doc: DocState }) {
         <div className="centre">
           <div className="viewing">
             <SheetView key={doc.id} doc={doc} />
+            <CalibratePick doc={doc} />
             <Banner doc={doc} />
           </div>
+          <MarkupListHost doc={doc} />
         </div>
+        {panel && !narrow && <ReviewPanel doc={doc} />}
         {narrow && overlay === 'rail' && (
           <div className="overlay-backdrop" onPointerDown={() => setState({ overlay: null })}>
             <div className="overlay left" onPointerDown={(e) => e.stopPropagation()}>
               <Rail doc={doc} />
+            </div>
+          </div>
+        )}
+        {narrow && overlay === 'panel' && (
+          <div className="overlay-backdrop" onPointerDown={() => setState({ overlay: null })}>
+            <div className="overlay right" onPointerDown={(e) => e.stopPropagation()}>
+              <ReviewPanel doc={doc} />
             </div>
           </div>
         )}

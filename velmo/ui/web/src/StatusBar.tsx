@@ -3,6 +3,7 @@
 import { Icon } from './ContextMenu';
 import type { Scale } from './engine';
 import { featureControl } from './features';
+import { toggleList, togglePanel } from './panels/listActions';
 import { activeDoc, isNarrow, setState, useStore } from './store';
 import {
   fitSheet,
@@ -24,6 +25,8 @@ export function StatusBar() {
   const narrow = useStore(isNarrow);
   const tool = useStore((s) => s.tool);
   const snap = useStore((s) => s.settings.snap);
+  const list = useStore((s) => s.list);
+  const panel = useStore((s) => (isNarrow(s) ? s.overlay === 'panel' : s.panel));
   if (!doc) {
     return (
       <footer className="statusbar">
@@ -63,6 +66,12 @@ export function StatusBar() {
         </button>
       )}
       <span className="status-fill" />
+      <button type="button" className="status-btn" aria-pressed={list} title="Show or hide the markups list" onClick={toggleList}>
+        Markups list
+      </button>
+      <button type="button" className="status-btn" aria-pressed={panel} title="Show or hide the review panel" onClick={togglePanel}>
+        Review
+      </button>
       <span className="status-path hide-below-1024" title={doc.title ? `${doc.title}\n${doc.path}` : doc.path}>
         {doc.title || doc.path}
       </span>

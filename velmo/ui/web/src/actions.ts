@@ -24,6 +24,8 @@ import { centrePoint, viewerSize } from './view';
 import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './handover';
 
 export * from './saving';
+export * from './scale/applyScale';
+export { toggleList, togglePanel } from './panels/listActions';
 export { toast } from './store';
 
 // ---------------------------------------------------------------------------

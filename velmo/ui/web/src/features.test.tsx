@@ -101,7 +101,7 @@ it('shows every start-screen box disabled with its reason; a click or a drop on 
   expect([store.getState().docs.length, calls]).toEqual([0, []]);
 });
 
-it('shows the scale and reduce-size buttons of the status bar disabled with their reason', async () => {
+it('shows the reduce-size button of the status bar disabled with its reason; the scale button opens the scale dialog', async () => {
   withDoc({ fileSize: 20_000_000 });
   await show(async () => {
     const { StatusBar } = await import('./StatusBar');
@@ -109,12 +109,13 @@ it('shows the scale and reduce-size buttons of the status bar disabled with thei
   });
   const scale = [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'No scale set')!;
   const reduce = [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Reduce size')!;
-  expect([scale.getAttribute('aria-disabled'), scale.title]).toEqual(['true', 'Setting the sheet scale is not available yet.']);
+  expect([scale.getAttribute('aria-disabled'), scale.title]).toEqual([null, 'Set the sheet scale']);
   expect([reduce.getAttribute('aria-disabled'), reduce.title]).toEqual(['true', 'Compressing files is not available yet.']);
-  act(() => scale.click());
   act(() => reduce.click());
   expect(store.getState().dialog).toBeNull();
-  expect(toastTitles()).toEqual(['Setting the sheet scale is not available yet', 'Compressing files is not available yet']);
+  act(() => scale.click());
+  expect(store.getState().dialog).toBe('scale');
+  expect(toastTitles()).toEqual(['Compressing files is not available yet']);
 });
 
 it('offers no repair for a damaged file until repairing is built', async () => {

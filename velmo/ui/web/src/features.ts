@@ -9,6 +9,7 @@ export type Feature =
   | 'palette'
   | 'settings'
   | 'scale'
+  | 'exportMarkups'
   | 'combine'
   | 'compare'
   | 'compress'
@@ -21,6 +22,7 @@ const NAMES: Record<Feature, string> = {
   palette: 'The command palette',
   settings: 'The settings dialog',
   scale: 'Setting the sheet scale',
+  exportMarkups: 'Exporting the markups list',
   combine: 'Combining files into one PDF',
   compare: 'Comparing revisions',
   compress: 'Compressing files',
@@ -32,7 +34,8 @@ const NAMES: Record<Feature, string> = {
 const READY: Record<Feature, boolean> = {
   palette: false,
   settings: false,
-  scale: false,
+  scale: true,
+  exportMarkups: false,
   combine: false,
   compare: false,
   compress: false,
