@@ -35,7 +35,7 @@ const READY: Record<Feature, boolean> = {
   palette: false,
   settings: false,
   scale: true,
-  exportMarkups: false,
+  exportMarkups: true,
   combine: false,
   compare: false,
   compress: false,
