@@ -5,7 +5,7 @@
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { firstLine, launchChromium } from './support.mjs';
@@ -150,10 +150,17 @@ describe('markups list and review panel against the real back end', { skip: !exi
     assert.equal(await list().getByRole('button', { name: 'CSV' }).isDisabled(), true);
     await list().getByLabel('Filter markups').fill('');
 
-    // Export waits for the back end's export: the buttons say so and send nothing.
+    // Export: the save dialog's answer goes to the back end, which writes the workbook.
     const excel = list().getByRole('button', { name: 'Excel' });
-    assert.deepEqual([await excel.getAttribute('aria-disabled'), await excel.getAttribute('title')],
-      ['true', 'Exporting the markups list is not available yet.']);
+    assert.notEqual(await excel.getAttribute('aria-disabled'), 'true');
+    const dest = path.join(dir, 'Review markups.xlsx');
+    const saveDialog = (url) => decodeURIComponent(url.pathname).endsWith('/ipc/plugin:dialog|save');
+    await page.route(saveDialog, (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(dest) }));
+    await excel.click();
+    await page.getByText('Exported 4 markups').waitFor();
+    assert.equal(readFileSync(dest).subarray(0, 2).toString('latin1'), 'PK');
+    await page.unroute(saveDialog);
 
     // Units come back from the back end: feet and inches after the change.
     await act(() => window.__velmo.actions.setSetting('lengthUnit', 'ftIn'));
