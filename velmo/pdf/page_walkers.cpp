@@ -104,7 +104,9 @@ void mix_color(StyleHash& hash, FPDF_BOOL ok, unsigned r, unsigned g, unsigned b
 
 void mix_fill(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, StyleHash& hash) {
   unsigned r = 0, g = 0, b = 0, a = 0;
-  mix_color(hash, pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a), r, g, b, a);
+  // Read first: the colour must be filled in before it is passed on.
+  const FPDF_BOOL ok = pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a);
+  mix_color(hash, ok, r, g, b, a);
 }
 
 // The object's bounds (its own matrix already applied by PDFium) through the
@@ -162,7 +164,8 @@ std::optional<VectorItem> path_item(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT p
   item.kind = kPathItem;
   if (stroke) {
     unsigned r = 0, gr = 0, b = 0, a = 0;
-    mix_color(hash, pdf->FPDFPageObj_GetStrokeColor(path, &r, &gr, &b, &a), r, gr, b, a);
+    const FPDF_BOOL ok = pdf->FPDFPageObj_GetStrokeColor(path, &r, &gr, &b, &a);
+    mix_color(hash, ok, r, gr, b, a);
     float width = 0;
     pdf->FPDFPageObj_GetStrokeWidth(path, &width);
     item.stroke_width = static_cast<float>(width * std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
@@ -199,10 +202,15 @@ PageGeometry page_geometry(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
   PageGeometry g;
   g.rotation = static_cast<std::uint8_t>(pdf->FPDFPage_GetRotation(page) & 3);
   float l = 0, b = 0, r = 0, t = 0;
-  auto media = ordered_box(pdf->FPDFPage_GetMediaBox(page, &l, &b, &r, &t), l, b, r, t);
+  // The box is read before it is passed on: arguments may be evaluated in any
+  // order, so the corners must not be copied in the same call that fills them.
+  const FPDF_BOOL has_media = pdf->FPDFPage_GetMediaBox(page, &l, &b, &r, &t);
+  auto media = ordered_box(has_media, l, b, r, t);
   if (!media || media->right - media->left <= 0 || media->top - media->bottom <= 0) media = Box{0, 0, 612, 792};
   Box box = *media;
-  auto crop = ordered_box(pdf->FPDFPage_GetCropBox(page, &l, &b, &r, &t), l, b, r, t);
+  l = b = r = t = 0;
+  const FPDF_BOOL has_crop = pdf->FPDFPage_GetCropBox(page, &l, &b, &r, &t);
+  auto crop = ordered_box(has_crop, l, b, r, t);
   if (crop && crop->right - crop->left > 0 && crop->top - crop->bottom > 0) {
     Box cut{std::max(crop->left, media->left), std::max(crop->bottom, media->bottom),
             std::min(crop->right, media->right), std::min(crop->top, media->top)};
