@@ -14,7 +14,8 @@ export type Feature =
   | 'compress'
   | 'sign'
   | 'images'
-  | 'repair';
+  | 'repair'
+  | 'stamps';
 
 /** What the user is told the control is for, as the start of "… is not available yet". */
 const NAMES: Record<Feature, string> = {
@@ -27,6 +28,7 @@ const NAMES: Record<Feature, string> = {
   sign: 'Signing',
   images: 'Pictures to PDF',
   repair: 'Repairing damaged PDFs',
+  stamps: 'Placing stamps',
 };
 
 const READY: Record<Feature, boolean> = {
@@ -39,6 +41,7 @@ const READY: Record<Feature, boolean> = {
   sign: false,
   images: false,
   repair: false,
+  stamps: false,
 };
 
 export const featureReady = (feature: Feature): boolean => READY[feature];

@@ -221,7 +221,11 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
 
   async function addDraft(nd: NewDraft, editWords: boolean) {
     const change = await addMarkups([{ ...nd, style: toolStyle(nd.kind) }]);
-    if (change?.created.length && editWords) editWordsOf(change.created[0], true);
+    if (!change?.created.length) return;
+    if (editWords) editWordsOf(change.created[0], true);
+    // A new note asks for its words in the review panel.
+    if (nd.kind === 'note')
+      requestAnimationFrame(() => document.querySelector<HTMLElement>('[data-review-comment]')?.focus());
   }
 
   function apply(o: Outcome, shift = false) {

@@ -41,21 +41,16 @@ const UNITS: { label: string; length: LengthUnit; area: AreaUnit }[] = [
 
 const titleOf = (t: ToolInfo) => (t.key ? `${t.label} (${t.key})` : t.label);
 
-function ToolButton({ t, pressed, wide }: { t: ToolInfo; pressed: boolean; wide: boolean }) {
+// Tools placed by the stamp feature, which is not built yet.
+const STAMP_TOOLS = new Set(['stamp', 'tick', 'cross', 'date']);
+
+function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
+  const control = STAMP_TOOLS.has(t.id)
+    ? featureControl('stamps', titleOf(t), () => setTool(t.id))
+    : { title: titleOf(t), onClick: () => setTool(t.id) };
   return (
-    <button
-      type="button"
-      className="m-btn sm tool-button"
-      data-tool={t.id}
-      aria-pressed={pressed}
-      aria-label={t.label}
-      title={titleOf(t)}
-      onClick={() => setTool(t.id)}
-    >
-      <span className="tool-glyph" aria-hidden>
-        {t.label.slice(0, 1)}
-      </span>
-      {wide && <span className="tool-label">{t.label}</span>}
+    <button type="button" className="m-btn sm tool-button" data-tool={t.id} aria-pressed={pressed} {...control}>
+      {t.label}
     </button>
   );
 }
@@ -63,7 +58,6 @@ function ToolButton({ t, pressed, wide }: { t: ToolInfo; pressed: boolean; wide:
 export function ToolBar({ doc }: { doc: DocState }) {
   const mode = useStore((s) => s.mode);
   const tool = useStore((s) => s.tool);
-  const wide = useStore((s) => s.winW >= 1536);
   const snap = useStore((s) => s.settings.snap);
   const lengthUnit = useStore((s) => s.settings.lengthUnit);
   if (mode !== 'markup' && mode !== 'measure') return null;
@@ -72,7 +66,7 @@ export function ToolBar({ doc }: { doc: DocState }) {
   return (
     <div className="tool-bar scroll-thin" role="toolbar" aria-label={mode === 'markup' ? 'Markup tools' : 'Measuring tools'}>
       {(mode === 'markup' ? MARKUP_TOOLS : MEASURE_TOOLS).map((t) => (
-        <ToolButton key={t.id} t={t} pressed={tool === t.id} wide={wide} />
+        <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
       <span className="toolbar-sep" />
       {mode === 'measure' && (

@@ -3,8 +3,8 @@
 // markup command through the shared senders, so undo and redo cover them.
 import type { Markup, Point, Rect } from '../engine';
 import { addMarkups, cmd, moveMarkups, setSelection, undo } from '../saving';
-import { activeDoc, getState, setState, toast, updateDoc } from '../store';
-import { centrePoint, viewerSize } from '../view';
+import { activeDoc, focusRect, getState, isNarrow, setState, toast, updateDoc } from '../store';
+import { centrePoint, gotoPage, viewerSize } from '../view';
 import { pasteStep, type Geom } from './geometry';
 import { isMarkupTool, isMeasureTool, type Mode } from './tools';
 
@@ -206,4 +206,17 @@ export async function pasteText(raw: string): Promise<void> {
 export function toolStyle(tool: string): Record<string, unknown> {
   const saved = getState().settings.toolStyles[tool];
   return saved && typeof saved === 'object' && !Array.isArray(saved) ? { ...(saved as Record<string, unknown>) } : {};
+}
+
+/** Goes to a markup's sheet, selects only it and brings it into view (closer when zoom is true). */
+export function focusMarkup(id: number, zoom: boolean): void {
+  const d = activeDoc(getState());
+  const m = d?.markups.find((x) => idOf(x) === id);
+  if (!d || !m || typeof m.page !== 'number' || m.page >= d.pages.length) return;
+  const page = m.page;
+  gotoPage(page);
+  updateDoc(d.id, { sel: [id] });
+  if (!isNarrow(getState())) setState({ panel: true });
+  const rect = m.bbox as Rect | undefined;
+  if (rect) requestAnimationFrame(() => focusRect({ doc: d.id, page, rect, zoom }));
 }
