@@ -1,5 +1,6 @@
 // Drawing markups exactly as the back end shaped them: vector paths and text
 // runs in page points. The page never draws a markup from its own idea of it.
+import { memo } from 'react';
 import type { Markup, Point, Rect, Rgb } from '../engine';
 import type { Geom } from './geometry';
 
@@ -61,7 +62,7 @@ interface ViewProps {
 }
 
 /** One markup's group: its paths, texts and, when it takes the pointer, invisible hit areas. */
-export function MarkupView({ m, interactive, dim, offset }: ViewProps) {
+function MarkupViewOf({ m, interactive, dim, offset }: ViewProps) {
   const { paths, texts } = shapeOf(m);
   const editable = m.editable !== false;
   const box = bboxOf(m);
@@ -126,6 +127,17 @@ export function MarkupView({ m, interactive, dim, offset }: ViewProps) {
     </g>
   );
 }
+
+/** Drawn again only when its markup, its state or its offset changes. */
+export const MarkupView = memo(
+  MarkupViewOf,
+  (a, b) =>
+    a.m === b.m &&
+    a.interactive === b.interactive &&
+    a.dim === b.dim &&
+    a.offset?.[0] === b.offset?.[0] &&
+    a.offset?.[1] === b.offset?.[1],
+);
 
 /** The highlight fills, for the layer blended with multiply below everything. */
 export function HighlightFillView({ m, offset }: { m: Markup; offset?: Point | null }) {
