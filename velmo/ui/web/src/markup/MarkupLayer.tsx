@@ -1,7 +1,7 @@
 // The markups over the sheet picture, and what the pointer does to them: the
 // drawing tools make new ones, the select tool picks, moves and reshapes them.
 // Gestures the layer does not take (pans, link clicks) go on to the sheet view.
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
 import { addMarkups, moveMarkups, setGeom, setSelection } from '../saving';
@@ -91,7 +91,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   };
 
   const selected = doc.sel;
-  const onPage = pageMarkups(doc.markups, doc.page, doc.pages.length);
+  const onPage = useMemo(() => pageMarkups(doc.markups, doc.page, doc.pages.length), [doc.markups, doc.page, doc.pages.length]);
   const single = selected.length === 1 ? onPage.find((m) => idOf(m) === selected[0]) : undefined;
   const snapWanted = snapOn && (SNAPPING_TOOLS.has(tool) || (tool === 'select' && !!single && SNAPPING_TOOLS.has(single.kind as string)));
 
@@ -467,10 +467,16 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   // Drawing
 
   const previewsShown = [...previews, ...heldShown.filter((h) => !previews.some((p) => idOf(p) === idOf(h)))];
-  const replaced = new Set(previewsShown.map(idOf));
+  const replacedKey = previewsShown.map(idOf).join(',');
   const interactive = tool === 'select' && !space && editing === null;
-  const offsetOf = (m: Markup): Point | null => (moveShown?.ids.includes(idOf(m)) ? moveShown.d : null);
-  const stored = onPage.filter((m) => !replaced.has(idOf(m)));
+  const moveIds = useMemo(() => new Set(moveShown?.ids ?? []), [moveShown]);
+  const offsetOf = (m: Markup): Point | null => (moveIds.has(idOf(m)) ? moveShown!.d : null);
+  // Drawn again only when the page's markups, the replaced ones or the move change,
+  // so pointer moves while drawing touch only the previews and marks.
+  const stored = useMemo(() => {
+    const replaced = new Set(replacedKey ? replacedKey.split(',').map(Number) : []);
+    return onPage.filter((m) => !replaced.has(idOf(m)));
+  }, [onPage, replacedKey]);
   const pagePreviews = previewsShown.filter((m) => m.page === doc.page);
   const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
   const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
@@ -490,9 +496,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     >
       <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
         <g transform={transform}>
-          {stored.filter((m) => m.kind === 'highlight').map((m) => (
-            <HighlightFillView key={idOf(m)} m={m} offset={offsetOf(m)} />
-          ))}
+          <StoredHighlights markups={stored} movedIds={moveShown?.ids ?? null} d={moveShown?.d ?? null} />
           {pagePreviews.filter((m) => m.kind === 'highlight').map((m, i) => (
             <HighlightFillView key={`p${i}`} m={m} />
           ))}
@@ -500,15 +504,13 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       </svg>
       <svg className="markup-svg" data-testid="markups">
         <g transform={transform}>
-          {stored.map((m) => (
-            <MarkupView
-              key={idOf(m)}
-              m={m}
-              interactive={interactive}
-              dim={reshaping?.id === idOf(m)}
-              offset={offsetOf(m)}
-            />
-          ))}
+          <StoredMarkups
+            markups={stored}
+            interactive={interactive}
+            dimId={reshaping?.id ?? null}
+            movedIds={moveShown?.ids ?? null}
+            d={moveShown?.d ?? null}
+          />
           <g data-previews="">
             {pagePreviews.map((m, i) => (
               <MarkupView key={`p${i}`} m={m} interactive={false} />
@@ -573,6 +575,63 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     </div>
   );
 }
+
+// -----------------------------------------------------------------------------
+// The stored markups of the page, with the move offset of those being dragged
+
+/** The markups split into those staying and those being dragged. */
+function useSplit(markups: Markup[], movedIds: number[] | null): [Markup[], Markup[]] {
+  return useMemo(() => {
+    if (!movedIds?.length) return [markups, []];
+    const ids = new Set(movedIds);
+    return [markups.filter((m) => !ids.has(idOf(m))), markups.filter((m) => ids.has(idOf(m)))];
+  }, [markups, movedIds]);
+}
+
+interface StoredProps {
+  markups: Markup[];
+  interactive: boolean;
+  dimId: number | null;
+  movedIds: number[] | null;
+  d: Point | null;
+}
+
+// Each dragged markup is drawn translated; the others are not drawn again.
+const StoredMarkups = memo(function StoredMarkups({ markups, interactive, dimId, movedIds, d }: StoredProps) {
+  const ids = useMemo(() => new Set(movedIds ?? []), [movedIds]);
+  return (
+    <>
+      {markups.map((m) => (
+        <MarkupView
+          key={idOf(m)}
+          m={m}
+          interactive={interactive}
+          dim={dimId === idOf(m)}
+          offset={d && ids.has(idOf(m)) ? d : null}
+        />
+      ))}
+    </>
+  );
+});
+
+const StoredHighlights = memo(function StoredHighlights({ markups, movedIds, d }: Omit<StoredProps, 'interactive' | 'dimId'>) {
+  const highlights = useMemo(() => markups.filter((m) => m.kind === 'highlight'), [markups]);
+  const [still, moved] = useSplit(highlights, movedIds);
+  return (
+    <>
+      {still.map((m) => (
+        <HighlightFillView key={idOf(m)} m={m} />
+      ))}
+      {moved.length > 0 && (
+        <g transform={d ? `translate(${d[0]} ${d[1]})` : undefined}>
+          {moved.map((m) => (
+            <HighlightFillView key={idOf(m)} m={m} />
+          ))}
+        </g>
+      )}
+    </>
+  );
+});
 
 // -----------------------------------------------------------------------------
 // Keys of the selection and the tools
