@@ -97,6 +97,18 @@ try {
   await page.keyboard.up('Alt');
   latencies.sort((a, b) => a - b);
   const at = (p) => latencies[Math.min(latencies.length - 1, Math.floor(p * latencies.length))].toFixed(1);
+  const previewAlone = await page.evaluate(async () => {
+    const { getState, engine } = window.__velmo;
+    const d = getState().docs[0];
+    const times = [];
+    for (let i = 0; i < 60; i++) {
+      const t = performance.now();
+      await engine.markupPreview(d.id, { kind: 'rect', page: 0, geom: { t: 'rect', r: [300, 300, 40 + i, 30 + i] }, style: {} });
+      times.push(performance.now() - t);
+    }
+    return times.sort((a, b) => a - b)[30];
+  });
+  console.log(`the preview command alone: median ${previewAlone.toFixed(1)} ms`);
   console.log(`pointer move to drawn preview: median ${at(0.5)} ms, p95 ${at(0.95)} ms, max ${at(1)} ms`);
 
   // Select all, drag them by 40 × 20 pixels.
