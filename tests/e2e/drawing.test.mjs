@@ -149,6 +149,22 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
     await act(() => window.__velmo.view.fitSheet());
   });
 
+  it('the tool row coming and going does not move the sheet on screen', async () => {
+    await setTool('select');
+    const sheetTop = () =>
+      act(() => {
+        const d = window.__velmo.getState().docs[0];
+        return document.querySelector('[data-testid="sheet-view"]').getBoundingClientRect().top + d.view.y;
+      });
+    const before = await sheetTop();
+    await setTool('rect');
+    await page.waitForSelector('[role="toolbar"]');
+    assert.equal(await sheetTop(), before);
+    await setTool('select');
+    await page.waitForSelector('[role="toolbar"]', { state: 'detached' });
+    assert.equal(await sheetTop(), before);
+  });
+
   it('a polygon with two points and Enter says it needs three; with three it is added', async () => {
     await setTool('polygon');
     await clearToasts();

@@ -1,8 +1,9 @@
 // The mode buttons of the main toolbar and the tool row under it, shown while
 // the mode is Markup or Measure.
+import { useLayoutEffect, useRef } from 'react';
 import { setSetting } from '../actions';
 import { featureControl } from '../features';
-import { useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
+import { getState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
 import { setMode, setTool } from './editing';
 import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
 
@@ -61,10 +62,39 @@ export function ToolBar({ doc }: { doc: DocState }) {
   const snap = useStore((s) => s.settings.snap);
   const lengthUnit = useStore((s) => s.settings.lengthUnit);
   if (mode !== 'markup' && mode !== 'measure') return null;
+  return <ToolRow doc={doc} mode={mode} tool={tool} snap={snap} lengthUnit={lengthUnit} />;
+}
+
+/** Moves the active sheet's view by dy so the sheet stays put on screen when the viewer's top moves. */
+function keepSheetStill(dy: number): void {
+  const d = getState().docs.find((x) => x.id === getState().active);
+  if (d?.view) updateDoc(d.id, { view: { ...d.view, y: d.view.y + dy } });
+}
+
+function ToolRow({
+  doc,
+  mode,
+  tool,
+  snap,
+  lengthUnit,
+}: {
+  doc: DocState;
+  mode: 'markup' | 'measure';
+  tool: string;
+  snap: boolean;
+  lengthUnit: LengthUnit;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  // The row pushes the viewer down while it shows; the sheet does not jump with it.
+  useLayoutEffect(() => {
+    const h = ref.current?.offsetHeight ?? 0;
+    keepSheetStill(-h);
+    return () => keepSheetStill(h);
+  }, []);
   const unitIndex = Math.max(0, UNITS.findIndex((u) => u.length === lengthUnit));
   const hasScale = !!doc.scales[doc.page];
   return (
-    <div className="tool-bar scroll-thin" role="toolbar" aria-label={mode === 'markup' ? 'Markup tools' : 'Measuring tools'}>
+    <div ref={ref} className="tool-bar scroll-thin" role="toolbar" aria-label={mode === 'markup' ? 'Markup tools' : 'Measuring tools'}>
       {(mode === 'markup' ? MARKUP_TOOLS : MEASURE_TOOLS).map((t) => (
         <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
