@@ -46,6 +46,12 @@ TEST(PageVectors, SegmentsInViewSpace) {
   EXPECT_EQ(vectors_of("110 110 m 210 110 l S", "/MediaBox [100 100 712 892] /CropBox [800 900 900 1000]"),
             (std::vector<float>{10, 782, 110, 782}));
   EXPECT_EQ(vectors_of("10 10 m 110 10 l S", "/MediaBox [100 100 100 892]"), (std::vector<float>{10, 782, 110, 782}));
+  // Sheets that are not Letter: landscape A4, and an A1 box with a non-zero origin and a crop box.
+  EXPECT_EQ(vectors_of("100 300 m 700 300 l S", "/MediaBox [0 0 842 595]"), (std::vector<float>{100, 295, 700, 295}));
+  EXPECT_EQ(vectors_of("200 300 m 700 300 l S", "/MediaBox [100 50 2484 1734]"),
+            (std::vector<float>{100, 1434, 600, 1434}));
+  EXPECT_EQ(vectors_of("200 300 m 700 300 l S", "/MediaBox [0 0 2384 1684] /CropBox [100 100 1100 900]"),
+            (std::vector<float>{100, 600, 600, 600}));
 }
 
 TEST(PageVectors, FormsAreFollowedTwelveDeep) {

@@ -17,6 +17,7 @@ import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
 import { Toasts } from './Toasts';
 import { ViewerControls } from './ViewerControls';
+import { ModeButtons, ToolBar } from './markup/ToolBar';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -61,7 +62,10 @@ function Workspace({ doc }: { doc: DocState }) {
     <div className="workspace">
       <div className="toolbar">
         <ViewerControls doc={doc} />
+        <span className="toolbar-sep" />
+        <ModeButtons />
       </div>
+      <ToolBar doc={doc} />
       <div className="workspace-row">
         {rail && !narrow && <Rail doc={doc} />}
         <div className="centre">

@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
+import { MarkupLayer } from './markup/MarkupLayer';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
@@ -322,6 +323,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         hidden={!shownDetail}
         style={pictureStyle(view, shownDetail, true)}
       />
+      <MarkupLayer doc={doc} view={view} space={space} />
       {tool === 'select' &&
         !space &&
         links.map((link, i) => (

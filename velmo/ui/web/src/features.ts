@@ -15,7 +15,8 @@ export type Feature =
   | 'compress'
   | 'sign'
   | 'images'
-  | 'repair';
+  | 'repair'
+  | 'stamps';
 
 /** What the user is told the control is for, as the start of "… is not available yet". */
 const NAMES: Record<Feature, string> = {
@@ -29,6 +30,7 @@ const NAMES: Record<Feature, string> = {
   sign: 'Signing',
   images: 'Pictures to PDF',
   repair: 'Repairing damaged PDFs',
+  stamps: 'Placing stamps',
 };
 
 const READY: Record<Feature, boolean> = {
@@ -42,6 +44,7 @@ const READY: Record<Feature, boolean> = {
   sign: false,
   images: false,
   repair: false,
+  stamps: false,
 };
 
 export const featureReady = (feature: Feature): boolean => READY[feature];

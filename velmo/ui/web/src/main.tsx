@@ -4,6 +4,8 @@ import './index.css';
 import * as engine from './engine';
 import * as actions from './actions';
 import * as view from './view';
+import * as markup from './markup/editing';
+import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
 import { focusRect, getState, setState, subscribe } from './store';
@@ -18,12 +20,14 @@ declare global {
       view: typeof view;
       focusRect: typeof focusRect;
       engine: typeof engine;
+      markup: typeof markup;
+      snap: typeof snapStatus;
     };
   }
 }
 
 // For automated checks and diagnostics.
-window.__velmo = { getState, setState, actions, view, focusRect, engine };
+window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus };
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);

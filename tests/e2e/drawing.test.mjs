@@ -1,0 +1,335 @@
+// Drawing and editing markups with the pointer and keys in Chromium against the
+// real back end of `velmo-test`: every markup on screen comes from the back
+// end's shapes, and every change is one command in the shared history.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { firstLine, launchChromium } from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const makeFixture = path.join(buildDir, 'make_fixture');
+
+/** A one-page landscape A4 PDF (842 × 595) with a frame and a cross of lines. */
+function writeA4Landscape(file) {
+  const content = '1 w 40 40 762 515 re S 100 300 m 700 300 l S 400 60 m 400 540 l S';
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] /Contents 4 0 R >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+  ];
+  let out = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  writeFileSync(file, out, 'latin1');
+}
+
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await gone;
+}
+
+describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  let dir, host, browser, page;
+  const fx = (name) => path.join(dir, name);
+
+  before(async () => {
+    dir = mkdtempSync(path.join(tmpdir(), 'velmo-drawing-'));
+    const config = path.join(dir, 'config');
+    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+    writeA4Landscape(fx('A4L.pdf'));
+    const made = spawnSync(makeFixture, ['drawing', fx('A1.pdf')], { encoding: 'utf8' });
+    assert.equal(made.status, 0, made.stderr);
+    host = spawn(velmoTest, [], {
+      env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_VIEW: 'sheet' },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const base = await firstLine(host);
+    browser = await launchChromium();
+    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await page.goto(`${base}/`);
+    await page.waitForFunction(() => window.__velmo?.getState().ready);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await stop(host);
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  const act = (fn, arg) => page.evaluate(fn, arg);
+  const doc = () =>
+    act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return { id: d.id, view: d.view, markups: d.markups, sel: d.sel, meta: d.meta, page: d.page, pages: d.pages };
+    });
+  const toastTitles = () => act(() => window.__velmo.getState().toasts.map((t) => t.title));
+  const clearToasts = () => act(() => window.__velmo.setState({ toasts: [] }));
+  const setTool = (tool) => act((t) => window.__velmo.markup.setTool(t), tool);
+  const drawn = () => page.locator('[data-testid="markups"] g[data-mid]');
+
+  /** Opens a file and waits until its sheet is fitted and its markups are read. */
+  async function open(file) {
+    await act(() => {
+      const { actions, getState } = window.__velmo;
+      for (const d of getState().docs) actions.closeDoc(d.id, true);
+    });
+    await act((p) => window.__velmo.actions.openPath(p), file);
+    await page.waitForFunction(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return d?.view && d.meta.load.state === 'ready';
+    });
+    await setTool('select');
+  }
+
+  /** The screen position of a page point. */
+  async function screen([px, py]) {
+    const box = await page.getByTestId('sheet-view').boundingBox();
+    const { view } = await doc();
+    return [box.x + view.x + px * view.zoom, box.y + view.y + py * view.zoom];
+  }
+
+  async function clickAt(p) {
+    const [x, y] = await screen(p);
+    await page.mouse.click(x, y);
+  }
+
+  async function dragScreen([x0, y0], [x1, y1]) {
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, { steps: 5 });
+    await page.mouse.up();
+  }
+
+  const waitCount = (n) =>
+    page.waitForFunction((n) => {
+      const s = window.__velmo.getState();
+      return s.docs.find((x) => x.id === s.active)?.markups.length === n;
+    }, n);
+
+  it('draws a length by dragging, from the back end’s shape, and shows it at every zoom', async () => {
+    await open(fx('A4L.pdf'));
+    await setTool('length');
+    // Alt keeps the points where they are pressed, so the check does not depend on snapping.
+    await page.keyboard.down('Alt');
+    await dragScreen(await screen([150, 200]), await screen([450, 200]));
+    await page.keyboard.up('Alt');
+    await waitCount(1);
+    const [m] = (await doc()).markups;
+    assert.equal(m.kind, 'length');
+    const pts = m.geom.pts;
+    assert.ok(Math.abs(pts[0][0] - 150) < 1 && Math.abs(pts[1][0] - 450) < 1, JSON.stringify(pts));
+    assert.ok(m.shape.paths.length > 0 && m.shape.texts.length > 0, 'the back end shaped it with its label');
+    assert.equal(await drawn().count(), 1);
+    // The drawn group covers the line at two zooms.
+    for (const zoom of [1, 2.5]) {
+      await act((z) => window.__velmo.view.zoomTo(z), zoom);
+      await page.waitForFunction((z) => Math.abs(window.__velmo.getState().docs[0].view.zoom - z) < 1e-9, zoom);
+      const box = await drawn().first().boundingBox();
+      const { view } = await doc();
+      assert.ok(Math.abs(box.width - 300 * view.zoom) < 40 * view.zoom, `width ${box.width} at zoom ${view.zoom}`);
+    }
+    await act(() => window.__velmo.view.fitSheet());
+  });
+
+  it('the tool row coming and going does not move the sheet on screen', async () => {
+    await setTool('select');
+    const sheetTop = () =>
+      act(() => {
+        const d = window.__velmo.getState().docs[0];
+        return document.querySelector('[data-testid="sheet-view"]').getBoundingClientRect().top + d.view.y;
+      });
+    const before = await sheetTop();
+    await setTool('rect');
+    await page.waitForSelector('[role="toolbar"]');
+    assert.equal(await sheetTop(), before);
+    await setTool('select');
+    await page.waitForSelector('[role="toolbar"]', { state: 'detached' });
+    assert.equal(await sheetTop(), before);
+  });
+
+  it('a polygon with two points and Enter says it needs three; with three it is added', async () => {
+    await setTool('polygon');
+    await clearToasts();
+    await page.keyboard.down('Alt');
+    await clickAt([150, 400]);
+    await clickAt([300, 400]);
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await toastTitles(), ['A polygon needs at least 3 points']);
+    const before = (await doc()).markups.length;
+    await clickAt([150, 400]);
+    await clickAt([300, 400]);
+    await clickAt([300, 500]);
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await waitCount(before + 1);
+    const m = (await doc()).markups.at(-1);
+    assert.equal(m.kind, 'polygon');
+    assert.equal(m.geom.pts.length, 3);
+    // The new markup is selected; the select tool shows one handle per corner.
+    await setTool('select');
+    assert.deepEqual((await doc()).sel, [m.id]);
+    await page.waitForFunction(() => document.querySelectorAll('[data-handle]').length === 3);
+  });
+
+  for (const [file, width] of [['A4L.pdf', 120], ['A1.pdf', 333.76]]) {
+    it(`a text-tool click makes a box ${width} points wide and its words are typed in place (${file})`, async () => {
+      await open(fx(file));
+      await setTool('text');
+      const before = (await doc()).markups.length;
+      await clickAt([100, 100]);
+      await waitCount(before + 1);
+      const m = (await doc()).markups.at(-1);
+      assert.equal(m.kind, 'text');
+      assert.ok(Math.abs(m.geom.r[0] - 100) < 0.01 && Math.abs(m.geom.r[1] - 100) < 0.01, JSON.stringify(m.geom.r));
+      assert.ok(Math.abs(m.geom.r[2] - width) < 0.01, `width ${m.geom.r[2]}`);
+      const editor = page.getByLabel('Markup text');
+      await editor.waitFor();
+      await editor.fill('Check the footing');
+      await page.keyboard.press('Control+Enter');
+      await page.waitForFunction((id) => {
+        const s = window.__velmo.getState();
+        return s.docs[0].markups.find((x) => x.id === id)?.text === 'Check the footing';
+      }, m.id);
+      assert.equal(await editor.count(), 0);
+    });
+  }
+
+  it('an empty new text box left with Escape is taken back by undo', async () => {
+    await setTool('text');
+    const before = (await doc()).markups.length;
+    await clickAt([600, 600]);
+    await page.getByLabel('Markup text').waitFor();
+    await page.keyboard.press('Escape');
+    await waitCount(before);
+  });
+
+  it('a 2 px drag sends nothing, a 4 px drag sends one move, and undo and redo take it back and forth', async () => {
+    await open(fx('A4L.pdf'));
+    await setTool('rect');
+    await page.keyboard.down('Alt');
+    await dragScreen(await screen([200, 150]), await screen([350, 250]));
+    await page.keyboard.up('Alt');
+    await waitCount(1);
+    await setTool('select');
+    const start = (await doc()).markups[0];
+    const history = (await doc()).meta.history.length;
+    // Press on the rectangle's left edge, away from its handles.
+    const [x, y] = await screen([start.geom.r[0], start.geom.r[1] + 25]);
+    await dragScreen([x, y], [x + 2, y]);
+    await page.waitForTimeout(300);
+    let now = await doc();
+    assert.deepEqual(now.markups[0].geom, start.geom, 'a 2 px drag moves nothing');
+    assert.equal(now.meta.history.length, history, 'and sends nothing');
+    await dragScreen([x, y], [x + 4, y]);
+    await page.waitForFunction((r) => window.__velmo.getState().docs[0].markups[0].geom.r[0] !== r, start.geom.r[0]);
+    now = await doc();
+    assert.ok(Math.abs(now.markups[0].geom.r[0] - start.geom.r[0] - 4 / now.view.zoom) < 1e-6);
+    assert.equal(now.meta.history.length, history + 1, 'one move');
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((r) => window.__velmo.getState().docs[0].markups[0].geom.r[0] === r, start.geom.r[0]);
+    await page.keyboard.press('Control+y');
+    await page.waitForFunction((r) => window.__velmo.getState().docs[0].markups[0].geom.r[0] !== r, start.geom.r[0]);
+  });
+
+  it('reshapes by a handle and deletes with the Delete key', async () => {
+    const m = (await doc()).markups[0];
+    await act((id) => window.__velmo.actions.setSelection([id]), m.id);
+    const handle = page.locator('[data-handle="2"]');
+    const box = await handle.boundingBox();
+    const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
+    await page.keyboard.down('Alt');
+    await dragScreen([cx, cy], [cx + 50, cy + 30]);
+    await page.keyboard.up('Alt');
+    await page.waitForFunction((w) => window.__velmo.getState().docs[0].markups[0].geom.r[2] > w + 1, m.geom.r[2]);
+    const { view } = await doc();
+    const r = (await doc()).markups[0].geom.r;
+    assert.ok(Math.abs(r[2] - m.geom.r[2] - 50 / view.zoom) < 0.5, JSON.stringify(r));
+    await page.keyboard.press('Delete');
+    await waitCount(0);
+    await page.keyboard.press('Control+z');
+    await waitCount(1);
+  });
+
+  it('copy and paste twice offsets each paste again by the page’s paste step', async () => {
+    const m = (await doc()).markups[0];
+    await act((id) => window.__velmo.actions.setSelection([id]), m.id);
+    await page.keyboard.press('Control+c');
+    await page.keyboard.press('Control+v');
+    await waitCount(2);
+    await page.keyboard.press('Control+v');
+    await waitCount(3);
+    const [, one, two] = (await doc()).markups;
+    const step = 12 * Math.min(5, Math.max(0.8, Math.hypot(842, 595) / 1000));
+    assert.ok(Math.abs(one.geom.r[0] - m.geom.r[0] - step) < 1e-6, `first paste ${one.geom.r[0] - m.geom.r[0]}`);
+    assert.ok(Math.abs(two.geom.r[0] - m.geom.r[0] - 2 * step) < 1e-6, `second paste ${two.geom.r[0] - m.geom.r[0]}`);
+    assert.deepEqual((await doc()).sel, [two.id]);
+  });
+
+  it('markups of a page the document does not have are not drawn, and a refused command changes nothing', async () => {
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    // The page's copy names a sheet the back end does not have.
+    const ghost = await act(() => {
+      const d = window.__velmo.getState().docs[0];
+      const copy = { ...d.markups[0], id: 9998, page: 7 };
+      window.__velmo.setState({ docs: [{ ...d, markups: [...d.markups, copy] }] });
+      return copy;
+    });
+    await page.waitForTimeout(200);
+    assert.equal(await page.locator('[data-mid="9998"]').count(), 0);
+    const before = await doc();
+    await clearToasts();
+    // Duplicating it asks for copies on that sheet, which the back end refuses.
+    await act((id) => window.__velmo.actions.setSelection([id]), ghost.id);
+    await page.keyboard.press('Control+d');
+    await page.waitForFunction(() => window.__velmo.getState().toasts.some((t) => t.title === "That didn't work"));
+    const body = await act(() => window.__velmo.getState().toasts.find((t) => t.title === "That didn't work").body);
+    assert.ok(body.length > 0, 'the back end says why');
+    await page.waitForTimeout(300);
+    const now = await doc();
+    assert.deepEqual(now.markups, before.markups);
+    assert.deepEqual(now.meta, before.meta);
+    assert.equal((await toastTitles()).length, 1, 'one message, no loop');
+    assert.deepEqual(errors, []);
+  });
+
+  it('snaps the pointer to the drawing’s line ends and crossings with the length tool', async () => {
+    await open(fx('A4L.pdf'));
+    await act(() => window.__velmo.actions.setSetting('snap', true));
+    await setTool('length');
+    await page.waitForFunction(() => window.__velmo.snap.ready && window.__velmo.snap.segments > 0);
+    // The two lines of the sheet cross at page point (400, 295): top-left origin, 595 high.
+    const [x, y] = await screen([403, 297]);
+    await page.mouse.move(x, y);
+    await page.waitForSelector('.snap-marker[data-kind="cross"]');
+    await page.mouse.down();
+    const [x2, y2] = await screen([702, 296]);
+    await page.mouse.move(x2, y2, { steps: 4 });
+    await page.mouse.up();
+    const m = await page.waitForFunction(() => {
+      const d = window.__velmo.getState().docs[0];
+      return d.markups.find((x) => x.kind === 'length');
+    });
+    const { geom } = await m.jsonValue();
+    assert.ok(Math.abs(geom.pts[0][0] - 400) < 0.01 && Math.abs(geom.pts[0][1] - 295) < 0.01, JSON.stringify(geom));
+    assert.ok(Math.abs(geom.pts[1][0] - 700) < 0.01 && Math.abs(geom.pts[1][1] - 295) < 0.01, JSON.stringify(geom));
+  });
+});

@@ -1,0 +1,817 @@
+// The markups over the sheet picture, and what the pointer does to them: the
+// drawing tools make new ones, the select tool picks, moves and reshapes them.
+// Gestures the layer does not take (pans, link clicks) go on to the sheet view.
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import * as engine from '../engine';
+import type { Markup, Point, Rect } from '../engine';
+import { addMarkups, moveMarkups, setGeom, setSelection } from '../saving';
+import { getState, setState, toast, useStore, type DocState, type ViewTransform } from '../store';
+import { wordLines } from '../view';
+import {
+  copySelection,
+  cutSelection,
+  deleteSelection,
+  duplicateSelection,
+  editWordsOf,
+  hasMarkupClip,
+  idOf,
+  nudgeSelection,
+  pageMarkups,
+  pasteMarkups,
+  selectAll,
+  setTool,
+  toolStyle,
+} from './editing';
+import { handlesOf, overlaps, rectOf, reshape, translate, type Geom } from './geometry';
+import { areaText, lengthText, pathLength, polygonArea } from './labels';
+import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
+import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
+import { TextEditor } from './TextEditor';
+import * as tools from './tools';
+import { MARKUP_TOOLS, MEASURE_TOOLS, SNAPPING_TOOLS, type Drawing, type NewDraft, type Outcome } from './tools';
+
+const ORANGE = '#F06424';
+const LABEL_BG = '#181D28';
+const TEXT_TOOLS = new Set(['highlight', 'strike', 'underline']);
+
+interface PreviewRequest {
+  draft: NewDraft;
+  of: number | null;
+}
+
+type Drag =
+  | { type: 'move'; id: number; start: Point; ids: number[]; moved: boolean; d: Point }
+  | { type: 'handle'; id: number; markup: number; n: number; geom: Geom; kind: string; reshaped: Geom | null }
+  | { type: 'box'; id: number; a: Point; b: Point };
+
+interface MoveOffset {
+  d: Point;
+  ids: number[];
+  list: Markup[];
+}
+
+interface Held {
+  previews: Markup[];
+  list: Markup[];
+}
+
+const inTextField = () =>
+  !!(document.activeElement as HTMLElement | null)?.matches('input, textarea, select, [contenteditable="true"]');
+
+// Word boxes of the last six sheets, for the text-markup tools.
+const wordCache = new Map<string, Float32Array>();
+
+export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTransform; space: boolean }) {
+  const layerRef = useRef<HTMLDivElement>(null);
+  const tool = useStore((s) => s.tool);
+  const snapOn = useStore((s) => s.settings.snap);
+  const units = useStore((s) => s.settings);
+  const editing = useStore((s) => s.editing);
+  const [drawing, setDrawingState] = useState<Drawing | null>(null);
+  const drawingRef = useRef<Drawing | null>(null);
+  const [previews, setPreviews] = useState<Markup[]>([]);
+  const [held, setHeld] = useState<Held | null>(null);
+  const [move, setMove] = useState<MoveOffset | null>(null);
+  const [reshaping, setReshaping] = useState<{ id: number; geom: Geom; kind: string } | null>(null);
+  const [selBox, setSelBox] = useState<Rect | null>(null);
+  const [hit, setHit] = useState<SnapHit | null>(null);
+  const [index, setIndex] = useState<SnapIndex | null>(null);
+  const drag = useRef<Drag | null>(null);
+  const queue = useRef<{ running: boolean; next: PreviewRequest[] | null; current: PreviewRequest[] | null }>({
+    running: false,
+    next: null,
+    current: null,
+  });
+
+  const page = doc.pages[doc.page];
+  const zoom = view.zoom;
+  const setDrawing = (d: Drawing | null) => {
+    drawingRef.current = d;
+    setDrawingState(d);
+  };
+
+  const selected = doc.sel;
+  const onPage = useMemo(() => pageMarkups(doc.markups, doc.page, doc.pages.length), [doc.markups, doc.page, doc.pages.length]);
+  const single = selected.length === 1 ? onPage.find((m) => idOf(m) === selected[0]) : undefined;
+  const snapWanted = snapOn && (SNAPPING_TOOLS.has(tool) || (tool === 'select' && !!single && SNAPPING_TOOLS.has(single.kind as string)));
+
+  // The snap index of the sheet shown, while snapping can happen.
+  useEffect(() => {
+    setIndex(null);
+    snapStatus.ready = false;
+    if (!snapWanted || !page) return;
+    let live = true;
+    snapIndexFor(doc.id, doc.page, page, engine.pageVectors).then(
+      (found) => {
+        if (!live) return;
+        setIndex(found);
+        snapStatus.ready = true;
+        snapStatus.segments = found.size;
+      },
+      (e) => {
+        snapStatus.error = engine.errText(e);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [doc.id, doc.page, page?.uid, page?.rev, snapWanted]);
+
+  // Word boxes for the text-markup tools.
+  const wordKey = page ? `${doc.id}:${page.uid}:${page.rev}` : '';
+  useEffect(() => {
+    if (!TEXT_TOOLS.has(tool) || !page || wordCache.has(wordKey)) return;
+    engine
+      .pageWords(doc.id, doc.page)
+      .then((words) => {
+        wordCache.set(wordKey, words);
+        while (wordCache.size > 6) wordCache.delete(wordCache.keys().next().value as string);
+      })
+      .catch(() => {});
+  }, [tool, wordKey]);
+
+  // Another tool, page or document discards the drawing, its marker and any drag.
+  useEffect(() => {
+    setDrawing(null);
+    setHit(null);
+    requestPreviews([]);
+    drag.current = null;
+    setMove(null);
+    setReshaping(null);
+    setSelBox(null);
+  }, [tool, doc.id, doc.page]);
+
+  // Held previews and move offsets belong to the list they were made for.
+  const heldShown = held && held.list === doc.markups ? held.previews : [];
+  const moveShown = move && move.list === doc.markups ? move : null;
+
+  const ctx = (shift = false): tools.Context => ({
+    page: doc.page,
+    pageW: page.w,
+    zoom,
+    shift,
+    words: (r) => {
+      const words = wordCache.get(wordKey);
+      return words ? wordLines(words, r) : null;
+    },
+  });
+
+  const pointOf = (e: { clientX: number; clientY: number }): Point => {
+    const box = layerRef.current!.getBoundingClientRect();
+    return [(e.clientX - box.left - view.x) / zoom, (e.clientY - box.top - view.y) / zoom];
+  };
+
+  /** The snapped form of a raw point for a tool (or a markup kind being reshaped). */
+  const snapped = (q: Point, alt: boolean, kind: string): Point => {
+    if (!snapOn || alt || !SNAPPING_TOOLS.has(kind) || !index) {
+      setHit(null);
+      return q;
+    }
+    const found = index.find(q, 12 / zoom);
+    setHit(found);
+    return found ? found.p : q;
+  };
+
+  // ---------------------------------------------------------------------------
+  // Previews: one batch in flight; only the newest list counts.
+
+  function requestPreviews(list: PreviewRequest[]) {
+    const qq = queue.current;
+    qq.current = list;
+    if (!list.length) {
+      qq.next = null;
+      setPreviews([]);
+      return;
+    }
+    if (qq.running) {
+      qq.next = list;
+      return;
+    }
+    void runPreviews(list);
+  }
+
+  async function runPreviews(list: PreviewRequest[]) {
+    const qq = queue.current;
+    qq.running = true;
+    const answers = await Promise.all(
+      list.map((r) =>
+        engine.markupPreview(doc.id, { ...r.draft, style: toolStyle(r.draft.kind) }, r.of).catch(() => null),
+      ),
+    );
+    qq.running = false;
+    if (qq.current === list) setPreviews(answers.filter((m): m is Markup => !!m));
+    const next = qq.next;
+    qq.next = null;
+    if (next && next === qq.current) void runPreviews(next);
+  }
+
+  const previewDrawing = (d: Drawing | null, shift = false) => {
+    const draft = d && tools.previewDraft(d, ctx(shift));
+    requestPreviews(draft ? [{ draft, of: null }] : []);
+  };
+
+  /** Keeps what is on screen until the reply's list arrives, so nothing flickers. */
+  const holdPreviews = () => {
+    setHeld({ previews: queue.current.current?.length ? previews : [], list: getState().docs.find((d) => d.id === doc.id)?.markups ?? [] });
+    requestPreviews([]);
+  };
+
+  // ---------------------------------------------------------------------------
+  // Carrying out what the drawing tools answer
+
+  async function addDraft(nd: NewDraft, editWords: boolean) {
+    const change = await addMarkups([{ ...nd, style: toolStyle(nd.kind) }]);
+    if (!change?.created.length) return;
+    if (editWords) editWordsOf(change.created[0], true);
+    // A new note asks for its words in the review panel.
+    if (nd.kind === 'note')
+      requestAnimationFrame(() => document.querySelector<HTMLElement>('[data-review-comment]')?.focus());
+  }
+
+  function apply(o: Outcome, shift = false) {
+    setDrawing(o.drawing);
+    if (o.info) toast('info', o.info[0], o.info[1]);
+    if (o.calibrate) setState({ calibrate: { doc: doc.id, page: doc.page, a: o.calibrate[0], b: o.calibrate[1] } });
+    if (o.drawing) {
+      previewDrawing(o.drawing, shift);
+      return;
+    }
+    setHit(null);
+    if (o.draft) {
+      holdPreviews();
+      void addDraft(o.draft, !!o.editWords);
+    } else {
+      requestPreviews([]);
+    }
+  }
+
+  const refusedWhileLoading = (): boolean => {
+    const load = doc.meta.load;
+    if (load.state === 'loading') {
+      toast('info', "Still reading this drawing's markups", 'Try again in a moment.');
+      return true;
+    }
+    if (load.state === 'failed') {
+      toast('info', 'Viewing only', `Velmo can't add markups to this drawing: ${load.reason ?? ''}`);
+      return true;
+    }
+    return false;
+  };
+
+  // ---------------------------------------------------------------------------
+  // Pointer
+
+  const capture = (e: React.PointerEvent) => layerRef.current?.setPointerCapture(e.pointerId);
+
+  const onPointerDown = (e: React.PointerEvent) => {
+    if (e.button !== 0 || space || tool === 'pan' || editing !== null) return;
+    const q = pointOf(e);
+    if (tool === 'select') {
+      selectPress(e, q);
+      return;
+    }
+    if (tool === 'edittext' || tool === 'stamp' || tool === 'tick' || tool === 'cross' || tool === 'date') return;
+    e.stopPropagation();
+    e.preventDefault();
+    if (!drawingRef.current && refusedWhileLoading()) return;
+    const p = snapped(q, e.altKey, tool);
+    const o = tools.press(drawingRef.current, tool, p, q, ctx(e.shiftKey));
+    if (o.capture) capture(e);
+    apply(o, e.shiftKey);
+  };
+
+  function selectPress(e: React.PointerEvent, q: Point) {
+    const target = e.target as Element;
+    const handle = target.closest('[data-handle]');
+    const hitMarkup = target.closest('[data-mid]');
+    if (handle && single) {
+      e.stopPropagation();
+      capture(e);
+      const n = Number(handle.getAttribute('data-handle'));
+      const geom = (previews.find((m) => idOf(m) === idOf(single))?.geom as Geom | undefined) ?? geomOf(single);
+      drag.current = { type: 'handle', id: e.pointerId, markup: idOf(single), n, geom, kind: single.kind as string, reshaped: null };
+      return;
+    }
+    if (hitMarkup) {
+      e.stopPropagation();
+      capture(e);
+      const id = Number(hitMarkup.getAttribute('data-mid'));
+      const sel = doc.sel;
+      let next: number[];
+      if (e.shiftKey || e.ctrlKey || e.metaKey) next = sel.includes(id) ? sel.filter((x) => x !== id) : [...sel, id];
+      else next = sel.includes(id) ? sel : [id];
+      if (next !== sel) setSelection(next);
+      const editable = new Set(onPage.filter((m) => m.editable !== false).map(idOf));
+      drag.current = { type: 'move', id: e.pointerId, start: q, ids: next.filter((x) => editable.has(x)), moved: false, d: [0, 0] };
+      return;
+    }
+    if (e.shiftKey) {
+      e.stopPropagation();
+      capture(e);
+      drag.current = { type: 'box', id: e.pointerId, a: q, b: q };
+      setSelBox(rectOf(q, q));
+    }
+  }
+
+  const onPointerMove = (e: React.PointerEvent) => {
+    const q = pointOf(e);
+    const dr = drag.current;
+    if (dr && dr.id === e.pointerId) {
+      dragMove(dr, q, e);
+      return;
+    }
+    const d = drawingRef.current;
+    if (!d) {
+      if (tool !== 'select' && tool !== 'pan' && !space) snapped(q, e.altKey, tool);
+      return;
+    }
+    const p = snapped(q, e.altKey, d.tool);
+    const next = tools.move(d, p, q, ctx(e.shiftKey));
+    if (next !== d) {
+      setDrawing(next);
+      previewDrawing(next, e.shiftKey);
+    }
+  };
+
+  function dragMove(dr: Drag, q: Point, e: React.PointerEvent) {
+    if (dr.type === 'move') {
+      dr.d = [q[0] - dr.start[0], q[1] - dr.start[1]];
+      if (Math.hypot(dr.d[0], dr.d[1]) * zoom > 3) dr.moved = true;
+      if (!dr.moved || !dr.ids.length) return;
+      setMove({ d: dr.d, ids: dr.ids, list: doc.markups });
+      // Callouts move their box and knee but keep the tip; the back end draws that.
+      const callouts = onPage.filter((m) => dr.ids.includes(idOf(m)) && m.kind === 'callout' && geomOf(m).t === 'box');
+      requestPreviews(
+        callouts.map((m) => {
+          const g = geomOf(m) as Extract<Geom, { t: 'box' }>;
+          const moved = translate(g, dr.d[0], dr.d[1]);
+          return { draft: { kind: 'callout', page: doc.page, geom: moved }, of: idOf(m) };
+        }),
+      );
+    } else if (dr.type === 'handle') {
+      const p = snapped(q, e.altKey, dr.kind);
+      dr.reshaped = reshape(dr.geom, dr.n, p, e.shiftKey);
+      setReshaping({ id: dr.markup, geom: dr.reshaped, kind: dr.kind });
+      requestPreviews([{ draft: { kind: dr.kind, page: doc.page, geom: dr.reshaped }, of: dr.markup }]);
+    } else {
+      dr.b = q;
+      setSelBox(rectOf(dr.a, q));
+    }
+  }
+
+  const onPointerUp = (e: React.PointerEvent) => {
+    const dr = drag.current;
+    if (dr && dr.id === e.pointerId) {
+      drag.current = null;
+      dragEnd(dr);
+      return;
+    }
+    const d = drawingRef.current;
+    if (d && e.button === 0) apply(tools.release(d, ctx(e.shiftKey)), e.shiftKey);
+  };
+
+  function dragEnd(dr: Drag) {
+    if (dr.type === 'move') {
+      if (!dr.moved || !dr.ids.length) return;
+      const list = doc.markups;
+      setMove({ d: dr.d, ids: dr.ids, list });
+      holdPreviews();
+      void moveMarkups(dr.ids, dr.d[0], dr.d[1]).finally(() => setMove((m) => (m?.list === list ? null : m)));
+    } else if (dr.type === 'handle') {
+      setReshaping(null);
+      setHit(null);
+      if (dr.reshaped) {
+        holdPreviews();
+        void setGeom(dr.markup, dr.reshaped);
+      } else requestPreviews([]);
+    } else {
+      setSelBox(null);
+      const r = rectOf(dr.a, dr.b);
+      if (r[2] * zoom <= 3 && r[3] * zoom <= 3) return;
+      const sel = getState().docs.find((x) => x.id === doc.id)?.sel ?? [];
+      const add = onPage.filter((m) => !sel.includes(idOf(m)) && overlaps(bboxOf(m), r)).map(idOf);
+      if (add.length) setSelection([...sel, ...add]);
+    }
+  }
+
+  const onPointerCancel = (e: React.PointerEvent) => {
+    const dr = drag.current;
+    if (dr && dr.id === e.pointerId) {
+      cancelDrag();
+      return;
+    }
+    const d = drawingRef.current;
+    if (d && tools.lostOnCancel(d)) apply({ drawing: null });
+  };
+
+  function cancelDrag() {
+    drag.current = null;
+    setMove(null);
+    setReshaping(null);
+    setSelBox(null);
+    setHit(null);
+    requestPreviews([]);
+  }
+
+  const onDoubleClick = (e: React.MouseEvent) => {
+    const d = drawingRef.current;
+    if (d) {
+      const o = tools.doubleClick(d, ctx(e.shiftKey));
+      if (o) apply(o);
+      return;
+    }
+    if (tool !== 'select') return;
+    const id = Number((e.target as Element).closest('[data-mid]')?.getAttribute('data-mid'));
+    const m = onPage.find((x) => idOf(x) === id);
+    if (m && (m.kind === 'text' || m.kind === 'callout') && m.editable !== false) editWordsOf(id, false);
+  };
+
+  // ---------------------------------------------------------------------------
+  // Keys: taken before the page's other shortcuts while the sheet is in use.
+
+  const keyState = useRef({ apply, cancelDrag, ctx, tool });
+  keyState.current = { apply, cancelDrag, ctx, tool };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (inTextField() || getState().editing !== null) return;
+      const k = keyState.current;
+      const d = drawingRef.current;
+      const stop = () => {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+      };
+      if (d) {
+        const o = tools.key(d, e.key, k.ctx(e.shiftKey));
+        if (o) {
+          stop();
+          k.apply(o);
+        } else if (['Delete', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'].includes(e.key)) stop();
+        return;
+      }
+      if (drag.current && e.key === 'Escape') {
+        stop();
+        k.cancelDrag();
+        return;
+      }
+      const run = selectionKey(e, k.tool);
+      if (run) {
+        stop();
+        run();
+      }
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, []);
+
+  // ---------------------------------------------------------------------------
+  // Drawing
+
+  const previewsShown = [...previews, ...heldShown.filter((h) => !previews.some((p) => idOf(p) === idOf(h)))];
+  const replacedKey = previewsShown.map(idOf).join(',');
+  const interactive = tool === 'select' && !space && editing === null;
+  const moveIds = useMemo(() => new Set(moveShown?.ids ?? []), [moveShown]);
+  const offsetOf = (m: Markup): Point | null => (moveIds.has(idOf(m)) ? moveShown!.d : null);
+  // Drawn again only when the page's markups, the replaced ones or the move change,
+  // so pointer moves while drawing touch only the previews and marks.
+  const stored = useMemo(() => {
+    const replaced = new Set(replacedKey ? replacedKey.split(',').map(Number) : []);
+    return onPage.filter((m) => !replaced.has(idOf(m)));
+  }, [onPage, replacedKey]);
+  const pagePreviews = previewsShown.filter((m) => m.page === doc.page);
+  const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
+  const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
+  const pointerLive = tool !== 'pan' && !space;
+
+  return (
+    <div
+      ref={layerRef}
+      className="markup-layer"
+      data-testid="markup-layer"
+      style={{ pointerEvents: pointerLive ? 'auto' : 'none' }}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerCancel}
+      onDoubleClick={onDoubleClick}
+    >
+      <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
+        <g transform={transform}>
+          <StoredHighlights markups={stored} movedIds={moveShown?.ids ?? null} d={moveShown?.d ?? null} />
+          {pagePreviews.filter((m) => m.kind === 'highlight').map((m, i) => (
+            <HighlightFillView key={`p${i}`} m={m} />
+          ))}
+        </g>
+      </svg>
+      <svg className="markup-svg" data-testid="markups">
+        <g transform={transform}>
+          <StoredMarkups
+            markups={stored}
+            interactive={interactive}
+            dimId={reshaping?.id ?? null}
+            movedIds={moveShown?.ids ?? null}
+            d={moveShown?.d ?? null}
+          />
+          <g data-previews="">
+            {pagePreviews.map((m, i) => (
+              <MarkupView key={`p${i}`} m={m} interactive={false} />
+            ))}
+          </g>
+        </g>
+        {reshaping && !previews.some((m) => idOf(m) === reshaping.id) && (
+          <Outline geom={reshaping.geom} kind={reshaping.kind} sx={sx} />
+        )}
+        {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
+        {onPage
+          .filter((m) => selected.includes(idOf(m)))
+          .map((m) => {
+            const preview = previewsShown.find((p) => idOf(p) === idOf(m));
+            const off = preview ? null : offsetOf(m);
+            const b = bboxOf(preview ?? m);
+            const [x, y] = sx([b[0] + (off?.[0] ?? 0), b[1] + (off?.[1] ?? 0)]);
+            return (
+              <rect
+                key={`s${idOf(m)}`}
+                className="selection-outline"
+                x={x - 4}
+                y={y - 4}
+                width={b[2] * zoom + 8}
+                height={b[3] * zoom + 8}
+                rx={3}
+                fill="none"
+                stroke={ORANGE}
+                strokeWidth={1.5}
+                strokeDasharray="5 3"
+                pointerEvents="none"
+              />
+            );
+          })}
+        {single && single.editable !== false && !moveShown && interactive && (
+          <Handles
+            geom={
+              reshaping?.id === idOf(single)
+                ? reshaping.geom
+                : ((previewsShown.find((p) => idOf(p) === idOf(single))?.geom as Geom | undefined) ?? geomOf(single))
+            }
+            kind={single.kind as string}
+            sx={sx}
+          />
+        )}
+        {selBox && (
+          <rect
+            x={sx([selBox[0], selBox[1]])[0]}
+            y={sx([selBox[0], selBox[1]])[1]}
+            width={selBox[2] * zoom}
+            height={selBox[3] * zoom}
+            fill="rgba(240,100,36,0.08)"
+            stroke={ORANGE}
+            strokeWidth={1}
+            strokeDasharray="4 3"
+            pointerEvents="none"
+          />
+        )}
+        {hit && <SnapMarker hit={hit} at={sx(hit.p)} />}
+      </svg>
+      {typeof editing === 'number' && <TextEditor doc={doc} view={view} id={editing} />}
+    </div>
+  );
+}
+
+// -----------------------------------------------------------------------------
+// The stored markups of the page, with the move offset of those being dragged
+
+/** The markups split into those staying and those being dragged. */
+function useSplit(markups: Markup[], movedIds: number[] | null): [Markup[], Markup[]] {
+  return useMemo(() => {
+    if (!movedIds?.length) return [markups, []];
+    const ids = new Set(movedIds);
+    return [markups.filter((m) => !ids.has(idOf(m))), markups.filter((m) => ids.has(idOf(m)))];
+  }, [markups, movedIds]);
+}
+
+interface StoredProps {
+  markups: Markup[];
+  interactive: boolean;
+  dimId: number | null;
+  movedIds: number[] | null;
+  d: Point | null;
+}
+
+// Each dragged markup is drawn translated; the others are not drawn again.
+const StoredMarkups = memo(function StoredMarkups({ markups, interactive, dimId, movedIds, d }: StoredProps) {
+  const ids = useMemo(() => new Set(movedIds ?? []), [movedIds]);
+  return (
+    <>
+      {markups.map((m) => (
+        <MarkupView
+          key={idOf(m)}
+          m={m}
+          interactive={interactive}
+          dim={dimId === idOf(m)}
+          offset={d && ids.has(idOf(m)) ? d : null}
+        />
+      ))}
+    </>
+  );
+});
+
+const StoredHighlights = memo(function StoredHighlights({ markups, movedIds, d }: Omit<StoredProps, 'interactive' | 'dimId'>) {
+  const highlights = useMemo(() => markups.filter((m) => m.kind === 'highlight'), [markups]);
+  const [still, moved] = useSplit(highlights, movedIds);
+  return (
+    <>
+      {still.map((m) => (
+        <HighlightFillView key={idOf(m)} m={m} />
+      ))}
+      {moved.length > 0 && (
+        <g transform={d ? `translate(${d[0]} ${d[1]})` : undefined}>
+          {moved.map((m) => (
+            <HighlightFillView key={idOf(m)} m={m} />
+          ))}
+        </g>
+      )}
+    </>
+  );
+});
+
+// -----------------------------------------------------------------------------
+// Keys of the selection and the tools
+
+const TOOL_KEYS = new Map<string, string>([
+  ['v', 'select'],
+  ...[...MARKUP_TOOLS, ...MEASURE_TOOLS]
+    .filter((t) => t.key)
+    .map((t): [string, string] => [t.key.startsWith('Shift ') ? `S${t.key.slice(6).toLowerCase()}` : t.key.toLowerCase(), t.id]),
+]);
+
+function selectionKey(e: KeyboardEvent, tool: string): (() => void) | null {
+  const ctrl = e.ctrlKey || e.metaKey;
+  const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+  if (ctrl && !e.altKey && !e.shiftKey) {
+    if (key === 'c') return () => void copySelection();
+    if (key === 'x') return () => void cutSelection();
+    if (key === 'v' && hasMarkupClip()) return () => void pasteMarkups();
+    if (key === 'd') return () => void duplicateSelection();
+    if (key === 'a' && tool === 'select') return selectAll;
+    return null;
+  }
+  if (ctrl || e.altKey) return null;
+  const d = getState().docs.find((x) => x.id === getState().active);
+  const hasSel = !!d?.sel.length;
+  if (hasSel && (key === 'Delete' || key === 'Backspace')) return () => void deleteSelection();
+  const arrows: Record<string, Point> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  if (hasSel && arrows[key]) return () => nudgeSelection(arrows[key][0], arrows[key][1], e.shiftKey);
+  if (key === 'Escape' && hasSel && d) return () => setSelection([]);
+  const toolId = TOOL_KEYS.get(e.shiftKey ? `S${key}` : key);
+  if (toolId && d) return () => setTool(toolId);
+  return null;
+}
+
+// -----------------------------------------------------------------------------
+// Screen-space marks: outlines, handles, live labels and the snapping marker
+
+type ToScreen = (p: Point) => Point;
+
+const dashed = { fill: 'none', stroke: ORANGE, strokeWidth: 1.5, strokeDasharray: '6 4', pointerEvents: 'none' as const };
+
+function Outline({ geom, kind, sx, red }: { geom: Geom; kind: string; sx: ToScreen; red?: boolean }) {
+  const style = red ? { ...dashed, stroke: '#C4302B' } : dashed;
+  const line = (pts: Point[]) => pts.map((p) => sx(p).join(',')).join(' ');
+  const rect = (r: Rect, key?: number) => {
+    const [x0, y0] = sx([r[0], r[1]]);
+    const [x1, y1] = sx([r[0] + r[2], r[1] + r[3]]);
+    return <rect key={key} x={x0} y={y0} width={x1 - x0} height={y1 - y0} {...style} />;
+  };
+  switch (geom.t) {
+    case 'rect': {
+      if (kind !== 'ellipse') return rect(geom.r);
+      const [x0, y0] = sx([geom.r[0], geom.r[1]]);
+      const [x1, y1] = sx([geom.r[0] + geom.r[2], geom.r[1] + geom.r[3]]);
+      return <ellipse cx={(x0 + x1) / 2} cy={(y0 + y1) / 2} rx={(x1 - x0) / 2} ry={(y1 - y0) / 2} {...style} />;
+    }
+    case 'quads':
+      return <g>{geom.rects.map((r, i) => rect(r, i))}</g>;
+    case 'poly':
+      if (kind === 'count') return <g>{geom.pts.map((p, i) => <circle key={i} cx={sx(p)[0]} cy={sx(p)[1]} r={6} {...style} />)}</g>;
+      return <polyline points={line(geom.pts)} {...style} />;
+    case 'ink':
+      return <g>{geom.strokes.map((s, i) => <polyline key={i} points={line(s)} {...style} />)}</g>;
+    case 'point':
+      return <circle cx={sx(geom.p)[0]} cy={sx(geom.p)[1]} r={8} {...style} />;
+    case 'box': {
+      const r = geom.r;
+      const from = geom.knee ?? geom.tip;
+      if (!from || !geom.tip) return rect(r);
+      const cx = r[0] + r[2] / 2;
+      const cy = r[1] + r[3] / 2;
+      const dx = from[0] - cx;
+      const dy = from[1] - cy;
+      const side: Point =
+        Math.abs(dx) * r[3] > Math.abs(dy) * r[2] ? [dx < 0 ? r[0] : r[0] + r[2], cy] : [cx, dy < 0 ? r[1] : r[1] + r[3]];
+      const leader = geom.knee ? [geom.tip, geom.knee, side] : [geom.tip, side];
+      return (
+        <g>
+          {rect(r)}
+          <polyline points={line(leader)} {...style} />
+        </g>
+      );
+    }
+  }
+}
+
+function Handles({ geom, kind, sx }: { geom: Geom; kind: string; sx: ToScreen }) {
+  const common = { fill: '#fff', stroke: ORANGE, strokeWidth: 2, style: { pointerEvents: 'all' as const } };
+  return (
+    <g className="handles">
+      {handlesOf(geom, kind).map(({ n, p }) => {
+        const [x, y] = sx(p);
+        const round = geom.t === 'poly' || n >= 100;
+        return round ? (
+          <circle key={n} data-handle={n} cx={x} cy={y} r={5.5} {...common} style={{ ...common.style, cursor: 'move' }} />
+        ) : (
+          <rect
+            key={n}
+            data-handle={n}
+            x={x - 5}
+            y={y - 5}
+            width={10}
+            height={10}
+            rx={2}
+            {...common}
+            style={{ ...common.style, cursor: n === 0 || n === 2 ? 'nwse-resize' : 'nesw-resize' }}
+          />
+        );
+      })}
+    </g>
+  );
+}
+
+function LiveLabel({ at, text }: { at: Point; text: string }) {
+  const [x, y] = at;
+  return (
+    <g className="live-label" pointerEvents="none">
+      <rect x={x + 14} y={y - 30} width={7.2 * text.length + 16} height={22} rx={5} fill={LABEL_BG} />
+      <text x={x + 22} y={y - 14} fill="#fff" fontSize={13} fontWeight={600}>
+        {text}
+      </text>
+    </g>
+  );
+}
+
+function DrawingMarks({
+  d,
+  hasPreview,
+  sx,
+  ctx,
+  units,
+}: {
+  d: Drawing;
+  hasPreview: boolean;
+  sx: ToScreen;
+  ctx: tools.Context;
+  units: { lengthUnit: Parameters<typeof lengthText>[1]; areaUnit: Parameters<typeof areaText>[1] };
+}) {
+  const outline = tools.outlineGeom(d, ctx);
+  const red = d.tool === 'redact' || d.tool === 'redacttext';
+  const always = d.tool === 'calibrate' || d.tool === 'text' || red;
+  const marks = [];
+  if (always || !hasPreview) marks.push(<Outline key="o" geom={outline} kind={d.tool} sx={sx} red={red} />);
+  if (d.type === 'line' && d.tool === 'length' && !hasPreview) {
+    marks.push(<LiveLabel key="l" at={sx(d.b)} text={lengthText(Math.hypot(d.b[0] - d.a[0], d.b[1] - d.a[1]), units.lengthUnit)} />);
+  }
+  if (d.type === 'points') {
+    const at = sx(d.hover ?? d.pts[d.pts.length - 1]);
+    if (d.tool === 'count') {
+      marks.push(<LiveLabel key="l" at={at} text={`${d.pts.length} counted`} />);
+      if (hasPreview) {
+        marks.push(
+          <circle key="c" cx={at[0]} cy={at[1]} r={6} fill="none" stroke={ORANGE} strokeWidth={1.5} strokeDasharray="4 3" pointerEvents="none" />,
+        );
+      }
+    } else if (!hasPreview && (d.tool === 'path' || d.tool === 'area')) {
+      const pts = [...d.pts, d.hover];
+      const text = d.tool === 'path' ? lengthText(pathLength(pts), units.lengthUnit) : areaText(polygonArea(pts), units.areaUnit);
+      marks.push(<LiveLabel key="l" at={at} text={text} />);
+    }
+  }
+  return <g className="drawing-marks">{marks}</g>;
+}
+
+function SnapMarker({ hit, at }: { hit: SnapHit; at: Point }) {
+  const [x, y] = at;
+  const style = { fill: 'none', stroke: ORANGE, strokeWidth: 2 };
+  const caption = SNAP_CAPTIONS[hit.kind];
+  return (
+    <g className="snap-marker" data-kind={hit.kind} pointerEvents="none">
+      {hit.kind === 'end' && <rect x={x - 6} y={y - 6} width={12} height={12} {...style} />}
+      {hit.kind === 'cross' && <path d={`M${x - 6} ${y - 6}L${x + 6} ${y + 6}M${x + 6} ${y - 6}L${x - 6} ${y + 6}`} {...style} />}
+      {hit.kind === 'mid' && <path d={`M${x} ${y - 7}L${x + 7} ${y + 5}L${x - 7} ${y + 5}Z`} {...style} />}
+      {hit.kind === 'line' && <circle cx={x} cy={y} r={5} {...style} />}
+      <g transform={`translate(${x + 10} ${y + 12})`}>
+        <rect width={6.4 * caption.length + 12} height={18} rx={4} fill={LABEL_BG} />
+        <text x={6} y={13} fill="#fff" fontSize={11} fontFamily="Segoe UI, sans-serif">
+          {caption}
+        </text>
+      </g>
+    </g>
+  );
+}

@@ -1,0 +1,156 @@
+// The mode buttons of the main toolbar and the tool row under it, shown while
+// the mode is Markup or Measure.
+import { useLayoutEffect, useRef } from 'react';
+import { setSetting } from '../actions';
+import { featureControl } from '../features';
+import { getState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
+import { setMode, setTool } from './editing';
+import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
+
+const MODES: { mode: Mode; label: string; title: string }[] = [
+  { mode: 'select', label: 'Select', title: 'Select (V)' },
+  { mode: 'markup', label: 'Markup', title: 'Markup tools' },
+  { mode: 'measure', label: 'Measure', title: 'Measuring tools' },
+];
+
+export function ModeButtons() {
+  const mode = useStore((s) => s.mode);
+  return (
+    <div className="mode-buttons" role="group" aria-label="Mode">
+      {MODES.map((m) => (
+        <button
+          key={m.mode}
+          type="button"
+          className="m-btn sm"
+          aria-pressed={mode === m.mode}
+          title={m.title}
+          onClick={() => setMode(m.mode)}
+        >
+          {m.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+const UNITS: { label: string; length: LengthUnit; area: AreaUnit }[] = [
+  { label: 'mm · m²', length: 'mm', area: 'm2' },
+  { label: 'm · m²', length: 'm', area: 'm2' },
+  { label: 'ft-in · ft²', length: 'ftIn', area: 'ft2' },
+  { label: 'ft · ft²', length: 'ft', area: 'ft2' },
+];
+
+const titleOf = (t: ToolInfo) => (t.key ? `${t.label} (${t.key})` : t.label);
+
+// Tools placed by the stamp feature, which is not built yet.
+const STAMP_TOOLS = new Set(['stamp', 'tick', 'cross', 'date']);
+
+function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
+  const control = STAMP_TOOLS.has(t.id)
+    ? featureControl('stamps', titleOf(t), () => setTool(t.id))
+    : { title: titleOf(t), onClick: () => setTool(t.id) };
+  return (
+    <button type="button" className="m-btn sm tool-button" data-tool={t.id} aria-pressed={pressed} {...control}>
+      {t.label}
+    </button>
+  );
+}
+
+export function ToolBar({ doc }: { doc: DocState }) {
+  const mode = useStore((s) => s.mode);
+  const tool = useStore((s) => s.tool);
+  const snap = useStore((s) => s.settings.snap);
+  const lengthUnit = useStore((s) => s.settings.lengthUnit);
+  if (mode !== 'markup' && mode !== 'measure') return null;
+  return <ToolRow doc={doc} mode={mode} tool={tool} snap={snap} lengthUnit={lengthUnit} />;
+}
+
+/** Moves the active sheet's view by dy so the sheet stays put on screen when the viewer's top moves. */
+function keepSheetStill(dy: number): void {
+  const d = getState().docs.find((x) => x.id === getState().active);
+  if (d?.view) updateDoc(d.id, { view: { ...d.view, y: d.view.y + dy } });
+}
+
+function ToolRow({
+  doc,
+  mode,
+  tool,
+  snap,
+  lengthUnit,
+}: {
+  doc: DocState;
+  mode: 'markup' | 'measure';
+  tool: string;
+  snap: boolean;
+  lengthUnit: LengthUnit;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  // The row pushes the viewer down while it shows; the sheet does not jump with it.
+  useLayoutEffect(() => {
+    const h = ref.current?.offsetHeight ?? 0;
+    keepSheetStill(-h);
+    return () => keepSheetStill(h);
+  }, []);
+  const unitIndex = Math.max(0, UNITS.findIndex((u) => u.length === lengthUnit));
+  const hasScale = !!doc.scales[doc.page];
+  return (
+    <div ref={ref} className="tool-bar scroll-thin" role="toolbar" aria-label={mode === 'markup' ? 'Markup tools' : 'Measuring tools'}>
+      {(mode === 'markup' ? MARKUP_TOOLS : MEASURE_TOOLS).map((t) => (
+        <ToolButton key={t.id} t={t} pressed={tool === t.id} />
+      ))}
+      <span className="toolbar-sep" />
+      {mode === 'measure' && (
+        <>
+          <button
+            type="button"
+            className="m-btn sm"
+            aria-pressed={tool === 'calibrate'}
+            {...featureControl('scale', 'Calibrate: click two points a known distance apart', () => setTool('calibrate'))}
+          >
+            Calibrate
+          </button>
+          <button
+            type="button"
+            className="m-btn sm"
+            aria-pressed={snap}
+            title="Snap to the drawing's lines (S). Hold Alt to place freely."
+            onClick={() => void setSetting('snap', !snap)}
+          >
+            Snap
+          </button>
+          <label className="tool-units">
+            Units
+            <select
+              className="m-input"
+              value={unitIndex}
+              onChange={(e) => {
+                const u = UNITS[Number(e.target.value)];
+                void setSetting('lengthUnit', u.length).then(() => setSetting('areaUnit', u.area));
+              }}
+            >
+              {UNITS.map((u, i) => (
+                <option key={u.label} value={i}>
+                  {u.label}
+                </option>
+              ))}
+            </select>
+          </label>
+          {!hasScale && (
+            <button type="button" className="m-btn sm link" {...featureControl('scale', 'Set this sheet\'s scale first', () => {})}>
+              Set this sheet's scale first
+            </button>
+          )}
+        </>
+      )}
+      {(tool === 'tick' || tool === 'cross' || tool === 'date') && (
+        <span className="tool-hint">{`Click the sheet to place ${tool === 'date' ? "today's date" : `a ${tool}`}.`}</span>
+      )}
+      {doc.meta.load.state === 'loading' && (
+        <span className="tool-loading">
+          <span className="m-spin spinner" aria-hidden />
+          Reading markups…
+        </span>
+      )}
+    </div>
+  );
+}
