@@ -55,8 +55,12 @@ interface Held {
   list: Markup[];
 }
 
-const inTextField = () =>
-  !!(document.activeElement as HTMLElement | null)?.matches('input, textarea, select, [contenteditable="true"]');
+// Keys typed into a field, or into an open dialog or menu (a colour picker,
+// say), belong there: the sheet's keys must not clear the selection under it.
+const keysBelongElsewhere = () =>
+  !!(document.activeElement as HTMLElement | null)?.matches(
+    'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *',
+  );
 
 // Word boxes of the last six sheets, for the text-markup tools.
 const wordCache = new Map<string, Float32Array>();
@@ -433,7 +437,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   keyState.current = { apply, cancelDrag, ctx, tool };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (inTextField() || getState().editing !== null) return;
+      if (keysBelongElsewhere() || getState().editing !== null) return;
       const k = keyState.current;
       const d = drawingRef.current;
       const stop = () => {
