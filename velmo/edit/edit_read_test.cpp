@@ -35,7 +35,7 @@ const Security chosen{.user_password = "",
 
 // One or more well-formed edits of every kind, each with what it must read as:
 // defaults and none where members are left out, extra members skipped.
-const std::vector<Good> good_edits() {
+std::vector<Good> good_edits() {
   using namespace kind;
   return {
       {R"({"kind":"rotate","uids":[3,4],"quarterTurns":-1,"zzz":{"any":"thing"}})",
@@ -258,7 +258,7 @@ std::string stamp(std::string_view spec) {
   return R"({"kind":"addStamp","uid":1,"spec":)" + std::string(spec) + "}";
 }
 
-const std::vector<Bad> bad_edits() {
+std::vector<Bad> bad_edits() {
   return {
       // The edit itself and its kind.
       {R"({"kind":"rotate","uids":[1]})", "missing field `quarterTurns`"},
