@@ -91,12 +91,17 @@ std::optional<std::string> uri_of(const pdfium::Pdfium& pdf, FPDF_DOCUMENT docum
 // Where a link leads: a page of this document or a web address.
 std::optional<PageLink> link_target(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_LINK link) {
   PageLink out;
+  FPDF_ACTION action = pdf->FPDFLink_GetAction(link);
   if (FPDF_DEST dest = pdf->FPDFLink_GetDest(document, link)) {
+    // PDFium hands out the destination of an action that goes to another
+    // file, or to an embedded one, as the link's own: its page number is a
+    // page of that file, not of this document.
+    if (action && pdf->FPDFAction_GetType(action) != PDFACTION_GOTO && pdf->FPDFAction_GetDest(document, action) == dest)
+      return std::nullopt;
     out.page = dest_page(pdf, document, dest);
     if (!out.page) return std::nullopt;
     return out;
   }
-  FPDF_ACTION action = pdf->FPDFLink_GetAction(link);
   if (!action) return std::nullopt;
   switch (pdf->FPDFAction_GetType(action)) {
     case PDFACTION_GOTO: out.page = dest_page(pdf, document, pdf->FPDFAction_GetDest(document, action)); break;
