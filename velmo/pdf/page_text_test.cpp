@@ -5,6 +5,7 @@
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/text_commands.h"
 #include "velmo/shell/json/write.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::pdf {
 namespace {
@@ -133,7 +134,19 @@ TEST(Search, HitsStopNearTheCapAndLaterPagesAddTheirFirst) {
   close_doc(engine(), doc);
 }
 
-TEST(Search, APageThatCannotBeLoadedEndsTheRunAndAnUnknownDocumentIsClosed) {
+TEST(Search, OddQueriesAnswerWithoutHangingOrFailing) {
+  const DocId doc = numbered_sheets("odd.pdf", 3);
+  auto spaces = search(engine(), doc, {"   ", 0, 3, false, false});
+  ASSERT_TRUE(spaces) << spaces.error();
+  EXPECT_EQ((*spaces)["next"], 3);
+  for (const auto& hit : (*spaces)["hits"]) EXPECT_EQ(velmo::text::trim_unicode_white_space(hit["text"].get<std::string>()), "");
+  auto long_query = search(engine(), doc, {std::string(10'000, 'x'), 0, 3, true, true});
+  ASSERT_TRUE(long_query) << long_query.error();
+  EXPECT_TRUE((*long_query)["hits"].empty());
+  close_doc(engine(), doc);
+}
+
+TEST(Search, AnUnknownDocumentIsClosed) {
   auto run = search(engine(), 999'999, {"x", 0, 1, false, false});
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error(), "document is closed");
