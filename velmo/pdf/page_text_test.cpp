@@ -181,6 +181,53 @@ TEST(WordCount, PiecesWithoutLettersOrDigitsAreNotWords) {
   close_doc(engine(), first_only);
 }
 
+// A Type 3 font of one block glyph for the codes A to C; `to_unicode` maps
+// them (bfchar lines), or the font has no map at all when it is empty.
+std::vector<std::string> block_font(std::size_t first, const std::string& to_unicode) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfchar " + to_unicode +
+      " endbfchar endcmap CMapName currentdict /CMapDefineResource pop end end";
+  std::vector<std::string> objects = {
+      fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /blk {} 0 R >> /Encoding << /Type /Encoding /Differences [65 /blk /blk /blk] >> "
+                  "/FirstChar 65 /LastChar 67 /Widths [500 500 500] /Resources << >> {} >>",
+                  first + 1, to_unicode.empty() ? "" : fmt::format("/ToUnicode {} 0 R", first + 2)),
+      stream_object("", "500 0 0 0 500 700 d1 0 0 500 700 re f")};
+  if (!to_unicode.empty()) objects.push_back(stream_object("", map));
+  return objects;
+}
+
+TEST(PageText, RightToLeftCombiningAndUnmappedTextReadWithoutFailing) {
+  struct Case {
+    std::string name, to_unicode, text;
+    std::uint64_t words;
+  } cases[] = {
+      // Hebrew alef and bet drawn left to right, then e with a combining
+      // acute accent: the Hebrew reads in its own order, bet first.
+      {"right to left and combining", "<41> <05D0> <42> <05D1> <43> <00650301>", "\u05d1\u05d0e\u0301", 1},
+      {"no Unicode map", "", "", 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    PageSpec page{"BT /T 20 Tf 72 700 Td (ABC) Tj ET", "/MediaBox [0 0 612 792]",
+                  fmt::format("/Font << /T {} 0 R >>", first_extra_object(1))};
+    const DocId doc = open_pages(fmt::format("scripts{}.pdf", i), {page}, block_font(first_extra_object(1), c.to_unicode));
+    auto text = page_text(engine(), doc, 0);
+    ASSERT_TRUE(text) << c.name << ": " << text.error();
+    auto words = word_count(engine(), doc);
+    ASSERT_TRUE(words) << c.name << ": " << words.error();
+    auto found = search(engine(), doc, {"\u05d0", 0, 1, false, false});
+    ASSERT_TRUE(found) << c.name << ": " << found.error();
+    if (!c.text.empty()) {
+      EXPECT_EQ(*text, c.text) << c.name;
+      EXPECT_EQ(*words, c.words) << c.name;
+      EXPECT_EQ((*found)["hits"].size(), 1u) << c.name;
+    }
+    close_doc(engine(), doc);
+  }
+}
+
 std::string read_all(const fs::path& path) {
   std::stringstream read;
   read << std::ifstream(path, std::ios::binary).rdbuf();
