@@ -30,6 +30,7 @@ bench: build
 	$(BUILD)/markup_read_bench
 	$(BUILD)/save_bench
 	$(BUILD)/markup_write_bench
+	$(BUILD)/search_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -137,12 +137,14 @@ const TABLE = [
 // The commands whose bodies exist now; the others answer that they do not exist
 // until their bodies land.
 const WIRED = new Set([
-  'build_info', 'close_pdf', 'compare_order', 'email_available', 'export_markups', 'export_page_picture', 'get_settings',
+  'build_info', 'close_pdf', 'compare_order', 'email_available', 'export_markups', 'export_page_picture', 'export_text',
+  'get_settings',
   'history_travel', 'markup_cmd', 'markup_preview', 'markups_state', 'ocr_available', 'ocr_languages',
-  'open_link', 'open_pdf', 'outline', 'page_picture', 'page_vectors', 'page_words', 'paths_exist',
-  'perf_report', 'redact_regex_error', 'render', 'reveal', 'secure_get', 'secure_set', 'set_settings',
+  'open_link', 'open_pdf', 'outline', 'page_links', 'page_picture', 'page_text', 'page_vectors', 'page_words',
+  'paths_exist',
+  'perf_report', 'redact_regex_error', 'render', 'reveal', 'search', 'secure_get', 'secure_set', 'set_settings',
   'set_wanted', 'snap_max_button', 'startup_action', 'startup_files', 'take_cli_files', 'test_save_path',
-  'test_view', 'unique_path', 'update_check', 'update_install',
+  'test_view', 'text_in', 'unique_path', 'update_check', 'update_install', 'word_count',
 ]);
 
 // For each wired document command: the other arguments, valid, and what a
@@ -153,16 +155,22 @@ const DOC_COMMANDS = {
   close_pdf: [{}, { value: null }],
   export_markups: [{ dest: '/nonexistent/x.csv', ids: null, sheets: [] }, { error: 'document is closed' }],
   export_page_picture: [{ page: 0, scale: 1, overlays: [], format: 'png', dest: '/nonexistent/x.png' }, { error: 'document is closed' }],
+  export_text: [{ dest: '/nonexistent/x.txt' }, { error: 'document is closed' }],
   history_travel: [{ by: -1 }, { error: 'document is closed' }],
   markup_cmd: [{ cmd: { kind: 'add', drafts: [DRAFT] } }, { error: 'document is closed' }],
   markup_preview: [{ draft: DRAFT, of: null }, { value: null }],
   markups_state: [{}, { error: 'document is closed' }],
   outline: [{}, { error: 'document is closed' }],
+  page_links: [{ page: 0 }, { error: 'document is closed' }],
   page_picture: [{ page: 0, scale: 1, clip: null, overlays: [], format: 'png' }, { error: 'document is closed' }],
+  page_text: [{ page: 0 }, { error: 'document is closed' }],
   page_vectors: [{ page: 0 }, { error: 'document is closed' }],
   page_words: [{ page: 0 }, { error: 'document is closed' }],
   render: [{ page: 0, region: REGION, kind: 'main' }, { error: 'document is closed' }],
+  search: [{ query: 'A', from: 0, count: 20, matchCase: false, wholeWord: false }, { error: 'document is closed' }],
   set_wanted: [{ thumb: false, pages: [0] }, { value: null }],
+  text_in: [{ page: 0, rect: [0, 0, 10, 10] }, { error: 'document is closed' }],
+  word_count: [{}, { error: 'document is closed' }],
 };
 
 test('every command of the table is routed by its exact name with its keys in order', async () => {

@@ -9,6 +9,7 @@
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/page_queries.h"
 #include "velmo/pdf/region.h"
+#include "velmo/pdf/text_commands.h"
 #include "velmo/pdf/utf16.h"
 #include "velmo/shell/shell_test_util.h"
 
@@ -272,9 +273,15 @@ void check_sheet(const Sheet& sheet, int turns, const std::string& file) {
   const std::string rotate = fmt::format("/Rotate {}", 90 * turns);
   const std::string page_entries = sheet.inherited ? "" : sheet.boxes + " " + rotate;
   const std::string tree_entries = sheet.inherited ? sheet.boxes + " " + rotate : "";
-  PageSpec page{drawing, page_entries, fmt::format("/Font << /B {} 0 R >>", first_extra_object(1))};
-  const fs::path path = write_file(file, pdf_with_pages({page}, "", block_font_objects(first_extra_object(1)),
-                                                               tree_entries));
+  // A link over the rectangle, leading to the page itself.
+  std::vector<std::string> objects = block_font_objects(first_extra_object(1));
+  const std::size_t link_object = first_extra_object(1) + objects.size();
+  objects.push_back(fmt::format("<< /Type /Annot /Subtype /Link /Rect [{:.3f} {:.3f} {:.3f} {:.3f}] /Border [0 0 0] "
+                                "/Dest [4 0 R /Fit] >>",
+                                drawn.x0, drawn.y0, drawn.x1, drawn.y1));
+  PageSpec page{drawing, fmt::format("{} /Annots [{} 0 R]", page_entries, link_object),
+                fmt::format("/Font << /B {} 0 R >>", first_extra_object(1))};
+  const fs::path path = write_file(file, pdf_with_pages({page}, "", objects, tree_entries));
   auto opened = engine_open(engine(), path.string(), std::nullopt);
   ASSERT_TRUE(opened) << opened.error();
   const DocId doc = static_cast<DocId>(opened->id);
@@ -329,6 +336,44 @@ void check_sheet(const Sheet& sheet, int turns, const std::string& file) {
     }
   }
 
+  // The page's text, the text in a box around the word and nothing in a box
+  // without it, a search hit and the link, all where the word and the
+  // rectangle are drawn.
+  const auto& poppler_word = poppler->words[0].second;
+  auto text = page_text(engine(), doc, 0);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, "SITE");
+  const Box around = grown(poppler_word, 2);
+  auto inside = text_in(engine(), doc, 0, {static_cast<float>(around.x0), static_cast<float>(around.y0),
+                                           static_cast<float>(around.x1 - around.x0),
+                                           static_cast<float>(around.y1 - around.y0)});
+  ASSERT_TRUE(inside) << inside.error();
+  EXPECT_EQ(*inside, "SITE");
+  auto beside = text_in(engine(), doc, 0, {static_cast<float>(rectangle_path.x0), static_cast<float>(rectangle_path.y0),
+                                           static_cast<float>(rectangle_path.x1 - rectangle_path.x0),
+                                           static_cast<float>(rectangle_path.y1 - rectangle_path.y0)});
+  ASSERT_TRUE(beside) << beside.error();
+  EXPECT_EQ(*beside, "");
+  auto found = search(engine(), doc, {"site", 0, 1, false, false});
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_EQ((*found)["hits"].size(), 1u) << found->dump();
+  const auto& hit = (*found)["hits"][0];
+  EXPECT_EQ(hit["text"], "SITE");
+  ASSERT_EQ(hit["rects"].size(), 1u);
+  const auto& r = hit["rects"][0];
+  const Box hit_box{r[0].get<double>(), r[1].get<double>(), r[0].get<double>() + r[2].get<double>(),
+                    r[1].get<double>() + r[3].get<double>()};
+  expect_within_half_point(hit_box, *word_ink, "the search hit against the picture");
+  expect_within_half_point(hit_box, poppler_word, "the search hit against poppler");
+  auto links = page_links(engine(), doc, 0);
+  ASSERT_TRUE(links) << links.error();
+  ASSERT_EQ(links->size(), 1u) << links->dump();
+  const auto& l = (*links)[0]["rect"];
+  const Box link_box{l[0].get<double>(), l[1].get<double>(), l[0].get<double>() + l[2].get<double>(),
+                     l[1].get<double>() + l[3].get<double>()};
+  expect_within_half_point(link_box, rectangle_path, "the link against the picture");
+  EXPECT_EQ((*links)[0]["page"], 0);
+
   // The page-to-view transform of the page edits takes the path's corners there too.
   auto transform = on_first_page<PageViewTransform>(doc, page_view_transform);
   ASSERT_TRUE(transform) << transform.error();
@@ -349,6 +394,8 @@ TEST(PageGeometry, QueriesLandWherePdfiumDrawsAndPopplerReads) {
       {"A1", "/MediaBox [0 0 1683.78 2383.94]", false, {0, 0, 1683.78, 2383.94}},
       {"36 x 24 in", "/MediaBox [0 0 2592 1728]", false, {0, 0, 2592, 1728}},
       {"Letter at 100, 100", "/MediaBox [100 100 712 892]", false, {100, 100, 712, 892}},
+      // Far enough from the origin that nothing of it lies over 0, 0 to its width and height.
+      {"A4 at 3000, 2000", "/MediaBox [3000 2000 3595.276 2841.89]", false, {3000, 2000, 3595.276, 2841.89}},
       {"crop box inside the media box", "/MediaBox [-50 -40 1250 950] /CropBox [120 80 1000 700]", false,
        {120, 80, 1000, 700}},
       // poppler gives a crop box that is wider or taller than the media box

@@ -3,6 +3,7 @@
 // from a page query is in this space.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace velmo::pdf {
@@ -30,5 +31,12 @@ struct Matrix {
 Matrix followed_by(const Matrix& first, const Matrix& then);
 
 ViewPoint to_view(const PageGeometry& geometry, double x, double y);
+
+// The inverse of to_view: a view point as a point of page space.
+ViewPoint from_view(const PageGeometry& geometry, double x, double y);
+
+// The view rectangle [x, y, w, h] of a page-space rectangle given by two
+// opposite corners in any order.
+std::array<float, 4> to_view_rect(const PageGeometry& geometry, double x0, double y0, double x1, double y1);
 
 }  // namespace velmo::pdf

@@ -31,6 +31,9 @@ Body update_check, update_install;
 // Documents on the engine (commands_engine.cpp).
 Body close_pdf, export_page_picture, open_pdf, outline, page_picture, page_vectors, page_words, render, set_wanted;
 
+// Page text and search (commands_text.cpp).
+Body export_text, page_links, page_text, search, text_in, word_count;
+
 // Markup exports (commands_export.cpp).
 Body export_markups;
 // Saving and kept versions (commands_save.cpp).

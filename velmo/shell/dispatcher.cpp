@@ -28,6 +28,7 @@ constexpr std::array kCommands = {
     Command{"email_available", Sync, c::email_available},
     Command{"export_markups", Sync, c::export_markups},
     Command{"export_page_picture", Async, c::export_page_picture},
+    Command{"export_text", Async, c::export_text},
     Command{"forget_versions", Sync, c::forget_versions},
     Command{"get_settings", Sync, c::get_settings},
     Command{"history_travel", Async, c::history_travel},
@@ -39,7 +40,9 @@ constexpr std::array kCommands = {
     Command{"open_link", Sync, c::open_link},
     Command{"open_pdf", Async, c::open_pdf},
     Command{"outline", Async, c::outline},
+    Command{"page_links", Async, c::page_links},
     Command{"page_picture", Async, c::page_picture},
+    Command{"page_text", Async, c::page_text},
     Command{"page_vectors", Async, c::page_vectors},
     Command{"page_words", Async, c::page_words},
     Command{"paths_exist", Sync, c::paths_exist},
@@ -48,6 +51,7 @@ constexpr std::array kCommands = {
     Command{"render", Async, c::render},
     Command{"reveal", Sync, c::reveal},
     Command{"save_doc", Async, c::save_doc},
+    Command{"search", Async, c::search},
     Command{"secure_get", Sync, c::secure_get},
     Command{"secure_set", Sync, c::secure_set},
     Command{"set_settings", Sync, c::set_settings},
@@ -58,9 +62,11 @@ constexpr std::array kCommands = {
     Command{"take_cli_files", Sync, c::take_cli_files},
     Command{"test_save_path", Sync, c::test_save_path},
     Command{"test_view", Sync, c::test_view},
+    Command{"text_in", Async, c::text_in},
     Command{"unique_path", Sync, c::unique_path},
     Command{"update_check", Async, c::update_check},
     Command{"update_install", Sync, c::update_install},
+    Command{"word_count", Async, c::word_count},
 };
 
 platform::Reply run_body(CommandEnv& env, std::string_view name, CommandBody body, std::string_view args_json) {

@@ -1,0 +1,239 @@
+#include "velmo/pdf/page_text.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "velmo/pdf/page_walkers.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+#include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/pdf/utf16.h"
+#include "velmo/text/utf8.h"
+#include "velmo/text/word_chars.h"
+
+namespace velmo::pdf {
+namespace {
+
+bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+bool has_unpaired_surrogate(std::u16string_view units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (is_high_surrogate(units[i]) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) ++i;
+    else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) return true;
+  }
+  return false;
+}
+
+std::string crlf_to_lf(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// Hit texts stand on one line: CR LF, CR and LF each become one space.
+std::string line_breaks_as_spaces(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += (text[i] == '\r' || text[i] == '\n') ? ' ' : text[i];
+  }
+  return out;
+}
+
+std::expected<pdfium::Page, std::string> load_page_at(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                   std::uint64_t page) {
+  // An index past int's range is past every page count.
+  if (page > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+    return std::unexpected(std::string("PageIndexOutOfBounds"));
+  return pdfium::load_page(pdf, document, static_cast<int>(page));
+}
+
+// The UTF-16 text PDFium finds inside a page-space box (left, bottom, right, top).
+std::u16string bounded_text(const pdfium::Pdfium& pdf, FPDF_TEXTPAGE text, double left, double bottom, double right,
+                            double top) {
+  const int length = pdf->FPDFText_GetBoundedText(text, left, top, right, bottom, nullptr, 0);
+  if (length <= 0) return {};
+  std::u16string units(static_cast<std::size_t>(length) + 1, u'\0');
+  const int written = pdf->FPDFText_GetBoundedText(text, left, top, right, bottom,
+                                                   reinterpret_cast<unsigned short*>(units.data()), length + 1);
+  units.resize(static_cast<std::size_t>(std::clamp(written, 0, length + 1)));
+  while (!units.empty() && units.back() == u'\0') units.pop_back();
+  return units;
+}
+
+std::optional<std::uint32_t> dest_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_DEST dest) {
+  if (!dest) return std::nullopt;
+  const int index = pdf->FPDFDest_GetDestPageIndex(document, dest);
+  if (index < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(index);
+}
+
+// A web action's address: one NUL-terminated UTF-8 string, trimmed; nothing
+// when it is empty or not such a string.
+std::optional<std::string> uri_of(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_ACTION action) {
+  const unsigned long size = pdf->FPDFAction_GetURIPath(document, action, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::string bytes(size, '\0');
+  if (pdf->FPDFAction_GetURIPath(document, action, bytes.data(), size) != size) return std::nullopt;
+  if (bytes.find('\0') != size - 1) return std::nullopt;
+  bytes.pop_back();
+  if (!velmo::text::is_valid_utf8(bytes)) return std::nullopt;
+  std::string trimmed(velmo::text::trim_unicode_white_space(bytes));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+// Where a link leads: a page of this document or a web address.
+std::optional<PageLink> link_target(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_LINK link) {
+  PageLink out;
+  FPDF_ACTION action = pdf->FPDFLink_GetAction(link);
+  if (FPDF_DEST dest = pdf->FPDFLink_GetDest(document, link)) {
+    // PDFium hands out the destination of an action that goes to another
+    // file, or to an embedded one, as the link's own: its page number is a
+    // page of that file, not of this document.
+    if (action && pdf->FPDFAction_GetType(action) != PDFACTION_GOTO && pdf->FPDFAction_GetDest(document, action) == dest)
+      return std::nullopt;
+    out.page = dest_page(pdf, document, dest);
+    if (!out.page) return std::nullopt;
+    return out;
+  }
+  if (!action) return std::nullopt;
+  switch (pdf->FPDFAction_GetType(action)) {
+    case PDFACTION_GOTO: out.page = dest_page(pdf, document, pdf->FPDFAction_GetDest(document, action)); break;
+    case PDFACTION_URI: out.uri = uri_of(pdf, document, action); break;
+    default: return std::nullopt;
+  }
+  if (!out.page && !out.uri) return std::nullopt;
+  return out;
+}
+
+// Collects the hits of one loaded page; only its first once the cap is reached.
+void search_page(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t index, const pdfium::WideString& query,
+                 unsigned long flags, std::vector<SearchHit>& hits) {
+  auto text = pdfium::load_text_page(pdf, page);
+  if (!text) return;
+  const PageGeometry geometry = page_geometry(pdf, page);
+  FPDF_SCHHANDLE raw = pdf->FPDFText_FindStart(text->get(), query.get(), flags, 0);
+  if (!raw) return;
+  pdfium::Search search = pdfium::adopt<pdfium::Search>(pdf, raw);
+  const bool only_first = hits.size() >= kMaxSearchHits;
+  while (pdf->FPDFText_FindNext(search.get())) {
+    const int start = pdf->FPDFText_GetSchResultIndex(search.get());
+    const int count = pdf->FPDFText_GetSchCount(search.get());
+    if (start < 0 || count <= 0) continue;
+    SearchHit hit;
+    hit.page = index;
+    const int pieces = pdf->FPDFText_CountRects(text->get(), start, count);
+    for (int i = 0; i < pieces; ++i) {
+      double left = 0, top = 0, right = 0, bottom = 0;
+      if (pdf->FPDFText_GetRect(text->get(), i, &left, &top, &right, &bottom))
+        hit.rects.push_back(to_view_rect(geometry, left, bottom, right, top));
+    }
+    const int before_start = std::max(0, start - kHitContextChars);
+    hit.before = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), before_start, start - before_start));
+    hit.text = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), start, count));
+    hit.after = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), start + count, kHitContextChars));
+    hits.push_back(std::move(hit));
+    if (only_first || hits.size() >= kMaxSearchHits) return;
+  }
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> page_plain_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                        std::uint64_t page) {
+  auto loaded = load_page_at(pdf, document, page);
+  if (!loaded) return std::unexpected(loaded.error());
+  auto text = pdfium::load_text_page(pdf, loaded->get());
+  if (!text) return std::unexpected(text.error());
+  // The page's own visible box, which need not start at 0, 0: reading from
+  // the origin over the page's width and height would miss text on a page
+  // whose crop or media box lies elsewhere.
+  const PageGeometry box = page_geometry(pdf, loaded->get());
+  const std::u16string units = bounded_text(pdf, text->get(), box.x0, box.y0, box.x1, box.y1);
+  if (has_unpaired_surrogate(units)) return std::string();
+  return crlf_to_lf(pdfium::utf16_to_utf8(units));
+}
+
+std::expected<std::string, std::string> text_in_view_rect(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                          std::uint64_t page, const std::array<float, 4>& rect) {
+  auto loaded = load_page_at(pdf, document, page);
+  if (!loaded) return std::unexpected(loaded.error());
+  const PageGeometry geometry = page_geometry(pdf, loaded->get());
+  const ViewPoint a = from_view(geometry, rect[0], rect[1]);
+  const ViewPoint b = from_view(geometry, double{rect[0]} + rect[2], double{rect[1]} + rect[3]);
+  auto text = pdfium::load_text_page(pdf, loaded->get());
+  if (!text) return std::string();
+  const std::u16string units =
+      bounded_text(pdf, text->get(), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+  const std::string read = crlf_to_lf(pdfium::utf16_to_utf8(units));
+  return std::string(velmo::text::trim_unicode_white_space(read));
+}
+
+std::expected<std::vector<PageLink>, std::string> page_link_list(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                                 std::uint64_t page) {
+  auto loaded = load_page_at(pdf, document, page);
+  if (!loaded) return std::unexpected(loaded.error());
+  const PageGeometry geometry = page_geometry(pdf, loaded->get());
+  std::vector<PageLink> links;
+  int position = 0;
+  FPDF_LINK link = nullptr;
+  while (links.size() < kMaxPageLinks && pdf->FPDFLink_Enumerate(loaded->get(), &position, &link)) {
+    FS_RECTF r{};
+    if (!link || !pdf->FPDFLink_GetAnnotRect(link, &r)) continue;
+    auto target = link_target(pdf, document, link);
+    if (!target) continue;
+    target->rect = to_view_rect(geometry, r.left, r.bottom, r.right, r.top);
+    links.push_back(std::move(*target));
+  }
+  return links;
+}
+
+std::expected<std::uint64_t, std::string> document_word_count(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
+  std::uint64_t words = 0;
+  const int pages = std::max(0, pdf->FPDF_GetPageCount(document));
+  for (int i = 0; i < pages; ++i) {
+    auto text = page_plain_text(pdf, document, static_cast<std::uint64_t>(i));
+    if (!text) return std::unexpected(text.error());
+    words += velmo::text::count_words(*text);
+  }
+  return words;
+}
+
+std::expected<std::string, std::string> document_text_export(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
+  std::string out;
+  const int pages = std::max(0, pdf->FPDF_GetPageCount(document));
+  for (int i = 0; i < pages; ++i) {
+    auto text = page_plain_text(pdf, document, static_cast<std::uint64_t>(i));
+    if (!text) return std::unexpected(text.error());
+    if (i > 0) out += '\f';
+    out += *text;
+    out += '\n';
+  }
+  return out;
+}
+
+std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                      const SearchQuery& query) {
+  SearchRun run;
+  run.total = static_cast<std::uint32_t>(std::max(0, pdf->FPDF_GetPageCount(document)));
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{query.from} + query.count,
+                                                    std::numeric_limits<std::uint32_t>::max());
+  run.next = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.total, end));
+  if (query.query.empty()) return run;
+  const pdfium::WideString wide(query.query);
+  const unsigned long flags = (query.match_case ? FPDF_MATCHCASE : 0) | (query.whole_word ? FPDF_MATCHWHOLEWORD : 0);
+  for (std::uint32_t index = query.from; index < run.next; ++index) {
+    auto page = load_page_at(pdf, document, index);
+    if (!page) return std::unexpected(page.error());
+    search_page(pdf, page->get(), index, wide, flags, run.hits);
+  }
+  return run;
+}
+
+}  // namespace velmo::pdf

@@ -1,0 +1,365 @@
+#include "velmo/pdf/page_text.h"
+
+#include <sstream>
+
+#include "velmo/pdf/engine_test_support.h"
+#include "velmo/pdf/text_commands.h"
+#include "velmo/shell/json/write.h"
+#include "velmo/text/utf8.h"
+
+namespace velmo::pdf {
+namespace {
+using namespace testing;
+
+// One line of Helvetica text per entry, 40 points apart from the top.
+std::string text_lines(const std::vector<std::string>& lines, double x = 72, double y = 700) {
+  std::string content = fmt::format("BT /F1 20 Tf {} {} Td", x, y);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    content += fmt::format(" {}({}) Tj", i == 0 ? "" : "0 -40 Td ", lines[i]);
+  return content + " ET";
+}
+
+DocId open_pages(const std::string& name, const std::vector<PageSpec>& pages, std::vector<std::string> more = {}) {
+  return static_cast<DocId>(open_ok(write_file(name, pdf_with_pages(pages, "", std::move(more)))));
+}
+
+// Page i of n says "Sheet i DOOR".
+DocId numbered_sheets(const std::string& name, int n) {
+  std::vector<PageSpec> pages;
+  for (int i = 0; i < n; ++i) pages.push_back({text_lines({fmt::format("Sheet {} DOOR", i)})});
+  return open_pages(name, pages);
+}
+
+std::vector<std::uint32_t> hit_pages(const nlohmann::ordered_json& run) {
+  std::vector<std::uint32_t> pages;
+  for (const auto& hit : run["hits"]) pages.push_back(hit["page"]);
+  return pages;
+}
+
+std::vector<std::uint32_t> page_range(std::uint32_t first, std::uint32_t end) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i = first; i < end; ++i) out.push_back(i);
+  return out;
+}
+
+TEST(Search, RunsCoverTheirPagesAndSayWhereTheNextStarts) {
+  const DocId doc = numbered_sheets("fifty.pdf", 50);
+  struct Case {
+    std::string name, query;
+    std::uint32_t from, count, next;
+    std::vector<std::uint32_t> pages;
+  } cases[] = {
+      {"from 60 is past the end", "door", 60, 20, 50, {}},
+      {"from 40, count 20 ends at the last page", "door", 40, 20, 50, page_range(40, 50)},
+      {"the first run", "door", 0, 20, 20, page_range(0, 20)},
+      {"count 0 searches nothing", "door", 7, 0, 7, {}},
+      {"an empty query finds nothing", "", 0, 20, 20, {}},
+      {"a count that would overflow", "door", 45, 4'294'967'295u, 50, page_range(45, 50)},
+      {"a word on no page", "window", 0, 50, 50, {}},
+  };
+  for (const auto& c : cases) {
+    auto run = search(engine(), doc, {c.query, c.from, c.count, false, false});
+    ASSERT_TRUE(run) << c.name << ": " << run.error();
+    EXPECT_EQ(hit_pages(*run), c.pages) << c.name;
+    EXPECT_EQ((*run)["next"], c.next) << c.name;
+    EXPECT_EQ((*run)["total"], 50) << c.name;
+  }
+  close_doc(engine(), doc);
+}
+
+TEST(Search, CaseWholeWordsAndTheTextAroundAHit) {
+  const DocId doc = open_pages("door.pdf", {{text_lines({"DOOR D-1 and DOORWAY", "the end door"})}});
+  struct Case {
+    std::string name, query;
+    bool match_case, whole_word;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"lower case finds capitals", "door", false, false, {"DOOR", "DOOR", "door"}},
+      {"matching case", "door", true, false, {"door"}},
+      {"whole words only", "DOOR", false, true, {"DOOR", "door"}},
+      {"nothing", "wall", false, false, {}},
+  };
+  for (const auto& c : cases) {
+    auto run = search(engine(), doc, {c.query, 0, 1, c.match_case, c.whole_word});
+    ASSERT_TRUE(run) << run.error();
+    std::vector<std::string> texts;
+    for (const auto& hit : (*run)["hits"]) texts.push_back(hit["text"]);
+    EXPECT_EQ(texts, c.texts) << c.name;
+  }
+  auto run = search(engine(), doc, {"door", 0, 1, false, false});
+  ASSERT_TRUE(run);
+  const auto& hits = (*run)["hits"];
+  ASSERT_EQ(hits.size(), 3u);
+  // At the start of the page: nothing before; at its end: nothing after; the
+  // line break between the lines reads as one space.
+  EXPECT_EQ(hits[0]["before"], "");
+  EXPECT_EQ(hits[0]["after"], " D-1 and DOORWAY the end door");
+  EXPECT_EQ(hits[2]["before"], "DOOR D-1 and DOORWAY the end ");
+  EXPECT_EQ(hits[2]["after"], "");
+  // Rectangles in view space, on the first line, 20 points high at most.
+  const auto& rect = hits[0]["rects"][0];
+  EXPECT_NEAR(rect[0].get<double>(), 72, 2);  // the glyph's own left edge
+  EXPECT_NEAR(rect[1].get<double>() + rect[3].get<double>(), 792 - 700, 1);
+  EXPECT_LE(rect[3].get<double>(), 20);
+  close_doc(engine(), doc);
+}
+
+TEST(Search, AMatchOverALineBreakHasOneRectanglePerLine) {
+  const DocId doc = open_pages("two-lines.pdf", {{text_lines({"GRID LINE", "A4 NORTH"})}});
+  auto run = search(engine(), doc, {"line a4", 0, 1, false, false});
+  ASSERT_TRUE(run) << run.error();
+  ASSERT_EQ((*run)["hits"].size(), 1u) << run->dump();
+  const auto& hit = (*run)["hits"][0];
+  EXPECT_EQ(hit["text"], "LINE A4");
+  ASSERT_EQ(hit["rects"].size(), 2u);
+  EXPECT_GT(hit["rects"][1][1].get<double>(), hit["rects"][0][1].get<double>() + 30);
+  close_doc(engine(), doc);
+}
+
+TEST(Search, HitsStopNearTheCapAndLaterPagesAddTheirFirst) {
+  // 10,000 hits a page: the second page reaches the cap, the third adds one.
+  std::string many;
+  for (int i = 0; i < 10'000; ++i) many += "x ";
+  const std::string content = "BT /F1 2 Tf 0 790 Td 2 TL " + [&] {
+    std::string lines;
+    for (int row = 0; row < 100; ++row) lines += "(" + many.substr(0, 200) + ") '";
+    return lines;
+  }() + " ET";
+  const DocId doc = open_pages("many.pdf", {{content}, {content}, {content}});
+  auto run = search(engine(), doc, {"x", 0, 3, false, false});
+  ASSERT_TRUE(run) << run.error();
+  const auto pages = hit_pages(*run);
+  ASSERT_EQ(pages.size(), kMaxSearchHits + 1);
+  EXPECT_EQ(std::count(pages.begin(), pages.end(), 2u), 1);
+  close_doc(engine(), doc);
+}
+
+TEST(Search, OddQueriesAnswerWithoutHangingOrFailing) {
+  const DocId doc = numbered_sheets("odd.pdf", 3);
+  auto spaces = search(engine(), doc, {"   ", 0, 3, false, false});
+  ASSERT_TRUE(spaces) << spaces.error();
+  EXPECT_EQ((*spaces)["next"], 3);
+  for (const auto& hit : (*spaces)["hits"]) EXPECT_EQ(velmo::text::trim_unicode_white_space(hit["text"].get<std::string>()), "");
+  auto long_query = search(engine(), doc, {std::string(10'000, 'x'), 0, 3, true, true});
+  ASSERT_TRUE(long_query) << long_query.error();
+  EXPECT_TRUE((*long_query)["hits"].empty());
+  close_doc(engine(), doc);
+}
+
+TEST(Search, AnUnknownDocumentIsClosed) {
+  auto run = search(engine(), 999'999, {"x", 0, 1, false, false});
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error(), "document is closed");
+}
+
+TEST(PageText, TextOfAPageWithCrLfAndErrors) {
+  // PDFium ends each line but the last in CR LF; the text holds LF alone.
+  const DocId doc = open_pages("plain.pdf", {{text_lines({"first line", "second"})}, {"10 10 m 20 20 l S"}});
+  auto text = page_text(engine(), doc, 0);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, "first line\nsecond");
+  auto empty = page_text(engine(), doc, 1);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, "");
+  auto past = page_text(engine(), doc, 2);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error(), "PageIndexOutOfBounds");
+  auto far_past = page_text(engine(), doc, std::uint64_t{1} << 40);
+  ASSERT_FALSE(far_past);
+  EXPECT_EQ(far_past.error(), "PageIndexOutOfBounds");
+  close_doc(engine(), doc);
+}
+
+TEST(WordCount, PiecesWithoutLettersOrDigitsAreNotWords) {
+  const DocId doc = open_pages("words.pdf", {{text_lines({"A-1 , 42 --"})}, {text_lines({"three more words"})}});
+  auto count = word_count(engine(), doc);
+  ASSERT_TRUE(count) << count.error();
+  EXPECT_EQ(*count, 5);
+  close_doc(engine(), doc);
+  const DocId first_only = open_pages("words1.pdf", {{text_lines({"A-1 , 42 --"})}});
+  EXPECT_EQ(word_count(engine(), first_only).value(), 2);
+  close_doc(engine(), first_only);
+}
+
+// A Type 3 font of one block glyph for the codes A to C; `to_unicode` maps
+// them (bfchar lines), or the font has no map at all when it is empty.
+std::vector<std::string> block_font(std::size_t first, const std::string& to_unicode) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfchar " + to_unicode +
+      " endbfchar endcmap CMapName currentdict /CMapDefineResource pop end end";
+  std::vector<std::string> objects = {
+      fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /blk {} 0 R >> /Encoding << /Type /Encoding /Differences [65 /blk /blk /blk] >> "
+                  "/FirstChar 65 /LastChar 67 /Widths [500 500 500] /Resources << >> {} >>",
+                  first + 1, to_unicode.empty() ? "" : fmt::format("/ToUnicode {} 0 R", first + 2)),
+      stream_object("", "500 0 0 0 500 700 d1 0 0 500 700 re f")};
+  if (!to_unicode.empty()) objects.push_back(stream_object("", map));
+  return objects;
+}
+
+TEST(PageText, RightToLeftCombiningAndUnmappedTextReadWithoutFailing) {
+  struct Case {
+    std::string name, to_unicode, text;
+    std::uint64_t words;
+  } cases[] = {
+      // Hebrew alef and bet drawn left to right, then e with a combining
+      // acute accent: the Hebrew reads in its own order, bet first.
+      {"right to left and combining", "<41> <05D0> <42> <05D1> <43> <00650301>", "\u05d1\u05d0e\u0301", 1},
+      {"no Unicode map", "", "", 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    PageSpec page{"BT /T 20 Tf 72 700 Td (ABC) Tj ET", "/MediaBox [0 0 612 792]",
+                  fmt::format("/Font << /T {} 0 R >>", first_extra_object(1))};
+    const DocId doc = open_pages(fmt::format("scripts{}.pdf", i), {page}, block_font(first_extra_object(1), c.to_unicode));
+    auto text = page_text(engine(), doc, 0);
+    ASSERT_TRUE(text) << c.name << ": " << text.error();
+    auto words = word_count(engine(), doc);
+    ASSERT_TRUE(words) << c.name << ": " << words.error();
+    auto found = search(engine(), doc, {"\u05d0", 0, 1, false, false});
+    ASSERT_TRUE(found) << c.name << ": " << found.error();
+    if (!c.text.empty()) {
+      EXPECT_EQ(*text, c.text) << c.name;
+      EXPECT_EQ(*words, c.words) << c.name;
+      EXPECT_EQ((*found)["hits"].size(), 1u) << c.name;
+    }
+    close_doc(engine(), doc);
+  }
+}
+
+std::string read_all(const fs::path& path) {
+  std::stringstream read;
+  read << std::ifstream(path, std::ios::binary).rdbuf();
+  return read.str();
+}
+
+FileWriter plain_writer() {
+  return FileWriter{[](const fs::path& target, std::string_view bytes) -> std::expected<void, std::string> {
+                      std::ofstream out(target, std::ios::binary);
+                      if (!out) return std::unexpected(std::string("cannot write ") + target.string());
+                      out << bytes;
+                      return {};
+                    },
+                    {}};
+}
+
+TEST(ExportText, PagesPartedByFormFeedsEachEndingInALineFeed) {
+  struct Case {
+    std::string name;
+    std::vector<PageSpec> pages;
+    std::string file;
+  } cases[] = {
+      {"one page", {{text_lines({"only"})}}, "only\n"},
+      {"three pages", {{text_lines({"one"})}, {""}, {text_lines({"three", "lines"})}}, "one\n\f\n\fthree\nlines\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const DocId doc = open_pages(fmt::format("export{}.pdf", i), cases[i].pages);
+    const fs::path dest = test_dir() / fmt::format("export{}.txt", i);
+    auto done = export_text(engine(), plain_writer(), doc, dest.string());
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_TRUE(done->is_null());
+    const std::string file = read_all(dest);
+    EXPECT_EQ(file, cases[i].file) << cases[i].name;
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\f'), static_cast<long>(cases[i].pages.size() - 1));
+    close_doc(engine(), doc);
+  }
+}
+
+TEST(ExportText, AFileThatCannotBeWrittenIsTheError) {
+  const DocId doc = open_pages("export-fail.pdf", {{text_lines({"text"})}});
+  auto done = export_text(engine(), plain_writer(), doc, (test_dir() / "no-such-folder" / "x.txt").string());
+  ASSERT_FALSE(done);
+  EXPECT_NE(done.error().find("cannot write"), std::string::npos);
+  close_doc(engine(), doc);
+}
+
+TEST(TextIn, ViewRectanglesMapThroughTheRotation) {
+  // Single characters at known page-space places on a Letter page turned a
+  // quarter turn: "I" at (30, 20), inside (20, 10)-(60, 40); "O" at (100, 100), outside.
+  const std::string content = "BT /F1 10 Tf 30 20 Td (I) Tj ET BT /F1 10 Tf 100 100 Td (O) Tj ET";
+  const DocId doc = open_pages("turned.pdf", {{content, "/MediaBox [0 0 612 792] /Rotate 90"}});
+  struct Case {
+    std::string name;
+    std::array<float, 4> rect;
+    std::string text;
+  } cases[] = {
+      {"the example's rectangle", {10, 20, 30, 40}, "I"},
+      {"the same, drawn from its other corner", {40, 60, -30, -40}, "I"},
+      {"around the other character", {95, 95, 20, 20}, "O"},
+      {"where nothing is", {300, 300, 50, 50}, ""},
+  };
+  for (const auto& c : cases) {
+    auto text = text_in(engine(), doc, 0, c.rect);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, c.text) << c.name;
+  }
+  auto past = text_in(engine(), doc, 1, {0, 0, 10, 10});
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error(), "PageIndexOutOfBounds");
+  close_doc(engine(), doc);
+}
+
+TEST(ViewSpace, FromViewUndoesToView) {
+  const PageGeometry g{100, 50, 712, 842, 0};
+  for (std::uint8_t turns = 0; turns < 4; ++turns) {
+    PageGeometry turned = g;
+    turned.rotation = turns;
+    const ViewPoint v = to_view(turned, 130, 470);
+    const ViewPoint back = from_view(turned, v.x, v.y);
+    EXPECT_DOUBLE_EQ(back.x, 130) << int{turns};
+    EXPECT_DOUBLE_EQ(back.y, 470) << int{turns};
+  }
+  // The quarter-turn example: view (10, 20) is page (20, 10).
+  const ViewPoint p = from_view(PageGeometry{0, 0, 612, 792, 1}, 10, 20);
+  EXPECT_EQ(p.x, 20);
+  EXPECT_EQ(p.y, 10);
+}
+
+// Link annotations as extra objects of a one-page document.
+DocId page_with_links(const std::string& name, const std::vector<std::string>& links, const std::string& extra) {
+  std::string refs;
+  for (std::size_t i = 0; i < links.size(); ++i) refs += fmt::format("{} 0 R ", first_extra_object(1) + i);
+  return open_pages(name, {{"", fmt::format("/MediaBox [0 0 612 792] {} /Annots [{}]", extra, refs)}}, links);
+}
+
+std::string link(const std::string& rect, const std::string& target) {
+  return fmt::format("<< /Type /Annot /Subtype /Link /Rect [{}] {} >>", rect, target);
+}
+
+TEST(PageLinks, TargetsAndRectanglesInViewSpace) {
+  const std::vector<std::string> links = {
+      link("100 200 150 220", "/Dest [4 0 R /Fit]"),
+      link("10 10 20 20", "/A << /S /URI /URI (  https://example.com/a  ) >>"),
+      link("10 10 20 20", "/A << /S /URI /URI (   ) >>"),
+      // A destination without a page (object 3 is the font) leaves the link
+      // out, web address or not.
+      link("10 10 20 20", "/Dest [3 0 R /Fit] /A << /S /URI /URI (https://example.com/b) >>"),
+      link("10 10 20 20", "/A << /S /GoTo /D [4 0 R /XYZ 0 0 0] >>"),
+      link("10 10 20 20", "/A << /S /Launch /F (x.exe) >>"),
+      // PDFium gives this action's destination as the link's, with page 0 of the other file.
+      link("10 10 20 20", "/A << /S /GoToR /F (other.pdf) /D [0 /Fit] >>"),
+      link("10 10 20 20", ""),
+  };
+  const DocId doc = page_with_links("links.pdf", links, "/Rotate 180");
+  auto got = page_links(engine(), doc, 0);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(velmo::json::write_json(*got),
+            R"([{"rect":[462,200,50,20],"page":0,"uri":null},)"
+            R"({"rect":[592,10,10,10],"page":null,"uri":"https://example.com/a"},)"
+            R"({"rect":[592,10,10,10],"page":0,"uri":null}])");
+  close_doc(engine(), doc);
+}
+
+TEST(PageLinks, AtMostTwoThousandAPage) {
+  std::vector<std::string> links;
+  for (int i = 0; i < 2001; ++i) links.push_back(link(fmt::format("{} 10 {} 20", i % 600, i % 600 + 5), "/Dest [4 0 R /Fit]"));
+  const DocId doc = page_with_links("many-links.pdf", links, "");
+  auto got = page_links(engine(), doc, 0);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->size(), kMaxPageLinks);
+  close_doc(engine(), doc);
+}
+
+}  // namespace
+}  // namespace velmo::pdf
