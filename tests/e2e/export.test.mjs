@@ -8,7 +8,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine } from './support.mjs';
+import { firstLine, hostCommand } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -20,16 +20,7 @@ let host;
 let base;
 let doc;
 
-async function call(cmd, args = {}) {
-  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
-    method: 'POST',
-    body: JSON.stringify(args),
-    headers: { 'Content-Type': 'application/json' },
-  });
-  const body = JSON.parse(await res.text());
-  if (!res.ok) throw body;
-  return body;
-}
+const call = (cmd, args = {}) => hostCommand(base, cmd, args);
 
 const rejectsWith = (promise, text) => assert.rejects(promise, (e) => (assert.equal(e, text), true));
 const exportTo = (name, ids = null, sheets = ['A-101']) =>

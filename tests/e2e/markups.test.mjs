@@ -16,6 +16,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { hostCommand } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -40,17 +41,7 @@ let events;
 let drawing;
 let hold;
 
-/** One command: resolves with the parsed answer, rejects with the error text. */
-async function call(cmd, args = {}) {
-  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
-    method: 'POST',
-    body: JSON.stringify(args),
-    headers: { 'Content-Type': 'application/json' },
-  });
-  const body = JSON.parse(await res.text());
-  if (!res.ok) throw body;
-  return body;
-}
+const call = (cmd, args = {}) => hostCommand(base, cmd, args);
 
 /** The host's event stream: every message kept in arrival order. */
 async function eventStream() {

@@ -37,3 +37,15 @@ export function firstLine(child, what = 'velmo-test', limitMs = 60_000) {
     });
   });
 }
+
+/** One command through the test host at `base`: resolves with the parsed JSON answer, rejects with the error text. */
+export async function hostCommand(base, cmd, args = {}) {
+  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
+    method: 'POST',
+    body: JSON.stringify(args),
+    headers: { 'Content-Type': 'application/json' },
+  });
+  const body = JSON.parse(await res.text());
+  if (!res.ok) throw body;
+  return body;
+}

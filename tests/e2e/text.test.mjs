@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { hostCommand } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -16,17 +17,7 @@ let dir;
 let host;
 let base;
 
-/** One command: resolves with the parsed answer, rejects with the error text. */
-async function call(cmd, args = {}) {
-  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
-    method: 'POST',
-    body: JSON.stringify(args),
-    headers: { 'Content-Type': 'application/json' },
-  });
-  const body = JSON.parse(await res.text());
-  if (!res.ok) throw body;
-  return body;
-}
+const call = (cmd, args = {}) => hostCommand(base, cmd, args);
 
 /**
  * A PDF of Letter pages, each {content, extra} (extra goes into the page
