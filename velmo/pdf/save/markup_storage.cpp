@@ -172,15 +172,6 @@ std::expected<std::vector<std::string>, std::string> markup_texts(std::span<cons
   return texts;
 }
 
-SaveResult save_result_of(markup::SaveResult done) {
-  SaveResult result;
-  result.path = std::move(done.path);
-  result.name = std::move(done.name);
-  result.written = done.written;
-  result.meta = std::move(done.meta);
-  return result;
-}
-
 }  // namespace
 
 const Markup* markups_by_nm(std::span<const Markup> read, const Markup& m) {
@@ -208,9 +199,7 @@ MarkupWriteTask markup_write_task() {
             markup::Units units, const fs::path& versions_root) -> std::expected<SaveResult, std::string> {
     const auto keep = [&versions_root](const fs::path& file) { keep_previous_version(file, versions_root); };
     const std::optional<std::string> dest_text = dest ? std::optional(dest->string()) : std::nullopt;
-    auto done = markup::write_markups_task(sessions, doc, dest_text, copy, units, keep);
-    if (!done) return std::unexpected(done.error());
-    return save_result_of(std::move(*done));
+    return markup::write_markups_task(sessions, doc, dest_text, copy, units, keep);
   };
 }
 

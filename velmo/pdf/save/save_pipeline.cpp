@@ -134,16 +134,6 @@ std::expected<std::vector<std::uint8_t>, std::string> check_for_copy(const marku
   return std::unexpected(std::string(kOriginalGoneForCopy));
 }
 
-std::vector<std::string> components(const fs::path& path) {
-  std::vector<std::string> out;
-  for (const fs::path& part : path) {
-    const std::string text = part.native();
-    if (text.empty() || text == "." || text == "/") continue;
-    out.push_back(text);
-  }
-  return out;
-}
-
 std::expected<void, std::string> in_place_checks(const markup::DocSession& session, const fs::path& target) {
   if (session.guard) return std::unexpected("SAVEAS:" + *session.guard);
   if (auto unchanged = verify_in_place(session, nullptr); !unchanged) return std::unexpected(unchanged.error());
@@ -161,21 +151,6 @@ fs::path written_file(const fs::path& target) {
 }
 
 }  // namespace
-
-std::string file_name_text(const fs::path& path) {
-  const std::string name = path.filename().native();
-  if (name == "." || name == "..") return "";
-  return valid_text(name);
-}
-
-bool same_file_path(const fs::path& a, const fs::path& b) {
-  std::error_code ea, eb;
-  const fs::path ra = fs::canonical(a, ea);
-  const fs::path rb = fs::canonical(b, eb);
-  if (!ea && !eb) return ra == rb;
-  const bool a_absolute = a.is_absolute();
-  return a_absolute == b.is_absolute() && components(a) == components(b);
-}
 
 std::expected<std::vector<std::uint8_t>, std::string> check_original_unchanged(const markup::DocSession& session,
                                                                                bool in_place) {
@@ -203,8 +178,8 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
   // A target that is a link is saved through it: the file it leads to is
   // replaced, and the link stays a link.
   const fs::path file = written_file(target);
-  const fs::path temp = temp_path_for(file);
-  if (auto wrote = write_temp_file(temp, saved_parts(request.doc_bytes, *saved)); !wrote)
+  const fs::path temp = files::temp_path_for(file);
+  if (auto wrote = files::write_temp_file(temp, saved_parts(request.doc_bytes, *saved)); !wrote)
     return std::unexpected(fmt::format("could not write {}: {}", temp.string(), wrote.error()));
 
   const bool qpdf_runs =
@@ -220,7 +195,7 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
 
   if (in_place) keep_previous_version(file, request.versions_root);
 
-  if (auto replaced = replace_with_temp(temp, file); !replaced) {
+  if (auto replaced = files::replace_with_temp(temp, file); !replaced) {
     ::unlink(temp.c_str());
     return std::unexpected(fmt::format("could not replace {}: {}", target.string(), replaced.error()));
   }
