@@ -33,28 +33,6 @@ pdf::SaveResult result_for(const DocSession& session, const fs::path& path, bool
   return result;
 }
 
-// Markup copies in the undo list take the origins the write gave their markups.
-void update_history_copies(MarkupStore& store) {
-  std::map<std::uint32_t, const Markup*> current;
-  for (const Markup& m : store.markups) current.emplace(m.id, &m);
-  const auto refresh = [&](std::optional<Markup>& copy) {
-    if (!copy) return;
-    const auto now = current.find(copy->id);
-    if (now == current.end()) return;
-    if (now->second->origin) copy->origin = now->second->origin;
-    for (Reply& reply : copy->replies) {
-      if (reply.object) continue;
-      for (const Reply& r : now->second->replies)
-        if (r.nm == reply.nm) reply.object = r.object;
-    }
-  };
-  for (MarkupStep& step : store.steps)
-    for (MarkupEdit& edit : step.edits) {
-      refresh(edit.before);
-      refresh(edit.after);
-    }
-}
-
 // The session now stands on what was written.
 void bind_to_update(DocSession& session, bool line_feed, UpdateOutput& update) {
   if (session.spare_copy) {
@@ -78,7 +56,7 @@ void bind_to_update(DocSession& session, bool line_feed, UpdateOutput& update) {
       if (auto id = update.replyObjects.find({m.id, i}); id != update.replyObjects.end())
         m.replies[i].object = id->second;
   }
-  update_history_copies(session.store);
+  follow_file_links(session.store);
 }
 
 }  // namespace

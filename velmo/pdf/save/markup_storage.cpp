@@ -39,20 +39,6 @@ bool near(const markup::Rect& a, const markup::Rect& b) {
   return std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1 && std::abs(a.w - b.w) < 1 && std::abs(a.h - b.h) < 1;
 }
 
-// `m` takes the counterpart's link, its replies the objects of the
-// counterpart's replies with the same NM.
-void take_link(Markup& m, const Markup& counterpart) {
-  m.origin = counterpart.origin;
-  for (markup::Reply& reply : m.replies) {
-    reply.object.reset();
-    for (const markup::Reply& r : counterpart.replies)
-      if (r.nm == reply.nm) {
-        reply.object = r.object;
-        break;
-      }
-  }
-}
-
 class Counterparts {
  public:
   explicit Counterparts(std::span<const Markup> read) : read_(read) {
@@ -69,31 +55,6 @@ class Counterparts {
   std::span<const Markup> read_;
   std::unordered_map<std::string, const Markup*> by_nm_;
 };
-
-// Copies in the undo list follow the links of the markups with their id.
-void relink_history(markup::MarkupStore& store) {
-  std::unordered_map<std::uint32_t, const Markup*> current;
-  for (const Markup& m : store.markups) current.emplace(m.id, &m);
-  const auto follow = [&](std::optional<Markup>& copy) {
-    if (!copy) return;
-    const auto now = current.find(copy->id);
-    if (now == current.end()) return;
-    copy->origin = now->second->origin;
-    for (markup::Reply& reply : copy->replies) {
-      reply.object.reset();
-      for (const markup::Reply& r : now->second->replies)
-        if (r.nm == reply.nm) {
-          reply.object = r.object;
-          break;
-        }
-    }
-  };
-  for (markup::MarkupStep& step : store.steps)
-    for (markup::MarkupEdit& edit : step.edits) {
-      follow(edit.before);
-      follow(edit.after);
-    }
-}
 
 using UpdateBytes = std::expected<std::optional<std::vector<std::uint8_t>>, std::string>;
 
@@ -114,7 +75,7 @@ UpdateBytes write_update(markup::DocSession& session, std::span<const std::uint8
     }
     const Markup* counterpart = markups_by_nm(parsed->markups, m);
     if (!counterpart) continue;
-    take_link(markups.emplace_back(m), *counterpart);
+    markup::take_file_links(markups.emplace_back(m), *counterpart);
     Markup read = *counterpart;
     read.id = m.id;
     read.no = m.no;
@@ -146,10 +107,10 @@ std::expected<void, std::string> relink(markup::DocSession& session, std::span<c
   if (!parsed) return std::unexpected(parsed.error());
   const Counterparts counterparts(parsed->markups);
   for (Markup& m : session.store.markups) {
-    if (const Markup* counterpart = counterparts.find(m)) take_link(m, *counterpart);
+    if (const Markup* counterpart = counterparts.find(m)) markup::take_file_links(m, *counterpart);
     else unlink_markup(m);
   }
-  relink_history(session.store);
+  markup::follow_file_links(session.store);
   session.structure = parsed->structure;
   session.write_block = parsed->writeBlock;
   session.stored_markups.clear();
