@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/files/read_at.h"
 #include "velmo/files/system_error.h"
 
 namespace velmo::files {
@@ -46,18 +47,6 @@ std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t>
     if (n < 0) return std::unexpected(system_error_text(errno));
     if (n == 0) return std::unexpected(std::string("failed to write whole buffer"));
     part = part.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// pread until `length` bytes are in, or the system's error.
-std::expected<void, std::string> read_at(int fd, std::uint8_t* out, std::size_t length, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::unexpected(system_error_text(n < 0 ? errno : EIO));
-    done += static_cast<std::size_t>(n);
   }
   return {};
 }

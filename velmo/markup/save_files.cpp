@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "velmo/files/system_error.h"
+#include "velmo/files/read_at.h"
 #include "velmo/markup/fingerprint.h"
 
 namespace velmo::markup {
@@ -16,20 +16,6 @@ namespace velmo::markup {
 namespace fs = std::filesystem;
 
 namespace {
-
-using files::system_error_text;
-
-// pread until `length` bytes are in, or the system's error.
-std::expected<void, std::string> read_at(int fd, std::uint8_t* out, std::size_t length, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::unexpected(system_error_text(n < 0 ? errno : EIO));
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
 
 std::string moved_text(const std::string& path) {
   return path + " is no longer where Velmo opened it (it was moved or deleted). Use Save as to keep your markups in a new file.";
@@ -63,17 +49,15 @@ std::expected<OriginalFile, std::string> check_original_unchanged(const DocSessi
   struct stat info {};
   if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     return std::unexpected(moved_text(session.path));
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, fingerprint_tail)));
-  if (!read_at(file.get(), tail.data(), tail.size(), size - tail.size()))
-    return std::unexpected(moved_text(session.path));
-  Fingerprint found = fingerprint_of(tail);
-  found.length = size;
-  if (session.fingerprint && found != *session.fingerprint) return std::unexpected(std::string(changed_text));
+  auto found = fingerprint_of_file(file.get());
+  if (!found) return std::unexpected(moved_text(session.path));
+  const std::uint64_t size = found->length;
+  if (session.fingerprint && *found != *session.fingerprint) return std::unexpected(std::string(changed_text));
   if (session.spare_copy) return out;
   out.file = std::move(file);
   out.size = size;
-  out.endsWithLineBreak = !tail.empty() && (tail.back() == '\n' || tail.back() == '\r');
+  std::uint8_t last = 0;
+  out.endsWithLineBreak = size > 0 && files::read_at(out.file.get(), &last, 1, size - 1) && (last == '\n' || last == '\r');
   return out;
 }
 
@@ -89,7 +73,7 @@ Fingerprint fingerprint_after(const OriginalFile& original, std::span<const std:
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(original.size, fingerprint_tail - tail.size()));
     std::vector<std::uint8_t> before(take);
     if (original.file)
-      (void)read_at(original.file.get(), before.data(), take, original.size - take);
+      (void)files::read_at(original.file.get(), before.data(), take, original.size - take);
     else
       std::copy(original.kept.end() - static_cast<std::ptrdiff_t>(take), original.kept.end(), before.begin());
     tail.insert(tail.begin(), before.begin(), before.end());
