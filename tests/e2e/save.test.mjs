@@ -467,6 +467,34 @@ test('with the real qpdf the saved file is protected with 256-bit AES, compresse
   await call('close_pdf', { doc }, at);
 });
 
+test('a protected full save carries the markups, encrypted with the file, and they open with its password', async () => {
+  const folder = freshFolder('protected-markups');
+  const plan = {
+    security: { kind: 'set', value: { userPassword: 'u2', ownerPassword: 'o2', allowPrint: true, allowCopy: true,
+      allowEdit: true, allowComments: true, allowForms: true } },
+    optimize: { linearize: false },
+    prune: false,
+  };
+  const at = await startHost({ VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own, at);
+  const added = await addMarkups(doc, [LENGTH, CLOUD], at);
+  const target = path.join(folder, 'protected.pdf');
+  const saved = await call('save_doc', { doc, dest: target, copy: false }, at);
+  assert.equal(saved.meta.dirty, false);
+  execFileSync('qpdf', ['--password=u2', '--check', target], { encoding: 'utf8' });
+  await call('close_pdf', { doc }, at);
+
+  const reopened = await call('open_pdf', { path: target, password: 'u2' }, at);
+  let state;
+  for (let i = 0; i < 500 && (state = await call('markups_state', { doc: reopened.id }, at)).meta.load.state === 'loading'; i++)
+    await new Promise((r) => setTimeout(r, 10));
+  assert.deepEqual(rounded(state.markups), rounded(added));
+  await call('close_pdf', { doc: reopened.id }, at);
+  assert.deepEqual(leftovers(folder), []);
+});
+
 test('without qpdf a save that needs it says so and writes nothing', async () => {
   const folder = freshFolder('no-qpdf');
   const empty = freshFolder('no-qpdf-bin');
