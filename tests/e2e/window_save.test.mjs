@@ -1,6 +1,6 @@
 // Saving in the real velmo window on a virtual X display: the page adds a
 // cloud and a length, the test presses Ctrl+S on the window, the program is
-// closed and started again on the same file, and the markups are there; the
+// closed and started again on the same file, and the page has the markups; the
 // saved file passes qpdf and poppler draws the markups.
 //
 // The test starts its own Xvfb (no window manager), so keyboard focus is set
@@ -102,7 +102,7 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-test('in the real window: add markups, Ctrl+S, close, reopen: the markups are in the file and on the sheet', async () => {
+test('in the real window: add markups, Ctrl+S, close, reopen: the markups are in the file and back in the page', async () => {
   const first = await startApp('add');
   const added = await reported(first.log, 'probe-added');
   assert.equal(added.dirty, true);
