@@ -70,8 +70,11 @@ const hosts = [];
 
 /** A test host of its own with these extra environment variables; its base address. */
 async function startHost(env) {
+  const merged = { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1', ...env };
+  // A variable given as undefined is left out.
+  for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
   const child = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1', ...env },
+    env: merged,
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   hosts.push(child);
@@ -282,20 +285,123 @@ test('save_doc and forget_versions read their arguments strictly', async () => {
   await assert.rejects(call('forget_versions', {}), (e) => e === 'command forget_versions missing required key path');
 });
 
-test('a drawing with markups is refused until the markup writer is wired in, and nothing is written', async () => {
-  const folder = freshFolder('markups');
+const LENGTH = { kind: 'length', page: 0, geom: { t: 'poly', pts: [[200, 200], [900, 200]] } };
+const CLOUD = { kind: 'cloud', page: 0, geom: { t: 'poly', pts: [[400, 400], [900, 400], [900, 700], [400, 700]] } };
+
+async function addMarkups(doc, drafts, at = base) {
+  await call('markup_cmd', { doc, cmd: { kind: 'add', drafts } }, at);
+  return (await call('markups_state', { doc }, at)).markups;
+}
+
+/** The markups as the file stores them: numbers to two decimals, without what is drawn from them. */
+const rounded = (value) => JSON.parse(JSON.stringify(value, (key, v) => {
+  if (key === 'bbox' || key === 'shape') return undefined;  // drawn from the rest
+  return typeof v === 'number' ? Math.round(v * 100) / 100 : v;
+}));
+
+/** Gray pixels of page 1 at 18 dpi (a quarter point per pixel): width, height, bytes. */
+function grayPixels(file) {
+  const out = execFileSync('pdftoppm', ['-r', '18', '-gray', '-f', '1', '-l', '1', file], { maxBuffer: 1 << 28 });
+  const header = out.subarray(0, 64).toString('latin1').split(/\s+/);
+  const [w, h] = [Number(header[1]), Number(header[2])];
+  return { w, h, px: out.subarray(out.length - w * h) };
+}
+
+/** Pixels that differ between two renders, inside and outside a box of view points. */
+function inkChange(a, b, [x, y, w, h]) {
+  const s = 18 / 72;
+  let inside = 0;
+  let outside = 0;
+  for (let row = 0; row < a.h; row++) {
+    for (let col = 0; col < a.w; col++) {
+      if (Math.abs(a.px[row * a.w + col] - b.px[row * a.w + col]) < 40) continue;
+      const inBox = col >= (x - 10) * s && col <= (x + w + 10) * s && row >= (y - 10) * s && row <= (y + h + 10) * s;
+      if (inBox) inside++; else outside++;
+    }
+  }
+  return { inside, outside };
+}
+
+test('a markup-only save appends one update that other tools read and draw; a second save writes nothing', async () => {
+  const at = await startHost({ VELMO_TEST_SAVE_IN_FULL: undefined });
+  const folder = freshFolder('markup-only');
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
   const original = readFileSync(own);
-  const doc = await openLoaded(own);
-  await call('markup_cmd', {
-    doc, cmd: { kind: 'add', drafts: [{ kind: 'rect', page: 0, geom: { t: 'rect', r: [10, 10, 50, 50] } }] },
-  });
-  await assert.rejects(call('save_doc', { doc, copy: false }),
-    (e) => e === "Velmo can't write markups into a file saved in full yet.");
-  assert.deepEqual(readFileSync(own), original);
+  const doc = await openLoaded(own, at);
+  const added = await addMarkups(doc, [LENGTH, CLOUD], at);
+  assert.equal(added.length, 2);
+  assert.equal((await call('markups_state', { doc }, at)).meta.dirty, true);
+
+  const saved = await call('save_doc', { doc, copy: false }, at);
+  assert.equal(saved.written, true);
+  assert.equal(saved.meta.dirty, false);
+  const written = readFileSync(own);
+  assert.ok(written.length > original.length);
+  assert.deepEqual(written.subarray(0, original.length), original, 'the old bytes are a prefix of the new file');
+  qpdfCheck(own);
   assert.deepEqual(leftovers(folder), []);
+  assert.equal(keptVersions(own).length, 1, 'the replaced file is kept as a version');
+
+  const again = await call('save_doc', { doc, copy: false }, at);
+  assert.equal(again.written, false);
+  assert.deepEqual(readFileSync(own), written, 'nothing changed: nothing written');
+  await call('close_pdf', { doc }, at);
+
+  const reopened = await openLoaded(own, at);
+  const state = await call('markups_state', { doc: reopened }, at);
+  assert.deepEqual(rounded(state.markups), rounded(added), 'the markups come back from the file equal');
+  assert.equal(state.meta.dirty, false);
+  await call('close_pdf', { doc: reopened }, at);
+
+  const change = inkChange(grayPixels(sample), grayPixels(own), [400, 400, 500, 300]);
+  assert.ok(change.inside > 20, `pdftoppm draws the cloud (${change.inside} pixels changed)`);
+  const line = inkChange(grayPixels(sample), grayPixels(own), [200, 190, 700, 20]);
+  assert.ok(line.inside > 20, `pdftoppm draws the length line (${line.inside} pixels changed)`);
+});
+
+test('a full save writes the markups into the new file and relinks them, so the next markup save changes them', async () => {
+  const folder = freshFolder('markups-full');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own);
+  const added = await addMarkups(doc, [LENGTH, CLOUD]);
+  const saved = await call('save_doc', { doc, copy: false });
+  assert.equal(saved.written, true);
+  assert.equal(saved.meta.dirty, false);
+  qpdfCheck(own);
+  assert.deepEqual(leftovers(folder), []);
+  const first = await openLoaded(own);
+  assert.deepEqual(rounded((await call('markups_state', { doc: first })).markups), rounded(added),
+    'the full save wrote the markups');
+  await call('close_pdf', { doc: first });
+
+  // Undo past the save point and a new step: dirty stays true.
+  await call('markup_cmd', { doc, cmd: { kind: 'undo' } });
+  assert.equal((await call('markups_state', { doc })).meta.dirty, true);
+  await addMarkups(doc, [CLOUD]);
+  assert.equal((await call('markups_state', { doc })).meta.dirty, true);
+  const second = await call('save_doc', { doc, copy: false });
+  assert.equal(second.meta.dirty, false);
+  const now = (await call('markups_state', { doc })).markups;
   await call('close_pdf', { doc });
+  qpdfCheck(own);
+
+  const reopened = await openLoaded(own);
+  const state = await call('markups_state', { doc: reopened });
+  // A fresh read numbers the markups' ids from 1; their display numbers stay.
+  const withoutId = (list) => rounded(list).map(({ id, ...rest }) => rest);
+  assert.deepEqual(withoutId(state.markups), withoutId(now), 'after two full saves the file holds each markup once');
+  assert.equal(state.markups.length, 1, "the undone markups are gone from the file");
+  await call('close_pdf', { doc: reopened });
+
+  // The markup-only save of the reopened file writes nothing new.
+  const at = await startHost({ VELMO_TEST_SAVE_IN_FULL: undefined });
+  const viaMarkups = await openLoaded(own, at);
+  const before = readFileSync(own);
+  assert.equal((await call('save_doc', { doc: viaMarkups, copy: false }, at)).written, false);
+  assert.deepEqual(readFileSync(own), before);
+  await call('close_pdf', { doc: viaMarkups }, at);
 });
 
 const COMPRESS = ['--object-streams=generate', '--compress-streams=y', '--recompress-flate', '--compression-level=9',
@@ -359,6 +465,34 @@ test('with the real qpdf the saved file is protected with 256-bit AES, compresse
   await call('close_pdf', { doc: reopened.id }, at);
   assert.deepEqual(leftovers(folder), []);
   await call('close_pdf', { doc }, at);
+});
+
+test('a protected full save carries the markups, encrypted with the file, and they open with its password', async () => {
+  const folder = freshFolder('protected-markups');
+  const plan = {
+    security: { kind: 'set', value: { userPassword: 'u2', ownerPassword: 'o2', allowPrint: true, allowCopy: true,
+      allowEdit: true, allowComments: true, allowForms: true } },
+    optimize: { linearize: false },
+    prune: false,
+  };
+  const at = await startHost({ VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openLoaded(own, at);
+  const added = await addMarkups(doc, [LENGTH, CLOUD], at);
+  const target = path.join(folder, 'protected.pdf');
+  const saved = await call('save_doc', { doc, dest: target, copy: false }, at);
+  assert.equal(saved.meta.dirty, false);
+  execFileSync('qpdf', ['--password=u2', '--check', target], { encoding: 'utf8' });
+  await call('close_pdf', { doc }, at);
+
+  const reopened = await call('open_pdf', { path: target, password: 'u2' }, at);
+  let state;
+  for (let i = 0; i < 500 && (state = await call('markups_state', { doc: reopened.id }, at)).meta.load.state === 'loading'; i++)
+    await new Promise((r) => setTimeout(r, 10));
+  assert.deepEqual(rounded(state.markups), rounded(added));
+  await call('close_pdf', { doc: reopened.id }, at);
+  assert.deepEqual(leftovers(folder), []);
 });
 
 test('without qpdf a save that needs it says so and writes nothing', async () => {

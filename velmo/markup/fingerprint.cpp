@@ -1,6 +1,14 @@
 #include "velmo/markup/fingerprint.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "velmo/files/read_at.h"
+#include "velmo/files/system_error.h"
 
 namespace velmo::markup {
 
@@ -10,6 +18,18 @@ Fingerprint fingerprint_of(std::span<const std::uint8_t> bytes) {
   Fingerprint f;
   f.length = bytes.size();
   crypto_hash_sha256(f.sha256.data(), tail.data(), tail.size());
+  return f;
+}
+
+std::expected<Fingerprint, std::string> fingerprint_of_file(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(files::system_error_text(errno));
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, fingerprint_tail)));
+  if (auto read = files::read_at(fd, tail.data(), tail.size(), size - tail.size()); !read)
+    return std::unexpected(read.error());
+  Fingerprint f = fingerprint_of(tail);
+  f.length = size;
   return f;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
 
 #include "velmo/markup/session.h"
 
@@ -13,5 +15,9 @@ namespace velmo::markup {
 inline constexpr std::size_t fingerprint_tail = 65536;
 
 Fingerprint fingerprint_of(std::span<const std::uint8_t> bytes);
+
+// The fingerprint of an open file as it is on disk now, reading only its
+// tail; the system's error text when it cannot be read.
+std::expected<Fingerprint, std::string> fingerprint_of_file(int fd);
 
 }  // namespace velmo::markup

@@ -1,6 +1,6 @@
-// File steps of a save: comparing paths, checking that the drawing's file is
-// still the one opened, and writing the new content to a temporary sibling
-// that is flushed to disk before it replaces the target.
+// The drawing's file as a markup-only save finds it: still the one opened,
+// its bytes handed on without reading it whole, and the fingerprint of the
+// file the save writes from it.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,6 @@
 #include "velmo/markup/session.h"
 
 namespace velmo::markup {
-
-// True when both paths name one file: compared in canonical form when both
-// resolve, else component by component.
-bool same_file_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // An open file descriptor, closed with its holder.
 class FileDescriptor {
@@ -51,22 +47,7 @@ struct OriginalFile {
 // and fingerprint, whenever it is read or the save goes into it.
 std::expected<OriginalFile, std::string> check_original_unchanged(const DocSession& session, bool in_place);
 
-// Creates (or truncates) the file, writes the original's bytes and then the
-// parts, and flushes them to disk; on failure the file is removed and the
-// system's error text returned.
-std::expected<void, std::string> write_temp_file(const std::filesystem::path& path, const OriginalFile& original,
-                                                 std::span<const std::span<const std::uint8_t>> parts);
-
 // The fingerprint of the original followed by the parts.
 Fingerprint fingerprint_after(const OriginalFile& original, std::span<const std::span<const std::uint8_t>> parts);
-
-// Renames `from` over `to` and flushes the folder; the system's error text on failure.
-std::expected<void, std::string> replace_with(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// "drawing.pdf" → "drawing.pdf.velmo-tmp", beside it.
-std::filesystem::path temp_sibling(const std::filesystem::path& target);
-
-std::string saved_path_text(const std::filesystem::path& path);
-std::string saved_file_name(const std::filesystem::path& path);
 
 }  // namespace velmo::markup

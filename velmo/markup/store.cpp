@@ -35,4 +35,24 @@ bool MarkupStore::remove(std::uint32_t id) {
   return true;
 }
 
+void take_file_links(Markup& m, const Markup& linked) {
+  m.origin = linked.origin;
+  for (Reply& reply : m.replies) {
+    const auto same = std::ranges::find(linked.replies, reply.nm, &Reply::nm);
+    reply.object = same == linked.replies.end() ? std::nullopt : same->object;
+  }
+}
+
+void follow_file_links(MarkupStore& store) {
+  const auto follow = [&](std::optional<Markup>& copy) {
+    if (!copy) return;
+    if (const Markup* now = store.find(copy->id)) take_file_links(*copy, *now);
+  };
+  for (MarkupStep& step : store.steps)
+    for (MarkupEdit& edit : step.edits) {
+      follow(edit.before);
+      follow(edit.after);
+    }
+}
+
 }  // namespace velmo::markup

@@ -86,4 +86,13 @@ struct MarkupStore {
   bool remove(std::uint32_t id);
 };
 
+// `m` takes the file links of `linked`: its annotation, and for each reply
+// the object of the reply with the same NM (none when no reply has it).
+void take_file_links(Markup& m, const Markup& linked);
+
+// Every copy in the undo list takes the file links of the markup with its id
+// now, so undoing after a save changes the annotations written instead of
+// adding them again; copies of markups that are gone keep theirs.
+void follow_file_links(MarkupStore& store);
+
 }  // namespace velmo::markup

@@ -4,6 +4,10 @@
 #include <span>
 #include <utility>
 
+#include <unistd.h>
+
+#include "velmo/files/file_paths.h"
+#include "velmo/files/temp_file.h"
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/parse/file_structure.h"
 #include "velmo/markup/parse/parse_markups.h"
@@ -20,31 +24,13 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-SaveResult result_for(const DocSession& session, const fs::path& path, bool written) {
-  return SaveResult{saved_path_text(path), saved_file_name(path), written, false, std::nullopt,
-                    doc_meta(session)};
-}
-
-// Markup copies in the undo list take the origins the write gave their markups.
-void update_history_copies(MarkupStore& store) {
-  std::map<std::uint32_t, const Markup*> current;
-  for (const Markup& m : store.markups) current.emplace(m.id, &m);
-  const auto refresh = [&](std::optional<Markup>& copy) {
-    if (!copy) return;
-    const auto now = current.find(copy->id);
-    if (now == current.end()) return;
-    if (now->second->origin) copy->origin = now->second->origin;
-    for (Reply& reply : copy->replies) {
-      if (reply.object) continue;
-      for (const Reply& r : now->second->replies)
-        if (r.nm == reply.nm) reply.object = r.object;
-    }
-  };
-  for (MarkupStep& step : store.steps)
-    for (MarkupEdit& edit : step.edits) {
-      refresh(edit.before);
-      refresh(edit.after);
-    }
+pdf::SaveResult result_for(const DocSession& session, const fs::path& path, bool written) {
+  pdf::SaveResult result;
+  result.path = path.string();
+  result.name = files::file_name_text(path);
+  result.written = written;
+  result.meta = doc_meta(session);
+  return result;
 }
 
 // The session now stands on what was written.
@@ -70,12 +56,12 @@ void bind_to_update(DocSession& session, bool line_feed, UpdateOutput& update) {
       if (auto id = update.replyObjects.find({m.id, i}); id != update.replyObjects.end())
         m.replies[i].object = id->second;
   }
-  update_history_copies(session.store);
+  follow_file_links(session.store);
 }
 
 }  // namespace
 
-std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, std::uint32_t doc,
+std::expected<pdf::SaveResult, std::string> write_markups_task(SessionMap& sessions, std::uint32_t doc,
                                                           const std::optional<std::string>& dest, bool copy,
                                                           Units units, const KeepPreviousVersion& keep_previous) {
   std::lock_guard lock(sessions.lock);
@@ -89,7 +75,7 @@ std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, 
     return std::unexpected("Pages were changed, so this file is saved in full.");
 
   const fs::path target = dest ? fs::path(*dest) : fs::path(session->path);
-  const bool in_place = !dest || same_file_path(*dest, session->path);
+  const bool in_place = !dest || files::same_file_path(*dest, session->path);
   if (in_place && session->write_block) return std::unexpected(session->write_block->reason);
 
   auto original = check_original_unchanged(*session, in_place);
@@ -118,19 +104,23 @@ std::expected<SaveResult, std::string> write_markups_task(SessionMap& sessions, 
     return result_for(*session, session->path, false);
   }
 
-  const fs::path temp = temp_sibling(target);
-  std::vector<std::span<const std::uint8_t>> parts;
+  const fs::path temp = files::temp_path_for(target);
+  files::ByteParts parts;
   static constexpr std::uint8_t lf[] = {'\n'};
   if (update->has_value()) {
     if (line_feed) parts.emplace_back(lf);
     parts.push_back(bytes_of((*update)->bytes));
   }
-  if (auto written = write_temp_file(temp, *original, parts); !written)
+  // The original's bytes come first: the session's copy, or the file itself by the kernel.
+  files::ByteParts whole = parts;
+  std::optional<files::FilePrefix> prefix;
+  if (original->file) prefix = files::FilePrefix{original->file.get(), original->size};
+  else whole.insert(whole.begin(), original->kept);
+  if (auto written = files::write_temp_file(temp, whole, prefix); !written)
     return std::unexpected("could not write " + temp.string() + ": " + written.error());
   if (in_place && keep_previous) keep_previous(target);
-  if (auto replaced = replace_with(temp, target); !replaced) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
+  if (auto replaced = files::replace_with_temp(temp, target); !replaced) {
+    ::unlink(temp.c_str());
     return std::unexpected("could not replace " + target.string() + ": " + replaced.error());
   }
 

@@ -6,6 +6,7 @@
 
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/load_job.h"
+#include "velmo/files/temp_file.h"
 #include "velmo/markup/save_files.h"
 #include "velmo/markup/write/update_test_support.h"
 
@@ -52,7 +53,7 @@ struct OpenDrawing {
     return *store.find(m.id);
   }
 
-  std::expected<SaveResult, std::string> save(const std::optional<fs::path>& dest = std::nullopt, bool copy = false) {
+  std::expected<pdf::SaveResult, std::string> save(const std::optional<fs::path>& dest = std::nullopt, bool copy = false) {
     return write_markups_task(sessions, doc_id, dest ? std::optional<std::string>(dest->string()) : std::nullopt,
                               copy, units);
   }
@@ -73,7 +74,7 @@ TEST(WriteMarkupsTask, SavesInPlaceThenHasNothingToWrite) {
   const std::string after = read_bytes(d.file);
   EXPECT_TRUE(after.starts_with(d.original));
   EXPECT_EQ(prev_of_last_trailer(after.substr(d.original.size())), last_startxref(d.original));
-  EXPECT_FALSE(fs::exists(temp_sibling(d.file)));
+  EXPECT_FALSE(fs::exists(files::temp_path_for(d.file)));
   expect_qpdf_clean(d.file);
   EXPECT_EQ(*d.session().fingerprint, fingerprint_of(as_span(after)));
 
@@ -235,7 +236,7 @@ TEST(WriteMarkupsTask, FailedFileStepsLeaveTheTargetAndTheSession) {
   const fs::path nowhere = d.dir / "missing-folder" / "out.pdf";
   auto unwritten = d.save(nowhere);
   ASSERT_FALSE(unwritten.has_value());
-  EXPECT_EQ(unwritten.error(), "could not write " + temp_sibling(nowhere).string() + ": No such file or directory");
+  EXPECT_EQ(unwritten.error(), "could not write " + files::temp_path_for(nowhere).string() + ": No such file or directory");
 
   // A folder where the file should go: the temporary is written, the rename fails.
   const fs::path folder = d.dir / "taken.pdf";
@@ -243,7 +244,7 @@ TEST(WriteMarkupsTask, FailedFileStepsLeaveTheTargetAndTheSession) {
   auto unreplaced = d.save(folder);
   ASSERT_FALSE(unreplaced.has_value());
   EXPECT_TRUE(unreplaced.error().starts_with("could not replace " + folder.string() + ": ")) << unreplaced.error();
-  EXPECT_FALSE(fs::exists(temp_sibling(folder)));
+  EXPECT_FALSE(fs::exists(files::temp_path_for(folder)));
   EXPECT_EQ(d.session().path, d.file.string());
   EXPECT_TRUE(d.session().stored_markups.empty());
 }

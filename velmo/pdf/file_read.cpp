@@ -68,8 +68,6 @@ std::expected<std::string, std::string> read_up_to(int fd, std::size_t size) {
 
 }  // namespace
 
-std::string system_error_text(int error_number) { return std::generic_category().message(error_number); }
-
 std::string size_text(std::uint64_t bytes) {
   constexpr double kMiB = 1024.0 * 1024.0;
   constexpr double kGiB = kMiB * 1024.0;

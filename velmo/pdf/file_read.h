@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "velmo/files/system_error.h"
+
 namespace velmo::pdf {
 
-// The system's text for an errno value ("No such file or directory").
-std::string system_error_text(int error_number);
+using files::system_error_text;
 
 // "812 bytes", "3.4 MiB", "8.0 GiB": a file size as the user is told it.
 std::string size_text(std::uint64_t bytes);

@@ -12,7 +12,7 @@
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/unchanged_save.h"
+#include "velmo/pdf/save/markup_storage.h"
 #include "velmo/shell/change_lock.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/environment.h"
@@ -58,8 +58,8 @@ struct AppState {
   ChangeLock change_lock;
   // The markup storage's parts of saving; until they are wired in, saves
   // with markup changes say that they cannot be made yet.
-  pdf::MarkupWriteTask write_markups = pdf::unchanged_markups_save();
-  pdf::MarkupFileSteps markup_file_steps = pdf::markups_not_wired();
+  pdf::MarkupWriteTask write_markups = pdf::markup_write_task();
+  pdf::MarkupFileSteps markup_file_steps = pdf::markup_file_steps();
   // Last, so that it stops before anything it reads goes away.
   std::unique_ptr<UpdateLoopThread> update_loop;
 };

@@ -173,8 +173,18 @@ void kind_keys(PdfDict& d, const Markup& m, const PageFrame& frame, const std::a
       return;
     case K::cloud:
     case K::polygon:
-    case K::area:
-      if (const auto* g = std::get_if<GeomPoly>(&m.geom)) {
+    case K::area: {
+      // A cloud drawn as a box is stored as the polygon of its corners, the
+      // form the reader gives a cloudy box; without it the annotation would
+      // have no subtype and be lost.
+      std::optional<GeomPoly> corners;
+      if (const auto* box = std::get_if<GeomRect>(&m.geom); box && m.kind == K::cloud)
+        corners = GeomPoly{{{box->r.x, box->r.y},
+                            {box->r.x + box->r.w, box->r.y},
+                            {box->r.x + box->r.w, box->r.y + box->r.h},
+                            {box->r.x, box->r.y + box->r.h}}};
+      const auto* g = corners ? &*corners : std::get_if<GeomPoly>(&m.geom);
+      if (g) {
         subtype("Polygon");
         d.set("Vertices", point_array(frame, g->pts));
         bs();
@@ -193,6 +203,7 @@ void kind_keys(PdfDict& d, const Markup& m, const PageFrame& frame, const std::a
         }
       }
       return;
+    }
     case K::polyline:
     case K::path:
     case K::count:

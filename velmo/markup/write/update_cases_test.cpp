@@ -73,6 +73,25 @@ TEST(UpdateCases, ReviewStatesAndRepliesAreReplyAnnotations) {
   EXPECT_EQ(std::ranges::find(headers, id_text(second.parsed.structure->pages[0].object)), headers.end());
 }
 
+TEST(UpdateCases, ACloudDrawnAsABoxIsStoredAsThePolygonOfItsCorners) {
+  const OpenedFile blank = OpenedFile::read(sheets_pdf());
+  std::vector<Markup> one{sample(1, MarkupKind::cloud, GeomRect{{40, 50, 100, 60}})};
+  std::string update;
+  const OpenedFile written = saved(blank, one, &update);
+  EXPECT_NE(update.find("/Subtype /Polygon"), std::string::npos) << update;
+  ASSERT_EQ(written.parsed.markups.size(), 1u);
+  const Markup& back = written.parsed.markups[0];
+  EXPECT_EQ(back.kind, MarkupKind::cloud);
+  const auto* poly = std::get_if<GeomPoly>(&back.geom);
+  ASSERT_NE(poly, nullptr);
+  ASSERT_EQ(poly->pts.size(), 4u);
+  const Point corners[] = {{40, 50}, {140, 50}, {140, 110}, {40, 110}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(poly->pts[i].x, corners[i].x, 1e-3) << i;
+    EXPECT_NEAR(poly->pts[i].y, corners[i].y, 1e-3) << i;
+  }
+}
+
 TEST(UpdateCases, AnInlineAnnotationBecomesAnObjectInItsPlace) {
   std::vector<fixtures::TestPage> pages{{"/MediaBox [0 0 595 842]",
                                          {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [0 0 1] >>",

@@ -8,7 +8,8 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/save_test_support.h"
-#include "velmo/pdf/save/unchanged_save.h"
+#include "velmo/markup/load_job.h"
+#include "velmo/pdf/save/markup_storage.h"
 
 namespace velmo::pdf {
 namespace {
@@ -74,11 +75,19 @@ TEST(SaveDoc, UnchangedPagesTakeTheMarkupOnlySaveEvenWithADestination) {
   close_doc(engine(), doc.id);
 }
 
-TEST(SaveDoc, UnchangedMarkupsAreAlreadySavedOrWrittenAsTheyAreToANewFile) {
+TEST(SaveDoc, TheMarkupSaveOfUnchangedMarkupsWritesNothingInPlaceAndTheFileToANewOne) {
   Fixture f;
-  f.write_markups = unchanged_markups_save();
+  f.write_markups = markup_write_task();
+  f.versions = fresh_dir("v");
   const fs::path file = write_file("save-unchanged-markups.pdf", small_pdf());
   const Opened doc = open_with_session(f.sessions, file);
+  {
+    // The markups as opening reads them from the file (none), with its structure.
+    const std::string bytes = slurp(file);
+    auto contents = markup::read_file_markups(Bytes(bytes.begin(), bytes.end()), std::nullopt, 1);
+    ASSERT_TRUE(contents) << contents.error();
+    markup::fill_store(f.session(doc.id), std::move(*contents), *f.session(doc.id).fingerprint);
+  }
   auto in_place = save_doc(f.context(), doc.id, std::nullopt, false);
   ASSERT_TRUE(in_place) << in_place.error();
   EXPECT_FALSE(in_place->written);
@@ -96,12 +105,24 @@ TEST(SaveDoc, UnchangedMarkupsAreAlreadySavedOrWrittenAsTheyAreToANewFile) {
   EXPECT_EQ(f.session(doc.id).path, moved.string());
   EXPECT_FALSE(save_doc(f.context(), doc.id, std::nullopt, false)->written);
 
-  // A markup change waits for the markup writer.
-  f.session(doc.id).store.cursor = 1;
-  f.session(doc.id).store.steps.resize(1);
-  auto refused = save_doc(f.context(), doc.id, std::nullopt, false);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Velmo can't save markups into the file in this build yet.");
+  // A markup change is appended to the file as an update.
+  const std::string before = slurp(moved);
+  markup::MarkupStore& store = f.session(doc.id).store;
+  markup::Markup rect;
+  rect.id = store.next_id++;
+  rect.no = store.next_no++;
+  rect.kind = markup::MarkupKind::rect;
+  rect.geom = markup::GeomRect{{50, 50, 120, 80}};
+  rect.nm = "rect-1";
+  store.markups.push_back(rect);
+  store.steps.resize(1);
+  store.cursor = 1;
+  auto written = save_doc(f.context(), doc.id, std::nullopt, false);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(written->written);
+  EXPECT_FALSE(written->meta.dirty);
+  EXPECT_TRUE(slurp(moved).starts_with(before));
+  EXPECT_GT(slurp(moved).size(), before.size());
   close_doc(engine(), doc.id);
 }
 

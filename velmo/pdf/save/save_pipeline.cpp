@@ -1,7 +1,6 @@
 #include "velmo/pdf/save/save_pipeline.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "velmo/markup/doc_meta.h"
 #include "velmo/markup/fingerprint.h"
+#include "velmo/markup/save_files.h"
 #include "velmo/pdf/file_read.h"
 #include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/qpdf_runs.h"
@@ -49,45 +49,13 @@ std::string open_error(const markup::DocSession& session, int error) {
   return fmt::format("could not read {}: {}", session.path, system_error_text(error));
 }
 
-struct Tail {
-  std::uint64_t size = 0;
-  std::array<std::uint8_t, 32> sha256{};
-};
-
-// The file's size and the digest of its last 65,536 bytes, from one open file.
-std::expected<Tail, int> read_tail(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  struct stat info{};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(error);
-  }
-  Tail tail;
-  tail.size = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t from = tail.size > markup::fingerprint_tail ? tail.size - markup::fingerprint_tail : 0;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tail.size - from));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
-  crypto_hash_sha256(tail.sha256.data(), bytes.data(), bytes.size());
-  return tail;
-}
-
-bool matches(const markup::Fingerprint& stored, std::uint64_t size, const std::array<std::uint8_t, 32>& digest) {
-  return stored.length == size && stored.sha256 == digest;
+// The file's fingerprint as it is on disk now.
+std::expected<markup::Fingerprint, std::string> fingerprint_on_disk(const markup::DocSession& session) {
+  const markup::FileDescriptor file(::open(session.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(open_error(session, errno));
+  auto found = markup::fingerprint_of_file(file.get());
+  if (!found) return std::unexpected(fmt::format("could not read {}: {}", session.path, found.error()));
+  return found;
 }
 
 std::vector<std::uint8_t> as_bytes(std::string text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
@@ -96,9 +64,9 @@ std::vector<std::uint8_t> as_bytes(std::string text) { return std::vector<std::u
 // only when no spare copy stands for it. `bytes` gets the file when it was read.
 std::expected<void, std::string> verify_in_place(const markup::DocSession& session,
                                                  std::vector<std::uint8_t>* bytes) {
-  auto tail = read_tail(session.path);
-  if (!tail) return std::unexpected(open_error(session, tail.error()));
-  if (session.fingerprint && !matches(*session.fingerprint, tail->size, tail->sha256))
+  auto found = fingerprint_on_disk(session);
+  if (!found) return std::unexpected(found.error());
+  if (session.fingerprint && *found != *session.fingerprint)
     return std::unexpected(std::string(kChangedOnDisk));
   if (session.spare_copy) return {};
   auto whole = read_whole_file(session.path);
@@ -134,16 +102,6 @@ std::expected<std::vector<std::uint8_t>, std::string> check_for_copy(const marku
   return std::unexpected(std::string(kOriginalGoneForCopy));
 }
 
-std::vector<std::string> components(const fs::path& path) {
-  std::vector<std::string> out;
-  for (const fs::path& part : path) {
-    const std::string text = part.native();
-    if (text.empty() || text == "." || text == "/") continue;
-    out.push_back(text);
-  }
-  return out;
-}
-
 std::expected<void, std::string> in_place_checks(const markup::DocSession& session, const fs::path& target) {
   if (session.guard) return std::unexpected("SAVEAS:" + *session.guard);
   if (auto unchanged = verify_in_place(session, nullptr); !unchanged) return std::unexpected(unchanged.error());
@@ -161,21 +119,6 @@ fs::path written_file(const fs::path& target) {
 }
 
 }  // namespace
-
-std::string file_name_text(const fs::path& path) {
-  const std::string name = path.filename().native();
-  if (name == "." || name == "..") return "";
-  return valid_text(name);
-}
-
-bool same_file_path(const fs::path& a, const fs::path& b) {
-  std::error_code ea, eb;
-  const fs::path ra = fs::canonical(a, ea);
-  const fs::path rb = fs::canonical(b, eb);
-  if (!ea && !eb) return ra == rb;
-  const bool a_absolute = a.is_absolute();
-  return a_absolute == b.is_absolute() && components(a) == components(b);
-}
 
 std::expected<std::vector<std::uint8_t>, std::string> check_original_unchanged(const markup::DocSession& session,
                                                                                bool in_place) {
@@ -203,8 +146,8 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
   // A target that is a link is saved through it: the file it leads to is
   // replaced, and the link stays a link.
   const fs::path file = written_file(target);
-  const fs::path temp = temp_path_for(file);
-  if (auto wrote = write_temp_file(temp, saved_parts(request.doc_bytes, *saved)); !wrote)
+  const fs::path temp = files::temp_path_for(file);
+  if (auto wrote = files::write_temp_file(temp, saved_parts(request.doc_bytes, *saved)); !wrote)
     return std::unexpected(fmt::format("could not write {}: {}", temp.string(), wrote.error()));
 
   const bool qpdf_runs =
@@ -220,7 +163,7 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
 
   if (in_place) keep_previous_version(file, request.versions_root);
 
-  if (auto replaced = replace_with_temp(temp, file); !replaced) {
+  if (auto replaced = files::replace_with_temp(temp, file); !replaced) {
     ::unlink(temp.c_str());
     return std::unexpected(fmt::format("could not replace {}: {}", target.string(), replaced.error()));
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/files/file_paths.h"
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
 #include "velmo/pdf/save/save_options.h"
@@ -41,12 +42,7 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
 std::expected<std::vector<std::uint8_t>, std::string> check_original_unchanged(const markup::DocSession& session,
                                                                                bool in_place);
 
-// Two paths name one file: both resolved on disk (links followed) and equal;
-// when either cannot be resolved, equal component by component as written
-// (repeated separators and "." components ignored, letter case significant).
-bool same_file_path(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// The last path component as text, invalid UTF-8 replaced; "" when none.
-std::string file_name_text(const std::filesystem::path& path);
+using files::file_name_text;
+using files::same_file_path;
 
 }  // namespace velmo::pdf

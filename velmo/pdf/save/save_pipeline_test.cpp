@@ -41,12 +41,12 @@ std::vector<std::string> names_in(const fs::path& dir) {
 }
 
 TEST(TempNames, ExtensionBecomesPdfVelmoTmp) {
-  EXPECT_EQ(temp_path_for("/x/site.pdf"), fs::path("/x/site.pdf.velmo-tmp"));
-  EXPECT_EQ(temp_path_for("/x/Site.PDF"), fs::path("/x/Site.pdf.velmo-tmp"));
-  EXPECT_EQ(temp_path_for("/x/site"), fs::path("/x/site.pdf.velmo-tmp"));
-  EXPECT_EQ(temp_path_for("/x/site.rev-b.pdf"), fs::path("/x/site.rev-b.pdf.velmo-tmp"));
-  EXPECT_EQ(temp_path_for("/x/.hidden"), fs::path("/x/.hidden.pdf.velmo-tmp"));
-  EXPECT_EQ(step_path_for(temp_path_for("/x/Site.PDF")), fs::path("/x/Site.pdf.velmo-step"));
+  EXPECT_EQ(files::temp_path_for("/x/site.pdf"), fs::path("/x/site.pdf.velmo-tmp"));
+  EXPECT_EQ(files::temp_path_for("/x/Site.PDF"), fs::path("/x/Site.pdf.velmo-tmp"));
+  EXPECT_EQ(files::temp_path_for("/x/site"), fs::path("/x/site.pdf.velmo-tmp"));
+  EXPECT_EQ(files::temp_path_for("/x/site.rev-b.pdf"), fs::path("/x/site.rev-b.pdf.velmo-tmp"));
+  EXPECT_EQ(files::temp_path_for("/x/.hidden"), fs::path("/x/.hidden.pdf.velmo-tmp"));
+  EXPECT_EQ(step_path_for(files::temp_path_for("/x/Site.PDF")), fs::path("/x/Site.pdf.velmo-step"));
 }
 
 TEST(TempFile, WrittenPrivateAndAStaleOneIsReplaced) {
@@ -54,7 +54,7 @@ TEST(TempFile, WrittenPrivateAndAStaleOneIsReplaced) {
   const fs::path temp = dir / "a.pdf.velmo-tmp";
   spit(temp, "stale leftover of a save that died, much longer than the new content");
   const std::string a = "abc", b = "\n", c = "def";
-  ASSERT_TRUE(write_temp_file(temp, {std::span(reinterpret_cast<const std::uint8_t*>(a.data()), a.size()),
+  ASSERT_TRUE(files::write_temp_file(temp, {std::span(reinterpret_cast<const std::uint8_t*>(a.data()), a.size()),
                                      std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()),
                                      std::span(reinterpret_cast<const std::uint8_t*>(c.data()), c.size())}));
   EXPECT_EQ(slurp(temp), "abc\ndef");
@@ -66,7 +66,7 @@ TEST(TempFile, WrittenPrivateAndAStaleOneIsReplaced) {
   spit(elsewhere, "untouched");
   fs::remove(temp);
   fs::create_symlink(elsewhere, temp);
-  ASSERT_TRUE(write_temp_file(temp, {}));
+  ASSERT_TRUE(files::write_temp_file(temp, {}));
   EXPECT_EQ(slurp(elsewhere), "untouched");
   EXPECT_FALSE(fs::is_symlink(temp));
 }
@@ -157,7 +157,7 @@ TEST(WritePdfFile, RefusalsBeforeAnythingIsWritten) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.text);
     if (fs::exists(file)) EXPECT_EQ(slurp(file), before);
-    EXPECT_FALSE(fs::exists(temp_path_for(file)));
+    EXPECT_FALSE(fs::exists(files::temp_path_for(file)));
     EXPECT_FALSE(fs::exists(dir / "versions"));
   }
 }

@@ -16,9 +16,11 @@
 
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
-#include "velmo/pdf/save/temp_file.h"
+#include "velmo/files/temp_file.h"
 
 namespace velmo::pdf {
+
+using files::ByteParts;
 
 using PageLabels = std::vector<std::optional<std::string>>;
 

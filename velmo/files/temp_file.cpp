@@ -1,16 +1,19 @@
-#include "velmo/pdf/save/temp_file.h"
+#include "velmo/files/temp_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "velmo/pdf/file_read.h"
+#include "velmo/files/read_at.h"
+#include "velmo/files/system_error.h"
 
-namespace velmo::pdf {
+namespace velmo::files {
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,6 +40,40 @@ void sync_folder(const fs::path& folder) {
   ::close(fd);
 }
 
+std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> part) {
+  while (!part.empty()) {
+    const ssize_t n = ::write(fd, part.data(), part.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(system_error_text(errno));
+    if (n == 0) return std::unexpected(std::string("failed to write whole buffer"));
+    part = part.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// The prefix into `to` at its current end: by the kernel, or through a
+// buffer between file systems that cannot copy.
+std::expected<void, std::string> copy_prefix(const FilePrefix& from, int to) {
+  loff_t in = 0;
+  while (static_cast<std::uint64_t>(in) < from.size) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(from.size - in, 1u << 30));
+    const ssize_t n = ::copy_file_range(from.fd, &in, to, nullptr, chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) continue;
+    if (n == 0) return std::unexpected(system_error_text(EIO));
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+      return std::unexpected(system_error_text(errno));
+    std::vector<std::uint8_t> buffer(1 << 20);
+    while (static_cast<std::uint64_t>(in) < from.size) {
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(from.size - in, buffer.size()));
+      if (auto read = read_at(from.fd, buffer.data(), length, static_cast<std::uint64_t>(in)); !read) return read;
+      if (auto wrote = write_all(to, {buffer.data(), length}); !wrote) return wrote;
+      in += static_cast<loff_t>(length);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 fs::path temp_path_for(const fs::path& target) {
@@ -46,7 +83,8 @@ fs::path temp_path_for(const fs::path& target) {
   return target.parent_path() / (stem + ".pdf.velmo-tmp");
 }
 
-std::expected<void, std::string> write_temp_file(const fs::path& path, const ByteParts& parts) {
+std::expected<void, std::string> write_temp_file(const fs::path& path, const ByteParts& parts,
+                                                 std::optional<FilePrefix> prefix) {
   ::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(system_error_text(errno));
@@ -55,15 +93,10 @@ std::expected<void, std::string> write_temp_file(const fs::path& path, const Byt
     ::unlink(path.c_str());
     return std::unexpected(std::move(text));
   };
-  for (std::span<const std::uint8_t> part : parts) {
-    while (!part.empty()) {
-      const ssize_t n = ::write(fd, part.data(), part.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(system_error_text(errno));
-      if (n == 0) return fail("failed to write whole buffer");
-      part = part.subspan(static_cast<std::size_t>(n));
-    }
-  }
+  if (prefix)
+    if (auto copied = copy_prefix(*prefix, fd); !copied) return fail(copied.error());
+  for (std::span<const std::uint8_t> part : parts)
+    if (auto wrote = write_all(fd, part); !wrote) return fail(wrote.error());
   if (::fsync(fd) != 0) return fail(system_error_text(errno));
   if (::close(fd) != 0) {
     const int error = errno;
@@ -88,4 +121,4 @@ std::expected<void, std::string> replace_with_temp(const fs::path& temp, const f
   return {};
 }
 
-}  // namespace velmo::pdf
+}  // namespace velmo::files

@@ -1,0 +1,149 @@
+// Saving in the real velmo window on a virtual X display: the page adds a
+// cloud and a length, the test presses Ctrl+S on the window, the program is
+// closed and started again on the same file, and the page has the markups; the
+// saved file passes qpdf and poppler draws the markups.
+//
+// The test starts its own Xvfb (no window manager), so keyboard focus is set
+// on the window directly before the key press.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const run = promisify(execFile);
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function startXvfb(children) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  children.push(xvfb);
+  return new Promise((resolve, reject) => {
+    let stderr = '';
+    xvfb.stderr.on('data', (d) => (stderr += d));
+    xvfb.stdio[3].on('data', (d) => resolve(`:${String(d).trim()}`));
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})\n${stderr}`)));
+  });
+}
+
+async function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+  await gone;
+  clearTimeout(timer);
+}
+
+/** The perf log's detail for `label`; waits until the line is there. */
+async function reported(log, label, limitMs = 60_000) {
+  for (const start = Date.now(); ; await delay(100)) {
+    let text = '';
+    try {
+      text = readFileSync(log, 'utf8');
+    } catch {
+      // not written yet
+    }
+    const lines = text.split('\n').filter(Boolean).map((line) => line.split('\t'));
+    const failed = lines.find(([l]) => l === 'probe-failed');
+    if (failed) throw new Error(`the probe failed: ${failed[2]}`);
+    const line = lines.find(([l]) => l === label);
+    if (line) return JSON.parse(line[2]);
+    if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
+  }
+}
+
+/** Gray pixels of page 1 at 18 dpi. */
+function grayPixels(file) {
+  const out = execFileSync('pdftoppm', ['-r', '18', '-gray', '-f', '1', '-l', '1', file], { maxBuffer: 1 << 28 });
+  const [, w, h] = out.subarray(0, 64).toString('latin1').split(/\s+/).map(Number);
+  return { w, h, px: out.subarray(out.length - w * h) };
+}
+
+const children = [];
+let dir;
+let display;
+let file;
+let original;
+
+/** Starts velmo-test on the file with the probe in `mode`; its window id and perf log. */
+async function startApp(mode) {
+  const probe = path.join(dir, `probe-${mode}.js`);
+  writeFileSync(probe, readFileSync(path.join(here, 'probes/save_probe.js'), 'utf8').replaceAll('@MODE@', mode));
+  const log = path.join(dir, `perf-${mode}.log`);
+  const child = spawn(path.join(buildDir, 'velmo-test'), [file], {
+    env: {
+      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
+      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  children.push(child);
+  const x = (cmd, args) => run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000 });
+  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
+  return { child, log, id: stdout.trim().split('\n')[0], x };
+}
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-save-'));
+  file = path.join(dir, 'Plan A-101.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', file]);
+  original = readFileSync(file);
+  display = await startXvfb(children);
+});
+
+after(async () => {
+  await Promise.all(children.reverse().map(stop));
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test('in the real window: add markups, Ctrl+S, close, reopen: the markups are in the file and back in the page', async () => {
+  const first = await startApp('add');
+  const added = await reported(first.log, 'probe-added');
+  assert.equal(added.dirty, true);
+  assert.deepEqual(added.markups.map((m) => m.kind).sort(), ['cloud', 'length']);
+
+  await first.x('xdotool', ['windowfocus', '--sync', first.id]);
+  await first.x('xdotool', ['key', '--clearmodifiers', 'ctrl+s']);
+  const saved = await reported(first.log, 'probe-saved');
+
+  assert.equal(saved.dirty, false);
+  const written = readFileSync(file);
+  assert.ok(written.length > original.length, 'the file grew by the update');
+  assert.deepEqual(written.subarray(0, original.length), original, 'a markup-only save appends to the old bytes');
+  execFileSync('qpdf', ['--check', file]);
+  await stop(first.child);
+
+  const second = await startApp('check');
+  const reopened = await reported(second.log, 'probe-reopened');
+  assert.equal(reopened.dirty, false);
+  const byNm = (list) => [...list].sort((a, b) => a.nm.localeCompare(b.nm));
+  assert.deepEqual(byNm(reopened.markups), byNm(saved.markups), 'the page shows the markups it saved');
+  await delay(1000);  // let the sheet settle for the picture
+  const shot = path.join(buildDir, 'window-save-screenshot.png');
+  await second.x('import', ['-window', second.id, shot]);
+  assert.ok(statSync(shot).size > 10_000, `a screenshot of the reopened window at ${shot}`);
+  await stop(second.child);
+
+  // poppler draws the markups where the page put them.
+  const [before, after] = [grayPixels(writeOriginal()), grayPixels(file)];
+  let changed = 0;
+  const s = 18 / 72;
+  for (let row = Math.floor(390 * s); row < 710 * s; row++)
+    for (let col = Math.floor(390 * s); col < 910 * s; col++)
+      if (Math.abs(before.px[row * before.w + col] - after.px[row * after.w + col]) >= 40) changed++;
+  assert.ok(changed > 20, `pdftoppm shows the cloud (${changed} pixels changed)`);
+  // poppler's picture of the saved sheet, beside the screenshot, for a look.
+  execFileSync('pdftoppm', ['-r', '36', '-png', '-singlefile', file, path.join(buildDir, 'window-save-pdftoppm')]);
+});
+
+function writeOriginal() {
+  const copy = path.join(dir, 'original.pdf');
+  writeFileSync(copy, original);
+  return copy;
+}
