@@ -17,6 +17,7 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { hostCommand } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -30,16 +31,7 @@ let host;
 let base;
 let sample;
 
-async function call(cmd, args = {}, at = base) {
-  const res = await fetch(`${at}/ipc/${encodeURIComponent(cmd)}`, {
-    method: 'POST',
-    body: JSON.stringify(args),
-    headers: { 'Content-Type': 'application/json' },
-  });
-  const body = JSON.parse(await res.text());
-  if (!res.ok) throw body;
-  return body;
-}
+const call = (cmd, args = {}, at = base) => hostCommand(at, cmd, args);
 
 /** Opens the file and waits until its markups are read (saving needs them). */
 async function openLoaded(file, at = base) {
