@@ -286,8 +286,10 @@ async function addMarkups(doc, drafts, at = base) {
 }
 
 /** The markups as the file stores them: numbers to two decimals, without what is drawn from them. */
+// Every write stamps an annotation's M with the write time, so `modified`
+// read back is the save's time, not the edit's: compared on its own.
 const rounded = (value) => JSON.parse(JSON.stringify(value, (key, v) => {
-  if (key === 'bbox' || key === 'shape') return undefined;  // drawn from the rest
+  if (key === 'bbox' || key === 'shape' || key === 'modified') return undefined;  // drawn from the rest, or the write time
   return typeof v === 'number' ? Math.round(v * 100) / 100 : v;
 }));
 
@@ -343,6 +345,8 @@ test('a markup-only save appends one update that other tools read and draw; a se
   const reopened = await openLoaded(own, at);
   const state = await call('markups_state', { doc: reopened }, at);
   assert.deepEqual(rounded(state.markups), rounded(added), 'the markups come back from the file equal');
+  for (const [i, m] of state.markups.entries())
+    assert.ok(Date.parse(m.modified) >= Date.parse(added[i].modified), `${m.modified} is the write time`);
   assert.equal(state.meta.dirty, false);
   await call('close_pdf', { doc: reopened }, at);
 
