@@ -6,26 +6,7 @@ namespace velmo::markup {
 
 namespace {
 
-// The geometry a kind is drawn from; a cloud also takes a box (`rect`), which
-// it draws and stores as the polygon of its corners.
-bool takes(MarkupKind kind, const Geom& geom) {
-  using K = MarkupKind;
-  switch (kind) {
-    case K::cloud: return std::holds_alternative<GeomPoly>(geom) || std::holds_alternative<GeomRect>(geom);
-    case K::rect:
-    case K::ellipse: return std::holds_alternative<GeomRect>(geom);
-    case K::pen: return std::holds_alternative<GeomInk>(geom);
-    case K::highlight:
-    case K::strike:
-    case K::underline: return std::holds_alternative<GeomQuads>(geom);
-    case K::text:
-    case K::callout: return std::holds_alternative<GeomBox>(geom);
-    case K::note: return std::holds_alternative<GeomPoint>(geom);
-    case K::other: return false;
-    default: return std::holds_alternative<GeomPoly>(geom);
-  }
-}
-
+// The variant of the geometry a kind is drawn from.
 std::string_view expected_tag(MarkupKind kind) {
   using K = MarkupKind;
   switch (kind) {
@@ -46,7 +27,9 @@ std::string_view expected_tag(MarkupKind kind) {
 
 std::optional<std::string> geometry_refusal(MarkupKind kind, const Geom& geom) {
   if (kind == MarkupKind::other) return std::string("a markup of kind other can only be read from a file");
-  if (!takes(kind, geom))
+  // A cloud also takes a box, which it draws and stores as the polygon of its corners.
+  const bool cloudy_box = kind == MarkupKind::cloud && std::holds_alternative<GeomRect>(geom);
+  if (geom_tag(geom) != expected_tag(kind) && !cloudy_box)
     return fmt::format("a {} markup takes {} geometry, not {}", kind_name(kind), expected_tag(kind), geom_tag(geom));
   return std::nullopt;
 }
