@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "velmo/markup/kind_geometry.h"
 #include "velmo/markup/markup_eq.h"
 #include "velmo/markup/names.h"
 #include "velmo/markup/style_rules.h"
@@ -69,6 +70,7 @@ struct Builder {
     Built b;
     for (const Draft& draft : c.drafts) {
       if (draft.page >= store().page_count) return std::unexpected(std::string(no_sheet_text));
+      if (auto refused = geometry_refusal(draft.kind, draft.geom)) return std::unexpected(std::move(*refused));
       Markup m = markup_from_draft(store(), draft, author, store().next_id++, store().next_no++);
       b.created.push_back(m.id);
       b.step.edits.push_back({std::nullopt, m.id, std::move(m)});
@@ -84,6 +86,7 @@ struct Builder {
     Built b;
     for (const Pasted& item : c.items) {
       if (item.kind == MarkupKind::other) continue;
+      if (auto refused = geometry_refusal(item.kind, item.geom)) return std::unexpected(std::move(*refused));
       Markup m;
       m.kind = item.kind;
       m.page = c.page;
@@ -111,6 +114,8 @@ struct Builder {
     for (std::uint32_t id : c.ids) {
       const Markup* before = store().find(id);
       if (!before) continue;
+      if (patch.geom && before->editable)
+        if (auto refused = geometry_refusal(before->kind, *patch.geom)) return std::unexpected(std::move(*refused));
       if (auto after = patched(*before, patch); after && !markup_eq(*after, *before)) {
         after->modified = local_now();
         b.step.edits.push_back({*before, id, std::move(*after)});

@@ -122,8 +122,10 @@ TEST(Measure, CountsAnglesAndRadii) {
 
   // Kinds that are not measured, and measurement kinds off a polyline, have none.
   EXPECT_EQ(doc.add(poly_draft("polyline", "[[0,0],[1,1]]"))["measure"], nullptr);
-  EXPECT_EQ(doc.add(R"({"kind":"length","page":0,"geom":{"t":"rect","r":[0,0,1,1]}})")["measure"],
-            nullptr);
+  // The store refuses such a length; its preview still shows it unmeasured.
+  const ordered_json off_polyline = doc.preview(R"({"kind":"length","page":0,"geom":{"t":"rect","r":[0,0,1,1]}})");
+  EXPECT_EQ(off_polyline["kind"], "length");
+  EXPECT_EQ(off_polyline["measure"], nullptr);
 }
 
 TEST(Measure, NumbersRoundAndGroupThousands) {

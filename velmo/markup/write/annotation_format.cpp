@@ -153,7 +153,8 @@ void text_box_keys(PdfDict& d, const Markup& m, const GeomBox& box, const PageFr
   d.set("LE", pdf_name(line_end_pdf_name(s.head)));
 }
 
-// Subtype and the kind's own keys; nothing when the geometry does not fit the kind.
+// Subtype and the kind's own keys; nothing when the geometry does not fit the
+// kind (the store refuses such markups and the update writer fails the save).
 void kind_keys(PdfDict& d, const Markup& m, const PageFrame& frame, const std::array<double, 4>& outer) {
   const Style& s = m.style;
   const auto subtype = [&](std::string_view name) { d.set("Subtype", pdf_name(name)); };

@@ -176,6 +176,11 @@ class Writer {
     }
 
     PdfDict dict = markup_annotation(context_, m, frame, page_id, std::move(base), redraw, in_.units);
+    // An annotation without a subtype is dropped by every reader, this one too:
+    // fail the save rather than lose the markup behind a successful one.
+    if (!other && !dict.contains("Subtype"))
+      return std::unexpected(fmt::format("markup {} can't be saved: a {} markup with {} geometry has no annotation form",
+                                         m.no, kind_name(m.kind), geom_tag(m.geom)));
     const auto [x, y] = reply_anchor(dict);
 
     // The review state lives in a hidden reply; it is written when the status moved.

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tests/fixtures/pdf_objects_file.h"
+#include "velmo/markup/markup_eq.h"
 #include "velmo/markup/names.h"
 #include "velmo/markup/parse/parse_markups.h"
 #include "velmo/markup/write/incremental_update.h"
@@ -96,6 +99,32 @@ inline Markup sample(std::uint32_t id, MarkupKind kind, Geom geom, std::uint64_t
   m.style.width = 2;
   if (kind == MarkupKind::text || kind == MarkupKind::callout) m.text = "Check\nthis";
   return m;
+}
+
+// What differs between two markups, for failure messages.
+inline std::string markup_diff(const Markup& a, const Markup& b) {
+  std::string out;
+  if (!geom_eq(a.geom, b.geom)) out += "geom ";
+  const Style &x = a.style, &y = b.style;
+  if (!(x.color == y.color)) out += "color ";
+  if (x.width != y.width) out += fmt::format("width {} {} ", x.width, y.width);
+  if (x.opacity != y.opacity) out += "opacity ";
+  if (x.fill != y.fill) out += "fill ";
+  if (x.fillOpacity != y.fillOpacity) out += fmt::format("fillOpacity {} {} ", x.fillOpacity, y.fillOpacity);
+  if (x.fontSize != y.fontSize) out += "fontSize ";
+  if (!(x.textColor == y.textColor)) out += "textColor ";
+  if (x.line != y.line || x.head != y.head || x.tail != y.tail) out += "line ";
+  if (x.font != y.font || x.bold != y.bold || x.italic != y.italic || x.align != y.align) out += "font ";
+  if (x.cloud != y.cloud || x.rounded != y.rounded) out += "cloud ";
+  if (a.subject != b.subject) out += "subject " + b.subject + " ";
+  if (a.comment != b.comment || a.text != b.text) out += "texts ";
+  if (a.author != b.author || a.created != b.created) out += "author/created " + b.created + " ";
+  if (a.status != b.status || a.assignee != b.assignee) out += "status ";
+  if (!scale_eq(a.scale, b.scale)) out += "scale ";
+  if (a.depth != b.depth) out += "depth ";
+  if (a.no != b.no || a.editable != b.editable || a.subtype != b.subtype) out += "no/editable/subtype " + b.subtype;
+  if (a.replies.size() != b.replies.size()) out += "replies ";
+  return out;
 }
 
 // A sheet scale whose millimetres per point a single-precision real holds
