@@ -2,14 +2,17 @@
 // `velmo-test`, saved with Ctrl+S, the tab closed and the file opened again:
 // every markup comes back with its kind, geometry, words and measurement, the
 // saved file passes qpdf and keeps the old bytes in front, and poppler draws
-// each markup inside its own box. A second Ctrl+S writes nothing.
+// each markup inside its own box. A second Ctrl+S writes nothing. Last, the
+// real window on a virtual display opens the saved file and shows the same
+// markups; its screenshot is left next to the build.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, launchChromium } from './support.mjs';
+import { promisify } from 'node:util';
+import { firstLine, launchChromium, reported, startXvfb } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -331,6 +334,44 @@ for (const sheet of SHEETS) {
         }
       assert.deepEqual(boxes.filter((k) => k.ink < 5).map((k) => `${k.kind}: ${k.ink} pixels`), [], 'every markup is drawn in its box');
       assert.ok(stray < 10, `${stray} changed pixels outside every markup's box`);
+    });
+
+    it('the real window opens the saved file with the same markups', async () => {
+      const children = [];
+      try {
+        const display = await startXvfb(children);
+        const probe = path.join(dir, 'probe-check.js');
+        writeFileSync(probe, readFileSync(path.join(here, 'probes/save_probe.js'), 'utf8').replaceAll('@MODE@', 'check'));
+        const log = path.join(dir, 'perf-check.log');
+        const app = spawn(velmoTest, [file], {
+          env: {
+            ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'window-config'),
+            VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
+          },
+          stdio: ['ignore', 'ignore', 'inherit'],
+        });
+        children.push(app);
+        const x = (cmd, args) => promisify(execFile)(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000 });
+        const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(app.pid)]);
+        const reopened = await reported(log, 'probe-reopened');
+        assert.equal(reopened.dirty, false);
+        const faults = [];
+        const shown = new Map(reopened.markups.map((m) => [m.nm, m]));
+        for (const m of drawnBefore) {
+          const seen = shown.get(m.nm);
+          const d = seen ? difference({ kind: m.kind, geom: m.geom }, { kind: seen.kind, geom: seen.geom }) : ': missing';
+          if (d) faults.push(`${m.kind}${d}`);
+        }
+        assert.deepEqual(faults, []);
+        assert.equal(reopened.markups.length, drawnBefore.length);
+        await new Promise((resolve) => setTimeout(resolve, 1000)); // let the sheet settle for the picture
+        const slug = sheet.name.replace(/[^A-Za-z0-9]+/g, '-').toLowerCase();
+        const shot = path.join(buildDir, `roundtrip-window-${slug}.png`);
+        await x('import', ['-window', stdout.trim().split('\n')[0], shot]);
+        assert.ok(statSync(shot).size > 10_000, `a screenshot of the reopened window at ${shot}`);
+      } finally {
+        for (const child of children.reverse()) await stop(child);
+      }
     });
 
     it('a second Ctrl+S writes nothing', async () => {
