@@ -1,6 +1,10 @@
 // What the end-to-end tests (and the page benchmarks under bench/) share:
 // Debian's Chromium started the same way everywhere, and the first line a
-// child program prints (the test host prints its address there).
+// child program prints (the test host prints its address there); a virtual X
+// display of their own for the real-window tests, and the lines their page probes
+// report.
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
@@ -48,4 +52,38 @@ export async function hostCommand(base, cmd, args = {}) {
   const body = JSON.parse(await res.text());
   if (!res.ok) throw body;
   return body;
+}
+
+/** Starts Xvfb (no window manager) and adds it to `children`; resolves with the display name (":N"). */
+export function startXvfb(children) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  children.push(xvfb);
+  return new Promise((resolve, reject) => {
+    let stderr = '';
+    xvfb.stderr.on('data', (d) => (stderr += d));
+    xvfb.stdio[3].on('data', (d) => resolve(`:${String(d).trim()}`));
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})\n${stderr}`)));
+  });
+}
+
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The perf log's detail for `label`; waits until the line is there. */
+export async function reported(log, label, limitMs = 60_000) {
+  for (const start = Date.now(); ; await delay(100)) {
+    let text = '';
+    try {
+      text = readFileSync(log, 'utf8');
+    } catch {
+      // not written yet
+    }
+    const lines = text.split('\n').filter(Boolean).map((line) => line.split('\t'));
+    const failed = lines.find(([l]) => l === 'probe-failed');
+    if (failed) throw new Error(`the probe failed: ${failed[2]}`);
+    const line = lines.find(([l]) => l === label);
+    if (line) return JSON.parse(line[2]);
+    if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
+  }
 }

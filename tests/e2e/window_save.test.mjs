@@ -12,24 +12,12 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import { reported, startXvfb } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const run = promisify(execFile);
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function startXvfb(children) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  children.push(xvfb);
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    xvfb.stderr.on('data', (d) => (stderr += d));
-    xvfb.stdio[3].on('data', (d) => resolve(`:${String(d).trim()}`));
-    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})\n${stderr}`)));
-  });
-}
 
 async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
@@ -38,24 +26,6 @@ async function stop(child) {
   const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
   await gone;
   clearTimeout(timer);
-}
-
-/** The perf log's detail for `label`; waits until the line is there. */
-async function reported(log, label, limitMs = 60_000) {
-  for (const start = Date.now(); ; await delay(100)) {
-    let text = '';
-    try {
-      text = readFileSync(log, 'utf8');
-    } catch {
-      // not written yet
-    }
-    const lines = text.split('\n').filter(Boolean).map((line) => line.split('\t'));
-    const failed = lines.find(([l]) => l === 'probe-failed');
-    if (failed) throw new Error(`the probe failed: ${failed[2]}`);
-    const line = lines.find(([l]) => l === label);
-    if (line) return JSON.parse(line[2]);
-    if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
-  }
 }
 
 /** Gray pixels of page 1 at 18 dpi. */
