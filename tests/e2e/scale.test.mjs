@@ -163,8 +163,14 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
       page.waitForFunction((t) => document.querySelector('[data-testid="calibrate-hint"]')?.textContent === t, text);
     await hintReads(FIRST);
     await page.waitForFunction(() => window.__velmo.snap.ready);
-    const box = await page.getByTestId('sheet-view').boundingBox();
-    const at = (x, y) => [box.x + -300 + x * 1.2, box.y + 300 - 1300 * 1.2 + y * 1.2];
+    // Screen points of page points; the view shifts as the tool bar comes and goes, so read it afresh.
+    let box, view;
+    const locate = async () => {
+      box = await page.getByTestId('markup-layer').boundingBox();
+      view = (await doc()).view;
+    };
+    const at = (x, y) => [box.x + view.x + x * view.zoom, box.y + view.y + y * view.zoom];
+    await locate();
     const picked = () => act(() => window.__velmo.getState().calibrate);
     const drag = async (from, to) => {
       await page.mouse.move(...from);
@@ -198,6 +204,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
     await page.waitForFunction(() => window.__velmo.snap.ready);
 
     // Press at one end, drag, release at the other.
+    await locate();
     await drag(at(DIM.x0, DIM.y), at(DIM.x1, DIM.y));
     let dialog = page.getByRole('dialog', { name: 'Calibrate the scale' });
     await dialog.waitFor();
@@ -213,6 +220,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
 
     // Pressed and released a few pixels off the ends of the extension lines
     // through the dimension line's ends, the pick snaps onto those ends.
+    await locate();
     const [px, py] = at(DIM.x0, DIM.y + 4);
     const [rx, ry] = at(DIM.x1, DIM.y + 4);
     await page.mouse.move(px + 2, py + 5);
