@@ -150,27 +150,89 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
     await act((id) => window.__velmo.setState((s) => ({
       docs: s.docs.map((d) => (d.id === id ? { ...d, view: { zoom: 1.2, x: -300, y: 300 - 1300 * 1.2 } } : d)),
     })), id);
-    await page.locator('.statusbar').getByRole('button', { name: 'No scale set' }).click();
-    await page.getByRole('button', { name: 'Calibrate from a known dimension on the drawing' }).click();
-    const pick = page.getByTestId('calibrate-pick');
-    await pick.waitFor();
-    const box = await page.getByTestId('sheet-view').boundingBox();
-    const at = (x, y) => [box.x + -300 + x * 1.2, box.y + 300 - 1300 * 1.2 + y * 1.2];
-    // Two clicks less than 4 pixels apart pick nothing.
+    const startCalibrating = async () => {
+      await page.locator('.statusbar').getByRole('button', { name: 'No scale set' }).click();
+      await page.getByRole('button', { name: 'Calibrate from a known dimension on the drawing' }).click();
+    };
+    await startCalibrating();
+    const hint = page.getByTestId('calibrate-hint');
+    await hint.waitFor();
+    const FIRST = 'Click one end of a dimension you know · Esc to cancel';
+    const SECOND = 'Click the other end of the dimension · Esc to start again';
+    const hintReads = (text) =>
+      page.waitForFunction((t) => document.querySelector('[data-testid="calibrate-hint"]')?.textContent === t, text);
+    await hintReads(FIRST);
+    await page.waitForFunction(() => window.__velmo.snap.ready);
+    // Screen points of page points; the view shifts as the tool bar comes and goes, so read it afresh.
+    let box, view;
+    const locate = async () => {
+      box = await page.getByTestId('markup-layer').boundingBox();
+      view = (await doc()).view;
+    };
+    const at = (x, y) => [box.x + view.x + x * view.zoom, box.y + view.y + y * view.zoom];
+    await locate();
+    const picked = () => act(() => window.__velmo.getState().calibrate);
+    const drag = async (from, to) => {
+      await page.mouse.move(...from);
+      await page.mouse.down();
+      await page.mouse.move((from[0] + to[0]) / 2, (from[1] + to[1]) / 2, { steps: 4 });
+      await page.mouse.move(...to, { steps: 4 });
+      await page.mouse.up();
+    };
+
+    // Two clicks less than 4 pixels apart pick nothing (Alt places them where pressed).
+    await page.keyboard.down('Alt');
     await page.mouse.click(...at(DIM.x0, DIM.y));
+    await hintReads(SECOND);
     const [sx, sy] = at(DIM.x0, DIM.y);
     await page.mouse.click(sx + 2, sy + 1);
+    await page.keyboard.up('Alt');
     assert.equal(await page.getByRole('dialog').count(), 0);
-    // Press at one end, drag, release at the other.
-    await page.mouse.move(...at(DIM.x0, DIM.y));
-    await page.mouse.down();
-    await page.mouse.move(...at((DIM.x0 + DIM.x1) / 2, DIM.y), { steps: 4 });
-    await page.mouse.move(...at(DIM.x1, DIM.y), { steps: 4 });
-    await page.mouse.up();
+    assert.equal(await picked(), null);
+    await hintReads(FIRST);
 
-    const dialog = page.getByRole('dialog', { name: 'Calibrate the scale' });
+    // Escape drops a first end, a second Escape gives up calibrating.
+    await page.mouse.click(...at(DIM.x0, DIM.y));
+    await hintReads(SECOND);
+    await page.keyboard.press('Escape');
+    await hintReads(FIRST);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.__velmo.getState().tool === 'length');
+    await hint.waitFor({ state: 'detached' });
+    await startCalibrating();
+    await hint.waitFor();
+    await page.waitForFunction(() => window.__velmo.snap.ready);
+
+    // Press at one end, drag, release at the other.
+    await locate();
+    await drag(at(DIM.x0, DIM.y), at(DIM.x1, DIM.y));
+    let dialog = page.getByRole('dialog', { name: 'Calibrate the scale' });
     await dialog.waitFor();
     // 787.5 points of paper: 277.8 mm.
+    assert.match(await dialog.locator('.scale-paper').textContent(), /^The two points you picked are 278 mm apart on the paper\./);
+    const { a, b } = await picked();
+    assert.ok(Math.abs(Math.hypot(b[0] - a[0], b[1] - a[1]) - 787.5) < 1e-3, `${a} ${b}`);
+    // Cancel keeps the tool, for picking again at once.
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await act(() => window.__velmo.getState().tool), 'calibrate');
+    await hintReads(FIRST);
+
+    // Pressed and released a few pixels off the ends of the extension lines
+    // through the dimension line's ends, the pick snaps onto those ends.
+    await locate();
+    const [px, py] = at(DIM.x0, DIM.y + 4);
+    const [rx, ry] = at(DIM.x1, DIM.y + 4);
+    await page.mouse.move(px + 2, py + 5);
+    await page.waitForSelector('.snap-marker[data-kind="end"]');
+    await page.mouse.down();
+    await page.mouse.move(rx + 3, ry + 4, { steps: 8 });
+    await page.mouse.up();
+    dialog = page.getByRole('dialog', { name: 'Calibrate the scale' });
+    await dialog.waitFor();
+    const snappedPick = await picked();
+    const near = (p, q) => Math.abs(p[0] - q[0]) < 1e-3 && Math.abs(p[1] - q[1]) < 1e-3;
+    assert.ok(near(snappedPick.a, [DIM.x0, DIM.y + 4]) && near(snappedPick.b, [DIM.x1, DIM.y + 4]), JSON.stringify(snappedPick));
     assert.match(await dialog.locator('.scale-paper').textContent(), /^The two points you picked are 278 mm apart on the paper\./);
     assert.equal(await dialog.getByLabel('Unit').inputValue(), 'ft');
     const field = dialog.getByLabel('Known distance');

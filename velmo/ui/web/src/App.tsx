@@ -9,7 +9,6 @@ import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
-import { CalibratePick } from './scale/CalibratePick';
 import { ScaleDialogHost } from './scale/ScaleDialog';
 import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
@@ -71,7 +70,6 @@ function Workspace({ doc }: { doc: DocState }) {
         <div className="centre">
           <div className="viewing">
             <SheetView key={doc.id} doc={doc} />
-            <CalibratePick doc={doc} />
             <Banner doc={doc} />
           </div>
           <MarkupListHost doc={doc} />

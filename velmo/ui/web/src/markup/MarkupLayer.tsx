@@ -71,6 +71,8 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const snapOn = useStore((s) => s.settings.snap);
   const units = useStore((s) => s.settings);
   const editing = useStore((s) => s.editing);
+  // The scale dialog asking for the picked distance hides the calibrate hint.
+  const calibrating = useStore((s) => s.dialog !== null);
   const [drawing, setDrawingState] = useState<Drawing | null>(null);
   const drawingRef = useRef<Drawing | null>(null);
   const [previews, setPreviews] = useState<Markup[]>([]);
@@ -457,6 +459,12 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         k.cancelDrag();
         return;
       }
+      // Escape with no end picked yet gives up calibrating.
+      if (e.key === 'Escape' && k.tool === 'calibrate' && getState().dialog === null) {
+        stop();
+        setTool(getState().lastMeasure);
+        return;
+      }
       const run = selectionKey(e, k.tool);
       if (run) {
         stop();
@@ -576,6 +584,11 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         {hit && <SnapMarker hit={hit} at={sx(hit.p)} />}
       </svg>
       {typeof editing === 'number' && <TextEditor doc={doc} view={view} id={editing} />}
+      {tool === 'calibrate' && !calibrating && (
+        <div className="calibrate-hint" data-testid="calibrate-hint" role="status">
+          {tools.calibrateHint(drawing)}
+        </div>
+      )}
     </div>
   );
 }

@@ -29,7 +29,12 @@ function gesture(tool: string, steps: ([string, Point?] | [string, string])[], c
       d = o.drawing;
     }
   }
-  return { drawing: d, drafts: outcomes.flatMap((o) => (o.draft ? [o.draft] : [])), infos: outcomes.flatMap((o) => (o.info ? [o.info] : [])) };
+  return {
+    drawing: d,
+    drafts: outcomes.flatMap((o) => (o.draft ? [o.draft] : [])),
+    infos: outcomes.flatMap((o) => (o.info ? [o.info] : [])),
+    calibrations: outcomes.flatMap((o) => (o.calibrate ? [o.calibrate] : [])),
+  };
 }
 
 describe('drawing gestures', () => {
@@ -152,5 +157,38 @@ describe('geometry', () => {
   it('pen paths keep the points that matter', () => {
     const pts: Point[] = [[0, 0], [1, 0.1], [2, -0.1], [3, 0], [3, 5]];
     expect(simplify(pts, 0.6)).toEqual([[0, 0], [3, 0], [3, 5]]);
+  });
+});
+
+describe('calibrating from two picked points', () => {
+  // At zoom 2, 4 screen pixels are 2 page points.
+  const c = ctx({ zoom: 2 });
+  it.each([
+    ['a drag', [['p', [10, 10]], ['m', [60, 10]], ['u']], [[[10, 10], [60, 10]]]],
+    ['two clicks', [['p', [10, 10]], ['u'], ['m', [40, 50]], ['p', [40, 50]], ['u']], [[[10, 10], [40, 50]]]],
+    ['two clicks 3 px apart', [['p', [10, 10]], ['u'], ['p', [11.5, 10]], ['u']], []],
+    ['a drag of 3 px, then a click 3 px on', [['p', [10, 10]], ['m', [11.5, 10]], ['u'], ['p', [11, 11]]], []],
+    ['a first click, then Escape and a click', [['p', [10, 10]], ['u'], ['k', 'Escape'], ['p', [60, 10]], ['u']], []],
+  ] as const)('%s', (_, steps, want) => {
+    const run = gesture('calibrate', steps as unknown as Parameters<typeof gesture>[1], c);
+    expect(run.calibrations).toEqual(want);
+    // Calibrating never adds a markup.
+    expect(run.drafts).toEqual([]);
+  });
+
+  it('the hint says which end to pick next', () => {
+    const hints = [tools.calibrateHint(null)];
+    let d: Drawing | null = tools.press(null, 'calibrate', [10, 10], [10, 10], c).drawing;
+    hints.push(tools.calibrateHint(d));
+    d = tools.release(d!, c).drawing;
+    hints.push(tools.calibrateHint(d));
+    d = tools.key(d!, 'Escape', c)!.drawing;
+    hints.push(tools.calibrateHint(d));
+    expect(hints).toEqual([
+      'Click one end of a dimension you know · Esc to cancel',
+      'Release on the other end of the dimension · Esc to start again',
+      'Click the other end of the dimension · Esc to start again',
+      'Click one end of a dimension you know · Esc to cancel',
+    ]);
   });
 });

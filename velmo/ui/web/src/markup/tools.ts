@@ -262,6 +262,14 @@ export function key(drawing: Drawing, name: string, ctx: Context): Outcome | nul
   return null;
 }
 
+/** The calibrate tool's hint over the sheet, by how far the pick has come. */
+export function calibrateHint(drawing: Drawing | null): string {
+  if (drawing?.type !== 'line' || drawing.tool !== 'calibrate') return 'Click one end of a dimension you know · Esc to cancel';
+  return drawing.clicked
+    ? 'Click the other end of the dimension · Esc to start again'
+    : 'Release on the other end of the dimension · Esc to start again';
+}
+
 /** Whether a cancelled pointer (taken away by the system) ends the drawing. */
 export const lostOnCancel = (d: Drawing): boolean => d.type !== 'points' && !(d.type === 'line' && d.clicked);
 
