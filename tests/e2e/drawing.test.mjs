@@ -3,11 +3,10 @@
 // end's shapes, and every change is one command in the shared history.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { firstLine, launchChromium } from './support.mjs';
+import { startPageSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -36,43 +35,24 @@ function writeA4Landscape(file) {
   writeFileSync(file, out, 'latin1');
 }
 
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await gone;
-}
-
 describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let dir, host, browser, page;
+  let session, dir, page, act;
   const fx = (name) => path.join(dir, name);
 
   before(async () => {
-    dir = mkdtempSync(path.join(tmpdir(), 'velmo-drawing-'));
-    const config = path.join(dir, 'config');
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-    writeA4Landscape(fx('A4L.pdf'));
-    const made = spawnSync(makeFixture, ['drawing', fx('A1.pdf')], { encoding: 'utf8' });
-    assert.equal(made.status, 0, made.stderr);
-    host = spawn(velmoTest, [], {
-      env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_VIEW: 'sheet' },
-      stdio: ['ignore', 'pipe', 'pipe'],
+    session = await startPageSession({
+      prefix: 'velmo-drawing-',
+      prepare: (folder) => {
+        dir = folder;
+        writeA4Landscape(fx('A4L.pdf'));
+        const made = spawnSync(makeFixture, ['drawing', fx('A1.pdf')], { encoding: 'utf8' });
+        assert.equal(made.status, 0, made.stderr);
+      },
     });
-    const base = await firstLine(host);
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await page.goto(`${base}/`);
-    await page.waitForFunction(() => window.__velmo?.getState().ready);
+    ({ page, act } = session);
   });
 
-  after(async () => {
-    await browser?.close();
-    await stop(host);
-    if (dir) rmSync(dir, { recursive: true, force: true });
-  });
-
-  const act = (fn, arg) => page.evaluate(fn, arg);
+  after(() => session?.close());
   const doc = () =>
     act(() => {
       const s = window.__velmo.getState();

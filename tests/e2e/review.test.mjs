@@ -4,11 +4,10 @@
 // the panel goes back through it and can be undone.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { firstLine, launchChromium } from './support.mjs';
+import { startPageSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -27,44 +26,24 @@ function run(cmd, args) {
   assert.equal(done.status, 0, `${cmd} ${args.join(' ')}: ${done.stderr}`);
 }
 
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await gone;
-}
-
 describe('markups list and review panel against the real back end', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let dir, host, browser, base, page, drawing;
+  let session, dir, page, act, drawing;
 
   before(async () => {
-    dir = mkdtempSync(path.join(tmpdir(), 'velmo-review-'));
-    const config = path.join(dir, 'config');
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(
-      path.join(config, 'com.quennid.velmo.test', 'settings.json'),
-      JSON.stringify({ checkUpdates: false, lengthUnit: 'm', author: 'Ana' }),
-    );
-    drawing = path.join(dir, 'Plan.pdf');
-    run(makeFixture, ['drawing', drawing]);
-    host = spawn(velmoTest, [], {
-      env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_VIEW: 'sheet' },
-      stdio: ['ignore', 'pipe', 'pipe'],
+    session = await startPageSession({
+      prefix: 'velmo-review-',
+      settings: { checkUpdates: false, lengthUnit: 'm', author: 'Ana' },
+      viewport: { width: 1500, height: 900 },
+      prepare: (dir) => {
+        drawing = path.join(dir, 'Plan.pdf');
+        run(makeFixture, ['drawing', drawing]);
+      },
     });
-    base = await firstLine(host);
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 1500, height: 900 } });
-    await page.goto(`${base}/`);
-    await page.waitForFunction(() => window.__velmo?.getState().ready);
+    ({ dir, page, act } = session);
   });
 
-  after(async () => {
-    await browser?.close();
-    await stop(host);
-    if (dir) rmSync(dir, { recursive: true, force: true });
-  });
+  after(() => session?.close());
 
-  const act = (fn, ...args) => page.evaluate(fn, ...args);
   const state = () =>
     act(() => {
       const s = window.__velmo.getState();

@@ -8,11 +8,10 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { firstLine, launchChromium, reported, startXvfb } from './support.mjs';
+import { reported, startPageSession, startXvfb, stopChild as stop } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -21,13 +20,6 @@ const makeFixture = path.join(buildDir, 'make_fixture');
 
 const DPI = 36;
 const NEAR = 0.02; // points: what the file's number writing may round away
-
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await gone;
-}
 
 /** Gray pixels of page 1 (its crop box) at DPI. */
 function grayPixels(file) {
@@ -121,35 +113,23 @@ function popplerBox(kind, [x, y, w, h], quarter) {
 
 for (const sheet of SHEETS) {
   describe(`drawn, saved and reopened markups on ${sheet.name}`, { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-    let dir, host, browser, page, file, original, drawnBefore, saved, pageSize;
+    let session, dir, page, act, file, original, drawnBefore, saved, pageSize;
 
     before(async () => {
-      dir = mkdtempSync(path.join(tmpdir(), 'velmo-roundtrip-'));
-      const config = path.join(dir, 'config');
-      mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-      writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-      file = path.join(dir, 'Plan A-101.pdf');
-      writeSheet(sheet, dir, file);
-      original = readFileSync(file);
-      writeFileSync(path.join(dir, 'original.pdf'), original);
-      host = spawn(velmoTest, [], {
-        env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_VIEW: 'sheet' },
-        stdio: ['ignore', 'pipe', 'pipe'],
+      session = await startPageSession({
+        prefix: 'velmo-roundtrip-',
+        prepare: (folder) => {
+          dir = folder;
+          file = path.join(dir, 'Plan A-101.pdf');
+          writeSheet(sheet, dir, file);
+          original = readFileSync(file);
+          writeFileSync(path.join(dir, 'original.pdf'), original);
+        },
       });
-      const base = await firstLine(host);
-      browser = await launchChromium();
-      page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-      await page.goto(`${base}/`);
-      await page.waitForFunction(() => window.__velmo?.getState().ready);
+      ({ page, act } = session);
     });
 
-    after(async () => {
-      await browser?.close();
-      await stop(host);
-      if (dir) rmSync(dir, { recursive: true, force: true });
-    });
-
-    const act = (fn, arg) => page.evaluate(fn, arg);
+    after(() => session?.close());
     const doc = () =>
       act(() => {
         const s = window.__velmo.getState();

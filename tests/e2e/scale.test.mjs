@@ -4,11 +4,10 @@
 // that line measured by the back end in feet and inches.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { firstLine, launchChromium } from './support.mjs';
+import { startPageSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -25,44 +24,22 @@ function run(cmd, args) {
   return done.stdout;
 }
 
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await gone;
-}
-
 describe('sheet scales against the real back end', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let dir, host, browser, base, page, plan;
+  let session, page, act, plan;
 
   before(async () => {
-    dir = mkdtempSync(path.join(tmpdir(), 'velmo-scale-'));
-    const config = path.join(dir, 'config');
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(
-      path.join(config, 'com.quennid.velmo.test', 'settings.json'),
-      JSON.stringify({ checkUpdates: false, lengthUnit: 'ftIn', areaUnit: 'ft2', list: false }),
-    );
-    plan = path.join(dir, 'Plan.pdf');
-    run(makeFixture, ['imperial-plan', plan]);
-    host = spawn(velmoTest, [], {
-      env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_VIEW: 'sheet' },
-      stdio: ['ignore', 'pipe', 'pipe'],
+    session = await startPageSession({
+      prefix: 'velmo-scale-',
+      settings: { checkUpdates: false, lengthUnit: 'ftIn', areaUnit: 'ft2', list: false },
+      prepare: (dir) => {
+        plan = path.join(dir, 'Plan.pdf');
+        run(makeFixture, ['imperial-plan', plan]);
+      },
     });
-    base = await firstLine(host);
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await page.goto(`${base}/`);
-    await page.waitForFunction(() => window.__velmo?.getState().ready);
+    ({ page, act } = session);
   });
 
-  after(async () => {
-    await browser?.close();
-    await stop(host);
-    if (dir) rmSync(dir, { recursive: true, force: true });
-  });
-
-  const act = (fn, ...args) => page.evaluate(fn, ...args);
+  after(() => session?.close());
   const doc = () =>
     act(() => {
       const s = window.__velmo.getState();

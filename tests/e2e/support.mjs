@@ -2,9 +2,12 @@
 // Debian's Chromium started the same way everywhere, and the first line a
 // child program prints (the test host prints its address there); a virtual X
 // display of their own for the real-window tests, and the lines their page probes
-// report.
+// report; and the page session most page tests run in: `velmo-test` serving
+// the page to Chromium from a folder of its own.
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
@@ -85,5 +88,63 @@ export async function reported(log, label, limitMs = 60_000) {
     const line = lines.find(([l]) => l === label);
     if (line) return JSON.parse(line[2]);
     if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
+  }
+}
+
+/** Ends `child` (SIGTERM) and waits until it is gone; nothing if it has already ended. */
+export async function stopChild(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await gone;
+}
+
+/**
+ * A fresh folder (`dir`, its settings under `config`), `velmo-test` serving the
+ * page from it on a free port (`base`), and a Chromium page on that host that
+ * is ready. `prepare(dir)` writes the fixtures before the host starts; `env` (or
+ * `env(dir)`) adds to the host's environment. `close()` ends it all and removes
+ * the folder.
+ */
+export async function startPageSession({
+  prefix = 'velmo-page-',
+  settings = { checkUpdates: false },
+  env = {},
+  viewport = { width: 1400, height: 900 },
+  prepare = () => {},
+} = {}) {
+  const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
+  const session = { dir: mkdtempSync(path.join(tmpdir(), prefix)) };
+  session.close = async () => {
+    await session.browser?.close();
+    await stopChild(session.host);
+    rmSync(session.dir, { recursive: true, force: true });
+  };
+  try {
+    session.config = path.join(session.dir, 'config');
+    mkdirSync(path.join(session.config, 'com.quennid.velmo.test'), { recursive: true });
+    writeFileSync(path.join(session.config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify(settings));
+    await prepare(session.dir);
+    const extra = typeof env === 'function' ? env(session.dir) : env;
+    session.host = spawn(path.join(buildDir, 'velmo-test'), [], {
+      env: {
+        ...process.env,
+        VELMO_TEST_HOST: '127.0.0.1:0',
+        XDG_CONFIG_HOME: session.config,
+        VELMO_TEST_VIEW: 'sheet',
+        ...extra,
+      },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    session.base = await firstLine(session.host);
+    session.browser = await launchChromium();
+    session.page = await session.browser.newPage({ viewport });
+    session.act = (fn, ...args) => session.page.evaluate(fn, ...args);
+    await session.page.goto(`${session.base}/`);
+    await session.page.waitForFunction(() => window.__velmo?.getState().ready);
+    return session;
+  } catch (e) {
+    await session.close();
+    throw e;
   }
 }

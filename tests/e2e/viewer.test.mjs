@@ -3,10 +3,10 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, launchChromium } from './support.mjs';
+import { startPageSession, stopChild as stop } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -55,56 +55,32 @@ async function eventually(check) {
   }
 }
 
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await gone;
-}
-
 describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let dir, config, host, browser, base, page, perfLog;
+  let session, dir, config, page, act, perfLog;
   const fx = (name) => path.join(dir, name);
   const settingsFile = () => path.join(config, 'com.quennid.velmo.test', 'settings.json');
   const settings = () => JSON.parse(readFileSync(settingsFile(), 'utf8'));
 
   before(async () => {
-    dir = mkdtempSync(path.join(tmpdir(), 'velmo-viewer-'));
-    config = path.join(dir, 'config');
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    // No update check reaches out from a test.
-    writeFileSync(settingsFile(), JSON.stringify({ checkUpdates: false }));
-    run(makeFixture, ['drawing', fx('A1.pdf')]);
-    run(makeFixture, ['drawing-set', fx('Set.pdf'), '3']);
-    run(makeFixture, ['site-plan', fx('Site.pdf')]);
-    writeA4(fx('A4.pdf'));
-    run('qpdf', ['--encrypt', 'open-sesame', 'owner-pass', '256', '--', fx('A1.pdf'), fx('Locked.pdf')]);
-    perfLog = fx('perf.log');
-    host = spawn(velmoTest, [], {
-      env: {
-        ...process.env,
-        VELMO_TEST_HOST: '127.0.0.1:0',
-        XDG_CONFIG_HOME: config,
-        VELMO_TEST_VIEW: 'sheet',
-        VELMO_TEST_SAVE_PATH: fx('Saved.pdf'),
-        VELMO_PERF_LOG: perfLog,
+    session = await startPageSession({
+      prefix: 'velmo-viewer-',
+      // No update check reaches out from a test.
+      settings: { checkUpdates: false },
+      prepare: (folder) => {
+        dir = folder;
+        run(makeFixture, ['drawing', fx('A1.pdf')]);
+        run(makeFixture, ['drawing-set', fx('Set.pdf'), '3']);
+        run(makeFixture, ['site-plan', fx('Site.pdf')]);
+        writeA4(fx('A4.pdf'));
+        run('qpdf', ['--encrypt', 'open-sesame', 'owner-pass', '256', '--', fx('A1.pdf'), fx('Locked.pdf')]);
+        perfLog = fx('perf.log');
       },
-      stdio: ['ignore', 'pipe', 'pipe'],
+      env: () => ({ VELMO_TEST_SAVE_PATH: fx('Saved.pdf'), VELMO_PERF_LOG: perfLog }),
     });
-    base = await firstLine(host);
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await page.goto(`${base}/`);
-    await page.waitForFunction(() => window.__velmo?.getState().ready);
+    ({ config, page, act } = session);
   });
 
-  after(async () => {
-    await browser?.close();
-    await stop(host);
-    if (dir) rmSync(dir, { recursive: true, force: true });
-  });
-
-  const act = (fn, ...args) => page.evaluate(fn, ...args);
+  after(() => session?.close());
   const openPath = (p, password = null) => act(([p, pw]) => window.__velmo.actions.openPath(p, pw), [p, password]);
   const active = () =>
     act(() => {
