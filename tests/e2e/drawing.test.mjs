@@ -36,7 +36,7 @@ function writeA4Landscape(file) {
 }
 
 describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let session, dir, page, act;
+  let session, dir, page, act, toastTitles, clearToasts;
   const fx = (name) => path.join(dir, name);
 
   before(async () => {
@@ -49,7 +49,7 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
         assert.equal(made.status, 0, made.stderr);
       },
     });
-    ({ page, act } = session);
+    ({ page, act, toastTitles, clearToasts } = session);
   });
 
   after(() => session?.close());
@@ -59,8 +59,6 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
       const d = s.docs.find((x) => x.id === s.active);
       return { id: d.id, view: d.view, markups: d.markups, sel: d.sel, meta: d.meta, page: d.page, pages: d.pages };
     });
-  const toastTitles = () => act(() => window.__velmo.getState().toasts.map((t) => t.title));
-  const clearToasts = () => act(() => window.__velmo.setState({ toasts: [] }));
   const setTool = (tool) => act((t) => window.__velmo.markup.setTool(t), tool);
   const drawn = () => page.locator('[data-testid="markups"] g[data-mid]');
 

@@ -113,7 +113,7 @@ function popplerBox(kind, [x, y, w, h], quarter) {
 
 for (const sheet of SHEETS) {
   describe(`drawn, saved and reopened markups on ${sheet.name}`, { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-    let session, dir, page, act, file, original, drawnBefore, saved, pageSize;
+    let session, dir, page, act, toastTitles, clearToasts, file, original, drawnBefore, saved, pageSize;
 
     before(async () => {
       session = await startPageSession({
@@ -126,7 +126,7 @@ for (const sheet of SHEETS) {
           writeFileSync(path.join(dir, 'original.pdf'), original);
         },
       });
-      ({ page, act } = session);
+      ({ page, act, toastTitles, clearToasts } = session);
     });
 
     after(() => session?.close());
@@ -137,8 +137,6 @@ for (const sheet of SHEETS) {
         return d && { id: d.id, name: d.name, view: d.view, markups: d.markups, meta: d.meta, pages: d.pages };
       });
     const setTool = (tool) => act((t) => window.__velmo.markup.setTool(t), tool);
-    const toastTitles = () => act(() => window.__velmo.getState().toasts.map((t) => t.title));
-    const clearToasts = () => act(() => window.__velmo.setState({ toasts: [] }));
     const waitCount = (n) =>
       page.waitForFunction((n) => {
         const s = window.__velmo.getState();

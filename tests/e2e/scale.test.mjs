@@ -25,7 +25,7 @@ function run(cmd, args) {
 }
 
 describe('sheet scales against the real back end', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let session, page, act, plan;
+  let session, page, act, clearToasts, plan;
 
   before(async () => {
     session = await startPageSession({
@@ -36,7 +36,7 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
         run(makeFixture, ['imperial-plan', plan]);
       },
     });
-    ({ page, act } = session);
+    ({ page, act, clearToasts } = session);
   });
 
   after(() => session?.close());
@@ -47,7 +47,6 @@ describe('sheet scales against the real back end', { skip: !existsSync(velmoTest
       return d && { id: d.id, view: d.view, scales: d.scales, markups: d.markups, history: d.meta.history };
     });
   const toasts = () => act(() => window.__velmo.getState().toasts.map((t) => [t.title, t.body ?? null]));
-  const clearToasts = () => act(() => window.__velmo.setState({ toasts: [] }));
   const addLength = (pts) =>
     act((pts) => window.__velmo.actions.addMarkups([{ kind: 'length', page: 0, geom: { t: 'poly', pts } }], false), pts);
   const measures = async () => (await doc()).markups.map((m) => [m.measure.text, m.scale?.label ?? null]);

@@ -103,8 +103,8 @@ export async function stopChild(child) {
  * A fresh folder (`dir`, its settings under `config`), `velmo-test` serving the
  * page from it on a free port (`base`), and a Chromium page on that host that
  * is ready. `prepare(dir)` writes the fixtures before the host starts; `env` (or
- * `env(dir)`) adds to the host's environment. `close()` ends it all and removes
- * the folder.
+ * `env(dir)`) adds to the host's environment. `act` runs a function in the
+ * page; `close()` ends it all and removes the folder.
  */
 export async function startPageSession({
   prefix = 'velmo-page-',
@@ -140,6 +140,8 @@ export async function startPageSession({
     session.browser = await launchChromium();
     session.page = await session.browser.newPage({ viewport });
     session.act = (fn, ...args) => session.page.evaluate(fn, ...args);
+    session.toastTitles = () => session.act(() => window.__velmo.getState().toasts.map((t) => t.title));
+    session.clearToasts = () => session.act(() => window.__velmo.setState({ toasts: [] }));
     await session.page.goto(`${session.base}/`);
     await session.page.waitForFunction(() => window.__velmo?.getState().ready);
     return session;

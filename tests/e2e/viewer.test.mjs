@@ -56,7 +56,7 @@ async function eventually(check) {
 }
 
 describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let session, dir, config, page, act, perfLog;
+  let session, dir, config, page, act, clearToasts, perfLog;
   const fx = (name) => path.join(dir, name);
   const settingsFile = () => path.join(config, 'com.quennid.velmo.test', 'settings.json');
   const settings = () => JSON.parse(readFileSync(settingsFile(), 'utf8'));
@@ -77,7 +77,7 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
       },
       env: () => ({ VELMO_TEST_SAVE_PATH: fx('Saved.pdf'), VELMO_PERF_LOG: perfLog }),
     });
-    ({ config, page, act } = session);
+    ({ config, page, act, clearToasts } = session);
   });
 
   after(() => session?.close());
@@ -89,7 +89,6 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
       return d && { id: d.id, path: d.path, name: d.name, view: d.view, page: d.page, dirty: d.meta.dirty, count: s.docs.length };
     });
   const toasts = () => act(() => window.__velmo.getState().toasts.map((t) => [t.title, t.body ?? null]));
-  const clearToasts = () => act(() => window.__velmo.setState({ toasts: [] }));
   const emit = (event, payload) =>
     act(([event, payload]) => window.__SHELL__.invoke('plugin:event|emit', { event, payload }), [event, payload]);
   const mainPainted = () =>
