@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startPageSession } from './support.mjs';
+import { openDrawingInPage, sheetPointer, startPageSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -68,26 +68,11 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
       const { actions, getState } = window.__velmo;
       for (const d of getState().docs) actions.closeDoc(d.id, true);
     });
-    await act((p) => window.__velmo.actions.openPath(p), file);
-    await page.waitForFunction(() => {
-      const s = window.__velmo.getState();
-      const d = s.docs.find((x) => x.id === s.active);
-      return d?.view && d.meta.load.state === 'ready';
-    });
-    await setTool('select');
+    await openDrawingInPage(page, file);
   }
 
-  /** The screen position of a page point. */
-  async function screen([px, py]) {
-    const box = await page.getByTestId('sheet-view').boundingBox();
-    const { view } = await doc();
-    return [box.x + view.x + px * view.zoom, box.y + view.y + py * view.zoom];
-  }
-
-  async function clickAt(p) {
-    const [x, y] = await screen(p);
-    await page.mouse.click(x, y);
-  }
+  /** Screen positions of page points, and clicks there. */
+  const { screen, clickAt } = sheetPointer(() => page);
 
   async function dragScreen([x0, y0], [x1, y1]) {
     await page.mouse.move(x0, y0);

@@ -11,7 +11,7 @@ import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { reported, startPageSession, startXvfb, stopChild as stop } from './support.mjs';
+import { openDrawingInPage, reported, sheetPointer, startPageSession, startXvfb, stopChild as stop } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -143,25 +143,8 @@ for (const sheet of SHEETS) {
         return s.docs.find((x) => x.id === s.active)?.markups.length === n;
       }, n);
 
-    async function openFile() {
-      await act((p) => window.__velmo.actions.openPath(p), file);
-      await page.waitForFunction(() => {
-        const s = window.__velmo.getState();
-        const d = s.docs.find((x) => x.id === s.active);
-        return d?.view && d.meta.load.state === 'ready';
-      });
-      await setTool('select');
-    }
-
-    async function screen([px, py]) {
-      const box = await page.getByTestId('sheet-view').boundingBox();
-      const { view } = await doc();
-      return [box.x + view.x + px * view.zoom, box.y + view.y + py * view.zoom];
-    }
-    async function clickAt(p) {
-      const [x, y] = await screen(p);
-      await page.mouse.click(x, y);
-    }
+    const openFile = () => openDrawingInPage(page, file);
+    const { screen, clickAt } = sheetPointer(() => page);
     async function drag(a, b, steps = 6) {
       const [x0, y0] = await screen(a);
       const [x1, y1] = await screen(b);

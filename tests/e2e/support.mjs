@@ -150,3 +150,32 @@ export async function startPageSession({
     throw e;
   }
 }
+
+/** Opens `file` in the page and waits until its sheet is fitted and its markups are read; the select tool is on. */
+export async function openDrawingInPage(page, file) {
+  await page.evaluate((p) => window.__velmo.actions.openPath(p), file);
+  await page.waitForFunction(() => {
+    const s = window.__velmo.getState();
+    const d = s.docs.find((x) => x.id === s.active);
+    return d?.view && d.meta.load.state === 'ready';
+  });
+  await page.evaluate(() => window.__velmo.markup.setTool('select'));
+}
+
+/** Screen positions of page points on the active sheet, and clicks there; `pageOf` gives the page, which a suite may make later. */
+export function sheetPointer(pageOf) {
+  async function screen([px, py]) {
+    const page = pageOf();
+    const box = await page.getByTestId('sheet-view').boundingBox();
+    const view = await page.evaluate(() => {
+      const s = window.__velmo.getState();
+      return s.docs.find((x) => x.id === s.active).view;
+    });
+    return [box.x + view.x + px * view.zoom, box.y + view.y + py * view.zoom];
+  }
+  async function clickAt(p) {
+    const [x, y] = await screen(p);
+    await pageOf().mouse.click(x, y);
+  }
+  return { screen, clickAt };
+}
