@@ -4,9 +4,9 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, sheetPointer, startPageSession } from './support.mjs';
+import { openDrawingInPage, sheetPointer, startPageSession, writeOnePagePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -16,23 +16,7 @@ const makeFixture = path.join(buildDir, 'make_fixture');
 /** A one-page landscape A4 PDF (842 × 595) with a frame and a cross of lines. */
 function writeA4Landscape(file) {
   const content = '1 w 40 40 762 515 re S 100 300 m 700 300 l S 400 60 m 400 540 l S';
-  const objects = [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] /Contents 4 0 R >>',
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-  ];
-  let out = '%PDF-1.4\n';
-  const offsets = objects.map((body, i) => {
-    const at = out.length;
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-    return at;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
+  writeOnePagePdf(file, [0, 0, 842, 595], content);
 }
 
 describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
