@@ -1,6 +1,7 @@
 #include "velmo/doc/doc_test_support.h"
 #include "velmo/doc/pages.h"
 #include "velmo/edit/jobs/blank_margin_jobs.h"
+#include "velmo/edit/jobs/history_jobs.h"
 #include "velmo/edit/jobs/job_frame.h"
 #include "velmo/edit/jobs/new_page_jobs.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
@@ -115,6 +116,23 @@ TEST(PageJobs, UndoAndRedoTravelTheHistoryAndKeepTheSavedPosition) {
   EXPECT_EQ(lists->undo, 0u);
   EXPECT_EQ(lists->redo, 1u);
   EXPECT_FALSE(lists->saved.has_value());
+}
+
+TEST(PageJobs, TheMarkupHistoryDrivesUndoAndRedoThroughTheEngine) {
+  DocId doc = open_bytes("content-history.pdf", mixed_sheets_pdf());
+  ASSERT_TRUE(run_job(doc, [](DocLookup d) { return delete_job(d, {2}); }));
+  auto undone = content_history(engine(), doc, markup::Direction::backwards);
+  ASSERT_TRUE(undone) << undone.error();
+  ASSERT_EQ(undone->pages.size(), 4u);
+  EXPECT_EQ(undone->pages[1]["uid"], 2);
+  EXPECT_EQ(undone->pages[1]["label"], "ii");
+  EXPECT_FALSE(undone->content_dirty);
+  ASSERT_TRUE(clear_doc_redo_job(engine(), doc));
+  auto redo = content_history(engine(), doc, markup::Direction::forwards);
+  EXPECT_EQ(redo ? std::string("redone") : redo.error(), "nothing to redo");
+  close_doc(engine(), doc);
+  auto closed = content_history(engine(), doc, markup::Direction::backwards);
+  EXPECT_EQ(closed ? std::string("travelled") : closed.error(), "document is closed");
 }
 
 TEST(PageJobs, AFailedOperationLeavesTheDocumentAndBothHistoryListsAsTheyWere) {
