@@ -4,7 +4,9 @@
 // are written by this program into a temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -119,6 +121,19 @@ void Reorder3000(benchmark::State& state) {
   pdf::close_doc(engine(), doc);
 }
 
+void MoveTenPages3000(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  for (auto _ : state) {
+    // Ten pages from the middle dragged to the end.
+    on_doc(doc, [](EngineDoc& d) {
+      auto order = uids_of(d);
+      std::rotate(order.begin() + 1500, order.begin() + 1510, order.end());
+      return edit::reorder_job(edit::DocLookup(&d), order);
+    });
+  }
+  pdf::close_doc(engine(), doc);
+}
+
 void Rotate3000(benchmark::State& state) {
   const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
   for (auto _ : state) {
@@ -185,6 +200,7 @@ void Memory200Steps(benchmark::State& state) {
 }
 
 BENCHMARK(Reorder3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveTenPages3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Undo3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteBlank500)->Unit(benchmark::kMillisecond)->Iterations(3);
