@@ -490,6 +490,44 @@ TEST(EditPages, InsertedFilesBringTheirMarkupsOnceAndBadFilesAreRefused) {
   EXPECT_EQ(d.session().store.markups[0].page, 1u);
 }
 
+TEST(EditPages, AMarkupStepAfterUndoingAPageEditDropsTheEnginesRedoToo) {
+  Drawing d("redo-dropped");
+  d.ok(R"({"kind":"rotate","uids":[1],"quarterTurns":1})");
+  d.travel(-1);
+  EXPECT_EQ(d.state().doc_redo, 1u);
+  d.add_rect(0, {5, 5, 5, 5});
+  EXPECT_EQ(d.state().doc_redo, 0u);
+  EXPECT_TRUE(d.session().store.future.empty());
+}
+
+TEST(EditPages, BlankPagesWithMarkupsAreKept) {
+  const std::string bytes = pdf_with_pages({{"BT /F1 24 Tf 72 700 Td (A-001) Tj ET", "/MediaBox [0 0 595.28 841.89]"},
+                                            {"", "/MediaBox [0 0 595.28 841.89]"},
+                                            {"", "/MediaBox [0 0 595.28 841.89]"}});
+  Drawing d("blank-pages", bytes);
+  d.add_rect(2, {100, 100, 50, 50});
+  const ordered_json deleted = d.ok(R"({"kind":"deleteBlank"})");
+  EXPECT_EQ(uids_of(deleted["pages"]), (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_EQ(deleted["meta"]["undoLabel"], "Delete 1 blank page");
+  ASSERT_EQ(deleted["changed"].size(), 1u);
+  EXPECT_EQ(deleted["changed"][0]["page"], 1);
+}
+
+TEST(EditPages, AProtectedFileToInsertIsRefusedAndChangesNothing) {
+  Drawing d("insert-protected", 2);
+  const fs::path plain = d.path.parent_path() / "plain.pdf";
+  const fs::path locked = d.path.parent_path() / "locked.pdf";
+  spit(plain, drawing_set(1));
+  ASSERT_EQ(run_command(fmt::format("qpdf --encrypt secret owner 256 -- '{}' '{}'", plain.string(), locked.string())),
+            0);
+  const Drawing::State before = d.state();
+  const std::string message =
+      d.refused(fmt::format(R"({{"kind":"insertFiles","paths":["{}"],"at":0}})", locked.string()));
+  EXPECT_EQ(message, locked.string() + " is password protected. Open it first, then copy its pages across.");
+  expect_same_state(d.state(), before);
+  EXPECT_EQ(d.ok(R"({"kind":"insertBlank","at":0,"size":[595.28,841.89]})")["pages"].size(), 3u);
+}
+
 // Runs a program and gives its exit status and standard output.
 std::pair<int, std::string> run_output(const std::string& command) {
   std::string out;
