@@ -190,3 +190,21 @@ test('Refused and malformed edits say why, change nothing, and the next edit wor
   assert.equal(next.meta.undoLabel, 'Rotate page');
   await call('close_pdf', { doc });
 });
+
+test('Edits sent at once run one after the other; an edit on a closed drawing is refused', async () => {
+  const file = path.join(dir, 'together.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '2']);
+  const opened = await openLoaded(file);
+  const doc = opened.id;
+  const [first] = opened.pages;
+  const turn = () => call('edit_pages', { doc, edit: { kind: 'rotate', uids: [first.uid], quarterTurns: 1 } });
+  const answers = await Promise.all([turn(), turn(), turn()]);
+  // Each saw the one before it: the three answers hold the sheet turned once, twice and three times.
+  const shapes = answers.map((a) => a.pages[0].w > a.pages[0].h).sort();
+  assert.deepEqual(shapes, [false, false, true]);
+  const state = await call('markups_state', { doc });
+  assert.deepEqual(state.meta.history, ['Rotate page', 'Rotate page', 'Rotate page']);
+  await call('close_pdf', { doc });
+  assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'rotate', uids: [first.uid], quarterTurns: 1 } }),
+    'document is closed');
+});
