@@ -180,11 +180,15 @@ test('Refused and malformed edits say why, change nothing, and the next edit wor
     'invalid args `edit` for command `edit_pages`: invalid type: string "b", expected i32');
   assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'rotate', uids: [1] } }),
     'invalid args `edit` for command `edit_pages`: missing field `quarterTurns`');
-  const unknown = await refusal('edit_pages', { doc, edit: { kind: 'spin' } });
-  assert.ok(unknown.startsWith('invalid args `edit` for command `edit_pages`: unknown variant `spin`, expected one of '
-    + '`rotate`, `delete`, `reorder`, `insertBlank`, `insertFiles`, `insertImageData`, `duplicate`, `pastePages`, '), unknown);
-  assert.ok(unknown.endsWith('`unmark`, `removeRedactions`, `applyRedactions`'), unknown);
-  assert.equal(unknown.match(/`[a-zA-Z_]+`/g).length, 1 + 1 + 1 + 39, 'edit, edit_pages, spin and the 39 kinds');
+  const kinds = ['rotate', 'delete', 'reorder', 'insertBlank', 'insertFiles', 'insertImageData', 'duplicate',
+    'pastePages', 'replacePages', 'crop', 'cropToContent', 'setLabels', 'setOutline', 'deleteBlank', 'upright',
+    'setField', 'setFields', 'addFields', 'addStamp', 'addStamps', 'moveStamp', 'deleteStamp', 'stampOpacity',
+    'setSecurity', 'setOptimize', 'shrinkImages', 'flatten', 'addMarks', 'sanitize', 'setInfo', 'attach', 'detach',
+    'addOcrText', 'scanText', 'addRedactions', 'findAndRedact', 'unmark', 'removeRedactions', 'applyRedactions'];
+  assert.equal(kinds.length, 39);
+  assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'spin' } }),
+    'invalid args `edit` for command `edit_pages`: unknown variant `spin`, expected one of '
+    + kinds.map((k) => `\`${k}\``).join(', '));
 
   const next = await call('edit_pages', { doc, edit: { kind: 'rotate', uids: [uids[0]], quarterTurns: 2 } });
   assert.equal(next.meta.undoLabel, 'Rotate page');
