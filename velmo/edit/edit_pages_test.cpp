@@ -528,6 +528,32 @@ TEST(EditPages, AProtectedFileToInsertIsRefusedAndChangesNothing) {
   EXPECT_EQ(d.ok(R"({"kind":"insertBlank","at":0,"size":[595.28,841.89]})")["pages"].size(), 3u);
 }
 
+TEST(EditPages, AReplacedSheetTakesTheNewFilesMarkupsAndUndoGivesTheOldOnesBack) {
+  Drawing source("replace-source", 1);
+  const ordered_json brought = source.add_rect(0, {200, 200, 80, 40});
+  const pdf::MarkupWriteTask write = pdf::markup_write_task();
+  const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
+  ASSERT_TRUE(pdf::save_doc(source.save_context(write, steps), source.id, std::nullopt, false));
+
+  Drawing d("replace-into", 3);
+  const ordered_json old = d.add_rect(1, {300, 400, 200, 100});
+  const ordered_json replaced =
+      d.ok(fmt::format(R"({{"kind":"replacePages","uids":[2],"path":"{}"}})", source.path.string()));
+  EXPECT_EQ(replaced["meta"]["undoLabel"], "Replace page");
+  ASSERT_EQ(replaced["pages"].size(), 3u);
+  EXPECT_NE(replaced["pages"][1]["uid"], 2);
+  EXPECT_EQ(replaced["removed"], (ordered_json{old["id"]}));
+  ASSERT_EQ(replaced["created"].size(), 1u);
+  const markup::Markup& copy = *d.session().store.find(replaced["created"][0].get<std::uint32_t>());
+  EXPECT_EQ(copy.page, 1u);
+  EXPECT_NE(copy.nm, brought["nm"].get<std::string>());
+
+  d.travel(-1);
+  ASSERT_EQ(d.session().store.markups.size(), 1u);
+  EXPECT_EQ(d.session().store.markups[0].id, old["id"].get<std::uint32_t>());
+  EXPECT_EQ(d.session().page_uids, (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
 // Runs a program and gives its exit status and standard output.
 std::pair<int, std::string> run_output(const std::string& command) {
   std::string out;
