@@ -1,5 +1,8 @@
 #include "velmo/doc/pages.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "velmo/doc/doc_test_support.h"
 #include "velmo/doc/graveyard.h"
 #include "velmo/doc/later_ops.h"
@@ -139,6 +142,58 @@ TEST(PageOps, AnOrderThatMissesOrRepeatsAPageMovesNothing) {
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, (std::vector<std::string>{kReorderEveryPage, kReorderEveryPage, kReorderEveryPage,
                                                  "page not found", "1", "2", "3", "4"}));
+}
+
+TEST(PageOps, ReorderingPutsThePagesOfTheFileInTheAskedOrder) {
+  // 300 pages told apart by width: uid u is 100 + u points wide.
+  std::vector<PageSpec> pages;
+  for (int uid = 1; uid <= 300; ++uid) pages.push_back({"0 g 10 10 20 20 re f", fmt::format("/MediaBox [0 0 {} 500]", 100 + uid)});
+  const std::string bytes = pdf_with_pages(pages);
+  std::vector<std::uint32_t> identity(300);
+  std::iota(identity.begin(), identity.end(), 1u);
+  std::vector<std::vector<std::uint32_t>> orders;
+  orders.push_back({identity.rbegin(), identity.rend()});  // every page moves
+  {
+    auto block = identity;  // ten pages dragged to the end
+    std::rotate(block.begin(), block.begin() + 10, block.end());
+    orders.push_back(block);
+  }
+  {
+    auto pairs = identity;  // neighbours swapped among the first 40
+    for (std::size_t i = 0; i + 1 < 40; i += 2) std::swap(pairs[i], pairs[i + 1]);
+    orders.push_back(pairs);
+  }
+  {
+    auto mixed = identity;  // C A D B on the first four, then the rest as it was
+    std::copy_n(std::vector<std::uint32_t>{3, 1, 4, 2}.begin(), 4, mixed.begin());
+    orders.push_back(mixed);
+  }
+  for (std::size_t k = 0; k < orders.size(); ++k) {
+    SCOPED_TRACE(k);
+    DocId doc = open_bytes(fmt::format("reorder-{}.pdf", k), bytes);
+    struct Outcome {
+      std::vector<std::uint32_t> uids;
+      std::vector<double> widths;
+      std::vector<std::uint32_t> back;
+    };
+    auto outcome = on_doc<Outcome>(doc, [&](EngineDoc& d) -> EngineResult<Outcome> {
+      Outcome o;
+      auto inverse = apply_doc_op(d, DocOp{op::Reorder{orders[k]}});
+      if (!inverse) return std::unexpected(inverse.error());
+      for (auto& p : d.pages) o.uids.push_back(p.uid);
+      for (const auto& page : saved_pages(d, "reordered.pdf")) o.widths.push_back(page.media[2]);
+      if (auto r = apply_doc_op(d, *inverse); !r) return std::unexpected(r.error());
+      for (const auto& page : saved_pages(d, "reordered-back.pdf")) o.back.push_back(static_cast<std::uint32_t>(page.media[2] - 100));
+      return o;
+    });
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->uids, orders[k]);
+    std::vector<double> wanted;
+    for (std::uint32_t uid : orders[k]) wanted.push_back(100.0 + uid);
+    EXPECT_EQ(outcome->widths, wanted);
+    EXPECT_EQ(outcome->back, identity);
+    close_doc(engine(), doc);
+  }
 }
 
 TEST(PageOps, RemovedPagesComeBackWhereTheyWereFromTheNewestGraveyardCopy) {
