@@ -42,5 +42,8 @@ Body forget_versions, save_doc;
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;
 
+// Stamps and form fields (commands_stamps.cpp).
+Body find_fields, list_fields, list_stamps, stamp_spec;
+
 }  // namespace commands
 }  // namespace velmo::shell
