@@ -4,12 +4,12 @@
 
 #include <unistd.h>
 
-#include "velmo/doc/doc_test_support.h"
+#include "velmo/doc/stamp_test_support.h"
 
 namespace velmo::doc {
 namespace {
 
-using namespace velmo::doc::testing;
+using namespace velmo::doc::stamp_testing;
 using pdf::testing::open_ok;
 using pdf::testing::pdf_with_pages;
 using pdf::testing::write_file;

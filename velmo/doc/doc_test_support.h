@@ -1,91 +1,93 @@
-// Test support for the document operations: jobs run on the test engine's
-// document, its bytes written to files, and what poppler, qpdf and mutool
-// read from those files.
+// Test support for document operations: a set of real sheet sizes (A4, A1,
+// 36 × 24 in with a box away from the origin and a crop box, all four turns),
+// jobs run on the engine thread, and the page geometry of saved bytes as
+// poppler's pdfinfo reads it.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
+#include <array>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "velmo/markup/write/update_test_support.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
-#include "velmo/pdf/pdfium/pdfium_handles.h"
-#include "velmo/shell/shell_test_util.h"
 
 namespace velmo::doc::testing {
 
-namespace fs = std::filesystem;
-using pdf::testing::engine;
+using namespace velmo::pdf::testing;
+using markup::testing::quoted;
+using markup::testing::run_command;
+using pdf::DocId;
+using pdf::EngineDoc;
+using pdf::EngineResult;
 
-// Runs `job` on the engine thread against the open document `doc`.
+// Every page draws a dark box so no page is blank.
+inline std::vector<PageSpec> mixed_sheets() {
+  const std::string ink = "0 g 120 260 300 200 re f";
+  return {
+      {ink, "/MediaBox [0 0 595 842]"},                                               // A4 portrait
+      {ink, "/MediaBox [0 0 2384 1684] /Rotate 90"},                                  // A1 landscape, turned
+      {ink, "/MediaBox [100 200 2692 1928] /CropBox [150 250 2600 1900] /Rotate 180"},  // 36 x 24 in
+      {ink, "/MediaBox [0 0 842 595] /Rotate 270"},                                   // A4 landscape
+  };
+}
+
+inline std::string mixed_sheets_pdf() {
+  return pdf_with_pages(mixed_sheets(), "/PageLabels << /Nums [0 << /S /r >> 2 << /S /D /P (A-) >>] >>");
+}
+
+inline DocId open_bytes(const std::string& name, const std::string& bytes) {
+  return static_cast<DocId>(open_ok(write_file(name, bytes)));
+}
+
+// Runs `job` on the engine thread against the document.
 template <class T, class Job>
-pdf::EngineResult<T> on_doc(pdf::DocId doc, Job job) {
-  return engine().with_doc<T>(doc, [job = std::move(job)](pdf::EngineDoc& d) -> pdf::EngineResult<T> { return job(d); });
+EngineResult<T> on_doc(DocId doc, Job job) {
+  return engine().with_doc<T>(doc, [job = std::move(job)](EngineDoc& d) mutable -> EngineResult<T> { return job(d); });
 }
 
-inline std::string read_text_file(const fs::path& path) {
-  std::stringstream read;
-  read << std::ifstream(path, std::ios::binary).rdbuf();
-  return read.str();
+// The markup load has reported no markups of ours: page edits may go ahead.
+inline void mark_markups_read(EngineDoc& d) {
+  if (!d.markup_lists) d.markup_lists.emplace(d.pages.size());
 }
 
-// The open document as PDFium saves it, written to `name`.
-inline fs::path save_open_doc(pdf::DocId doc, const std::string& name) {
-  auto bytes = on_doc<std::string>(doc, [](pdf::EngineDoc& d) -> pdf::EngineResult<std::string> {
-    return pdfium::save_document(d.pdf, d.handle());
-  });
-  EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error());
-  return pdf::testing::write_file(name, bytes ? *bytes : std::string());
-}
-
-// poppler's text of one page (1-based).
-inline std::string poppler_text(const fs::path& pdf, int page = 1) {
-  const fs::path out = pdf.string() + ".txt";
-  const std::string number = std::to_string(page);
-  EXPECT_EQ(velmo::testing::run_program({"pdftotext", "-q", "-f", number, "-l", number, "-layout", pdf.string(),
-                                         out.string()}),
-            0);
-  return read_text_file(out);
-}
-
-struct PopplerWord {
-  std::string text;
-  double x0, y0, x1, y1;  // points from the top-left of the crop box as shown
+struct SavedPage {
+  int rotation = 0;
+  std::array<double, 4> media{};
+  std::array<double, 4> crop{};
+  friend bool operator==(const SavedPage&, const SavedPage&) = default;
 };
 
-inline std::vector<PopplerWord> poppler_words(const fs::path& pdf, int page = 1) {
-  const fs::path out = pdf.string() + ".html";
-  const std::string number = std::to_string(page);
-  EXPECT_EQ(velmo::testing::run_program(
-                {"pdftotext", "-q", "-f", number, "-l", number, "-cropbox", "-bbox", pdf.string(), out.string()}),
-            0);
-  const std::string html = read_text_file(out);
-  static const std::regex word(
-      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-  std::vector<PopplerWord> words;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return words;
+// pdfinfo's view of every page of a file.
+inline std::vector<SavedPage> pdfinfo_pages(const fs::path& file) {
+  auto result = run_command("pdfinfo -box -f 1 -l 100000 " + quoted(file));
+  EXPECT_EQ(result.status, 0) << result.output;
+  std::vector<SavedPage> pages;
+  std::istringstream lines(result.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word, what;
+    std::size_t number = 0;
+    if (!(words >> word) || word != "Page" || !(words >> number >> what) || number == 0) continue;
+    if (pages.size() < number) pages.resize(number);
+    SavedPage& page = pages[number - 1];
+    if (what == "rot:") words >> page.rotation;
+    auto* box = what == "MediaBox:" ? &page.media : what == "CropBox:" ? &page.crop : nullptr;
+    if (box) words >> (*box)[0] >> (*box)[1] >> (*box)[2] >> (*box)[3];
+  }
+  return pages;
 }
 
-// The file as qpdf rewrites it in its readable form: every object
-// uncompressed, one per block.
-inline std::string qdf_text(const fs::path& pdf) {
-  const fs::path out = pdf.string() + ".qdf";
-  EXPECT_EQ(velmo::testing::run_program({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), out.string()}), 0);
-  return read_text_file(out);
-}
-
-// mutool's view of one object path ("trailer/Root/Outlines").
-inline std::string mutool_show(const fs::path& pdf, const std::string& path) {
-  const fs::path out = pdf.string() + ".show";
-  velmo::testing::run_program({"mutool", "show", "-o", out.string(), pdf.string(), path});
-  return read_text_file(out);
+// Saves the open document's bytes to a file and reads its pages back.
+inline std::vector<SavedPage> saved_pages(EngineDoc& d, const std::string& name) {
+  auto bytes = pdfium::save_document(d.pdf, d.handle());
+  EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error());
+  return pdfinfo_pages(write_file(name, bytes.value_or("")));
 }
 
 }  // namespace velmo::doc::testing

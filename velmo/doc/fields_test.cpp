@@ -2,13 +2,13 @@
 // them through PDFium's form fill; the filled file read back by poppler.
 #include "velmo/doc/fields.h"
 
-#include "velmo/doc/doc_test_support.h"
+#include "velmo/doc/stamp_test_support.h"
 #include "velmo/doc/field_detect.h"
 
 namespace velmo::doc {
 namespace {
 
-using namespace velmo::doc::testing;
+using namespace velmo::doc::stamp_testing;
 using pdf::testing::open_ok;
 using pdf::testing::pdf_from_objects;
 using pdf::testing::pdf_with_pages;

@@ -2,12 +2,12 @@
 // the app, by PDFium's reload and by mutool.
 #include "velmo/doc/outline_edit.h"
 
-#include "velmo/doc/doc_test_support.h"
+#include "velmo/doc/stamp_test_support.h"
 
 namespace velmo::doc {
 namespace {
 
-using namespace velmo::doc::testing;
+using namespace velmo::doc::stamp_testing;
 using edit::OutlineItem;
 using pdf::testing::open_ok;
 using pdf::testing::pdf_from_objects;
@@ -128,7 +128,7 @@ TEST(SetOutline, AnEmptyListRemovesTheOutline) {
       with_outline("/Outlines 9 0 R", {"<< /Type /Outlines /First 10 0 R /Last 10 0 R /Count 1 >>",
                                        "<< /Title (Only) /Parent 9 0 R /Dest [3 0 R /Fit] >>"})));
   ASSERT_EQ(tree_of(doc).size(), 1u);
-  ASSERT_TRUE(set(doc, {}));
+  ASSERT_TRUE(set(doc, std::vector<OutlineItem>{}));
   EXPECT_TRUE(tree_of(doc).empty());
   const std::string root = mutool_show(save_open_doc(doc, "outline-removed-saved.pdf"), "trailer/Root");
   EXPECT_EQ(root.find("/Outlines"), std::string::npos) << root;
@@ -157,7 +157,7 @@ TEST(SetOutline, APasswordProtectedFileIsRefused) {
   const auto doc = open_ok(write_file("outline-locked-plain.pdf", with_outline("", {})));
   auto refused = on_doc<bool>(doc, [](pdf::EngineDoc& d) -> pdf::EngineResult<bool> {
     d.encrypted = true;
-    auto set = set_outline(d, {});
+    auto set = set_outline(d, std::vector<OutlineItem>{});
     d.encrypted = false;
     if (!set) return std::unexpected(set.error());
     return true;

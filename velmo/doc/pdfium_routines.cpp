@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 #include <sodium.h>
-#include <stb/stb_image.h>
 
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -36,30 +35,11 @@ std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
   return out;
 }
 
-struct StbPixels {
-  void operator()(unsigned char* p) const { stbi_image_free(p); }
-};
-
 }  // namespace
-
-std::string annot_string(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const char* key) {
-  return pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
-    return pdf->FPDFAnnot_GetStringValue(annot, key, buffer, length);
-  });
-}
 
 bool set_annot_string(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const char* key, std::string_view value) {
   pdfium::WideString wide(value);
   return pdf->FPDFAnnot_SetStringValue(annot, key, wide.get()) != 0;
-}
-
-std::string pdf_date_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &utc);
-  return text;
 }
 
 std::expected<int, std::string> page_index_of(const EngineDoc& doc, std::uint32_t uid) {
@@ -117,24 +97,21 @@ std::optional<FoundAnnot> find_annot_by_name(const pdfium::Pdfium& pdf, FPDF_PAG
   return std::nullopt;
 }
 
-std::expected<pdfium::PageObject, std::string> decode_picture(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
                                                               std::string_view picture, const PageViewTransform& view,
                                                               const std::array<float, 4>& rect) {
   if (const auto comma = picture.rfind(','); comma != std::string_view::npos) picture.remove_prefix(comma + 1);
   auto bytes = decode_base64(picture);
   if (!bytes) return std::unexpected(std::string("That picture couldn't be read."));
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<unsigned char, StbPixels> pixels(
-      stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &width, &height, &channels, 4));
-  if (!pixels) {
-    const char* reason = stbi_failure_reason();
-    return std::unexpected(fmt::format("could not read the picture: {}", reason ? reason : "unknown format"));
-  }
-  unsigned char* p = pixels.get();
-  for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) std::swap(p[i * 4], p[i * 4 + 2]);
+  auto decoded = decode_picture_bytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!decoded) return std::unexpected("could not read the picture: " + decoded.error());
+  std::vector<std::uint8_t>& pixels = decoded->rgba;
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
 
+  const int width = static_cast<int>(decoded->width), height = static_cast<int>(decoded->height);
   auto object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_NewImageObj(document));
-  auto bitmap = pdfium::adopt<pdfium::Bitmap>(pdf, pdf->FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, p, 4 * width));
+  auto bitmap = pdfium::adopt<pdfium::Bitmap>(
+      pdf, pdf->FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, pixels.data(), 4 * width));
   if (!object || !bitmap) return std::unexpected(std::string("PDFium could not create the picture"));
   if (!pdf->FPDFImageObj_SetBitmap(nullptr, 0, object.get(), bitmap.get()))
     return std::unexpected(std::string("PDFium could not create the picture"));
@@ -165,26 +142,6 @@ std::expected<pdfium::Font, std::string> load_text_font(const EngineDoc& doc, st
   auto font = pdfium::adopt<pdfium::Font>(doc.pdf, doc.pdf->FPDFText_LoadStandardFont(doc.handle(), "Helvetica"));
   if (!font) return std::unexpected(std::string("could not load a font"));
   return font;
-}
-
-std::expected<void, std::string> reload_document_bytes(EngineDoc& doc, std::string bytes) {
-  // A text edit holds a page of the old document open.
-  doc.text_edit.reset();
-  auto loaded = pdfium::load_document(doc.pdf, std::move(bytes), doc.password);
-  if (!loaded) return std::unexpected(loaded.error().text);
-  if (doc.pdf->FPDF_GetPageCount(loaded->get()) != static_cast<int>(doc.pages.size()))
-    return std::unexpected(std::string("the edited document lost pages"));
-  // The cached page and the form handle belong to the old document and go before it.
-  doc.rendered_page.clear();
-  doc.form.reset();
-  doc.document = std::move(*loaded);
-  if (doc.pdf->FPDF_GetFormType(doc.handle()) != FORMTYPE_NONE) {
-    if (auto form = pdfium::FormFill::init(doc.pdf, doc.handle())) doc.form.emplace(std::move(*form));
-  }
-  std::vector<std::uint32_t> uids;
-  for (const pdf::PageEntry& page : doc.pages) uids.push_back(page.uid);
-  pdf::refresh_page_sizes(doc, uids);
-  return {};
 }
 
 }  // namespace velmo::doc

@@ -1,5 +1,5 @@
-// Small PDFium routines the document operations share: text keys of an
-// annotation, annotation dates, pages loaded with their display transform,
+// Small PDFium routines the stamp and field operations share: text keys of
+// an annotation, pages loaded with their display transform,
 // points between display and page space, and pictures turned into image
 // objects.
 #pragma once
@@ -13,6 +13,8 @@
 
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
+#include "velmo/doc/reload.h"
+#include "velmo/doc/shrink.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::doc {
@@ -22,12 +24,7 @@ using pdf::PageViewTransform;
 
 inline constexpr const char* kStampGone = "That signature or stamp isn't on this page any more.";
 
-// A text key of an annotation; empty when the key is missing or empty.
-std::string annot_string(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const char* key);
 bool set_annot_string(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const char* key, std::string_view value);
-
-// The current time in UTC as a PDF date: D:YYYYMMDDHHMMSSZ.
-std::string pdf_date_now();
 
 // The index of a page uid in the page list, or "page not found".
 std::expected<int, std::string> page_index_of(const EngineDoc& doc, std::uint32_t uid);
@@ -62,9 +59,10 @@ struct FoundAnnot {
 };
 std::optional<FoundAnnot> find_annot_by_name(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::string_view id);
 
-// A Base64 picture (a data URL's header is dropped) as a new image object
-// that fills the display rectangle [x, y, w, h] upright as displayed.
-std::expected<pdfium::PageObject, std::string> decode_picture(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+// A Base64 picture (a data URL's header is dropped) as a new image object of
+// `document` (the open one or a copy of it) that fills the display rectangle
+// [x, y, w, h] upright as displayed.
+std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
                                                               std::string_view picture, const PageViewTransform& view,
                                                               const std::array<float, 4>& rect);
 
@@ -73,9 +71,5 @@ bool fits_win_ansi(std::string_view utf8);
 
 // Helvetica of the document, for Latin texts only.
 std::expected<pdfium::Font, std::string> load_text_font(const EngineDoc& doc, std::string_view text);
-
-// Replaces the open PDFium document by one read from `bytes`: the same
-// password, the same number of pages, every page redrawn; page uids stay.
-std::expected<void, std::string> reload_document_bytes(EngineDoc& doc, std::string bytes);
 
 }  // namespace velmo::doc

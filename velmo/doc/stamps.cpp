@@ -137,7 +137,7 @@ struct Drawing {
   }
 
   std::expected<void, std::string> operator()(const edit::ImageStamp& stamp) const {
-    auto object = decode_picture(pdf(), doc.handle(), stamp.png, view.view, stamp.rect);
+    auto object = picture_object(pdf(), doc.handle(), stamp.png, view.view, stamp.rect);
     if (!object) return std::unexpected(object.error());
     if (stamp.opacity < 0.999f)
       pdf()->FPDFPageObj_SetFillColor(object->get(), 255, 255, 255,

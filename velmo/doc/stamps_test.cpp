@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "velmo/doc/annot_spec_json.h"
-#include "velmo/doc/doc_test_support.h"
+#include "velmo/doc/stamp_test_support.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/stamp_list.h"
 #include "velmo/pdf/picture_codec.h"
@@ -16,7 +16,7 @@
 namespace velmo::doc {
 namespace {
 
-using namespace velmo::doc::testing;
+using namespace velmo::doc::stamp_testing;
 using pdf::testing::open_ok;
 using pdf::testing::PageSpec;
 using pdf::testing::pdf_with_pages;

@@ -49,7 +49,7 @@ std::expected<void, std::string> lock_signatures_in(const pdf::EngineDoc& doc, F
       if (picture == doc.stamps.signature_pictures.end() || doc.stamps.hidden.contains(id)) continue;
       const auto box = display_rect(*view, std::min(r.left, r.right), std::min(r.top, r.bottom),
                                     std::max(r.left, r.right), std::max(r.top, r.bottom));
-      auto object = decode_picture(pdf, copy, picture->second, *view, box);
+      auto object = picture_object(pdf, copy, picture->second, *view, box);
       if (!object) return std::unexpected(object.error());
       pdfium::insert_object(pdf, page->get(), std::move(*object));
       pdf->FPDFPage_RemoveAnnot(page->get(), k);
