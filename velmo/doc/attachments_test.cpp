@@ -39,7 +39,8 @@ TEST(Attachments, TheSameNameTwiceIsRefusedAndDetachGivesTheBytesBack) {
     return attachment_names(d);
   });
   ASSERT_TRUE(names);
-  EXPECT_EQ(*names, (std::vector<std::string>{"notes.txt", "Notes.txt", "Lageplan – Änderung.txt"}));
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"Lageplan – Änderung.txt", "Notes.txt", "notes.txt"}));
 
   // The saved file carries them: qpdf lists the embedded files.
   const auto file = save_open_doc(doc, "attach-saved.pdf");

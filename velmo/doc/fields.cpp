@@ -222,11 +222,8 @@ void add_to_annots(QPDFObjectHandle page, QPDFObjectHandle widget) {
 
 }  // namespace
 
-std::expected<std::size_t, std::string> add_form_fields(pdf::EngineDoc& doc,
+std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& doc,
                                                         const std::vector<edit::FoundField>& fields) {
-  if (doc.encrypted)
-    return std::unexpected(std::string("This PDF is password protected, so Velmo can't add fields to it."));
-  if (fields.empty()) return 0;
   auto document = open_object_document(doc);
   if (!document) return std::unexpected(document.error());
   try {
@@ -289,7 +286,15 @@ std::expected<std::size_t, std::string> add_form_fields(pdf::EngineDoc& doc,
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
-  auto written = write_object_document(*document);
+  return write_object_document(*document);
+}
+
+std::expected<std::size_t, std::string> add_form_fields(pdf::EngineDoc& doc,
+                                                        const std::vector<edit::FoundField>& fields) {
+  if (doc.encrypted)
+    return std::unexpected(std::string("This PDF is password protected, so Velmo can't add fields to it."));
+  if (fields.empty()) return 0;
+  auto written = bytes_with_fields(doc, fields);
   if (!written) return std::unexpected(written.error());
   if (auto reloaded = reload_document_bytes(doc, std::move(*written)); !reloaded)
     return std::unexpected(reloaded.error());

@@ -23,6 +23,11 @@ std::expected<edit::FieldValue, std::string> read_field_state(pdf::EngineDoc& do
 std::expected<edit::FieldValue, std::string> set_field(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t index,
                                                        const edit::FieldValue& value);
 
+// The document's bytes with one field per found place added, written whole;
+// the open document is left as it is.
+std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& doc,
+                                                        const std::vector<edit::FoundField>& fields);
+
 // Adds one field per found place, named qz_field_<n> after the form's
 // existing fields, by rewriting the document; answers how many were added.
 std::expected<std::size_t, std::string> add_form_fields(pdf::EngineDoc& doc,

@@ -37,7 +37,8 @@ TEST(FindFields, BoxesAreCheckBoxesOrTextBoxesBySize) {
       {100, 34, 1, false, false}, {6, 6, 1, true, false},    {5, 5, 0, false, false},
   };
   for (const Case& c : cases) {
-    const std::string content = fmt::format("1 w 100 500 {} {} re S", c.w, c.h);
+    // Filled, not stroked: PDFium's bounds of a stroked box include the line.
+    const std::string content = fmt::format("0.9 g 100 500 {} {} re f", c.w, c.h);
     const auto doc = open_ok(write_file(fmt::format("find-{}x{}.pdf", c.w, c.h),
                                         pdf_with_pages({{content, "/MediaBox [0 0 595.28 841.89]"}})));
     const auto found = found_in(doc);
@@ -46,8 +47,8 @@ TEST(FindFields, BoxesAreCheckBoxesOrTextBoxesBySize) {
     EXPECT_EQ(found[0].check, c.check);
     EXPECT_EQ(found[0].multiline, c.multiline);
     const float inset = c.check ? 1.0f : 1.5f;
-    EXPECT_NEAR(found[0].rect[0], 100 + inset, 0.6);  // the path's bounds include half the line width
-    EXPECT_NEAR(found[0].rect[3], 500 + c.h - 1, 0.6);
+    EXPECT_NEAR(found[0].rect[0], 100 + inset, 0.01);
+    EXPECT_NEAR(found[0].rect[3], 500 + c.h - 1, 0.01);
   }
 }
 
@@ -99,6 +100,16 @@ TEST(AddFields, NamesNewFieldsAfterTheExistingOnesAndFillsThem) {
   const auto doc = open_ok(write_file("add-fields.pdf", form_with_five_fields()));
   const std::vector<edit::FoundField> wanted = {{1, {101, 301, 119, 319}, true, false},
                                                 {1, {101.5f, 201, 298.5f, 239}, false, true}};
+  // The rewritten file as it goes to PDFium, before PDFium draws its own
+  // appearances for the form that needs them.
+  auto rewritten = on_doc<std::string>(doc, [&](pdf::EngineDoc& d) { return bytes_with_fields(d, wanted); });
+  ASSERT_TRUE(rewritten) << rewritten.error();
+  const std::string qdf = qdf_text(write_file("add-fields-rewritten.pdf", *rewritten));
+  EXPECT_NE(qdf.find("q 0 g BT /ZaDb 14.40 Tf 3.60 3.96 Td (4) Tj ET Q"), std::string::npos) << "18 x 18: size 14.4";
+  EXPECT_NE(qdf.find("/NeedAppearances true"), std::string::npos);
+  EXPECT_NE(qdf.find("/Ff 4096"), std::string::npos);
+  EXPECT_NE(qdf.find("/T (qz_field_6)"), std::string::npos);
+
   auto added = on_doc<std::size_t>(doc, [&](pdf::EngineDoc& d) { return add_form_fields(d, wanted); });
   ASSERT_TRUE(added) << added.error();
   EXPECT_EQ(*added, 2u);
@@ -110,12 +121,6 @@ TEST(AddFields, NamesNewFieldsAfterTheExistingOnesAndFillsThem) {
   EXPECT_EQ(listed[6].name, "qz_field_7");
   EXPECT_EQ(listed[6].kind, "text");
   EXPECT_TRUE(listed[6].multiline);
-  // The array object the page referred to keeps its place and gains the widgets.
-  const auto saved = save_open_doc(doc, "add-fields-saved.pdf");
-  const std::string qdf = qdf_text(saved);
-  EXPECT_NE(qdf.find("/ZaDb 14.40 Tf 3.60 3.96 Td (4) Tj"), std::string::npos) << "18 x 18 box: size 14.4";
-  EXPECT_NE(qdf.find("/NeedAppearances true"), std::string::npos);
-  EXPECT_NE(qdf.find("/Ff 4096"), std::string::npos);
 
   // Filling: the text through PDFium's form fill, the box by a click.
   auto previous = on_doc<edit::FieldValue>(doc, [&](pdf::EngineDoc& d) {
@@ -133,7 +138,10 @@ TEST(AddFields, NamesNewFieldsAfterTheExistingOnesAndFillsThem) {
   EXPECT_TRUE(filled[5].checked);
 
   const auto file = save_open_doc(doc, "add-fields-filled.pdf");
-  EXPECT_NE(poppler_text(file).find("APPROVED FOR CONSTRUCTION"), std::string::npos) << poppler_text(file);
+  // poppler draws the filled field, wrapped in its multi-line box.
+  const std::string text = poppler_text(file);
+  EXPECT_NE(text.find("APPROVED FOR"), std::string::npos) << text;
+  EXPECT_NE(text.find("CONSTRUCTION"), std::string::npos) << text;
   // Setting the state it already has changes nothing and gives the same state back.
   auto same = on_doc<edit::FieldValue>(doc, [&](pdf::EngineDoc& d) {
     return set_field(d, 1, listed[5].index, edit::FieldChecked{true});
