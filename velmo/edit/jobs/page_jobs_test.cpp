@@ -1,6 +1,7 @@
 #include "velmo/doc/doc_test_support.h"
 #include "velmo/doc/pages.h"
 #include "velmo/edit/jobs/blank_margin_jobs.h"
+#include "velmo/edit/jobs/history_jobs.h"
 #include "velmo/edit/jobs/job_frame.h"
 #include "velmo/edit/jobs/new_page_jobs.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
@@ -94,16 +95,25 @@ TEST(PageJobs, UndoAndRedoTravelTheHistoryAndKeepTheSavedPosition) {
   ASSERT_TRUE(redone) << redone.error();
   EXPECT_EQ(uids_of(redone->pages), (std::vector<std::uint32_t>{4, 3, 2, 1}));
   EXPECT_TRUE(redone->dirty);
-  EXPECT_EQ(error_of(EditResult(std::unexpected(travel(doc, TravelDirection::redo).error()))), "nothing to redo");
+  auto nothing = travel(doc, TravelDirection::redo);
+  EXPECT_EQ(nothing ? std::string("redone") : nothing.error(), "nothing to redo");
 
-  // Two undos, then a new step: both undone steps go, with the saved state among them.
+  // Saved after a second step (as the save pipeline records it), two undos,
+  // then a new step: the saved state was among the dropped steps.
   ASSERT_TRUE(run_job(doc, [](DocLookup d) { return rotate_job(d, {1}, 1); }));
+  ASSERT_TRUE(on_doc<bool>(doc, [](EngineDoc& d) -> EngineResult<bool> {
+    d.history.saved = d.history.undo.size();
+    return true;
+  }));
   ASSERT_TRUE(travel(doc, TravelDirection::undo));
   ASSERT_TRUE(travel(doc, TravelDirection::undo));
-  ASSERT_TRUE(run_job(doc, [](DocLookup d) { return rotate_job(d, {2}, 1); }));
+  auto step = run_job(doc, [](DocLookup d) { return rotate_job(d, {2}, 1); });
+  ASSERT_TRUE(step) << step.error();
+  EXPECT_TRUE(step->dirty);
   auto back = travel(doc, TravelDirection::undo);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(uids_of(back->pages), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(back->dirty);  // the saved state can no longer be reached
   struct Lists {
     std::size_t undo = 0, redo = 0;
     std::optional<std::size_t> saved;
@@ -115,6 +125,23 @@ TEST(PageJobs, UndoAndRedoTravelTheHistoryAndKeepTheSavedPosition) {
   EXPECT_EQ(lists->undo, 0u);
   EXPECT_EQ(lists->redo, 1u);
   EXPECT_FALSE(lists->saved.has_value());
+}
+
+TEST(PageJobs, TheMarkupHistoryDrivesUndoAndRedoThroughTheEngine) {
+  DocId doc = open_bytes("content-history.pdf", mixed_sheets_pdf());
+  ASSERT_TRUE(run_job(doc, [](DocLookup d) { return delete_job(d, {2}); }));
+  auto undone = content_history(engine(), doc, markup::Direction::backwards);
+  ASSERT_TRUE(undone) << undone.error();
+  ASSERT_EQ(undone->pages.size(), 4u);
+  EXPECT_EQ(undone->pages[1]["uid"], 2);
+  EXPECT_EQ(undone->pages[1]["label"], "ii");
+  EXPECT_FALSE(undone->content_dirty);
+  ASSERT_TRUE(clear_doc_redo_job(engine(), doc));
+  auto redo = content_history(engine(), doc, markup::Direction::forwards);
+  EXPECT_EQ(redo ? std::string("redone") : redo.error(), "nothing to redo");
+  close_doc(engine(), doc);
+  auto closed = content_history(engine(), doc, markup::Direction::backwards);
+  EXPECT_EQ(closed ? std::string("travelled") : closed.error(), "document is closed");
 }
 
 TEST(PageJobs, AFailedOperationLeavesTheDocumentAndBothHistoryListsAsTheyWere) {
