@@ -61,6 +61,13 @@ TEST(StampOps, AddingHidesOnUndoAndRedoShowsTheSameAnnotation) {
   ASSERT_TRUE(back.opacity);
   EXPECT_FLOAT_EQ(*back.opacity, 1.0f);
 
+  // After the document is replaced by a rewritten one (bookmarks), text
+  // stamps get their font anew.
+  auto outlined = apply(doc, DocOp{op::SetOutline{{edit::OutlineItem{std::nullopt, "Sheet", 0, false, {}}}}});
+  ASSERT_TRUE(outlined) << outlined.error();
+  ASSERT_TRUE(apply(doc, DocOp{op::AddStamps{1, "zk-10-2", text_spec("CHECKED")}}));
+  EXPECT_EQ(listed(doc), 2u);
+
   auto gone = apply(doc, DocOp{op::SetStampHidden{1, "zk-none", true}});
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), "That signature or stamp isn't on this page any more.");

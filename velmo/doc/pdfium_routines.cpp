@@ -137,11 +137,15 @@ bool fits_win_ansi(std::string_view utf8) {
   return true;
 }
 
-std::expected<pdfium::Font, std::string> load_text_font(const EngineDoc& doc, std::string_view text) {
+std::expected<FPDF_FONT, std::string> load_text_font(EngineDoc& doc, std::string_view text) {
   if (!fits_win_ansi(text)) return std::unexpected(std::string("Velmo can only place Latin text this way."));
+  constexpr const char* kKey = "helvetica";
+  if (const auto cached = doc.fonts.find(kKey); cached != doc.fonts.end()) return cached->second.get();
   auto font = pdfium::adopt<pdfium::Font>(doc.pdf, doc.pdf->FPDFText_LoadStandardFont(doc.handle(), "Helvetica"));
   if (!font) return std::unexpected(std::string("could not load a font"));
-  return font;
+  FPDF_FONT handle = font.get();
+  doc.fonts.insert_or_assign(kKey, std::move(font));
+  return handle;
 }
 
 }  // namespace velmo::doc

@@ -69,7 +69,9 @@ std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfi
 // True when every character can be written by the standard PDF fonts.
 bool fits_win_ansi(std::string_view utf8);
 
-// Helvetica of the document, for Latin texts only.
-std::expected<pdfium::Font, std::string> load_text_font(const EngineDoc& doc, std::string_view text);
+// Helvetica of the document, for Latin texts only; loaded once and kept in
+// the document's font cache, which is emptied whenever the document is
+// replaced.
+std::expected<FPDF_FONT, std::string> load_text_font(EngineDoc& doc, std::string_view text);
 
 }  // namespace velmo::doc

@@ -62,7 +62,7 @@ struct Drawing {
   const EngineDoc& doc;
   PageView& view;
   FPDF_ANNOTATION annot;
-  const pdfium::Font* font;  // text stamps only
+  FPDF_FONT font;  // text stamps only
 
   const Pdfium& pdf() const { return doc.pdf; }
 
@@ -109,7 +109,7 @@ struct Drawing {
       start = end + 1;
       if (text.empty()) continue;
       auto object = pdfium::adopt<pdfium::PageObject>(
-          pdf(), pdf()->FPDFPageObj_CreateTextObj(doc.handle(), font->get(), stamp.size));
+          pdf(), pdf()->FPDFPageObj_CreateTextObj(doc.handle(), font, stamp.size));
       if (!object) return std::unexpected(std::string("PDFium could not create text"));
       pdfium::WideString wide(text);
       pdf()->FPDFText_SetText(object.get(), wide.get());
@@ -156,11 +156,11 @@ struct Drawing {
 std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,
                                                   const edit::AnnotSpec& spec) {
   const Pdfium& pdf = doc.pdf;
-  std::optional<pdfium::Font> font;
+  FPDF_FONT font = nullptr;
   if (const auto* text = std::get_if<edit::TextStamp>(&spec)) {
     auto loaded = load_text_font(doc, text->text);
     if (!loaded) return std::unexpected(loaded.error());
-    font = std::move(*loaded);
+    font = *loaded;
   }
   auto view = load_page_view(doc, uid);
   if (!view) return std::unexpected(view.error());
@@ -169,7 +169,7 @@ std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint
       pdf, pdf->FPDFPage_CreateAnnot(view->page.get(), redact ? FPDF_ANNOT_HIGHLIGHT : FPDF_ANNOT_STAMP));
   if (!annot) return std::unexpected(std::string("PDFium could not create the annotation"));
 
-  auto drawn = std::visit(Drawing{doc, *view, annot.get(), font ? &*font : nullptr}, spec);
+  auto drawn = std::visit(Drawing{doc, *view, annot.get(), font}, spec);
   if (!drawn) {
     // Nothing of a stamp that could not be drawn stays on the page.
     const int index = pdf->FPDFPage_GetAnnotIndex(view->page.get(), annot.get());
