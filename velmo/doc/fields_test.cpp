@@ -193,3 +193,44 @@ TEST(SetFields, MissingFormOrFieldIsRefused) {
 
 }  // namespace
 }  // namespace velmo::doc
+
+namespace velmo::doc {
+namespace {
+
+using namespace velmo::doc::stamp_testing;
+using pdf::testing::open_ok;
+using pdf::testing::pdf_from_objects;
+using pdf::testing::write_file;
+
+TEST(SetFields, AListBoxTakesTheChosenOptionsAndIgnoresIndexesBeyondThem) {
+  const auto doc = open_ok(write_file(
+      "set-field-list.pdf",
+      pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 841.89 595.28] /Annots [4 0 R] >>",
+                        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (Revision) /Rect [100 400 300 480] "
+                        "/Opt [(A) (B) (C)] /P 3 0 R >>"})));
+  const auto before = [&] {
+    auto listed = on_doc<std::vector<FieldInfo>>(doc, [](pdf::EngineDoc& d) { return list_fields_job(d, 1); });
+    EXPECT_TRUE(listed);
+    return listed ? *listed : std::vector<FieldInfo>{};
+  };
+  ASSERT_EQ(before().size(), 1u);
+  EXPECT_EQ(before()[0].kind, "list");
+  EXPECT_EQ(before()[0].options, (std::vector<std::string>{"A", "B", "C"}));
+  auto previous = on_doc<edit::FieldValue>(doc, [](pdf::EngineDoc& d) {
+    return set_field(d, 1, 0, edit::FieldChoice{{2, 7}});
+  });
+  ASSERT_TRUE(previous) << previous.error();
+  EXPECT_EQ(*previous, edit::FieldValue(edit::FieldChoice{}));
+  EXPECT_EQ(before()[0].selected, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(before()[0].value, "C");
+  // The inverse puts the earlier choice back.
+  auto undone = on_doc<edit::FieldValue>(doc, [&](pdf::EngineDoc& d) { return set_field(d, 1, 0, *previous); });
+  ASSERT_TRUE(undone) << undone.error();
+  EXPECT_EQ(*undone, edit::FieldValue(edit::FieldChoice{{2}}));
+  EXPECT_TRUE(before()[0].selected.empty());
+}
+
+}  // namespace
+}  // namespace velmo::doc
