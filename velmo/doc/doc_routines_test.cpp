@@ -233,10 +233,10 @@ TEST(PdfDate, IsTheCurrentUtcTimeInPdfForm) {
   ASSERT_TRUE(std::regex_match(date, std::regex(R"(D:\d{14}Z)"))) << date;
   std::tm utc{};
   gmtime_r(&before, &utc);
-  char hour[8];
-  std::strftime(hour, sizeof hour, "%Y%m%d", &utc);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y%m%d", &utc);
   // The day in UTC, whatever the local zone (a run across midnight UTC aside).
-  EXPECT_EQ(date.substr(2, 8), hour);
+  EXPECT_EQ(date.substr(2, 8), day);
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ EditResult duplicate_job(DocLookup found, const std::vector<std::uint32_t>& uids
     items.push_back({*copy, sources[k].position + k + 1});
     made.emplace_back(sources[k].uid, *copy);
   }
-  return finish(doc, rev, count_label("Duplicate", items.size()), DocOp{op::RestorePages{std::move(items)}},
-                copied_markups(made, markups));
+  const std::string label = count_label("Duplicate", items.size());
+  return finish(doc, rev, label, DocOp{op::RestorePages{std::move(items)}}, copied_markups(made, markups));
 }
 
 EditResult paste_pages_job(DocLookup found, const std::vector<std::uint32_t>& uids, std::uint64_t at,
@@ -237,8 +237,8 @@ EditResult paste_pages_job(DocLookup found, const std::vector<std::uint32_t>& ui
     items.push_back({*copy, p + j});
     made.emplace_back(uids[j], *copy);
   }
-  return finish(doc, rev, count_label("Paste", uids.size()), DocOp{op::RestorePages{std::move(items)}},
-                copied_markups(made, markups));
+  const std::string label = count_label("Paste", uids.size());
+  return finish(doc, rev, label, DocOp{op::RestorePages{std::move(items)}}, copied_markups(made, markups));
 }
 
 pdf::EngineResult<ExportedPages> export_pages_for_paste_job(DocLookup found, const std::vector<std::uint32_t>& uids) {
