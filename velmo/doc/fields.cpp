@@ -236,12 +236,13 @@ std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& 
 
     QPDFObjectHandle root = qpdf.getRoot();
     QPDFObjectHandle form = root.getKey("/AcroForm");
-    if (!form.isIndirect()) {
+    // A reference to the form is kept; one that leads to no dictionary is
+    // treated like a missing form.
+    if (!form.isIndirect() || !form.isDictionary()) {
       form = form.isDictionary() ? qpdf.makeIndirectObject(form.shallowCopy())
                                  : qpdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Fields [] >>"));
     }
     root.replaceKey("/AcroForm", form);
-    if (!form.isDictionary()) return std::unexpected(std::string("could not read the document's form"));
 
     QPDFObjectHandle field_list = form.getKey("/Fields");
     if (!field_list.isArray()) {
