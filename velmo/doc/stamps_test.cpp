@@ -334,3 +334,56 @@ TEST(LockedSignature, BecomesPageContentWhenLockingAndStaysAStampOtherwise) {
 
 }  // namespace
 }  // namespace velmo::doc
+
+namespace velmo::doc {
+namespace {
+
+using namespace velmo::doc::stamp_testing;
+using pdf::testing::open_ok;
+using pdf::testing::pdf_with_pages;
+using pdf::testing::write_file;
+
+// The colour (three bytes) of one pixel of page 1 as mutool draws it at
+// 72 dpi: one pixel per point of the page as shown.
+std::string mutool_pixel(const fs::path& pdf, int x, int y) {
+  const fs::path ppm = pdf.string() + ".ppm";
+  EXPECT_EQ(velmo::testing::run_program({"mutool", "draw", "-q", "-r", "72", "-o", ppm.string(), pdf.string(), "1"}), 0);
+  const std::string image = read_text_file(ppm);
+  std::istringstream header(image);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  header >> magic >> w >> h >> max;
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  return image.substr(start + (std::size_t(y) * w + x) * 3, 3);
+}
+
+TEST(LockedSignature, LandsWhereTheStampWasOnATurnedSheetWithAnOffsetBox) {
+  const auto doc = open_ok(write_file(
+      "signature-turned.pdf",
+      pdf_with_pages({{"", "/MediaBox [-100 -50 495.28 791.89] /CropBox [-80 -30 480 770] /Rotate 270"}})));
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), {0, 0, 255, 255});
+  auto png = pdf::encode_picture(pixels, 2, 2, "png");
+  ASSERT_TRUE(png);
+  std::string b64(sodium_base64_encoded_len(png->size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(b64.data(), b64.size(), png->data(), png->size(), sodium_base64_VARIANT_ORIGINAL);
+  b64.resize(std::strlen(b64.c_str()));
+  auto added = on_doc<bool>(doc, [&](pdf::EngineDoc& d) -> pdf::EngineResult<bool> {
+    auto done = add_stamp_annots(d, 1, "zk-7-1", edit::ImageStamp{{200, 100, 60, 30}, "data:image/png;base64," + b64,
+                                                                   "Initials", 1});
+    if (!done) return std::unexpected(done.error());
+    return true;
+  });
+  ASSERT_TRUE(added) << added.error();
+  auto data = pdf::fetch_doc_bytes(engine(), doc, true, std::nullopt);
+  ASSERT_TRUE(data) << data.error();
+  const auto file = write_file("signature-turned-locked.pdf", std::string(data->bytes.begin(), data->bytes.end()));
+  EXPECT_EQ(qdf_text(file).find("zk-7-1"), std::string::npos);
+  const std::string blue("\x00\x00\xff", 3), white("\xff\xff\xff", 3);
+  EXPECT_EQ(mutool_pixel(file, 230, 115), blue);
+  EXPECT_EQ(mutool_pixel(file, 195, 115), white);
+  EXPECT_EQ(mutool_pixel(file, 230, 135), white);
+}
+
+}  // namespace
+}  // namespace velmo::doc
