@@ -77,6 +77,23 @@ TEST(StampOps, AddingHidesOnUndoAndRedoShowsTheSameAnnotation) {
   EXPECT_EQ(*hidden_count, 0u);
 }
 
+TEST(StampOps, StampIdsAreTheTimeAndTheNextNumberOfThePageUidCounter) {
+  const auto doc = open_ok(write_file("ops-stamp-ids.pdf", pdf_with_pages({{""}, {""}})));
+  auto ids = on_doc<std::vector<std::string>>(doc, [](pdf::EngineDoc& d) -> pdf::EngineResult<std::vector<std::string>> {
+    const std::uint32_t next = d.next_page_uid;
+    std::vector<std::string> out{new_stamp_id(d), new_stamp_id(d), std::to_string(next), std::to_string(d.next_page_uid)};
+    return out;
+  });
+  ASSERT_TRUE(ids);
+  static const std::regex form(R"(zk-(\d{13})-(\d+))");
+  std::smatch first, second;
+  ASSERT_TRUE(std::regex_match((*ids)[0], first, form)) << (*ids)[0];
+  ASSERT_TRUE(std::regex_match((*ids)[1], second, form)) << (*ids)[1];
+  EXPECT_EQ(first[2].str(), (*ids)[2]);
+  EXPECT_EQ(std::stoul(second[2].str()), std::stoul((*ids)[2]) + 1);
+  EXPECT_EQ(std::stoul((*ids)[3]), std::stoul((*ids)[2]) + 2);
+}
+
 TEST(AttachOps, DetachIsUndoneWithTheSameNameAndBytes) {
   const auto doc = open_ok(write_file("ops-attach.pdf", pdf_with_pages({{""}})));
   const std::vector<std::uint8_t> data{'s', 'p', 'e', 'c', 0, 1, 2};
