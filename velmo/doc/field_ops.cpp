@@ -1,13 +1,18 @@
+#include "velmo/doc/fields.h"
 #include "velmo/doc/later_ops.h"
 
 namespace velmo::doc {
 
-OpResult set_fields(EngineDoc&, const op::SetFields&) {
-  return std::unexpected(not_available_yet("Filling form fields"));
+OpResult set_fields(EngineDoc& doc, const op::SetFields& set) {
+  auto previous = set_field(doc, set.uid, set.index, set.value);
+  if (!previous) return std::unexpected(previous.error());
+  return DocOp{op::SetFields{set.uid, set.index, std::move(*previous)}};
 }
 
-OpResult add_fields(EngineDoc&, const op::AddFields&) {
-  return std::unexpected(not_available_yet("Adding form fields"));
+OpResult add_fields(EngineDoc& doc, const op::AddFields& add) {
+  // Undone through the snapshot the job takes first.
+  if (auto added = add_form_fields(doc, add.fields); !added) return std::unexpected(added.error());
+  return pdf::no_op();
 }
 
 }  // namespace velmo::doc

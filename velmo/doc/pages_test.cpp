@@ -367,8 +367,6 @@ TEST(PageOps, OperationsOfLaterFeaturesSayTheyAreNotAvailableAndChangeNothing) {
   DocId doc = open_bytes("later.pdf", mixed_sheets_pdf());
   auto outcome = on_doc<std::vector<std::string>>(doc, [](EngineDoc& d) -> EngineResult<std::vector<std::string>> {
     std::vector<DocOp> ops;
-    ops.push_back(DocOp{op::Attach{"a.txt", {1, 2}}});
-    ops.push_back(DocOp{op::SetStampHidden{1, "x", true}});
     ops.push_back(DocOp{op::ShrinkImages{150, 80}});
     ops.push_back(DocOp{op::Flatten{}});
     ops.push_back(DocOp{op::SetRedactionState{}});

@@ -18,6 +18,7 @@
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/save/doc_save_state.h"
 #include "velmo/pdf/snapshots.h"
+#include "velmo/pdf/stamp_tables.h"
 
 namespace velmo::pdf {
 
@@ -78,6 +79,7 @@ struct EngineDoc {
   DocHistory history;
   std::optional<TextEditState> text_edit;
   DocSaveState save;
+  StampTables stamps;
 
   EngineDoc(const pdfium::Pdfium& library, pdfium::Document doc, std::filesystem::path undo_folder)
       : pdf(library), document(std::move(doc)), snapshots(std::move(undo_folder)) {}

@@ -44,6 +44,8 @@ Body history_travel, markup_cmd, markup_preview, markups_state;
 
 // Page and document edits (commands_edit.cpp).
 Body edit_pages;
+// Stamps and form fields (commands_stamps.cpp).
+Body find_fields, list_fields, list_stamps, stamp_spec;
 
 }  // namespace commands
 }  // namespace velmo::shell

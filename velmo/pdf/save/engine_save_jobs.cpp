@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "velmo/doc/strip_stamps.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/save/redaction_check.h"
@@ -49,16 +50,15 @@ EngineResult<std::optional<std::string>> redaction_origin(EngineHandle& engine, 
 
 EngineResult<DocSaveData> fetch_doc_bytes(EngineHandle& engine, DocId doc, bool lock_signatures,
                                           const std::optional<std::filesystem::path>& qpdf) {
-  // Signature fields are left as PDFium saves them; the flag matters once
-  // the app writes form fields of its own.
-  (void)lock_signatures;
-  return engine.with_doc<DocSaveData>(doc, [qpdf](EngineDoc& d) -> EngineResult<DocSaveData> {
+  return engine.with_doc<DocSaveData>(doc, [qpdf, lock_signatures](EngineDoc& d) -> EngineResult<DocSaveData> {
     auto saved = pdfium::save_document(d.pdf, d.handle());
     if (!saved) return std::unexpected(saved.error());
     if (has_markup_annots(d)) {
       saved = without_markup_annots(d, std::move(*saved));
       if (!saved) return std::unexpected(saved.error());
     }
+    saved = doc::strip_named_annots(d, std::move(*saved), lock_signatures);
+    if (!saved) return std::unexpected(saved.error());
     DocSaveData data;
     data.bytes = as_bytes(*saved);
     data.options.qpdf_path = qpdf;

@@ -1,0 +1,46 @@
+#include "velmo/doc/object_document.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+#include "velmo/shell/json/number_format.h"
+
+namespace velmo::doc {
+
+std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc) {
+  auto saved = pdfium::save_document(doc.pdf, doc.handle());
+  if (!saved) return std::unexpected(saved.error());
+  ObjectDocument document{std::move(*saved), std::make_unique<QPDF>()};
+  try {
+    document.qpdf->setSuppressWarnings(true);
+    document.qpdf->processMemoryFile("document", document.saved.data(), document.saved.size(),
+                                     doc.password ? doc.password->c_str() : nullptr);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("could not read the document structure: ") + e.what());
+  }
+  return document;
+}
+
+std::expected<std::string, std::string> write_object_document(ObjectDocument& document) {
+  try {
+    QPDFWriter writer(*document.qpdf);
+    writer.setOutputMemory();
+    writer.setStaticID(false);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+QPDFObjectHandle pdf_real(float value) {
+  // PDF has no exponent form: tiny or huge values are written out in full.
+  std::string text = json::format_float(value);
+  if (text.find('e') != std::string::npos) return QPDFObjectHandle::newReal(static_cast<double>(value), 6, true);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return QPDFObjectHandle::newReal(text);
+}
+
+}  // namespace velmo::doc

@@ -1,0 +1,32 @@
+// The open document at the object level, for the operations that rebuild
+// part of its object graph: saved from PDFium, read with libqpdf, changed,
+// written out whole and loaded back (reload_document_bytes).
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "velmo/pdf/engine_doc.h"
+
+namespace velmo::doc {
+
+struct ObjectDocument {
+  std::string saved;  // the bytes libqpdf reads from; kept for as long as it
+  std::unique_ptr<QPDF> qpdf;
+};
+
+// The PDFium document saved whole and read with libqpdf. Errors: PDFium's
+// text, or "could not read the document structure: " and libqpdf's message.
+std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc);
+
+// The whole document written anew.
+std::expected<std::string, std::string> write_object_document(ObjectDocument& document);
+
+// A real in its shortest single-precision form.
+QPDFObjectHandle pdf_real(float value);
+
+}  // namespace velmo::doc
