@@ -1,0 +1,87 @@
+// The pieces of the redaction label: which texts the standard fonts can
+// draw, its size and its grey.
+#include "velmo/doc/redact/redaction_label.h"
+
+#include <gtest/gtest.h>
+
+#include "velmo/doc/redact/apply_redactions.h"
+#include "velmo/doc/redact/path_cut.h"
+
+namespace velmo::doc::redact {
+namespace {
+
+TEST(RedactionLabel, LatinTextFitsAndOtherScriptsDoNot) {
+  struct Case {
+    const char* text;
+    bool fits;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"", true},
+                                                   {"Grüße, Noël", true},
+                                                   {"€ „quoted“ – — ™ Ÿ", true},
+                                                   {"Ω", false},
+                                                   {"Łódź", false},
+                                                   {"a → b", false}})
+    EXPECT_EQ(fits_win_ansi(c.text), c.fits) << c.text;
+}
+
+TEST(RedactionLabel, SizeAndGreyFollowTheBox) {
+  EXPECT_FLOAT_EQ(label_font_size(10), 5.5f);
+  EXPECT_FLOAT_EQ(label_font_size(40), 11);
+  EXPECT_FLOAT_EQ(label_font_size(4), 3);
+  EXPECT_EQ(label_grey(0xFFFFFF), 0u);
+  EXPECT_EQ(label_grey(0), 255u);
+  EXPECT_EQ(label_grey(128 + 128 * 256 + 128 * 65536), 0u);
+}
+
+TEST(RedactionSteps, PageNumbersAndLargestBox) {
+  EXPECT_EQ(page_numbers_text({0, 2, 5}), "1, 3, 6");
+  EXPECT_FALSE(largest_box({}));
+  auto box = largest_box({{0, 0, 10, 10}, {20, 0, 25, 20}, {50, 50, 60, 60}});
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->x0, 50);  // the later of two equal areas
+}
+
+TEST(RedactionSteps, MarkedStringsCountWhatStoodOutsideTheMarks) {
+  std::vector<std::string> texts;
+  std::vector<CollectedMark> marks{{{}, "", "Oak Lane", 1}, {{}, "", "7", 1}, {{}, "", "Oak Lane", 2}};
+  auto strings = marked_strings(marks, "OakLane\nOakLane\nOakLane\n7\n", texts);
+  ASSERT_EQ(strings.size(), 1u);  // a lone digit is never counted
+  EXPECT_EQ(strings[0].text, "OakLane");
+  EXPECT_EQ(strings[0].expected, 1u);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Oak Lane"}));
+  EXPECT_EQ(count_string_traces(strings, "OakLane\n"), 0u);
+  EXPECT_EQ(count_string_traces(strings, "OakLane OakLane OakLane"), 2u);
+}
+
+TEST(PathCut, ABoxCutOutOfARectangleLeavesFourOpaqueOrFourSeparatePieces) {
+  const Polygon square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  const MarkBox box{40, 40, 60, 60};
+  auto area = [](const Polygon& p) {
+    double a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+      a += double(p[i].x) * p[(i + 1) % p.size()].y - double(p[(i + 1) % p.size()].x) * p[i].y;
+    return std::abs(a) / 2;
+  };
+  auto opaque = clip_path_to_boxes(square, box, 255);
+  ASSERT_EQ(opaque.size(), 4u);
+  auto translucent = clip_path_to_boxes(square, box, 128);
+  ASSERT_EQ(translucent.size(), 4u);
+  double total = 0;
+  for (const Polygon& p : translucent) total += area(p);
+  EXPECT_NEAR(total, 100 * 100 - 20 * 20, 1e-3);  // nothing painted twice
+  // A polygon around the box without a point or edge in it stays whole.
+  const Polygon far{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  EXPECT_EQ(clip_path_to_boxes(far, box, 255).size(), 1u);
+  const Polygon around{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  EXPECT_EQ(clip_path_to_boxes(around, {10, 10, 20, 20}, 255).size(), 4u);
+}
+
+TEST(PathCut, HitsNeedAPointOrASegmentInTheBox) {
+  EXPECT_TRUE(path_hits_boxes({Subpath{{{0, 50}, {100, 50}}, false}}, {{40, 40, 60, 60}}));
+  EXPECT_FALSE(path_hits_boxes({Subpath{{{0, 70}, {100, 70}}, false}}, {{40, 40, 60, 60}}));
+  EXPECT_TRUE(path_hits_boxes({Subpath{{{60.4f, 70}}, false}}, {{40, 40, 60, 70}}));
+  EXPECT_FALSE(path_hits_boxes({}, {{40, 40, 60, 60}}));
+}
+
+}  // namespace
+}  // namespace velmo::doc::redact
