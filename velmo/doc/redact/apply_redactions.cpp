@@ -266,11 +266,17 @@ void sort_marked_strings(std::vector<pdf::CheckString>& strings) {
   });
 }
 
-std::uint64_t count_string_traces(const std::vector<pdf::CheckString>& strings, std::string_view text_after) {
+std::uint64_t count_string_traces(const std::vector<pdf::CheckString>& strings, std::string_view text_after,
+                                  std::string_view markups_all, std::string_view markups_removed) {
   std::uint64_t traces = 0;
   for (const pdf::CheckString& s : strings) {
     if (s.text.empty()) continue;
-    const std::uint64_t found = pdf::count_occurrences(text_after, s.text);
+    // Markup texts are compact with a line break after each field, so no
+    // occurrence spans two markups and the counts add up.
+    const std::uint64_t kept_markups = pdf::count_occurrences(markups_all, s.text);
+    const std::uint64_t removed = pdf::count_occurrences(markups_removed, s.text);
+    const std::uint64_t found =
+        pdf::count_occurrences(text_after, s.text) + (kept_markups > removed ? kept_markups - removed : 0);
     if (found > s.expected) traces += found - s.expected;
   }
   return traces;
@@ -311,15 +317,16 @@ std::string page_numbers_text(const std::vector<std::uint32_t>& indices) {
   return out;
 }
 
-std::optional<RedactionState> take_redaction_state(pdf::EngineDoc& doc) {
-  std::optional<RedactionState> state;
-  if (doc.save.redaction) state = RedactionState{std::move(*doc.save.redaction), std::move(doc.save.redaction_check)};
+std::optional<pdf::RedactionState> take_redaction_state(pdf::EngineDoc& doc) {
+  std::optional<pdf::RedactionState> state;
+  if (doc.save.redaction || doc.save.redaction_check)
+    state = pdf::RedactionState{std::move(doc.save.redaction), std::move(doc.save.redaction_check)};
   doc.save.redaction.reset();
   doc.save.redaction_check.reset();
   return state;
 }
 
-void set_redaction_state(pdf::EngineDoc& doc, std::optional<RedactionState> state) {
+void set_redaction_state(pdf::EngineDoc& doc, std::optional<pdf::RedactionState> state) {
   if (!state) {
     doc.save.redaction.reset();
     doc.save.redaction_check.reset();
@@ -342,12 +349,12 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   auto marks = collect_marks(doc);
   if (!marks) return std::unexpected(marks.error());
   if (uids.empty() || marks->empty()) return restorer.fail(kNoRedactionMarks);
-  static const RedactionMarkupTexts kNoMarkups;
-  const RedactionMarkupTexts& markups = input.markup_texts ? *input.markup_texts : kNoMarkups;
+  static const pdf::RedactionInput kNoMarkups;
+  const pdf::RedactionInput& markups = input.markup_texts ? *input.markup_texts : kNoMarkups;
   auto text_before = document_text_compact(doc);
   if (!text_before) return std::unexpected(text_before.error());
   std::vector<std::string> texts;
-  std::vector<pdf::CheckString> strings = marked_strings(*marks, *text_before + markups.before, texts);
+  std::vector<pdf::CheckString> strings = marked_strings(*marks, *text_before + markups.all, texts);
   std::set<std::uint32_t> pages_marked;
   for (const CollectedMark& mark : *marks) pages_marked.insert(mark.uid);
 
@@ -361,7 +368,7 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   pdf::RedactionReport report;
   report.marks = pass->marks;
   report.pages = pages_marked.size();
-  report.traces = count_string_traces(strings, *text_after + markups.after);
+  report.traces = count_string_traces(strings, *text_after, markups.all, markups.removed);
 
   pdf::RedactionCheck check;
   TextFontCache fonts(doc.pdf);

@@ -18,6 +18,7 @@
 
 #include "velmo/doc/redact/mark_box.h"
 #include "velmo/doc/redact/page_redact.h"
+#include "velmo/pdf/doc_op.h"
 #include "velmo/pdf/save/doc_save_state.h"
 #include "velmo/pdf/save/save_result.h"
 
@@ -35,13 +36,6 @@ inline constexpr const char* kEncryptedCleanNote =
     "Document details and bookmarks were left as they are: the file is password protected.";
 inline constexpr int kMaxRedactionPasses = 6;
 
-// The compacted texts of the document's markups before the redaction and of
-// those that stay after it; shared with the history step, never copied.
-struct RedactionMarkupTexts {
-  std::string before;
-  std::string after;
-};
-
 // Removes document details, bookmarks and attachments from an unencrypted
 // document (the hidden-information remover with those choices).
 using CleanStep = std::function<std::expected<void, std::string>(pdf::EngineDoc&)>;
@@ -49,23 +43,19 @@ using CleanStep = std::function<std::expected<void, std::string>(pdf::EngineDoc&
 struct ApplyRedactionsInput {
   std::uint32_t colour = 0;  // r + g·256 + b·65536
   bool clean = false;
-  std::shared_ptr<const RedactionMarkupTexts> markup_texts;
+  // The compacted texts of every markup and of those the redaction removes;
+  // shared with the history step, never copied.
+  std::shared_ptr<const pdf::RedactionInput> markup_texts;
   CleanStep clean_step;  // needed when `clean` is set on an unencrypted document
 };
 
 std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc& doc,
                                                                    const ApplyRedactionsInput& input);
 
-// A document's redaction state: its report and the check for the next save.
-struct RedactionState {
-  pdf::RedactionReport report;
-  std::optional<pdf::RedactionCheck> check;
-};
-
-// Takes the state out, leaving none.
-std::optional<RedactionState> take_redaction_state(pdf::EngineDoc& doc);
+// Takes the document's report and check out, leaving none.
+std::optional<pdf::RedactionState> take_redaction_state(pdf::EngineDoc& doc);
 // None clears both; a state replaces both.
-void set_redaction_state(pdf::EngineDoc& doc, std::optional<RedactionState> state);
+void set_redaction_state(pdf::EngineDoc& doc, std::optional<pdf::RedactionState> state);
 
 // --- The steps, for their tests -------------------------------------------
 
@@ -87,7 +77,10 @@ std::expected<std::string, std::string> document_text_compact(pdf::EngineDoc& do
 std::vector<pdf::CheckString> marked_strings(const std::vector<CollectedMark>& marks, std::string_view text_before,
                                              std::vector<std::string>& texts);
 void sort_marked_strings(std::vector<pdf::CheckString>& strings);
-std::uint64_t count_string_traces(const std::vector<pdf::CheckString>& strings, std::string_view text_after);
+// Occurrences beyond those expected in the page text after the redaction
+// and the markups that stay (all of them less those removed).
+std::uint64_t count_string_traces(const std::vector<pdf::CheckString>& strings, std::string_view text_after,
+                                  std::string_view markups_all = {}, std::string_view markups_removed = {});
 
 // The box of largest area, the later of equals; none for no boxes.
 std::optional<MarkBox> largest_box(const MarkBoxes& boxes);

@@ -107,7 +107,7 @@ TEST(ApplyRedactions, TheRunsKeepTheirPlacesOnTheLine) {
   close_doc(engine(), doc);
 }
 
-TEST(ApplyRedactions, AWordAlsoStandingOutsideTheMarksIsNoTraceButOneInAKeptMarkupIs) {
+TEST(ApplyRedactions, AWordAlsoStandingOutsideTheMarksOrInAKeptMarkupIsNoTrace) {
   const std::size_t first = first_extra_object(1);
   const std::string content = kTwoLines + "\nBT /F1 12 Tf 72 300 Td (SECRET) Tj ET";
   const fs::path file = write_file(
@@ -122,7 +122,13 @@ TEST(ApplyRedactions, AWordAlsoStandingOutsideTheMarksIsNoTraceButOneInAKeptMark
   const auto again = static_cast<pdf::DocId>(open_ok(file));
   report = apply_on(again, 0, "SECRET\n\n\n");
   ASSERT_TRUE(report) << report.error();
-  EXPECT_EQ(report->traces, 1u);
+  EXPECT_EQ(report->traces, 0u);
+  on_doc(again, [](pdf::EngineDoc& d) {
+    ASSERT_TRUE(d.save.redaction_check);
+    ASSERT_EQ(d.save.redaction_check->strings.size(), 1u);
+    // Once on the page outside the mark, once in the markup.
+    EXPECT_EQ(d.save.redaction_check->strings[0].expected, 2u);
+  });
   close_doc(engine(), again);
 }
 

@@ -50,9 +50,9 @@ void on_doc(pdf::DocId doc, F&& f) {
 }
 
 inline std::expected<pdf::RedactionReport, std::string> apply_on(pdf::DocId doc, std::uint32_t colour = 0,
-                                                                   std::string markups_after = "",
-                                                                   std::string markups_before = "") {
-  auto texts = std::make_shared<RedactionMarkupTexts>(RedactionMarkupTexts{markups_before, markups_after});
+                                                                   std::string markups_all = "",
+                                                                   std::string markups_removed = "") {
+  auto texts = std::make_shared<pdf::RedactionInput>(pdf::RedactionInput{markups_all, markups_removed});
   auto result = engine().with_doc<pdf::RedactionReport>(doc, [&](pdf::EngineDoc& d) {
     return apply_redactions(d, ApplyRedactionsInput{colour, false, texts, {}});
   });

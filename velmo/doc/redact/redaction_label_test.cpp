@@ -51,6 +51,9 @@ TEST(RedactionSteps, MarkedStringsCountWhatStoodOutsideTheMarks) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Oak Lane"}));
   EXPECT_EQ(count_string_traces(strings, "OakLane\n"), 0u);
   EXPECT_EQ(count_string_traces(strings, "OakLane OakLane OakLane"), 2u);
+  // Markups: those kept count, those removed with the redaction do not.
+  EXPECT_EQ(count_string_traces(strings, "OakLane\n", "OakLane\n\n\n", ""), 1u);
+  EXPECT_EQ(count_string_traces(strings, "OakLane\n", "OakLane\n\n\n", "OakLane\n\n\n"), 0u);
 }
 
 TEST(PathCut, ABoxCutOutOfARectangleLeavesFourOpaqueOrFourSeparatePieces) {
