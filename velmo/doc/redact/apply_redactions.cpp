@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "velmo/doc/detach_markups.h"
 #include "velmo/doc/redact/redaction_label.h"
 #include "velmo/doc/redact/redaction_marks.h"
 #include "velmo/pdf/engine_doc.h"
@@ -181,6 +182,25 @@ std::expected<void, std::string> clean_document(pdf::EngineDoc& doc, const Apply
   return input.clean_step(doc);
 }
 
+// The fonts are closed before the caller may replace the document.
+std::expected<void, std::string> draw_labels(pdf::EngineDoc& doc, const std::vector<CollectedMark>& marks,
+                                             std::uint32_t colour) {
+  TextFontCache fonts(doc.pdf);
+  for (const CollectedMark& mark : marks) {
+    if (mark.label.empty()) continue;
+    if (auto box = largest_box(mark.rects)) {
+      auto drawn = draw_redaction_label(doc, fonts, mark.uid, {box->x0, box->y0, box->x1, box->y1}, mark.label, colour);
+      if (!drawn) return drawn;
+    }
+  }
+  return {};
+}
+
+bool holds_markup_annots(const pdf::EngineDoc& doc) {
+  return doc.markup_lists && std::any_of(doc.markup_lists->begin(), doc.markup_lists->end(),
+                                         [](const auto& list) { return !list.empty(); });
+}
+
 }  // namespace
 
 std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::EngineDoc& doc) {
@@ -338,6 +358,11 @@ void set_redaction_state(pdf::EngineDoc& doc, std::optional<pdf::RedactionState>
 
 std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc& doc,
                                                                    const ApplyRedactionsInput& input) {
+  // The app's markups come off the pages first: deleting annotations below
+  // would shift the indexes they are known by. The store writes them again.
+  if (holds_markup_annots(doc)) {
+    if (auto detached = detach_markup_annots(doc); !detached) return std::unexpected(detached.error());
+  }
   // The viewer's kept page would outlive the content rewritten below.
   doc.rendered_page.clear();
   std::vector<std::uint32_t> uids;
@@ -371,19 +396,13 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   report.traces = count_string_traces(strings, *text_after, markups.all, markups.removed);
 
   pdf::RedactionCheck check;
-  TextFontCache fonts(doc.pdf);
   for (const CollectedMark& mark : *marks) {
     pdf::CheckRegion region{mark.uid, {}, mark.label};
     for (const MarkBox& box : mark.rects) region.rects.push_back({box.x0, box.y0, box.x1, box.y1});
     check.regions.push_back(std::move(region));
-    // Labels go in after the count, so their text never counts as a trace.
-    if (mark.label.empty()) continue;
-    if (auto box = largest_box(mark.rects)) {
-      auto drawn =
-          draw_redaction_label(doc, fonts, mark.uid, {box->x0, box->y0, box->x1, box->y1}, mark.label, input.colour);
-      if (!drawn) return restorer.fail(drawn.error());
-    }
   }
+  // Labels go in after the count, so their text never counts as a trace.
+  if (auto drawn = draw_labels(doc, *marks, input.colour); !drawn) return restorer.fail(drawn.error());
   check.strings = std::move(strings);
   check.marked_texts = std::move(texts);
 

@@ -6,6 +6,7 @@
 
 #include "velmo/doc/redact/redact_test_support.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::doc::redact {
 namespace {
@@ -28,9 +29,10 @@ std::vector<std::string> text_object_texts(pdf::EngineDoc& d, int index) {
   for (int i = 0, n = d.pdf->FPDFPage_CountObjects(page->get()); i < n; ++i) {
     FPDF_PAGEOBJECT object = d.pdf->FPDFPage_GetObject(page->get(), i);
     if (d.pdf->FPDFPageObj_GetType(object) != 1) continue;
-    texts.push_back(pdfium::get_text([&](FPDF_WCHAR* b, unsigned long s) {
+    // PDFium gives a run its following space; only the letters matter.
+    texts.emplace_back(text::trim_unicode_white_space(pdfium::get_text([&](FPDF_WCHAR* b, unsigned long s) {
       return d.pdf->FPDFTextObj_GetText(object, text->get(), b, s);
-    }));
+    })));
   }
   return texts;
 }

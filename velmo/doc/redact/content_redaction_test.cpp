@@ -133,8 +133,8 @@ std::vector<Pixels> page_pictures(pdf::EngineDoc& d, const fs::path& file, int i
 
 TEST(ContentRedaction, MarkedPixelsOfRgbAndGreyPicturesAreOverwrittenAndTheRestStays) {
   // Two pictures 200 pt wide at x 100 and x 350; the mark covers the right
-  // edge of the first (x 275–300: its last column) and the left half of the
-  // second (350–450).
+  // edge of the first (x 275–300: its last column) and the first column of
+  // the second (350–400); a pixel of margin is overwritten too.
   const std::size_t first = first_extra_object(1);
   const std::string content = "q 200 0 0 200 100 300 cm /Im1 Do Q q 200 0 0 200 350 300 cm /Im2 Do Q";
   const fs::path file = write_file(
@@ -142,7 +142,7 @@ TEST(ContentRedaction, MarkedPixelsOfRgbAndGreyPicturesAreOverwrittenAndTheRestS
       pdf_with_pages({PageSpec{content, "/MediaBox [0 0 842 595] " + annots_entry(first, 2),
                                fmt::format("/XObject << /Im1 {} 0 R /Im2 {} 0 R >>", first + 2, first + 3)}},
                      "",
-                     {redact_highlight({275, 300, 300, 500}), redact_highlight({350, 300, 450, 500}),
+                     {redact_highlight({275, 300, 300, 500}), redact_highlight({350, 300, 400, 500}),
                       image_object("/ColorSpace /DeviceRGB", repeat("FF0000", 16)),
                       image_object("/ColorSpace /DeviceGray", repeat("C8", 16))}));
   const auto doc = static_cast<pdf::DocId>(open_ok(file));
@@ -160,9 +160,10 @@ TEST(ContentRedaction, MarkedPixelsOfRgbAndGreyPicturesAreOverwrittenAndTheRestS
     EXPECT_EQ(rgb.at(3, 0)[2], 0);  // red channel of BGR(x)
     EXPECT_EQ(rgb.at(0, 0)[2], 255);
     EXPECT_EQ(rgb.at(0, 3)[0], 0);  // blue stays 0
+    // Grey pixels may come back as BGR; the first byte is the grey value.
     const Pixels& grey = pictures[1];
-    ASSERT_EQ(grey.format, 1);
     EXPECT_EQ(grey.at(0, 0)[0], 0);
+    EXPECT_EQ(grey.at(2, 3)[0], 0);
     EXPECT_EQ(grey.at(3, 3)[0], 200);
   });
   close_doc(engine(), doc);
@@ -175,7 +176,7 @@ TEST(ContentRedaction, APictureWithASoftMaskTurnsThePageIntoAPicture) {
       "redact-smask.pdf",
       pdf_with_pages(
           {PageSpec{"BT /F1 24 Tf 72 700 Td (Second page) Tj ET", "/MediaBox [0 0 595 842]"},
-           PageSpec{content, "/MediaBox [0 0 595 842] " + annots_entry(first, 1),
+           PageSpec{content, "/MediaBox [0 0 595.276 841.89] " + annots_entry(first, 1),
                     fmt::format("/Font << /F1 3 0 R >> /XObject << /Im1 {} 0 R >>", first + 1)}},
           "",
           {redact_highlight({150, 350, 250, 450}),
@@ -232,6 +233,56 @@ TEST(ContentRedaction, TextInAFormUsedOnTwoPagesIsGoneFromTheMarkedPage) {
   EXPECT_NE(page1.find("Page text that stays"), std::string::npos) << page1;
   EXPECT_FALSE(report->bluntPages.empty() && report->rasterPages.empty())
       << "a line inside a form cannot be cut, so the page is reported";
+  close_doc(engine(), doc);
+}
+
+// One pixel of the first row of the first picture inside the first form of a
+// page; negative when there is none.
+int form_picture_pixel(pdf::EngineDoc& d, const fs::path& file, int index, int col) {
+  auto loaded = pdfium::load_document(d.pdf, slurp(file));
+  if (!loaded) return -1;
+  auto page = pdfium::load_page(d.pdf, loaded->get(), index);
+  for (int i = 0, n = d.pdf->FPDFPage_CountObjects(page->get()); i < n; ++i) {
+    FPDF_PAGEOBJECT form = d.pdf->FPDFPage_GetObject(page->get(), i);
+    if (d.pdf->FPDFPageObj_GetType(form) != 5) continue;
+    for (int j = 0, m = d.pdf->FPDFFormObj_CountObjects(form); j < m; ++j) {
+      FPDF_PAGEOBJECT child = d.pdf->FPDFFormObj_GetObject(form, j);
+      if (d.pdf->FPDFPageObj_GetType(child) != 3) continue;
+      auto bitmap = pdfium::adopt<pdfium::Bitmap>(d.pdf, d.pdf->FPDFImageObj_GetBitmap(child));
+      if (!bitmap || d.pdf->FPDFBitmap_GetFormat(bitmap.get()) != 1) return -2;
+      return static_cast<const std::uint8_t*>(d.pdf->FPDFBitmap_GetBuffer(bitmap.get()))[col];
+    }
+  }
+  return -3;
+}
+
+TEST(ContentRedaction, APictureInAFormUsedOnTwoPagesTurnsOnlyTheMarkedPageIntoAPicture) {
+  const std::size_t first = first_extra_object(2);
+  const std::string resources = fmt::format("/XObject << /Fm1 {} 0 R >>", first + 1);
+  const fs::path file = write_file(
+      "redact-form-picture.pdf",
+      pdf_with_pages({PageSpec{"/Fm1 Do", "/MediaBox [0 0 595 842] " + annots_entry(first, 1), resources},
+                      PageSpec{"/Fm1 Do", "/MediaBox [0 0 595 842]", resources}},
+                     "",
+                     {redact_highlight({100, 300, 150, 500}),
+                      stream_object(fmt::format("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << "
+                                                "/XObject << /Im1 {} 0 R >> >>",
+                                                first + 2),
+                                    "q 200 0 0 200 100 300 cm /Im1 Do Q"),
+                      image_object("/ColorSpace /DeviceGray", repeat("C8", 16))}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(file));
+  auto report = apply_on(doc);
+  ASSERT_TRUE(report) << report.error();
+  const fs::path saved = file.parent_path() / "redact-form-picture (redacted).pdf";
+  Saver saver;
+  ASSERT_TRUE(saver.save(doc, file, saved));
+  // A form's own content is never rewritten, so the marked page is pictured
+  // and the other page keeps the form as it was.
+  EXPECT_EQ(report->rasterPages, (std::vector<std::uint32_t>{0}));
+  on_doc(doc, [&](pdf::EngineDoc& d) {
+    EXPECT_EQ(form_picture_pixel(d, saved, 0, 0), -3) << "the pictured page holds no form";
+    EXPECT_EQ(form_picture_pixel(d, saved, 1, 0), 200);
+  });
   close_doc(engine(), doc);
 }
 

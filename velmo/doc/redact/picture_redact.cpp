@@ -169,43 +169,31 @@ pdfium::PageObject redact_image_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT 
 FormOutcome redact_form_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page,
                                FPDF_PAGEOBJECT form, const pdf::Matrix& form_matrix, const MarkBoxes& boxes,
                                BoxColour colour) {
-  for (int index = 0; index < pdf->FPDFFormObj_CountObjects(form);) {
+  // PDFium writes a page's content anew but never the content of a form it
+  // draws: a path taken out of a form, or pixels set into a picture inside
+  // one, would be back in the saved file. So anything under a mark inside a
+  // form sends the page to be pictured.
+  for (int index = 0, count = pdf->FPDFFormObj_CountObjects(form); index < count; ++index) {
     FPDF_PAGEOBJECT child = pdf->FPDFFormObj_GetObject(form, static_cast<unsigned long>(index));
-    if (!child) {
-      ++index;
-      continue;
-    }
+    if (!child) continue;
     const pdf::Matrix child_matrix = pdf::followed_by(pdf::object_matrix(pdf, child), form_matrix);
     switch (pdf->FPDFPageObj_GetType(child)) {
       case kObjectPath: {
         DrawMode mode;
         if (!read_draw_mode(pdf, child, mode)) mode = {};
-        const std::vector<Subpath> subpaths = path_segments(pdf, child, child_matrix);
-        if (!mode.paints() || !path_hits_boxes(subpaths, boxes)) break;
-        // Paths inside forms are never cut: the form may be drawn elsewhere
-        // too, so only a path wholly under the marks may go.
-        for (const Subpath& sub : subpaths)
-          for (const Point& p : sub.points)
-            if (!any_box_contains(boxes, p.x, p.y)) return FormOutcome::to_raster;
-        if (!pdf->FPDFFormObj_RemoveObject(form, child)) return FormOutcome::to_raster;
-        pdf->FPDFPageObj_Destroy(child);
-        continue;  // the same index again
-      }
-      case kObjectImage: {
-        if (!object_box_on_page(pdf, child, form_matrix, boxes)) break;
-        if (image_has_alpha(pdf, document, page, child)) return FormOutcome::to_raster;
-        auto bitmap = blank_image_pixels(pdf, child, child_matrix, boxes, colour);
-        if (!bitmap) return FormOutcome::to_raster;
-        if (!pdf->FPDFImageObj_SetBitmap(nullptr, 0, child, bitmap->get())) return FormOutcome::to_raster;
+        if (mode.paints() && path_hits_boxes(path_segments(pdf, child, child_matrix), boxes))
+          return FormOutcome::to_raster;
         break;
       }
+      case kObjectImage:
+        if (object_box_on_page(pdf, child, form_matrix, boxes)) return FormOutcome::to_raster;
+        break;
       case kObjectForm:
         if (redact_form_object(pdf, document, page, child, child_matrix, boxes, colour) != FormOutcome::done)
           return FormOutcome::to_raster;
         break;
       default: break;
     }
-    ++index;
   }
   return FormOutcome::done;
 }

@@ -43,8 +43,9 @@ pdfium::PageObject redact_image_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT 
 
 enum class FormOutcome { done, to_raster };
 
-// Deletes paths wholly under the boxes and overwrites pictures inside the
-// form and its nested forms; anything else under a box asks for a picture.
+// Searches the form and its nested forms for paths and pictures under the
+// boxes; any asks for the page as a picture, since PDFium does not write a
+// form's changed content back.
 FormOutcome redact_form_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page,
                                FPDF_PAGEOBJECT form, const pdf::Matrix& form_matrix, const MarkBoxes& boxes,
                                BoxColour colour);

@@ -56,27 +56,31 @@ TEST(RedactionSteps, MarkedStringsCountWhatStoodOutsideTheMarks) {
   EXPECT_EQ(count_string_traces(strings, "OakLane\n", "OakLane\n\n\n", "OakLane\n\n\n"), 0u);
 }
 
-TEST(PathCut, ABoxCutOutOfARectangleLeavesFourOpaqueOrFourSeparatePieces) {
+TEST(PathCut, ABoxAcrossTheSideOfARectangleLeavesPiecesThatOverlapOnlyWhenOpaque) {
   const Polygon square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-  const MarkBox box{40, 40, 60, 60};
+  const MarkBox box{80, 40, 120, 60};
   auto area = [](const Polygon& p) {
     double a = 0;
     for (std::size_t i = 0; i < p.size(); ++i)
       a += double(p[i].x) * p[(i + 1) % p.size()].y - double(p[(i + 1) % p.size()].x) * p[i].y;
     return std::abs(a) / 2;
   };
+  auto total = [&](const std::vector<Polygon>& pieces) {
+    double sum = 0;
+    for (const Polygon& p : pieces) sum += area(p);
+    return sum;
+  };
+  // Left, above and below; nothing lies right of the box.
   auto opaque = clip_path_to_boxes(square, box, 255);
-  ASSERT_EQ(opaque.size(), 4u);
+  ASSERT_EQ(opaque.size(), 3u);
+  EXPECT_NEAR(total(opaque), 80 * 100 + 2 * 100 * 40, 1e-3);
   auto translucent = clip_path_to_boxes(square, box, 128);
-  ASSERT_EQ(translucent.size(), 4u);
-  double total = 0;
-  for (const Polygon& p : translucent) total += area(p);
-  EXPECT_NEAR(total, 100 * 100 - 20 * 20, 1e-3);  // nothing painted twice
-  // A polygon around the box without a point or edge in it stays whole.
-  const Polygon far{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-  EXPECT_EQ(clip_path_to_boxes(far, box, 255).size(), 1u);
-  const Polygon around{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-  EXPECT_EQ(clip_path_to_boxes(around, {10, 10, 20, 20}, 255).size(), 4u);
+  ASSERT_EQ(translucent.size(), 3u);
+  EXPECT_NEAR(total(translucent), 100 * 100 - 20 * 20, 1e-3);  // nothing painted twice
+  // A polygon around the box, without a point or an edge in it, stays whole.
+  auto around = clip_path_to_boxes(square, {40, 40, 60, 60}, 255);
+  ASSERT_EQ(around.size(), 1u);
+  EXPECT_EQ(around[0].size(), square.size());
 }
 
 TEST(PathCut, HitsNeedAPointOrASegmentInTheBox) {
