@@ -263,6 +263,20 @@ void paint_covers(const pdfium::Pdfium& pdf, FPDF_PAGE page, const MarkBoxes& bo
   pdf->FPDFPage_GenerateContent(page);
 }
 
+// The same characters as often each, in any order: PDFium orders the text
+// of a turned page by where it is shown, so runs set apart may come back in
+// another order than the line they were cut from.
+bool same_characters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  auto code_points = [](const std::string& text) {
+    std::vector<char32_t> out;
+    for (std::size_t pos = 0; pos < text.size();) out.push_back(text::next_code_point_or_replacement(text, pos));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  return a == b || code_points(a) == code_points(b);
+}
+
 // Reads the page's text back: a character left under a box, or in the finest
 // mode any difference from what should remain, means the page is not clean.
 bool page_is_clean(const pdfium::Pdfium& pdf, FPDF_PAGE page, const MarkBoxes& boxes, RedactMode mode,
@@ -285,7 +299,7 @@ bool page_is_clean(const pdfium::Pdfium& pdf, FPDF_PAGE page, const MarkBoxes& b
     if (object_text(pdf, run.object, text.get()) != run.text) runs_true = false;
   if (hit) return false;
   if (mode != RedactMode::chars) return true;
-  return actual == expected && runs_true;
+  return same_characters(actual, expected) && runs_true;
 }
 
 }  // namespace
