@@ -19,7 +19,6 @@ namespace velmo::doc::redact {
 
 namespace {
 
-constexpr int kObjectText = 1;
 constexpr int kObjectPath = 2;
 constexpr int kObjectImage = 3;
 constexpr int kObjectShading = 4;
@@ -71,12 +70,11 @@ std::vector<CharRecord> read_chars(const pdfium::Pdfium& pdf, FPDF_PAGE page, co
   for (int i = 0; i < count; ++i) {
     CharRecord c;
     double left = 0, right = 0, bottom = 0, top = 0;
-    const bool has_box = pdf->FPDFText_GetCharBox(text.get(), i, &left, &right, &bottom, &top);
+    if (!pdf->FPDFText_GetCharBox(text.get(), i, &left, &right, &bottom, &top)) left = right = bottom = top = 0;
     if (!pdf->FPDFText_GetCharOrigin(text.get(), i, &c.x, &c.y)) c.x = c.y = 0;
     c.object = pdf->FPDFText_GetTextObject(text.get(), i);
     c.code = scalar_value(pdf->FPDFText_GetUnicode(text.get(), i));
-    c.marked = has_box ? any_box_contains_centre(boxes, left, right, bottom, top)
-                       : any_box_contains_centre(boxes, 0, 0, 0, 0);
+    c.marked = any_box_contains_centre(boxes, left, right, bottom, top);
     chars.push_back(c);
   }
   return chars;
