@@ -134,6 +134,28 @@ TEST(ApplyRedactions, AWordAlsoStandingOutsideTheMarksOrInAKeptMarkupIsNoTrace) 
   close_doc(engine(), again);
 }
 
+TEST(ApplyRedactions, ALineWithCharactersWithoutUnicodeGoesWholeAndThePageIsReported) {
+  // Codes 1 and 2 name glyphs no Unicode value is known for.
+  const std::size_t first = first_extra_object(1);
+  const fs::path file = write_file(
+      "redact-no-unicode.pdf",
+      pdf_with_pages({PageSpec{"BT /F2 24 Tf 72 600 Td (\001\002 SECRET Omega) Tj ET",
+                               "/MediaBox [0 0 595 842] " + annots_entry(first, 1),
+                               fmt::format("/Font << /F1 3 0 R /F2 {} 0 R >>", first + 1)}},
+                     "",
+                     {redact_highlight({100, 595, 190, 622}),
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding /Differences "
+                      "[1 /zzqa /zzqb] >> >>"}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(file));
+  auto report = apply_on(doc);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report->bluntPages, (std::vector<std::uint32_t>{0}));
+  ASSERT_EQ(report->notes.size(), 1u);
+  EXPECT_TRUE(report->notes[0].starts_with("On page 1 something marked was part of a larger piece")) << report->notes[0];
+  on_doc(doc, [](pdf::EngineDoc& d) { EXPECT_TRUE(text_object_texts(d, 0).empty()); });
+  close_doc(engine(), doc);
+}
+
 TEST(ApplyRedactions, HiddenMarksAndPlainHighlightsAreNoMarks) {
   const std::size_t first = first_extra_object(1);
   const fs::path file = write_file(

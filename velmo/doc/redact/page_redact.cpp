@@ -413,9 +413,16 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
       if (doomed.contains(form)) remove_object(pdf, page, form);
   }
 
+  // A character PDFium cannot name cannot be set again; a line holding one
+  // goes whole in the next mode rather than losing it unreported.
+  auto can_be_set_again = [&](FPDF_PAGEOBJECT object) {
+    const auto& list = chars_of[object];
+    return std::none_of(list.begin(), list.end(), [&](std::size_t i) { return !chars[i].marked && !chars[i].code; });
+  };
   std::vector<NewRun> runs;
   for (FPDF_PAGEOBJECT object : hit) {
     if (top_level.contains(object)) {
+      if (!goes_whole(object) && !can_be_set_again(object)) return Escalate{};
       if (goes_whole(object)) {
         remove_object(pdf, page, object);
       } else if (!set_text_again(pdf, doc.handle(), page, object, chars, chars_of[object], runs)) {
