@@ -156,6 +156,44 @@ TEST(ApplyRedactions, ALineWithCharactersWithoutUnicodeGoesWholeAndThePageIsRepo
   close_doc(engine(), doc);
 }
 
+TEST(ApplyRedactions, AnnotationsOverAMarkGoButPopupsAndOthersStay) {
+  const std::size_t first = first_extra_object(1);
+  const fs::path file = write_file(
+      "redact-annots.pdf",
+      pdf_with_pages({PageSpec{kTwoLines, "/MediaBox [0 0 595 842] " + annots_entry(first, 4)}}, "",
+                     {redact_highlight(kBoxOverSecret),
+                      "<< /Type /Annot /Subtype /Text /Rect [150 600 170 620] /Contents (over the mark) >>",
+                      "<< /Type /Annot /Subtype /Popup /Rect [150 600 300 700] >>",
+                      "<< /Type /Annot /Subtype /Text /Rect [400 100 420 120] /Contents (elsewhere) >>"}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(file));
+  ASSERT_TRUE(apply_on(doc));
+  on_doc(doc, [](pdf::EngineDoc& d) {
+    auto page = pdfium::load_page(d.pdf, d.handle(), 0);
+    std::vector<int> subtypes;
+    for (int i = 0, n = d.pdf->FPDFPage_GetAnnotCount(page->get()); i < n; ++i) {
+      auto annot = pdfium::adopt<pdfium::Annotation>(d.pdf, d.pdf->FPDFPage_GetAnnot(page->get(), i));
+      subtypes.push_back(d.pdf->FPDFAnnot_GetSubtype(annot.get()));
+    }
+    EXPECT_EQ(subtypes, (std::vector<int>{16, 1}));  // the popup, the far note
+  });
+  close_doc(engine(), doc);
+}
+
+TEST(ApplyRedactions, ALabelTooLongForItsBoxIsLeftOutAndTheRedactionStands) {
+  const std::size_t first = first_extra_object(1);
+  const fs::path file = write_file(
+      "redact-long-label.pdf",
+      pdf_with_pages({PageSpec{kTwoLines, "/MediaBox [0 0 595 842] " + annots_entry(first, 1)}}, "",
+                     {redact_highlight(kBoxOverC, "Withheld under section 47F of the act")}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(file));
+  auto report = apply_on(doc);
+  ASSERT_TRUE(report) << report.error();
+  on_doc(doc, [](pdf::EngineDoc& d) {
+    EXPECT_EQ(text_object_texts(d, 0), (std::vector<std::string>{"AB", "DEF", "Alpha SECRET Omega"}));
+  });
+  close_doc(engine(), doc);
+}
+
 TEST(ApplyRedactions, HiddenMarksAndPlainHighlightsAreNoMarks) {
   const std::size_t first = first_extra_object(1);
   const fs::path file = write_file(

@@ -202,6 +202,35 @@ TEST(ContentRedaction, APictureWithASoftMaskTurnsThePageIntoAPicture) {
   close_doc(engine(), doc);
 }
 
+TEST(ContentRedaction, APageWithAFinerScanIsPicturedAtTheScansResolution) {
+  // A 16-pixel picture with a soft mask placed 2.88 pt (0.04 in) wide: 400 dpi.
+  const std::size_t first = first_extra_object(1);
+  auto square = [](const std::string& dict, const std::string& pixel) {
+    return stream_object(
+        "/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /Filter /ASCIIHexDecode " + dict,
+        repeat(pixel, 256) + ">");
+  };
+  const fs::path file = write_file(
+      "redact-scan-dpi.pdf",
+      pdf_with_pages({PageSpec{"q 2.88 0 0 2.88 100 300 cm /Im1 Do Q",
+                               "/MediaBox [0 0 595.276 841.89] " + annots_entry(first, 1),
+                               fmt::format("/XObject << /Im1 {} 0 R >>", first + 1)}},
+                     "",
+                     {redact_highlight({100, 300, 101, 301}),
+                      square(fmt::format("/ColorSpace /DeviceGray /SMask {} 0 R", first + 2), "40"),
+                      square("/ColorSpace /DeviceGray", "80")}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(file));
+  auto report = apply_on(doc);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report->rasterPages, (std::vector<std::uint32_t>{0}));
+  const fs::path saved = file.parent_path() / "redact-scan-dpi (redacted).pdf";
+  Saver saver;
+  ASSERT_TRUE(saver.save(doc, file, saved));
+  const std::string list = command_output("pdfimages -list '" + saved.string() + "'");
+  EXPECT_NE(list.find(" 3307 "), std::string::npos) << list;
+  close_doc(engine(), doc);
+}
+
 TEST(ContentRedaction, TextInAFormUsedOnTwoPagesIsGoneFromTheMarkedPage) {
   // The form holds one line with the marked word and one without.
   const std::size_t first = first_extra_object(2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "velmo/doc/redact/apply_redactions.h"
+#include "velmo/doc/redact/page_as_picture.h"
 #include "velmo/doc/redact/path_cut.h"
 
 namespace velmo::doc::redact {
@@ -31,6 +32,15 @@ TEST(RedactionLabel, SizeAndGreyFollowTheBox) {
   EXPECT_EQ(label_grey(0xFFFFFF), 0u);
   EXPECT_EQ(label_grey(0), 255u);
   EXPECT_EQ(label_grey(128 + 128 * 256 + 128 * 65536), 0u);
+}
+
+TEST(RedactionSteps, PagePicturesKeepToTheirResolutionAndSize) {
+  EXPECT_EQ(page_picture_size(595.276f, 841.89f, 300).first, 2480);
+  // 2000 × 3000 pt at 300 dpi would be 12,500 pixels tall.
+  const auto [w, h] = page_picture_size(2000, 3000, 300);
+  EXPECT_EQ(h, 8000);
+  EXPECT_EQ(w, 5333);
+  EXPECT_EQ(page_picture_size(1, 1, 300).first, 16);
 }
 
 TEST(RedactionSteps, PageNumbersAndLargestBox) {
