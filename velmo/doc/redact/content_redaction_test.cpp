@@ -169,6 +169,36 @@ TEST(ContentRedaction, MarkedPixelsOfRgbAndGreyPicturesAreOverwrittenAndTheRestS
   close_doc(engine(), doc);
 }
 
+TEST(ContentRedaction, AnIndexedPictureLosesItsMarkedPixels) {
+  // Palette: 0 red, 1 green; every pixel green.
+  const std::size_t first = first_extra_object(1);
+  const fs::path file = write_file(
+      "redact-indexed.pdf",
+      pdf_with_pages({PageSpec{"q 200 0 0 200 100 300 cm /Im1 Do Q", "/MediaBox [0 0 595 842] " + annots_entry(first, 1),
+                               fmt::format("/XObject << /Im1 {} 0 R >>", first + 1)}},
+                     "",
+                     {redact_highlight({100, 300, 150, 500}),
+                      image_object("/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]", repeat("01", 16))}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(file));
+  auto report = apply_on(doc, kWhite);
+  ASSERT_TRUE(report) << report.error();
+  const fs::path saved = file.parent_path() / "redact-indexed (redacted).pdf";
+  Saver saver;
+  ASSERT_TRUE(saver.save(doc, file, saved));
+  EXPECT_TRUE(report->rasterPages.empty());
+  on_doc(doc, [&](pdf::EngineDoc& d) {
+    const auto pictures = page_pictures(d, saved, 0);
+    ASSERT_EQ(pictures.size(), 1u);
+    const Pixels& p = pictures[0];
+    ASSERT_GE(p.format, 2);
+    EXPECT_EQ(p.at(0, 0)[1], 255);  // white under the mark
+    EXPECT_EQ(p.at(0, 0)[2], 255);
+    EXPECT_EQ(p.at(3, 0)[1], 255);  // green stays green
+    EXPECT_EQ(p.at(3, 0)[2], 0);
+  });
+  close_doc(engine(), doc);
+}
+
 TEST(ContentRedaction, APictureWithASoftMaskTurnsThePageIntoAPicture) {
   const std::size_t first = first_extra_object(2);
   const std::string content = "BT /F1 24 Tf 72 700 Td (Alpha SECRET Omega) Tj ET q 200 0 0 200 100 300 cm /Im1 Do Q";
