@@ -32,6 +32,8 @@ bench: build
 	$(BUILD)/markup_write_bench
 	$(BUILD)/search_bench
 	$(BUILD)/page_edit_bench
+	$(BUILD)/remap_bench
+	$(BUILD)/redact_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -142,7 +142,7 @@ const WIRED = new Set([
   'history_travel', 'markup_cmd', 'markup_preview', 'markups_state', 'ocr_available', 'ocr_languages',
   'open_link', 'open_pdf', 'outline', 'page_links', 'page_picture', 'page_text', 'page_vectors', 'page_words',
   'paths_exist',
-  'perf_report', 'redact_regex_error', 'render', 'reveal', 'search', 'secure_get', 'secure_set', 'set_settings',
+  'perf_report', 'redact_regex_error', 'redaction_marks', 'redaction_report', 'render', 'reveal', 'search', 'secure_get', 'secure_set', 'set_settings',
   'set_wanted', 'snap_max_button', 'startup_action', 'startup_files', 'take_cli_files', 'test_save_path',
   'test_view', 'text_in', 'unique_path', 'update_check', 'update_install', 'word_count',
 ]);
@@ -166,6 +166,8 @@ const DOC_COMMANDS = {
   page_text: [{ page: 0 }, { error: 'document is closed' }],
   page_vectors: [{ page: 0 }, { error: 'document is closed' }],
   page_words: [{ page: 0 }, { error: 'document is closed' }],
+  redaction_marks: [{}, { error: 'document is closed' }],
+  redaction_report: [{}, { error: 'document is closed' }],
   render: [{ page: 0, region: REGION, kind: 'main' }, { error: 'document is closed' }],
   search: [{ query: 'A', from: 0, count: 20, matchCase: false, wholeWord: false }, { error: 'document is closed' }],
   set_wanted: [{ thumb: false, pages: [0] }, { value: null }],

@@ -1,13 +1,38 @@
 #include "velmo/doc/later_ops.h"
 
+#include "velmo/doc/redact/apply_redactions.h"
+
 namespace velmo::doc {
 
-OpResult apply_redactions_op(EngineDoc&, const op::ApplyRedactions&) {
-  return std::unexpected(not_available_yet("Applying redactions"));
+namespace {
+
+// The clean step of a redaction: document details, bookmarks and
+// attachments, nothing else.
+std::expected<void, std::string> remove_details(EngineDoc& doc) {
+  edit::Sanitize options;
+  options.metadata = true;
+  options.attachments = true;
+  options.bookmarks = true;
+  auto removed = remove_hidden_info_op(doc, op::Sanitize{options});
+  if (!removed) return std::unexpected(removed.error());
+  return {};
 }
 
-OpResult set_redaction_state_op(EngineDoc&, const op::SetRedactionState&) {
-  return std::unexpected(not_available_yet("Restoring the redaction report"));
+}  // namespace
+
+OpResult apply_redactions_op(EngineDoc& doc, const op::ApplyRedactions& redactions) {
+  const std::uint32_t colour = redactions.color[0] + redactions.color[1] * 256u + redactions.color[2] * 65536u;
+  auto report =
+      redact::apply_redactions(doc, redact::ApplyRedactionsInput{colour, redactions.clean, redactions.marks, remove_details});
+  if (!report) return std::unexpected(report.error());
+  // Undone through the snapshot the job takes first.
+  return pdf::no_op();
+}
+
+OpResult set_redaction_state_op(EngineDoc& doc, const op::SetRedactionState& state) {
+  std::optional<pdf::RedactionState> before = redact::take_redaction_state(doc);
+  redact::set_redaction_state(doc, state.state);
+  return DocOp{op::SetRedactionState{std::move(before)}};
 }
 
 }  // namespace velmo::doc

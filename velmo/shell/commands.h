@@ -39,6 +39,9 @@ Body export_markups;
 // Saving and kept versions (commands_save.cpp).
 Body forget_versions, save_doc;
 
+// Redaction marks and report (commands_redact.cpp).
+Body redaction_marks, redaction_report;
+
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;
 

@@ -52,6 +52,8 @@ constexpr std::array kCommands = {
     Command{"paths_exist", Sync, c::paths_exist},
     Command{"perf_report", Sync, c::perf_report},
     Command{"redact_regex_error", Sync, c::redact_regex_error},
+    Command{"redaction_marks", Async, c::redaction_marks},
+    Command{"redaction_report", Async, c::redaction_report},
     Command{"render", Async, c::render},
     Command{"reveal", Sync, c::reveal},
     Command{"save_doc", Async, c::save_doc},
