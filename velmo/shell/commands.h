@@ -42,5 +42,8 @@ Body forget_versions, save_doc;
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;
 
+// Text recognition (commands_ocr.cpp).
+Body ocr_page, scan_region;
+
 }  // namespace commands
 }  // namespace velmo::shell
