@@ -159,7 +159,7 @@ bool fits_win_ansi(std::string_view text) {
   return true;
 }
 
-std::expected<void, std::string> add_ocr_text(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages) {
+std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages) {
   LayerFonts fonts(doc.pdf, doc.handle());
   for (const edit::OcrPage& page : pages) {
     if (page.words.empty()) continue;

@@ -24,7 +24,7 @@ namespace velmo::doc {
 // TrueType font (Arial, else Segoe UI, through fontconfig), loaded once; when
 // neither can be embedded those words are left out. Errors: "page not found"
 // for an unknown uid, the page loader's and the font's error texts.
-std::expected<void, std::string> add_ocr_text(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages);
+std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages);
 
 // Whether every character can be drawn with the standard PDF fonts in
 // WinAnsiEncoding.

@@ -19,7 +19,7 @@ using pdf::testing::write_file;
 
 std::expected<bool, std::string> add_layer(pdf::DocId doc, std::vector<edit::OcrPage> pages) {
   return engine().with_doc<bool>(doc, [pages = std::move(pages)](pdf::EngineDoc& d) -> pdf::EngineResult<bool> {
-    if (auto added = add_ocr_text(d, pages); !added) return std::unexpected(added.error());
+    if (auto added = write_ocr_text_layer(d, pages); !added) return std::unexpected(added.error());
     return true;
   });
 }

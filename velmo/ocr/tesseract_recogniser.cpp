@@ -17,11 +17,12 @@ namespace {
 constexpr int kPictureDpi = 300;
 
 // Tesseract's neural network runs its loops on OpenMP threads of its own; with
-// one engine per worker already, they only fight over the cores. Nothing else
-// in the process uses OpenMP, so parallel regions are switched off for all.
-void keep_engines_single_threaded() {
+// one engine per worker already, they only fight over the cores. OpenMP keeps
+// this setting per calling thread, so every call makes it on its own thread.
+void keep_this_thread_single_threaded() {
   using SetLevels = void (*)(int);
-  if (auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) set(0);
+  static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+  if (set) set(0);
 }
 
 struct DeleteText {
@@ -49,9 +50,7 @@ OcrWords words_of(tesseract::TessBaseAPI& engine) {
 
 TesseractRecogniser::TesseractRecogniser(std::filesystem::path tessdata, std::vector<InstalledLanguage> installed,
                                          std::vector<std::string> own_languages)
-    : tessdata_(std::move(tessdata)), installed_(std::move(installed)), own_languages_(std::move(own_languages)) {
-  keep_engines_single_threaded();
-}
+    : tessdata_(std::move(tessdata)), installed_(std::move(installed)), own_languages_(std::move(own_languages)) {}
 
 TesseractRecogniser::~TesseractRecogniser() = default;
 
@@ -101,6 +100,7 @@ OcrResult TesseractRecogniser::recognise(const BgraView& picture, const Language
   if (picture.width > kDefaultMaxSide || picture.height > kDefaultMaxSide)
     return std::unexpected(fmt::format("That picture is too large to read: a side is over {} pixels.", kDefaultMaxSide));
 
+  keep_this_thread_single_threaded();
   auto engine = take_engine(*model);
   if (!engine) return std::unexpected(engine.error());
   const std::vector<std::uint8_t> grey = grey_pixels(picture);
