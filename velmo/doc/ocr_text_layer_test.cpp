@@ -1,4 +1,5 @@
 #include "velmo/doc/ocr_text_layer.h"
+#include "velmo/doc/pages.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,14 @@ TEST(OcrTextLayer, RunningItAgainLeavesOneLayerAndKeepsTheVisibleText) {
   const auto doc = static_cast<pdf::DocId>(open_ok(file));
   const edit::OcrPage page{1, {{"SCANNED", {72, 200, 100, 20}}, {"   ", {72, 300, 100, 20}}, {"tiny", {72, 400, 0.4f, 20}}}};
   ASSERT_TRUE(add_layer(doc, {page}));
-  ASSERT_TRUE(add_layer(doc, {page}));
+  // The second time as the page edit applies it: a document operation whose
+  // undo is the snapshot its job takes, so its own inverse is empty.
+  auto inverse = engine().with_doc<pdf::DocOp>(doc, [&](pdf::EngineDoc& d) {
+    return apply_doc_op(d, pdf::DocOp{pdf::op::AddOcrText{{page}}});
+  });
+  ASSERT_TRUE(inverse) << inverse.error();
+  ASSERT_TRUE(std::holds_alternative<pdf::op::Batch>(inverse->kind));
+  EXPECT_TRUE(std::get<pdf::op::Batch>(inverse->kind).ops.empty());
   const std::string text = page_text_of(doc);
   EXPECT_EQ(count_of(text, "SCANNED"), 1u) << text;
   EXPECT_EQ(count_of(text, "TITLE"), 1u) << text;
