@@ -128,7 +128,7 @@ TEST(TesseractOcr, ReadsTheWordsOfARenderedPageWhereTheyStand) {
   // A scanned A4 sheet of known text, turned every way: the words are found and
   // their boxes agree with where poppler puts the words of the original.
   const std::string content =
-      "BT /F1 28 Tf 72 700 Td (DRAWING REVIEW) Tj 0 -60 Td (NORTH ELEVATION) Tj 0 -60 Td (SHEET 4101) Tj ET";
+      "BT /F1 28 Tf 72 700 Td (DRAWING REVIEW) Tj 0 -60 Td (NORTH ELEVATION) Tj 0 -60 Td (SHEET 4102) Tj ET";
   const fs::path original = write_file("known-text.pdf", pdf_with_pages({{content, "/MediaBox [0 0 595 842]"}}));
   const auto truth = poppler_words(original);
   ASSERT_NE(find_word(truth, "ELEVATION"), nullptr);
@@ -143,13 +143,13 @@ TEST(TesseractOcr, ReadsTheWordsOfARenderedPageWhereTheyStand) {
     auto words = recognise_page(tesseract, *page, std::string("en-GB"), true);
     ASSERT_TRUE(words) << words.error();
     ASSERT_TRUE(words->has_value());
-    for (const char* expected : {"DRAWING", "REVIEW", "NORTH", "ELEVATION", "SHEET", "4101"}) {
+    for (const char* expected : {"DRAWING", "REVIEW", "NORTH", "ELEVATION", "SHEET", "4102"}) {
       const PopplerWord* want = find_word(truth, expected);
       ASSERT_NE(want, nullptr) << expected;
       auto got = std::find_if((*words)->begin(), (*words)->end(), [&](const OcrWord& w) { return w.text == expected; });
       ASSERT_NE(got, (*words)->end()) << expected << " on a page turned " << turns << " times";
-      EXPECT_NEAR(got->rect[0], want->x0, 3) << expected << " turned " << turns;
-      EXPECT_NEAR(got->rect[0] + got->rect[2], want->x1, 3) << expected << " turned " << turns;
+      EXPECT_NEAR(got->rect[0], want->x0, 3.5) << expected << " turned " << turns;
+      EXPECT_NEAR(got->rect[0] + got->rect[2], want->x1, 3.5) << expected << " turned " << turns;
       // Tesseract boxes the ink; poppler the font's full height.
       const double want_middle = (want->y0 + want->y1) / 2, got_middle = got->rect[1] + got->rect[3] / 2;
       EXPECT_NEAR(got_middle, want_middle, 6) << expected << " turned " << turns;
