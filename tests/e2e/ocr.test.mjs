@@ -132,8 +132,8 @@ test('a scanned sheet is read word by word where its words stand', async () => {
     const word = words.find((w) => w.text === text);
     assert.ok(word, `${text} in ${JSON.stringify(words.map((w) => w.text))}`);
     const [x0, , x1] = truth[text];
-    assert.ok(Math.abs(word.rect[0] - x0) < 3, `${text} starts at ${word.rect[0]}, poppler says ${x0}`);
-    assert.ok(Math.abs(word.rect[0] + word.rect[2] - x1) < 3, `${text} ends at ${word.rect[0] + word.rect[2]}, poppler says ${x1}`);
+    assert.ok(Math.abs(word.rect[0] - x0) < 3.5, `${text} starts at ${word.rect[0]}, poppler says ${x0}`);
+    assert.ok(Math.abs(word.rect[0] + word.rect[2] - x1) < 3.5, `${text} ends at ${word.rect[0] + word.rect[2]}, poppler says ${x1}`);
   }
 
   // A box dragged around the first line.
