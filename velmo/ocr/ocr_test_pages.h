@@ -26,7 +26,7 @@ struct PopplerWord {
 
 inline std::vector<PopplerWord> poppler_words(const fs::path& pdf_file) {
   const fs::path out = pdf_file.string() + ".bbox.html";
-  const std::string command = "pdftotext -bbox '" + pdf_file.string() + "' '" + out.string() + "'";
+  const std::string command = "pdftotext -cropbox -bbox '" + pdf_file.string() + "' '" + out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
   std::stringstream html;
