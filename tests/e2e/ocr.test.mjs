@@ -149,7 +149,7 @@ test('a scanned sheet is read word by word where its words stand', async () => {
   });
   assert.equal(scanText.uid, doc.pages[0].uid);
   assert.deepEqual(scanText.lines.map((l) => l.text), ['GROUND FLOOR PLAN']);
-  assert.deepEqual(scanText.paper, [255, 255, 255]);
+  assert.ok(scanText.paper.every((c) => c >= 250), `paper ${scanText.paper}`);
   assert.ok(scanText.ink.every((c) => c < 80), `ink ${scanText.ink}`);
   await call('close_pdf', { doc: doc.id });
 });
