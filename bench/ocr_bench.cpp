@@ -45,9 +45,9 @@ pdf::EngineHandle& engine() {
   return *handle;
 }
 
-// A specification sheet: a title and 60 lines of 10 pt text.
+// A door schedule sheet: a title and 60 lines of 10 pt text.
 std::string sheet_content(int sheet) {
-  std::string content = fmt::format("BT /F1 16 Tf 56 780 Td (SPECIFICATION SHEET S-{:03}) Tj ET BT /F1 10 Tf 56 740 Td 11.5 TL", sheet);
+  std::string content = fmt::format("BT /F1 16 Tf 56 780 Td (DOOR SCHEDULE S-{:03}) Tj ET BT /F1 10 Tf 56 740 Td 11.5 TL", sheet);
   for (int line = 0; line < 60; ++line)
     content += fmt::format(" (Door D{:02}-{:02}: timber frame 900 x 2100, fire rating EI30, hardware set H{}, closer.) '",
                            sheet, line, line % 7);
