@@ -34,6 +34,7 @@ bench: build
 	$(BUILD)/page_edit_bench
 	$(BUILD)/remap_bench
 	$(BUILD)/redact_bench
+	$(BUILD)/ocr_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "velmo/markup/session.h"
+#include "velmo/ocr/recogniser_slot.h"
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/save/save_doc.h"
@@ -56,6 +57,8 @@ struct AppState {
   std::vector<std::string> args;        // the process's command line, program path first
   std::optional<std::filesystem::path> qpdf_program;  // none when the install has no qpdf
   ChangeLock change_lock;
+  // Text recognition, loaded on first use.
+  ocr::RecogniserSlot ocr;
   // The markup storage's parts of saving; until they are wired in, saves
   // with markup changes say that they cannot be made yet.
   pdf::MarkupWriteTask write_markups = pdf::markup_write_task();

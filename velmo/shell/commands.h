@@ -49,6 +49,8 @@ Body history_travel, markup_cmd, markup_preview, markups_state;
 Body edit_pages;
 // Stamps and form fields (commands_stamps.cpp).
 Body find_fields, list_fields, list_stamps, stamp_spec;
+// Text recognition (commands_ocr.cpp).
+Body ocr_page, scan_region;
 
 }  // namespace commands
 }  // namespace velmo::shell

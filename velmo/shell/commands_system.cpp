@@ -32,7 +32,11 @@ platform::Reply build_info(CommandEnv& env, const json::JsonValue&) { return jso
 
 platform::Reply email_available(CommandEnv&, const json::JsonValue&) { return json_reply(nlohmann::json(true)); }
 
-platform::Reply ocr_available(CommandEnv&, const json::JsonValue&) { return json_reply(nlohmann::json(true)); }
+// Recognition is there when Tesseract has trained data for at least one language.
+platform::Reply ocr_available(CommandEnv& env, const json::JsonValue&) {
+  auto folder = tessdata_folder(env.env);
+  return json_reply(nlohmann::json(folder && !ocr_languages_in(*folder, kIso639Table).empty()));
+}
 
 platform::Reply ocr_languages(CommandEnv& env, const json::JsonValue&) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velmo/ocr/languages.h"
 #include "velmo/shell/environment.h"
 
 namespace velmo::shell {
@@ -41,6 +42,6 @@ std::vector<OcrLanguage> ocr_languages_in(const std::filesystem::path& tessdata,
 // else the first of the system's folders that exists.
 std::optional<std::filesystem::path> tessdata_folder(const EnvLookup& env);
 
-inline constexpr const char* kIso639Table = "/usr/share/iso-codes/json/iso_639-3.json";
+inline constexpr const char* kIso639Table = ocr::kIso639Table;
 
 }  // namespace velmo::shell

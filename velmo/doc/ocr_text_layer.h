@@ -1,0 +1,43 @@
+// The invisible text layer over scanned pages: every recognised word becomes
+// a text object drawn in render mode 3 (neither filled nor stroked), sized and
+// stretched to the word's box, so the page's words can be found, selected and
+// copied while the page looks as before.
+#pragma once
+
+#include <array>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "velmo/edit/redaction_records.h"
+#include "velmo/pdf/view_space.h"
+
+namespace velmo::pdf {
+struct EngineDoc;
+}
+
+namespace velmo::doc {
+
+// Replaces the invisible text of each page that has words with those words.
+// Words the standard fonts can show use Helvetica; the others a Unicode
+// TrueType font (Arial, else Segoe UI, through fontconfig), loaded once; when
+// neither can be embedded those words are left out. Errors: "page not found"
+// for an unknown uid, the page loader's and the font's error texts.
+std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages);
+
+// Whether every character can be drawn with the standard PDF fonts in
+// WinAnsiEncoding.
+bool fits_win_ansi(std::string_view text);
+
+// A displayed rectangle [x, y, w, h] as the page-space box (left, bottom,
+// right, top) of its four corners.
+std::array<double, 4> display_rect_to_page(const std::array<float, 4>& rect, const pdf::PageGeometry& geometry);
+
+// Each value minus the one before it (n − 1 values).
+std::vector<float> consecutive_gaps(const std::vector<float>& values);
+
+// Ascending IEEE 754 total order.
+void sort_f32(std::vector<float>& values);
+
+}  // namespace velmo::doc

@@ -1,0 +1,24 @@
+// OCR of one whole page, after its picture is made: the skip rule for pages
+// that already have text, one plain reading, the tiled reading when that found
+// little, and the words turned into view-space points.
+#pragma once
+
+#include <optional>
+
+#include "velmo/ocr/page_probe.h"
+#include "velmo/ocr/recogniser.h"
+
+namespace velmo::ocr {
+
+// A page with this many characters of text and nothing much else is skipped
+// when asked.
+inline constexpr std::uint64_t kSkipTextChars = 21;
+// Below this many words the plain reading gives way to the tiled one.
+inline constexpr std::size_t kEnoughWords = 150;
+
+// The page's words in view-space points, in the order recognition gave them;
+// none when the page was skipped.
+std::expected<std::optional<OcrWords>, std::string> recognise_page(Recogniser& engine, const OcrPagePicture& page,
+                                                                   const LanguageTag& language, bool skip_if_text);
+
+}  // namespace velmo::ocr
