@@ -30,7 +30,7 @@ std::string meta_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const c
   return std::string(text::trim_unicode_white_space(text));
 }
 
-std::uint64_t file_size(const std::filesystem::path& path) {
+std::uint64_t size_on_disk(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
@@ -62,7 +62,7 @@ nlohmann::ordered_json doc_properties_job(pdf::EngineDoc& doc) {
   const bool known = pdf->FPDF_GetFileVersion(document, &version);
   out["version"] = pdf_version_text(known, version);
   out["pages"] = std::max(0, pdf->FPDF_GetPageCount(document));
-  out["fileSize"] = file_size(doc.path);
+  out["fileSize"] = size_on_disk(doc.path);
   out["encrypted"] = doc.encrypted;
   out["pageSize"] = first_page_size(pdf, document);
   out["hasForm"] = doc.form.has_value();

@@ -42,7 +42,7 @@ std::expected<Document, std::string> ordered_pages(const pdfium::Pdfium& pdf, FP
       if (!blank) return std::unexpected(pdfium::last_error_text(pdf));
     }
   }
-  return ordered;
+  return std::move(*ordered);
 }
 
 }  // namespace
