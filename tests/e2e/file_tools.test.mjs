@@ -298,3 +298,34 @@ test('Page numbering comes back as ranges; properties and pictures of an open dr
   assert.deepEqual(readdirSync(pictures), []);
   assert.deepEqual(await call('outline_tree', { doc }), []);
 });
+
+/** Pixels of page 1 at 20 dpi whose red and blue differ: ink in colour, as markups are drawn. */
+function colouredPixels(file) {
+  const ppm = execFileSync('pdftoppm', ['-r', '20', '-f', '1', '-l', '1', file]);
+  const header = ppm.toString('latin1', 0, 40).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  let count = 0;
+  for (let i = header[0].length; i + 2 < ppm.length; i += 3) if (Math.abs(ppm[i] - ppm[i + 2]) > 60) count++;
+  return count;
+}
+
+test('Markups travel with exported pages as markups, and print onto n-up sheets', async () => {
+  const folder = freshFolder('markups');
+  const opened = await openLoaded(writePdf(path.join(folder, 'Marked.pdf'), { pages: 3 }));
+  const doc = opened.id;
+  const cloud = (page) => ({ kind: 'cloud', page, geom: { t: 'poly', pts: [[100, 100], [400, 100], [400, 300], [100, 300]] } });
+  await call('markup_cmd', { doc, cmd: { kind: 'add', drafts: [cloud(0), cloud(2)] } });
+  const uids = opened.pages.map((p) => p.uid);
+
+  const exported = path.join(folder, 'Marked (2 sheets).pdf');
+  await call('export_pages', { doc, uids: [uids[2], uids[1]], dest: exported });
+  const copy = await openLoaded(exported);
+  const markups = (await call('markups_state', { doc: copy.id })).markups;
+  assert.deepEqual(markups.map((m) => [m.kind, m.page]), [['cloud', 0]], 'only the chosen pages\' markups, once');
+  assert.equal((await call('markups_state', { doc })).markups.length, 2, 'the source keeps its own');
+
+  const sheets = path.join(folder, 'Marked (2 x 1 per sheet).pdf');
+  await call('n_up', { doc, cols: 2, rows: 1, booklet: false, dest: sheets });
+  assert.equal(pageCount(sheets), 2);
+  assert.ok(colouredPixels(sheets) > 20, 'the cloud is drawn into the sheet');
+  assert.equal(colouredPixels(writePdf(path.join(folder, 'Plain.pdf'), { pages: 2 })), 0);
+});
