@@ -32,6 +32,7 @@ bench: build
 	$(BUILD)/markup_write_bench
 	$(BUILD)/search_bench
 	$(BUILD)/page_edit_bench
+	$(BUILD)/files_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

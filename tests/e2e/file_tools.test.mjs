@@ -200,6 +200,8 @@ test('Repair writes a numbered copy each time; a hopeless file gives qpdf\'s wor
   assert.equal(await call('repair_pdf', { path: site, dest: null }), path.join(folder, 'Site (repaired) (2).pdf'));
   execFileSync('qpdf', ['--check', first]);
   assert.deepEqual(numbersOn(first, 2), [2]);
+  assert.equal(await refused(call('repair_pdf', { path: site, dest: site })),
+    "Choose another file name: Velmo can't write over the file it is reading from.");
   const noise = path.join(folder, 'noise.pdf');
   writeFileSync(noise, 'not a PDF at all');
   const error = await refused(call('repair_pdf', { path: noise, dest: null }));

@@ -13,6 +13,7 @@
 #include "velmo/files/attachments.h"
 #include "velmo/files/combine_job.h"
 #include "velmo/files/doc_properties.h"
+#include "velmo/files/doc_tools.h"
 #include "velmo/files/file_paths.h"
 #include "velmo/files/label_ranges.h"
 #include "velmo/files/mail_handoff.h"
@@ -351,24 +352,6 @@ std::expected<std::optional<std::string>, std::string> open_attachment_body(AppS
   return std::nullopt;
 }
 
-nlohmann::ordered_json doc_tools_json(const pdf::EngineDoc& d) {
-  const pdf::SecurityPlan& plan = d.save.security;
-  const bool set = plan.kind == pdf::SecurityPlan::Kind::set;
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["encrypted"] = d.encrypted;
-  out["protect"] = plan.kind == pdf::SecurityPlan::Kind::keep ? "keep" : set ? "set" : "remove";
-  out["openPassword"] = set && !plan.value.userPassword.empty();
-  out["restricted"] = set && !plan.value.ownerPassword.empty();
-  if (d.save.optimize) {
-    out["optimize"] = nlohmann::ordered_json::object();
-    out["optimize"]["linearize"] = d.save.optimize->linearize;
-  } else {
-    out["optimize"] = nullptr;
-  }
-  out["mail"] = true;
-  return out;
-}
-
 }  // namespace
 
 platform::Reply combine_files(CommandEnv& env, const json::JsonValue& args) {
@@ -403,7 +386,7 @@ platform::Reply doc_tools(CommandEnv& env, const json::JsonValue& args) {
   auto doc = in.get<DocId>("doc");
   if (!in) return in.error();
   return json_reply(engine_of(env).with_doc<nlohmann::ordered_json>(
-      *doc, [](pdf::EngineDoc& d) -> EngineResult<nlohmann::ordered_json> { return doc_tools_json(d); }));
+      *doc, [](pdf::EngineDoc& d) -> EngineResult<nlohmann::ordered_json> { return files::doc_tools_job(d); }));
 }
 
 platform::Reply email_copy(CommandEnv& env, const json::JsonValue& args) {
