@@ -107,7 +107,7 @@ void Combine(benchmark::State& state) {
     benchmark::DoNotOptimize(combined);
   }
 }
-BENCHMARK(Combine)->Name("Combine/50x20")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Combine)->Name("Combine/50x20")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void NUp(benchmark::State& state) {
   const std::string set = drawing(300, 200);
@@ -119,7 +119,7 @@ void NUp(benchmark::State& state) {
     benchmark::DoNotOptimize(imposed);
   }
 }
-BENCHMARK(NUp)->Name("NUp/300")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(NUp)->Name("NUp/300")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 constexpr int kExportPages = 100;
 constexpr double kScale150Dpi = 150.0 / 72.0;

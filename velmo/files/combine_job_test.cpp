@@ -51,15 +51,22 @@ std::string bmp_file(int width, int height) {
   return file;
 }
 
+// The smallest GIF there is: one transparent pixel.
+const std::string kTransparentDotGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x21\xF9\x04\x01\x00\x00\x00\x00"
+    "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+    43);
+
 TEST(CombineJob, PicturesBecomeA4FittedPagesInTheirOwnOrientation) {
   auto bytes = combine({{"/in/photo.png", picture_file(4000, 3000, "png")},
                         {"/in/portrait.jpg", picture_file(3000, 4000, "jpg")},
                         {"/in/wide.tif", picture_file(1200, 600, "tif")},
                         {"/in/small.webp", webp_file(100, 50)},
-                        {"/in/tiny.bmp", bmp_file(8, 6)}});
+                        {"/in/tiny.bmp", bmp_file(8, 6)},
+                        {"/in/dot.gif", kTransparentDotGif}});
   const fs::path out = written("pictures.pdf", bytes);
   EXPECT_EQ(page_sizes(out), (std::vector<std::string>{"793.333 x 595", "595 x 793.333", "842 x 421",
-                                                        "75 x 37.5", "6 x 4.5"}));
+                                                        "75 x 37.5", "6 x 4.5", "1 x 1"}));
   // Each page holds its picture at the picture's own resolution.
   const std::string images = output_of("pdfimages -list " + quoted(out));
   EXPECT_NE(images.find(" 4000  3000 "), std::string::npos) << images;
