@@ -1,6 +1,7 @@
 #include <regex>
 
 #include <sodium.h>
+#include <webp/encode.h>
 
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/doc_test_support.h"
@@ -169,7 +170,26 @@ TEST(Pictures, PngJpegAndTiffBytesDecodeToTheirPixelSize) {
     EXPECT_EQ(decoded->height, 5u) << format;
     EXPECT_EQ(decoded->rgba.size(), 7u * 5 * 4) << format;
   }
+  // WebP through libwebp's own encoder, GIF as a hand-made 2 x 1 picture (one red, one transparent pixel).
+  std::uint8_t* webp = nullptr;
+  const std::size_t webp_size = WebPEncodeLosslessRGBA(pixels.data(), 7, 5, 7 * 4, &webp);
+  ASSERT_GT(webp_size, 0u);
+  auto from_webp = decode_picture_bytes(std::string(reinterpret_cast<char*>(webp), webp_size));
+  WebPFree(webp);
+  ASSERT_TRUE(from_webp) << from_webp.error();
+  EXPECT_EQ(from_webp->width, 7u);
+  EXPECT_EQ(from_webp->rgba[0], 128);
+  const std::string gif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                        "\x21\xf9\x04\x01\x00\x00\x01\x00"
+                        "\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00\x3b", 43);
+  auto from_gif = decode_picture_bytes(gif);
+  ASSERT_TRUE(from_gif) << from_gif.error();
+  EXPECT_EQ(from_gif->width, 2u);
+  EXPECT_EQ(from_gif->height, 1u);
+  EXPECT_EQ(std::vector<std::uint8_t>(from_gif->rgba.begin(), from_gif->rgba.end()),
+            (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 0}));
   EXPECT_FALSE(decode_picture_bytes("GIF89a broken"));
+  EXPECT_FALSE(decode_picture_bytes("plain text"));
 }
 
 TEST(Reload, NewBytesReplaceTheDocumentUnlessTheyLosePages) {

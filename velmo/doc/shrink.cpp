@@ -1,96 +1,12 @@
 #include "velmo/doc/shrink.h"
 
-#include <cstring>
-
 #include <sodium.h>
-#include <stb/stb_image.h>
-#include <tiffio.h>
 
-#include "velmo/pdf/picture_codec.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/utf16.h"
 
 namespace velmo::doc {
 namespace {
-
-// Far more than any sheet picture; keeps a hostile header from asking for
-// gigabytes.
-constexpr std::uint64_t kDecodeLimit = 1'073'741'824;
-
-bool is_png(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n"; }
-bool is_tiff(std::string_view bytes) {
-  return bytes.size() >= 4 && (bytes.substr(0, 4) == std::string_view("II*\0", 4) ||
-                               bytes.substr(0, 4) == std::string_view("MM\0*", 4));
-}
-
-// libtiff reads through these from a buffer in memory.
-struct TiffSource {
-  std::string_view bytes;
-  toff_t offset = 0;
-};
-tsize_t tiff_read(thandle_t handle, tdata_t out, tsize_t size) {
-  auto* source = static_cast<TiffSource*>(handle);
-  if (source->offset >= source->bytes.size()) return 0;
-  const auto n = std::min<toff_t>(static_cast<toff_t>(size), source->bytes.size() - source->offset);
-  std::memcpy(out, source->bytes.data() + source->offset, n);
-  source->offset += n;
-  return static_cast<tsize_t>(n);
-}
-tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
-toff_t tiff_seek(thandle_t handle, toff_t offset, int whence) {
-  auto* source = static_cast<TiffSource*>(handle);
-  toff_t base = whence == SEEK_CUR ? source->offset : whence == SEEK_END ? source->bytes.size() : 0;
-  source->offset = base + offset;
-  return source->offset;
-}
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t handle) { return static_cast<TiffSource*>(handle)->bytes.size(); }
-int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void tiff_unmap(thandle_t, tdata_t, toff_t) {}
-
-std::expected<Picture, std::string> decode_tiff(std::string_view bytes) {
-  TiffSource source{bytes};
-  TIFFSetErrorHandler(nullptr);
-  TIFFSetWarningHandler(nullptr);
-  TIFF* tiff = TIFFClientOpen("picture", "rm", &source, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
-                              tiff_map, tiff_unmap);
-  if (!tiff) return std::unexpected(std::string("not a readable TIFF picture"));
-  std::uint32_t width = 0, height = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-  if (width == 0 || height == 0 || std::uint64_t{width} * height * 4 > kDecodeLimit) {
-    TIFFClose(tiff);
-    return std::unexpected(std::string("the TIFF picture has no usable size"));
-  }
-  std::vector<std::uint32_t> raster(std::size_t{width} * height);
-  const int read = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
-  TIFFClose(tiff);
-  if (!read) return std::unexpected(std::string("the TIFF picture's pixels could not be read"));
-  Picture picture{width, height, std::vector<std::uint8_t>(raster.size() * 4)};
-  for (std::size_t i = 0; i < raster.size(); ++i) {
-    picture.rgba[i * 4 + 0] = static_cast<std::uint8_t>(TIFFGetR(raster[i]));
-    picture.rgba[i * 4 + 1] = static_cast<std::uint8_t>(TIFFGetG(raster[i]));
-    picture.rgba[i * 4 + 2] = static_cast<std::uint8_t>(TIFFGetB(raster[i]));
-    picture.rgba[i * 4 + 3] = static_cast<std::uint8_t>(TIFFGetA(raster[i]));
-  }
-  return picture;
-}
-
-std::expected<Picture, std::string> decode_with_stb(std::string_view bytes) {
-  int width = 0, height = 0, channels = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    return std::unexpected(std::string(stbi_failure_reason() ? stbi_failure_reason() : "unknown picture format"));
-  if (std::uint64_t(width) * std::uint64_t(height) * 4 > kDecodeLimit)
-    return std::unexpected(std::string("the picture is too large"));
-  stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-  if (!pixels) return std::unexpected(std::string(stbi_failure_reason() ? stbi_failure_reason() : "unreadable picture"));
-  Picture picture{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                  std::vector<std::uint8_t>(pixels, pixels + std::size_t(width) * height * 4)};
-  stbi_image_free(pixels);
-  return picture;
-}
 
 std::expected<std::string, std::string> decode_base64(std::string_view text) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
@@ -105,17 +21,6 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
 }
 
 }  // namespace
-
-std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes) {
-  if (bytes.empty()) return std::unexpected(std::string("the picture is empty"));
-  if (is_png(bytes)) {
-    auto png = pdf::decode_png_rgba(bytes, kDecodeLimit);
-    if (!png) return std::unexpected(png.error());
-    return Picture{png->width, png->height, std::move(png->pixels)};
-  }
-  if (is_tiff(bytes)) return decode_tiff(bytes);
-  return decode_with_stb(bytes);
-}
 
 std::expected<void, std::string> new_image_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page,
                                                   const Picture& picture, float width, float height) {

@@ -95,16 +95,25 @@ TEST(PageJobs, UndoAndRedoTravelTheHistoryAndKeepTheSavedPosition) {
   ASSERT_TRUE(redone) << redone.error();
   EXPECT_EQ(uids_of(redone->pages), (std::vector<std::uint32_t>{4, 3, 2, 1}));
   EXPECT_TRUE(redone->dirty);
-  EXPECT_EQ(error_of(EditResult(std::unexpected(travel(doc, TravelDirection::redo).error()))), "nothing to redo");
+  auto nothing = travel(doc, TravelDirection::redo);
+  EXPECT_EQ(nothing ? std::string("redone") : nothing.error(), "nothing to redo");
 
-  // Two undos, then a new step: both undone steps go, with the saved state among them.
+  // Saved after a second step (as the save pipeline records it), two undos,
+  // then a new step: the saved state was among the dropped steps.
   ASSERT_TRUE(run_job(doc, [](DocLookup d) { return rotate_job(d, {1}, 1); }));
+  ASSERT_TRUE(on_doc<bool>(doc, [](EngineDoc& d) -> EngineResult<bool> {
+    d.history.saved = d.history.undo.size();
+    return true;
+  }));
   ASSERT_TRUE(travel(doc, TravelDirection::undo));
   ASSERT_TRUE(travel(doc, TravelDirection::undo));
-  ASSERT_TRUE(run_job(doc, [](DocLookup d) { return rotate_job(d, {2}, 1); }));
+  auto step = run_job(doc, [](DocLookup d) { return rotate_job(d, {2}, 1); });
+  ASSERT_TRUE(step) << step.error();
+  EXPECT_TRUE(step->dirty);
   auto back = travel(doc, TravelDirection::undo);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(uids_of(back->pages), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(back->dirty);  // the saved state can no longer be reached
   struct Lists {
     std::size_t undo = 0, redo = 0;
     std::optional<std::size_t> saved;
