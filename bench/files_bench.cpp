@@ -166,7 +166,7 @@ BENCHMARK(ExportPngPdftoppm)->Name("ExportPng/100 (pdftoppm -r 150 -png)")->Unit
 // About 100 MB of line work on 40 sheets, every cross-reference offset wrong.
 fs::path damaged_100mb() {
   return written_once("damaged-100mb.pdf", [] {
-    std::string bytes = drawing(40, 60'000);
+    std::string bytes = drawing(40, 115'000);
     const std::size_t xref = bytes.rfind("xref\n");
     for (std::size_t at = bytes.find(" 00000 n", xref); at != std::string::npos; at = bytes.find(" 00000 n", at + 1))
       bytes.replace(at - 10, 10, "0000000003");
