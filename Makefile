@@ -35,6 +35,7 @@ bench: build
 	$(BUILD)/remap_bench
 	$(BUILD)/redact_bench
 	$(BUILD)/ocr_bench
+	$(BUILD)/files_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

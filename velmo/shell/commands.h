@@ -41,6 +41,9 @@ Body forget_versions, save_doc;
 
 // Redaction marks and report (commands_redact.cpp).
 Body redaction_marks, redaction_report;
+// File tools (commands_files.cpp).
+Body combine_files, compress_preview, doc_properties, doc_tools, email_copy, export_pages, label_ranges,
+    list_attachments, n_up, open_attachment, outline_tree, repair_pdf, save_attachment, save_pictures;
 
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;

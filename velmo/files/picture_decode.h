@@ -1,0 +1,26 @@
+// Decoding picture files by their content (PNG, JPEG, TIFF, WebP, GIF, BMP)
+// into 8-bit RGBA, for pictures that become pages.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::files {
+
+struct DecodedPicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // rows top first, 4 bytes per pixel
+};
+
+// Pictures that would need more than this much memory as RGBA are refused.
+inline constexpr std::uint64_t kPictureDecodeLimit = 1ull << 30;
+
+// The first frame of an animated GIF or WebP. Error: the decoder's text, or
+// one that says the format is not one of the six.
+std::expected<DecodedPicture, std::string> decode_picture(std::string_view bytes);
+
+}  // namespace velmo::files
