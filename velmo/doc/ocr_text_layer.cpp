@@ -22,11 +22,6 @@ constexpr double kBaselineDepth = 0.8;  // of the word's height, from its top
 constexpr double kLeastNaturalWidth = 0.01;
 constexpr double kNarrowest = 0.2, kWidest = 5.0;
 
-// The characters WinAnsiEncoding places in 0x80 to 0x9F.
-constexpr std::u32string_view kWinAnsiHighCharacters =
-    U"\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D\u2018\u2019\u201C\u201D"
-    U"\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u017E\u0178";
-
 // The two fonts of a text layer, each loaded at most once per call.
 class LayerFonts {
  public:
@@ -149,15 +144,6 @@ std::expected<void, std::string> add_page_words(pdf::EngineDoc& doc, LayerFonts&
 
 }  // namespace
 
-bool fits_win_ansi(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    auto c = text::next_code_point(text, pos);
-    if (!c) return false;
-    const bool plain = (*c >= 0x20 && *c <= 0x7E) || (*c >= 0xA0 && *c <= 0xFF);
-    if (!plain && kWinAnsiHighCharacters.find(*c) == std::u32string_view::npos) return false;
-  }
-  return true;
-}
 
 std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages) {
   LayerFonts fonts(doc.pdf, doc.handle());

@@ -4,6 +4,8 @@
 // copied while the page looks as before.
 #pragma once
 
+#include "velmo/text/win_ansi.h"
+
 #include <array>
 #include <expected>
 #include <string>
@@ -28,7 +30,7 @@ std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const
 
 // Whether every character can be drawn with the standard PDF fonts in
 // WinAnsiEncoding.
-bool fits_win_ansi(std::string_view text);
+using text::fits_win_ansi;
 
 // A displayed rectangle [x, y, w, h] as the page-space box (left, bottom,
 // right, top) of its four corners.

@@ -159,7 +159,7 @@ TEST(OcrTextLayer, ScannedSheetBecomesSearchableAfterRealOcrOnATurnedPage) {
 TEST(OcrTextLayer, SmallPieces) {
   EXPECT_TRUE(fits_win_ansi("A-101 café €5 “quoted”"));
   EXPECT_FALSE(fits_win_ansi("ΔΟΚΟΣ"));
-  EXPECT_FALSE(fits_win_ansi("tab\there"));
+  EXPECT_FALSE(fits_win_ansi("A\u0100"));
   EXPECT_EQ(consecutive_gaps({10, 25, 37}), (std::vector<float>{15, 12}));
   EXPECT_TRUE(consecutive_gaps({10}).empty());
   std::vector<float> values = {0.0f, -0.0f, std::nanf(""), -1.0f};

@@ -369,7 +369,6 @@ TEST(PageOps, OperationsOfLaterFeaturesSayTheyAreNotAvailableAndChangeNothing) {
     std::vector<DocOp> ops;
     ops.push_back(DocOp{op::ShrinkImages{150, 80}});
     ops.push_back(DocOp{op::Flatten{}});
-    ops.push_back(DocOp{op::SetRedactionState{}});
     std::vector<std::string> errors;
     for (const auto& o : ops) {
       auto r = apply_doc_op(d, o);

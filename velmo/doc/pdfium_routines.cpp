@@ -18,11 +18,6 @@ namespace velmo::doc {
 
 namespace {
 
-// The characters WinAnsiEncoding places at 0x80 to 0x9F.
-constexpr std::array<char32_t, 27> kWinAnsiExtras{
-    0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
-    0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-
 std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
   std::vector<unsigned char> out(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
@@ -127,15 +122,6 @@ std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfi
   return object;
 }
 
-bool fits_win_ansi(std::string_view utf8) {
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const char32_t c = text::next_code_point_or_replacement(utf8, pos);
-    if (c < 0x100) continue;
-    if (std::find(kWinAnsiExtras.begin(), kWinAnsiExtras.end(), c) == kWinAnsiExtras.end()) return false;
-  }
-  return true;
-}
 
 std::expected<FPDF_FONT, std::string> load_text_font(EngineDoc& doc, std::string_view text) {
   if (!fits_win_ansi(text)) return std::unexpected(std::string("Velmo can only place Latin text this way."));

@@ -4,6 +4,8 @@
 // objects.
 #pragma once
 
+#include "velmo/text/win_ansi.h"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -67,7 +69,7 @@ std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfi
                                                               const std::array<float, 4>& rect);
 
 // True when every character can be written by the standard PDF fonts.
-bool fits_win_ansi(std::string_view utf8);
+using text::fits_win_ansi;
 
 // Helvetica of the document, for Latin texts only; loaded once and kept in
 // the document's font cache, which is emptied whenever the document is

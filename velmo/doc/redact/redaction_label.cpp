@@ -11,10 +11,6 @@ namespace velmo::doc::redact {
 
 namespace {
 
-constexpr char32_t kWinAnsiExtras[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                       0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-
 constexpr float kMinLabelSize = 3;
 constexpr float kMaxLabelSize = 11;
 
@@ -37,14 +33,6 @@ pdfium::PageObject make_label(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
 
 }  // namespace
 
-bool fits_win_ansi(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = text::next_code_point_or_replacement(text, pos);
-    if (c < 0x100) continue;
-    if (std::find(std::begin(kWinAnsiExtras), std::end(kWinAnsiExtras), c) == std::end(kWinAnsiExtras)) return false;
-  }
-  return true;
-}
 
 std::expected<FPDF_FONT, std::string> TextFontCache::load_text_font(FPDF_DOCUMENT document, std::string_view text) {
   if (!fits_win_ansi(text)) return std::unexpected(std::string(kLatinOnly));

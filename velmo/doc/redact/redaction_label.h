@@ -3,6 +3,8 @@
 // redaction box once the content under it is gone.
 #pragma once
 
+#include "velmo/text/win_ansi.h"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -21,7 +23,7 @@ namespace velmo::doc::redact {
 inline constexpr const char* kLatinOnly = "Velmo can only place Latin text this way.";
 
 // Every character below U+0100 or one of the 27 WinAnsi extras.
-bool fits_win_ansi(std::string_view text);
+using text::fits_win_ansi;
 
 // Fonts loaded into one document, by key; closed with the cache.
 class TextFontCache {
