@@ -39,6 +39,9 @@ Body export_markups;
 // Saving and kept versions (commands_save.cpp).
 Body forget_versions, save_doc;
 
+// Comparing revisions (commands_compare.cpp).
+Body compare_changes, compare_text, render_overlay;
+
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;
 

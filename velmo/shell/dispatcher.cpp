@@ -24,7 +24,9 @@ namespace c = commands;
 constexpr std::array kCommands = {
     Command{"build_info", Sync, c::build_info},
     Command{"close_pdf", Sync, c::close_pdf},
+    Command{"compare_changes", Async, c::compare_changes},
     Command{"compare_order", Sync, c::compare_order},
+    Command{"compare_text", Async, c::compare_text},
     Command{"email_available", Sync, c::email_available},
     Command{"export_markups", Sync, c::export_markups},
     Command{"export_page_picture", Async, c::export_page_picture},
@@ -49,6 +51,7 @@ constexpr std::array kCommands = {
     Command{"perf_report", Sync, c::perf_report},
     Command{"redact_regex_error", Sync, c::redact_regex_error},
     Command{"render", Async, c::render},
+    Command{"render_overlay", Async, c::render_overlay},
     Command{"reveal", Sync, c::reveal},
     Command{"save_doc", Async, c::save_doc},
     Command{"search", Async, c::search},
