@@ -17,8 +17,7 @@ constexpr int kSecondQueue = 1;
 
 Bytes overlay_bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w, std::uint32_t h) {
   Bytes out = pdf::make_image_buffer(w, h);
-  const std::vector<std::uint8_t> pixels = overlay_diff(a, b, w, h);
-  std::copy(pixels.begin(), pixels.end(), out.begin() + pdf::kImageHeaderSize);
+  overlay_diff_into(a, b, w, h, out.data() + pdf::kImageHeaderSize);
   return out;
 }
 

@@ -115,4 +115,17 @@ TEST(DilateInk, ThreeByThreeMaximumClippedAtTheEdges) {
   EXPECT_TRUE(dilate_ink({}, 0, 4).empty());
 }
 
+TEST(InkMap, DivisionByAThousandIsExactForEveryColour) {
+  for (std::uint32_t x = 0; x <= 255'000; ++x) ASSERT_EQ(velmo::compare::div_1000(x), x / 1000) << x;
+}
+
+TEST(DilateInk, TwiceInOneGoEqualsTwoPasses) {
+  std::uint32_t seed = 12345;
+  for (auto [w, h] : {std::pair{1u, 1u}, {1u, 7u}, {7u, 1u}, {2u, 3u}, {4u, 4u}, {37u, 23u}}) {
+    InkMap ink(std::size_t{w} * h);
+    for (auto& v : ink) v = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24) & 0x81;
+    EXPECT_EQ(velmo::compare::dilate_ink_twice(ink, w, h), dilate_ink(dilate_ink(ink, w, h), w, h)) << w << "x" << h;
+  }
+}
+
 }  // namespace
