@@ -28,6 +28,7 @@ bench: build
 	bench/compare_renderers.sh $(BUILD)
 	$(BUILD)/markup_bench
 	$(BUILD)/markup_read_bench
+	$(BUILD)/compare_bench
 	$(BUILD)/save_bench
 	$(BUILD)/markup_write_bench
 	$(BUILD)/search_bench

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "velmo/compare/compare_commands.h"
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
 
@@ -40,7 +41,7 @@ inline fs::path undo_dir() {
 // engine thread tear PDFium down while the process is already exiting.
 inline EngineHandle& engine() {
   static EngineHandle* handle = [] {
-    auto started = start_engine({fs::path(TEST_BUILD_DIR) / "pdfium", undo_dir(), {}});
+    auto started = start_engine({fs::path(TEST_BUILD_DIR) / "pdfium", undo_dir(), velmo::compare::compare_functions()});
     if (!started) throw std::runtime_error(started.error());
     return new std::shared_ptr<EngineHandle>(*started);
   }()->get();

@@ -1,5 +1,6 @@
 #include "velmo/pdf/page_queries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stack>
@@ -127,6 +128,8 @@ void serve_overlay(EngineContext& engine, request::Overlay& r) {
   if (!size_a) return send_reply(r.reply, std::unexpected(size_a.error()));
   auto size_b = find_engine_page(engine, r.prev_doc, r.prev_page);
   if (!size_b) return send_reply(r.reply, std::unexpected(size_b.error()));
+  // An empty window has no pixels to compare; a render would still make one.
+  if (r.region.w == 0 || r.region.h == 0) return send_reply(r.reply, make_image_buffer(r.region.w, r.region.h));
   auto a = overlay_side(engine, r.doc, r.page, r.region);
   if (!a) return send_reply(r.reply, std::unexpected(a.error()));
   Region region_b = r.region;
@@ -134,7 +137,10 @@ void serve_overlay(EngineContext& engine, request::Overlay& r) {
   auto b = overlay_side(engine, r.prev_doc, r.prev_page, region_b);
   if (!b) return send_reply(r.reply, std::unexpected(b.error()));
   if (!engine.compare.overlay_diff) return send_reply(r.reply, std::unexpected(std::string(kCompareMissing)));
-  const std::uint32_t w = image_width(*a), h = image_height(*a);
+  // Both renders clamp the window the same way, so they agree in size; the
+  // comparison reads no further than the smaller of them.
+  const std::uint32_t w = std::min(image_width(*a), image_width(*b));
+  const std::uint32_t h = std::min(image_height(*a), image_height(*b));
   send_reply(r.reply, engine.compare.overlay_diff(a->data() + kImageHeaderSize, b->data() + kImageHeaderSize, w, h));
 }
 

@@ -44,6 +44,8 @@ Body redaction_marks, redaction_report;
 // File tools (commands_files.cpp).
 Body combine_files, compress_preview, doc_properties, doc_tools, email_copy, export_pages, label_ranges,
     list_attachments, n_up, open_attachment, outline_tree, repair_pdf, save_attachment, save_pictures;
+// Comparing revisions (commands_compare.cpp).
+Body compare_changes, compare_text, render_overlay;
 
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;

@@ -5,6 +5,7 @@
 #include <future>
 #include <system_error>
 
+#include "velmo/compare/compare_commands.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 #include "velmo/shell/app_folder.h"
 #include "velmo/shell/json/write.h"
@@ -108,7 +109,8 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_app(platform::Shell&
   if (!data_dir) return std::unexpected(data_dir.error());
   InstallFolders install = find_install_folders(inputs.program_folder, inputs.env("PATH"));
 
-  auto engine = pdf::start_engine(pdf::EngineConfig{install.pdfium_folder, *data_dir / "undo", {}});
+  auto engine =
+      pdf::start_engine(pdf::EngineConfig{install.pdfium_folder, *data_dir / "undo", compare::compare_functions()});
   if (!engine) return std::unexpected(engine.error());
 
   const bool test_mode = is_test_identifier(inputs.identifier);

@@ -17,6 +17,7 @@ import { TitleBar } from './TitleBar';
 import { Toasts } from './Toasts';
 import { ViewerControls } from './ViewerControls';
 import { ModeButtons, ToolBar } from './markup/ToolBar';
+import { CompareBar } from './CompareView';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -65,6 +66,7 @@ function Workspace({ doc }: { doc: DocState }) {
         <ModeButtons />
       </div>
       <ToolBar doc={doc} />
+      <CompareBar doc={doc} />
       <div className="workspace-row">
         {rail && !narrow && <Rail doc={doc} />}
         <div className="centre">

@@ -6,6 +6,8 @@ import { flushSync } from 'react-dom';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
 import { MarkupLayer } from './markup/MarkupLayer';
+import { comparePicture } from './compare';
+import { CompareMarks } from './CompareView';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
@@ -68,8 +70,13 @@ export function SheetView({ doc }: { doc: DocState }) {
   const tool = useStore((s) => s.tool);
   const wheel = useStore((s) => s.settings.wheel);
 
+  const mode = useStore((s) => s.mode);
   const page = doc.pages[doc.page];
-  const key = `${doc.id}:${page.uid}:${page.rev}:plain`;
+  // While comparing, the pictures may be the overlay or the previous sheet.
+  const comparing = comparePicture(doc, mode);
+  const fetchPicture = (region: engine.RenderRegion, kind: engine.RenderKind) =>
+    comparing ? comparing.fetch(region, kind) : engine.render(doc.id, doc.page, region, kind);
+  const key = `${doc.id}:${page.uid}:${page.rev}:${comparing?.source ?? 'plain'}`;
   const sheetId = `${doc.id}:${page.uid}:${page.w}x${page.h}`;
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
@@ -131,7 +138,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     let live = true;
     const request = async () => {
       const region = mainRegion(page, wanted);
-      const picture = await engine.render(doc.id, doc.page, region, 'main');
+      const picture = await fetchPicture(region, 'main');
       if (!live || !picture) return;
       // The new placement and the new pixels reach the screen in the same frame.
       flushSync(() =>
@@ -157,7 +164,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     const timer = setTimeout(async () => {
       const region = detailRegion(doc.view!, page, size, g);
       if (!region) return;
-      const picture = await engine.render(doc.id, doc.page, region, 'detail');
+      const picture = await fetchPicture(region, 'detail');
       if (!live || !picture) return;
       flushSync(() =>
         setDetail({ key, sheet: sheetId, asked: region.scale, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height }),
@@ -323,6 +330,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         hidden={!shownDetail}
         style={pictureStyle(view, shownDetail, true)}
       />
+      <CompareMarks doc={doc} view={view} />
       <MarkupLayer doc={doc} view={view} space={space} />
       {tool === 'select' &&
         !space &&

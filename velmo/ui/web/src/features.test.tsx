@@ -79,7 +79,7 @@ it.each([
   expect([store.getState().palette, store.getState().dialog, calls]).toEqual([false, null, []]);
 });
 
-it('shows every start-screen box disabled with its reason; a click or a drop on one opens nothing', async () => {
+it('shows every start-screen box whose task is not built disabled with its reason; a click or a drop on one opens nothing', async () => {
   store.setState({ ready: true });
   await show(async () => {
     const { StartScreen } = await import('./StartScreen');
@@ -88,16 +88,16 @@ it('shows every start-screen box disabled with its reason; a click or a drop on 
   const boxes = [...host.querySelectorAll<HTMLButtonElement>('[data-drop-box]')];
   expect(boxes.map((b) => [b.dataset.dropBox, b.getAttribute('aria-disabled'), b.title])).toEqual([
     ['combine', 'true', 'Combining files into one PDF is not available yet.'],
-    ['compare', 'true', 'Comparing revisions is not available yet.'],
+    ['compare', null, 'Drop files here, or click to choose them: compare'],
     ['compress', 'true', 'Compressing files is not available yet.'],
     ['sign', 'true', 'Signing is not available yet.'],
     ['images', 'true', 'Pictures to PDF is not available yet.'],
   ]);
   calls = [];
-  act(() => boxes[1].click());
+  act(() => boxes[0].click());
   const { homeAction } = await import('./handover');
   await homeAction('compress', ['/d/Big.pdf']);
-  expect(toastTitles()).toEqual(['Comparing revisions is not available yet', 'Compressing files is not available yet']);
+  expect(toastTitles()).toEqual(['Combining files into one PDF is not available yet', 'Compressing files is not available yet']);
   expect([store.getState().docs.length, calls]).toEqual([0, []]);
 });
 

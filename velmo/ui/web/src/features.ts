@@ -39,7 +39,7 @@ const READY: Record<Feature, boolean> = {
   scale: true,
   exportMarkups: true,
   combine: false,
-  compare: false,
+  compare: true,
   compress: false,
   sign: false,
   images: false,

@@ -6,7 +6,8 @@ import type { DragEvent as ShellDrag } from './engine';
 import { openPaths, pickAndOpen } from './actions';
 import { featureReady, whenReady } from './features';
 import { extension, uniquePaths } from './paths';
-import { getState, setState } from './store';
+import { compareFiles } from './compare';
+import { getState, setState, toast } from './store';
 
 export const GATHER_MS = 900;
 
@@ -32,11 +33,28 @@ export function installRunners(r: Partial<typeof runners>): void {
   Object.assign(runners, r);
 }
 
-export const explorerAction = (verb: Verb, paths: string[]) => runners.explorer(verb, paths);
+export const explorerAction = (verb: Verb, paths: string[]) =>
+  verb === 'compare' && featureReady('compare') ? compareFiles(paths) : runners.explorer(verb, paths);
 /** A drop box's task; a box whose task is not built yet says so instead of opening plain tabs. */
 export function homeAction(kind: DropBox, paths?: string[]): void | Promise<void> {
   if (!featureReady(kind)) return whenReady(kind, () => {});
+  if (kind === 'compare') return compareFromHome(paths ?? []);
   return runners.home(kind, paths ?? []);
+}
+
+// The start screen's compare box: one PDF opens and asks for its previous
+// revision; several compare the two newest.
+async function compareFromHome(paths: string[]): Promise<void> {
+  let pdfs = paths.filter((p) => extension(p) === 'pdf');
+  if (!paths.length) {
+    const picked = await engine
+      .openDialog({ multiple: true, filters: [{ name: 'PDF', extensions: ['pdf'] }] })
+      .catch(() => null);
+    if (picked === null) return;
+    pdfs = (Array.isArray(picked) ? picked : [picked]).filter((p) => extension(p) === 'pdf');
+  }
+  if (!pdfs.length) return toast('info', 'That needs a PDF', 'Drop a PDF here.');
+  await compareFiles(pdfs);
 }
 
 // ---------------------------------------------------------------------------

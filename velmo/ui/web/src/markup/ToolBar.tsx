@@ -2,8 +2,9 @@
 // the mode is Markup or Measure.
 import { useLayoutEffect, useRef } from 'react';
 import { setSetting } from '../actions';
-import { featureControl } from '../features';
-import { getState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
+import { chooseCompare } from '../compare';
+import { featureControl, whenReady } from '../features';
+import { activeDoc, getState, setState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
 import { setMode, setTool } from './editing';
 import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
 
@@ -11,7 +12,14 @@ const MODES: { mode: Mode; label: string; title: string }[] = [
   { mode: 'select', label: 'Select', title: 'Select (V)' },
   { mode: 'markup', label: 'Markup', title: 'Markup tools' },
   { mode: 'measure', label: 'Measure', title: 'Measuring tools' },
+  { mode: 'compare', label: 'Compare', title: 'Compare with a previous revision' },
 ];
+
+/** Compare mode needs a comparison: without one the previous revision is asked for. */
+function startCompareMode(): void {
+  const d = activeDoc(getState());
+  whenReady('compare', () => (d?.compare ? setState({ mode: 'compare', tool: 'select' }) : void chooseCompare()));
+}
 
 export function ModeButtons() {
   const mode = useStore((s) => s.mode);
@@ -24,7 +32,7 @@ export function ModeButtons() {
           className="m-btn sm"
           aria-pressed={mode === m.mode}
           title={m.title}
-          onClick={() => setMode(m.mode)}
+          onClick={() => (m.mode === 'compare' ? startCompareMode() : setMode(m.mode))}
         >
           {m.label}
         </button>

@@ -8,6 +8,8 @@ import { Icon } from '../ContextMenu';
 import { sheetScaleOf } from '../scale/applyScale';
 import { depthText, depthUnitFor, parseDepth } from '../scale/units';
 import { setState, useStore, type DocState } from '../store';
+import { compareOf } from '../compare';
+import { ComparePanel } from '../CompareView';
 import { focusListRow } from './listActions';
 import {
   asListMarkup,
@@ -38,6 +40,8 @@ export function ReviewPanel({ doc }: { doc: DocState }) {
         <ItemDetails key={selected[0].id} doc={doc} m={selected[0]} />
       ) : selected.length > 1 ? (
         <SelectionDetails doc={doc} items={selected} />
+      ) : mode === 'compare' && compareOf(doc) ? (
+        <ComparePanel doc={doc} c={compareOf(doc)!} />
       ) : (
         <>
           {styled && <ToolStyleSection key={tool} tool={tool} />}
