@@ -5,6 +5,7 @@ import * as engine from './engine';
 import * as actions from './actions';
 import * as view from './view';
 import * as markup from './markup/editing';
+import * as pages from './pages';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
@@ -22,12 +23,13 @@ declare global {
       engine: typeof engine;
       markup: typeof markup;
       snap: typeof snapStatus;
+      pages: typeof pages;
     };
   }
 }
 
 // For automated checks and diagnostics.
-window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus };
+window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, pages };
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);
