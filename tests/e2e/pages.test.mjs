@@ -1,0 +1,192 @@
+// The page tools in Chromium against the real back end of `velmo-test`: sheets
+// chosen in the rail, the page menu and keys send page edits, the page shows
+// the back end's new page list, markups stay on their sheets, and undo brings
+// the pages back as they were.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { openDrawingInPage, startPageSession } from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const makeFixture = path.join(buildDir, 'make_fixture');
+
+describe('page tools', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  let session, dir, page, act, toastTitles, clearToasts;
+  const file = () => path.join(dir, 'set.pdf');
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-pages-',
+      prepare: (folder) => {
+        dir = folder;
+        const made = spawnSync(makeFixture, ['drawing-set', path.join(folder, 'set.pdf'), '4'], { encoding: 'utf8' });
+        assert.equal(made.status, 0, made.stderr);
+      },
+    });
+    ({ page, act, toastTitles, clearToasts } = session);
+    await openDrawingInPage(page, file());
+  });
+
+  after(() => session?.close());
+
+  const doc = () =>
+    act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return { id: d.id, page: d.page, pages: d.pages, pageSel: d.pageSel, markups: d.markups, meta: d.meta };
+    });
+  const uids = async () => (await doc()).pages.map((p) => p.uid);
+  const thumb = (i) => page.locator('.rail-thumb').nth(i);
+  const thumbOf = (uid) => page.locator(`.rail-thumb[data-uid="${uid}"]`);
+  const menuItem = (name) => page.getByRole('menuitem', { name, exact: true });
+  const waitHistory = (n) =>
+    page.waitForFunction((n) => {
+      const s = window.__velmo.getState();
+      return s.docs.find((x) => x.id === s.active).meta.history.length === n;
+    }, n);
+
+  it('rotates, reorders and undoes through the rail menu, with markups on their sheets', async () => {
+    const start = await doc();
+    assert.equal(start.pages.length, 4);
+    const [u1, u2, u3, u4] = start.pages.map((p) => p.uid);
+    const { w, h } = start.pages[1];
+    assert.ok(w > h, 'the A1 sheets are landscape');
+
+    // A markup on the second sheet, to follow its page.
+    const added = await act(() =>
+      window.__velmo.actions.addMarkups([{ kind: 'cloud', page: 1, geom: { t: 'poly', pts: [[300, 300], [900, 300], [900, 700], [300, 700]] } }]),
+    );
+    const mid = added.created[0];
+    await waitHistory(1);
+
+    // Right click on the second sheet: "Rotate right".
+    await thumb(1).click({ button: 'right' });
+    await menuItem('Rotate right').click();
+    await waitHistory(2);
+    let now = await doc();
+    assert.deepEqual(now.pages.map((p) => p.uid), [u1, u2, u3, u4]);
+    assert.deepEqual([now.pages[1].w, now.pages[1].h], [h, w], 'the sheet turned a quarter');
+    assert.equal(now.meta.undoLabel, 'Rotate page');
+    assert.equal(now.markups.find((m) => m.id === mid).page, 1, 'the markup stays on its sheet');
+
+    // Sheets 3 and 4 chosen with a click and a Ctrl + click, then Move ▸ To the start.
+    await thumb(2).click();
+    await thumb(3).click({ modifiers: ['Control'] });
+    assert.deepEqual((await doc()).pageSel, [u3, u4]);
+    assert.equal(await page.locator('.rail-count').textContent(), '2 of 4 selected');
+    await thumb(3).click({ button: 'right' });
+    assert.equal(await menuItem('Delete sheets 3-4').isEnabled(), true);
+    await menuItem('Move').hover();
+    await menuItem('To the start').click();
+    await waitHistory(3);
+    now = await doc();
+    assert.deepEqual(now.pages.map((p) => p.uid), [u3, u4, u1, u2]);
+    assert.deepEqual(now.pageSel, [u3, u4], 'the moved sheets stay chosen');
+    assert.equal(now.markups.find((m) => m.id === mid).page, 3, 'the markup went with its sheet');
+    const railOrder = await page.locator('.rail-thumb').evaluateAll((els) => els.map((e) => Number(e.dataset.uid)));
+    assert.deepEqual(railOrder, [u3, u4, u1, u2], 'the rail shows the new order');
+
+    // Undo twice with the keys: the order, then the rotation.
+    await page.locator('body').click({ position: { x: 5, y: 5 } }).catch(() => {});
+    await page.keyboard.press('Control+z');
+    await waitHistory(2);
+    assert.deepEqual(await uids(), [u1, u2, u3, u4]);
+    await page.keyboard.press('Control+z');
+    await waitHistory(1);
+    now = await doc();
+    assert.deepEqual([now.pages[1].w, now.pages[1].h], [w, h], 'undo turned the sheet back');
+    assert.equal(now.markups.find((m) => m.id === mid).page, 1);
+    assert.deepEqual(now.markups.find((m) => m.id === mid).geom, added.changed[0].geom, 'the markup is where it was');
+  });
+
+  it('refuses to delete every sheet and sends nothing', async () => {
+    await clearToasts();
+    const before = await doc();
+    await thumb(0).click();
+    await page.keyboard.press('Control+a');
+    assert.equal((await doc()).pageSel.length, 4);
+    await thumb(0).click({ button: 'right' });
+    assert.equal(await menuItem('Cut sheets').isEnabled(), false);
+    assert.equal(await page.getByRole('menuitem', { name: /^Delete sheets 1-4/ }).isEnabled(), false);
+    await page.keyboard.press('Escape');
+    await thumb(0).focus();
+    await page.keyboard.press('Delete');
+    assert.deepEqual(await toastTitles(), ['A PDF needs at least one page']);
+    const after = await doc();
+    assert.deepEqual(after.pages, before.pages);
+    assert.equal(after.meta.history.length, before.meta.history.length);
+    await page.keyboard.press('Escape');
+    assert.deepEqual((await doc()).pageSel, []);
+  });
+
+  it('rotates the shown sheet with Ctrl+] on the sheet, duplicates and deletes from the rail keys', async () => {
+    const before = await doc();
+    const n = before.meta.history.length;
+    await page.getByTestId('sheet-view').click({ position: { x: 30, y: 30 } });
+    await page.keyboard.press('Control+BracketRight');
+    await waitHistory(n + 1);
+    const turned = (await doc()).pages[before.page];
+    assert.equal(turned.w, before.pages[before.page].h);
+
+    // Duplicate the second sheet with Ctrl+D in the rail; the copy comes right after it.
+    await thumb(1).click();
+    await page.keyboard.press('Control+d');
+    await waitHistory(n + 2);
+    let now = await doc();
+    assert.equal(now.pages.length, 5);
+    assert.equal(now.pages[0].uid, before.pages[0].uid);
+    assert.equal(now.pages[1].uid, before.pages[1].uid);
+    assert.ok(!before.pages.some((p) => p.uid === now.pages[2].uid), 'the copy is a new page');
+
+    // Delete the copy: the toast names it, and Undo brings it back.
+    await thumb(2).click();
+    await page.keyboard.press('Delete');
+    await waitHistory(n + 3);
+    now = await doc();
+    assert.equal(now.pages.length, 4);
+    assert.deepEqual(await toastTitles().then((t) => t.at(-1)), 'Deleted sheet 3');
+    await page.getByRole('button', { name: 'Undo', exact: true }).last().click();
+    await waitHistory(n + 2);
+    assert.equal((await doc()).pages.length, 5);
+  });
+
+  it('a refused edit shows the back end text and leaves the pages as they were', async () => {
+    await clearToasts();
+    const before = await doc();
+    const done = await act((uid) => window.__velmo.pages.replaceWithFile(undefined, [uid], '/nowhere/missing.pdf'), before.pages[0].uid);
+    assert.equal(done, false);
+    const titles = await toastTitles();
+    assert.deepEqual(titles, ["That didn't work"]);
+    const body = await act(() => window.__velmo.getState().toasts[0].body);
+    assert.ok(body.length > 0, 'the back end says why');
+    assert.deepEqual((await doc()).pages, before.pages);
+  });
+
+  it('the saved file has the pages in their new order and rotation', async () => {
+    const before = await doc();
+    const [a, b] = before.pages.map((p) => p.uid);
+    await act(([a, b]) => window.__velmo.pages.moveBefore(0, undefined, [b]), [a, b]);
+    await act((uid) => window.__velmo.pages.rotate(2, undefined, [uid]), b);
+    const out = path.join(dir, 'saved.pdf');
+    const saved = await act((out) => window.__velmo.actions.saveTo(window.__velmo.getState().active, out), out);
+    assert.equal(saved, true);
+    execFileSync('qpdf', ['--check', out]);
+    const info = execFileSync('pdfinfo', ['-f', '1', '-l', '10', out], { encoding: 'utf8' });
+    const rots = [...info.matchAll(/^Page\s+\d+ rot:\s+(\d+)/gm)].map((m) => Number(m[1]));
+    const shown = (await doc()).pages;
+    assert.equal(rots.length, shown.length);
+    // The first sheet (the moved one) was turned 180° on top of what it had.
+    assert.equal(rots[0] % 180, 0);
+    assert.deepEqual(
+      shown.map((p) => p.w > p.h),
+      [...info.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/gm)].map((m, i) =>
+        rots[i] % 180 === 0 ? Number(m[1]) > Number(m[2]) : Number(m[2]) > Number(m[1]),
+      ),
+      'each page is landscape or portrait in the file as it is shown',
+    );
+  });
+});
