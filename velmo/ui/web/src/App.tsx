@@ -9,6 +9,7 @@ import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
+import { PageScaleButton } from './scale/PageScaleButton';
 import { ScaleDialogHost } from './scale/ScaleDialog';
 import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
@@ -63,6 +64,8 @@ function Workspace({ doc }: { doc: DocState }) {
         <ViewerControls doc={doc} />
         <span className="toolbar-sep" />
         <ModeButtons />
+        <span className="toolbar-sep" />
+        <PageScaleButton doc={doc} />
       </div>
       <ToolBar doc={doc} />
       <div className="workspace-row">
