@@ -150,7 +150,7 @@ function MenuHost() {
       y={menu.y}
       items={menu.items}
       label={menu.label}
-      title={menu.kind === 'history' ? menu.label : undefined}
+      title={menu.kind === 'history' || menu.kind === 'pages' ? menu.label : undefined}
       rightMargin={menu.rightMargin}
       onClose={closeMenu}
     />

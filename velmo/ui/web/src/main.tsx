@@ -9,6 +9,7 @@ import * as pages from './pages';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
+import { bindPaste } from './pasteHandler';
 import { focusRect, getState, setState, subscribe } from './store';
 import { applyTheme, setWindowWidth } from './theme';
 
@@ -50,10 +51,11 @@ if (engine.isDesktop) {
 setWindowWidth(window.innerWidth || 1440);
 window.addEventListener('resize', () => setWindowWidth(window.innerWidth));
 const unbindKeys = bindKeys();
+const unbindPaste = bindPaste();
 
 actions
   .startPage()
-  .then((stop) => window.addEventListener('pagehide', () => (stop(), unbindKeys()), { once: true }))
+  .then((stop) => window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true }))
   .catch((e) => {
     console.error(`the page could not start: ${engine.errText(e)}`);
     setState({ ready: true });

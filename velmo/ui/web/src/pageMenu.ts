@@ -104,7 +104,7 @@ export function showPageMenu(docId: number, index: number, x: number, y: number)
   if (!uids.length) return;
   const at = uids.length === 1 ? firstIndex(d, uids) : -1;
   const title = at >= 0 ? `Sheet ${d.pages[at].label || at + 1}` : `${uids.length} sheets`;
-  openMenu({ kind: 'page', x, y, label: title, items: pageMenuItems(d, uids) });
+  openMenu({ kind: 'pages', x, y, label: title, items: pageMenuItems(d, uids) });
 }
 
 /**
