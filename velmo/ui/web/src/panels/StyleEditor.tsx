@@ -284,7 +284,7 @@ function EndPicker({ label, value, onPick }: { label: string; value: Style['head
 }
 
 /** A swatch button that opens the palette, the recent colours and a hex field. */
-function ColorButton(props: { label: string; color: Rgb | null; allowNone?: boolean; onPick: (c: Rgb | null) => void }) {
+export function ColorButton(props: { label: string; color: Rgb | null; allowNone?: boolean; onPick: (c: Rgb | null) => void }) {
   const { label, color, allowNone, onPick } = props;
   const [open, setOpen] = useState(false);
   const recent = useStore((s) => s.settings.recentColors);
