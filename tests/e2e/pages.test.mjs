@@ -42,7 +42,8 @@ describe('page tools', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, ()
   const uids = async () => (await doc()).pages.map((p) => p.uid);
   const thumb = (i) => page.locator('.rail-thumb').nth(i);
   const thumbOf = (uid) => page.locator(`.rail-thumb[data-uid="${uid}"]`);
-  const menuItem = (name) => page.getByRole('menuitem', { name, exact: true });
+  // An item's accessible name also holds its keys; its label is the part to match.
+  const menuItem = (name) => page.locator('[role="menuitem"]').filter({ has: page.locator(`.ctx-label:text-is(${JSON.stringify(name)})`) });
   const waitHistory = (n) =>
     page.waitForFunction((n) => {
       const s = window.__velmo.getState();
@@ -111,7 +112,7 @@ describe('page tools', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, ()
     assert.equal((await doc()).pageSel.length, 4);
     await thumb(0).click({ button: 'right' });
     assert.equal(await menuItem('Cut sheets').isEnabled(), false);
-    assert.equal(await page.getByRole('menuitem', { name: /^Delete sheets 1-4/ }).isEnabled(), false);
+    assert.equal(await menuItem('Delete sheets 1-4').isEnabled(), false);
     await page.keyboard.press('Escape');
     await thumb(0).focus();
     await page.keyboard.press('Delete');
@@ -169,8 +170,11 @@ describe('page tools', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, ()
   it('the saved file has the pages in their new order and rotation', async () => {
     const before = await doc();
     const [a, b] = before.pages.map((p) => p.uid);
-    await act(([a, b]) => window.__velmo.pages.moveBefore(0, undefined, [b]), [a, b]);
-    await act((uid) => window.__velmo.pages.rotate(2, undefined, [uid]), b);
+    assert.equal(await act(([a, b]) => window.__velmo.pages.moveBefore(0, undefined, [b]), [a, b]), true);
+    assert.equal(await act((uid) => window.__velmo.pages.rotate(1, undefined, [uid]), b), true);
+    const edited = await doc();
+    assert.deepEqual(edited.meta.history.slice(-2), ['Move pages', 'Rotate page']);
+    assert.equal(edited.pages[0].uid, b);
     const out = path.join(dir, 'saved.pdf');
     const saved = await act((out) => window.__velmo.actions.saveTo(window.__velmo.getState().active, out), out);
     assert.equal(saved, true);
@@ -179,8 +183,8 @@ describe('page tools', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, ()
     const rots = [...info.matchAll(/^Page\s+\d+ rot:\s+(\d+)/gm)].map((m) => Number(m[1]));
     const shown = (await doc()).pages;
     assert.equal(rots.length, shown.length);
-    // The first sheet (the moved one) was turned 180° on top of what it had.
-    assert.equal(rots[0] % 180, 0);
+    // The moved sheet, first now, was turned a quarter: the file says so.
+    assert.equal(rots[0] % 180, 90);
     assert.deepEqual(
       shown.map((p) => p.w > p.h),
       [...info.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/gm)].map((m, i) =>

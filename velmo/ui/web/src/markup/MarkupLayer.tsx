@@ -24,6 +24,7 @@ import {
 } from './editing';
 import { handlesOf, overlaps, rectOf, reshape, translate, type Geom } from './geometry';
 import { areaText, lengthText, pathLength, polygonArea } from './labels';
+import { railKeyAction } from '../pageMenu';
 import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
 import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
 import { TextEditor } from './TextEditor';
@@ -61,6 +62,13 @@ const keysBelongElsewhere = () =>
   !!(document.activeElement as HTMLElement | null)?.matches(
     'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *',
   );
+
+/** Keys the sheets rail takes for its page tools while it has the focus. */
+function railTakes(e: KeyboardEvent): boolean {
+  const active = getState().active;
+  const inRail = !!(document.activeElement as HTMLElement | null)?.closest?.('.rail');
+  return inRail && active !== null && railKeyAction(e, active) !== null;
+}
 
 // Word boxes of the last six sheets, for the text-markup tools.
 const wordCache = new Map<string, Float32Array>();
@@ -439,7 +447,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   keyState.current = { apply, cancelDrag, ctx, tool };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (keysBelongElsewhere() || getState().editing !== null) return;
+      if (keysBelongElsewhere() || getState().editing !== null || railTakes(e)) return;
       const k = keyState.current;
       const d = drawingRef.current;
       const stop = () => {
