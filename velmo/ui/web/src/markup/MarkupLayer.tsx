@@ -487,7 +487,13 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   // Drawing
 
   const previewsShown = [...previews, ...heldShown.filter((h) => !previews.some((p) => idOf(p) === idOf(h)))];
-  const replacedKey = previewsShown.map(idOf).join(',');
+  // Only previews of stored markups replace them; the preview of a new drawing
+  // leaves the stored list as it is, so 5,000 markups are not walked per move.
+  const pageIds = useMemo(() => new Set(onPage.map(idOf)), [onPage]);
+  const replacedKey = previewsShown
+    .map(idOf)
+    .filter((id) => pageIds.has(id))
+    .join(',');
   const interactive = tool === 'select' && !space && editing === null;
   const moveIds = useMemo(() => new Set(moveShown?.ids ?? []), [moveShown]);
   const offsetOf = (m: Markup): Point | null => (moveIds.has(idOf(m)) ? moveShown!.d : null);
@@ -498,6 +504,10 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     return onPage.filter((m) => !replaced.has(idOf(m)));
   }, [onPage, replacedKey]);
   const pagePreviews = previewsShown.filter((m) => m.page === doc.page);
+  const selectedOnPage = useMemo(() => {
+    const chosen = new Set(selected);
+    return chosen.size ? onPage.filter((m) => chosen.has(idOf(m))) : [];
+  }, [onPage, selected]);
   const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
   const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
   const pointerLive = tool !== 'pan' && !space;
@@ -541,9 +551,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
           <Outline geom={reshaping.geom} kind={reshaping.kind} sx={sx} />
         )}
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
-        {onPage
-          .filter((m) => selected.includes(idOf(m)))
-          .map((m) => {
+        {selectedOnPage.map((m) => {
             const preview = previewsShown.find((p) => idOf(p) === idOf(m));
             const off = preview ? null : offsetOf(m);
             const b = bboxOf(preview ?? m);
