@@ -7,14 +7,16 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession } from './support.mjs';
+import { commandMissing, openDrawingInPage, startPageSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
 const makeFixture = path.join(buildDir, 'make_fixture');
 
-describe('page tools', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+const skip = !existsSync(velmoTest) ? `no ${velmoTest}` : await commandMissing(buildDir, 'edit_pages');
+
+describe('page tools', { skip: skip ?? false }, () => {
   let session, dir, page, act, toastTitles, clearToasts;
   const file = () => path.join(dir, 'set.pdf');
 

@@ -9,19 +9,20 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { reported, startXvfb, stopChild } from './support.mjs';
+import { commandMissing, reported, startXvfb, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
 const run = promisify(execFile);
 
+const skip = !existsSync(velmoTest) ? `no ${velmoTest}` : await commandMissing(buildDir, 'edit_pages');
 const children = [];
 let dir;
 let display;
 
 before(async () => {
-  if (!existsSync(velmoTest)) return;
+  if (skip) return;
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-pages-'));
   display = await startXvfb(children);
 });
@@ -50,7 +51,7 @@ function darkIn(shot, [x, y, w, h]) {
   return dark;
 }
 
-test('in the real window: after a rotate and a reorder the rail shows the new order', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, async () => {
+test('in the real window: after a rotate and a reorder the rail shows the new order', { skip: skip ?? false }, async () => {
   const file = path.join(dir, 'Set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '4']);
   const probe = path.join(dir, 'probe.js');
