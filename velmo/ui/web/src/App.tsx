@@ -5,6 +5,7 @@ import { Component, useEffect, type ReactNode } from 'react';
 import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
+import { PageDialogHost } from './PageDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
@@ -32,6 +33,7 @@ export function App() {
         <PasswordPrompt />
         <CloseGuard />
         <ScaleDialogHost />
+        <PageDialogHost />
         <MenuHost />
         <Busy />
       </div>

@@ -315,6 +315,11 @@ describe('page menu', () => {
     expect(item([3], 'to-end').disabled).toBe(true);
   });
 
+  it('Crop… opens the crop dialog with the chosen pages as its preset', () => {
+    item([2, 3], 'crop').run();
+    expect([store.getState().dialog, store.getState().presetPages]).toEqual(['crop', [1, 2]]);
+  });
+
   it('a right click acts on the selection when it holds the sheet, else on that sheet', () => {
     store.updateDoc(1, { pageSel: [3, 1] });
     expect(menu.menuPages(store.docById(1)!, 2)).toEqual([1, 3]);

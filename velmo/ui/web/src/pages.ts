@@ -3,7 +3,8 @@
 // editing; its reply (the new page list) is merged like any other change.
 import { create } from 'zustand';
 import * as engine from './engine';
-import { errText, type Edit, type PageInfo } from './engine';
+import { errText, type Edit, type LabelRange, type PageInfo, type Rect } from './engine';
+import { rangesToSend } from './pageLabels';
 import { fileName } from './paths';
 import { edit, undo } from './saving';
 import { docById, getState, setState, toast, updateDoc, type DocState } from './store';
@@ -343,4 +344,41 @@ export async function uprightLandscape(doc?: number): Promise<boolean> {
   const done = await send(d, { kind: 'upright' });
   if (done) toast('success', 'Landscape pages turned upright', undefined, undoAction);
   return done;
+}
+
+// ---------------------------------------------------------------------------
+// The crop and labels dialogs
+
+/** Margins typed in millimetres as [left, top, right, bottom] in points. */
+export const cropMargins = (mm: readonly number[]): Rect => mm.map((v) => (v * 72) / 25.4) as Rect;
+
+/** Crops with margins in millimetres, or with null to the drawn content. */
+export async function cropSheets(doc: number, uids: number[], mm: number[] | null): Promise<boolean> {
+  const d = docOf(doc);
+  if (!d || !uids.length) return false;
+  const change: Edit = mm ? { kind: 'crop', uids, margins: cropMargins(mm) } : { kind: 'cropToContent', uids, pad: 6 };
+  const done = await send(d, change);
+  if (done)
+    toast(
+      'success',
+      mm ? 'Sheets cropped' : 'White margins removed',
+      'Nothing is deleted: the hidden edges come back with Undo. Markups stay where they are on the drawing.',
+      undoAction,
+    );
+  return done;
+}
+
+export async function numberSheets(doc: number, ranges: LabelRange[]): Promise<boolean> {
+  const d = docOf(doc);
+  if (!d) return false;
+  const done = await send(d, { kind: 'setLabels', ranges: rangesToSend(ranges) });
+  if (done) toast('success', 'Sheets numbered', 'The names follow their sheets when you move them.', undoAction);
+  return done;
+}
+
+/** Opens a page dialog for the pages (their indexes go along as the preset). */
+export function openPageDialog(dialog: 'crop' | 'labels', doc?: number, uids?: number[]): void {
+  const d = docOf(doc);
+  if (!d) return;
+  setState({ dialog, presetPages: uids ? indexesOf(d, uids) : null });
 }
