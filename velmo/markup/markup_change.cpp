@@ -14,6 +14,7 @@ void set_frames(DocSession& session, const PageFrames& frames) {
   store.page_boxes = frames.boxes;
   store.sheet_scales = frames.scales;
   store.viewports = frames.viewports;
+  store.stash = frames.stash;
 }
 
 // Drops the redo labels; page-content ones leave the engine's redo list to empty.
@@ -56,6 +57,7 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
       store.sheet_scales[edit.page] = forwards ? edit.after : edit.before;
   if (step.pagesChanged)
     session.pages_changed = forwards ? step.pagesChanged->second : step.pagesChanged->first;
+  if (const auto& flag = forwards ? step.reviewRemovedAfter : step.reviewRemovedBefore) store.review_removed = *flag;
   change.scales = store.sheet_scales;
   change.created = std::move(created);
   return change;

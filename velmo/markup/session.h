@@ -48,13 +48,9 @@ struct DocSession {
 DocSession new_doc_session(std::string path, std::optional<std::string> password,
                            std::size_t page_count);
 
-// One page's markup data, as it travels when pages are copied.
-struct PageMarkupBundle {
-  std::optional<PageBox> box;
-  std::optional<Scale> scale;
-  std::vector<Viewport> viewports;
-  std::vector<Markup> markups;  // kinds other than `other`, in list order
-};
+// One page's markup data, as it travels when pages are copied: kinds other
+// than `other`, in list order.
+using PageMarkupBundle = PageMarkups;
 std::optional<PageMarkupBundle> markups_for_pages(const DocSession& session, std::uint32_t uid);
 
 // The private session of a document made of copied pages: one page per

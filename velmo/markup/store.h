@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,12 +48,27 @@ struct ScaleEdit {
   std::optional<Scale> after;
 };
 
+// The frame assumed for a page that cannot be read: US Letter, unturned.
+inline constexpr PageBox default_page_frame{0, 0, 612, 792, 0};
+
+// What one page carries: kept under its uid while the page is removed, and
+// handed to the pages that copies of it become.
+struct PageMarkups {
+  std::optional<PageBox> box;  // the frame the markups were drawn on; none: the default
+  std::optional<Scale> scale;
+  std::vector<Viewport> viewports;
+  std::vector<Markup> markups;  // id 0: a copy still to get an identity of its own
+  PageBox frame() const { return box.value_or(default_page_frame); }
+};
+using PageStash = std::map<std::uint32_t, PageMarkups>;
+
 // The per-page lists a page edit replaces as a whole.
 struct PageFrames {
   std::vector<std::uint32_t> uids;
   std::vector<PageBox> boxes;
   std::vector<std::optional<Scale>> scales;
   std::vector<std::vector<Viewport>> viewports;
+  PageStash stash;  // what removed pages carried, so undo brings it back
 };
 
 struct MarkupStep {
@@ -61,6 +77,10 @@ struct MarkupStep {
   std::vector<ScaleEdit> scaleEdits;
   std::optional<std::pair<PageFrames, PageFrames>> frames;  // page edits only
   std::optional<std::pair<bool, bool>> pagesChanged;        // page edits only
+  // The store's review-removed flag as undo and as redo leave it; none
+  // leaves it alone.
+  std::optional<bool> reviewRemovedBefore;
+  std::optional<bool> reviewRemovedAfter;
 };
 
 struct MarkupStore {
@@ -71,6 +91,10 @@ struct MarkupStore {
   std::vector<PageBox> page_boxes;
   std::vector<std::optional<Scale>> sheet_scales;
   std::vector<std::vector<Viewport>> viewports;
+  PageStash stash;     // part of the page state: what removed pages carried
+  PageStash incoming;  // copies waiting for their page to appear; kept out of history
+  // Review information was removed from every markup: the next save says so.
+  bool review_removed = false;
   LoadState load;
   std::vector<MarkupStep> steps;
   std::size_t cursor = 0;  // steps applied; those from here on can be redone

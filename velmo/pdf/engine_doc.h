@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "velmo/pdf/doc_history.h"
@@ -61,6 +62,17 @@ struct EngineDoc {
   std::map<std::uint32_t, std::map<std::uint32_t, int>> hidden_annots;
   bool markups_detached = false;
   std::string annotation_author = "Velmo";
+
+  // Pages taken out of the document and pages waiting to come in: a hidden
+  // second document, made on first use, only ever appended to and never
+  // saved; uid -> index of the uid's latest copy in it, and uid -> the label
+  // the page had when it went there.
+  std::optional<pdfium::Document> graveyard;
+  std::unordered_map<std::uint32_t, int> graveyard_index;
+  std::unordered_map<std::uint32_t, std::optional<std::string>> label_stash;
+  // Fonts loaded into this document, by key; they belong to the PDFium
+  // document and go when it is replaced.
+  std::map<std::string, pdfium::Font> fonts;
 
   SnapshotList snapshots;
   DocHistory history;

@@ -27,6 +27,7 @@ std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::si
   // Per-page caches and the form handle belong to the old document and go
   // before it.
   doc.rendered_page.clear();
+  doc.fonts.clear();
   doc.form.reset();
   doc.document = std::move(*loaded);
   if (doc.pdf->FPDF_GetFormType(doc.handle()) != FORMTYPE_NONE) {

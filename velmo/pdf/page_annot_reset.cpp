@@ -16,6 +16,8 @@ void reset_page_state(EngineDoc& doc) {
   const std::size_t count = doc.pages.size();
   doc.prepared.assign(count, true);
   doc.markup_lists.emplace(count);
+  // Hidden annotations are recorded by page index, which page edits change.
+  doc.hidden_annots.clear();
 }
 
 }  // namespace velmo::pdf

@@ -18,7 +18,8 @@ void remove_annots_by_index(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::vect
 
 // Every page counts as prepared (nothing left to hide before it is drawn) and
 // each page's list of app-markup annotations is empty; the lists exist from
-// then on, as if the markups had loaded with none of them in the file.
+// then on, as if the markups had loaded with none of them in the file. The
+// record of annotations hidden per page index goes too.
 void reset_page_state(EngineDoc& doc);
 
 }  // namespace velmo::pdf

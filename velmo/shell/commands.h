@@ -42,5 +42,8 @@ Body forget_versions, save_doc;
 // Markups (commands_markup.cpp).
 Body history_travel, markup_cmd, markup_preview, markups_state;
 
+// Page and document edits (commands_edit.cpp).
+Body edit_pages;
+
 }  // namespace commands
 }  // namespace velmo::shell

@@ -1,5 +1,6 @@
 // The markup commands: changes, history travel, the markups state and the
 // live preview of a draft.
+#include "velmo/edit/doc_history_hooks.h"
 #include "velmo/markup/commands.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
@@ -13,9 +14,9 @@ markup::CommandPrefs command_prefs(AppState& app) {
   return markup::CommandPrefs{std::move(prefs.author), markup::Units{prefs.length_unit, prefs.area_unit}};
 }
 
-// The page-content side of the shared history arrives with the page edits;
-// until then markup steps are all there is.
-markup::EngineHooks engine_hooks() { return {}; }
+// Page-edit steps of the shared history are undone and redone by the
+// document history on the engine.
+markup::EngineHooks engine_hooks(AppState& app) { return edit::doc_history_hooks(*app.engine); }
 
 }  // namespace
 
@@ -26,7 +27,7 @@ platform::Reply history_travel(CommandEnv& env, const json::JsonValue& args) {
   if (!in) return in.error();
   AppState& app = app_of(env);
   ChangeLock::Held held = app.change_lock.acquire();
-  return json_text_reply(markup::history_travel(*app.sessions, command_prefs(app), *doc, *by, engine_hooks()));
+  return json_text_reply(markup::history_travel(*app.sessions, command_prefs(app), *doc, *by, engine_hooks(app)));
 }
 
 platform::Reply markup_cmd(CommandEnv& env, const json::JsonValue& args) {
@@ -36,7 +37,7 @@ platform::Reply markup_cmd(CommandEnv& env, const json::JsonValue& args) {
   if (!in) return in.error();
   AppState& app = app_of(env);
   ChangeLock::Held held = app.change_lock.acquire();
-  return json_text_reply(markup::markup_cmd(*app.sessions, command_prefs(app), *doc, *cmd, engine_hooks()));
+  return json_text_reply(markup::markup_cmd(*app.sessions, command_prefs(app), *doc, *cmd, engine_hooks(app)));
 }
 
 platform::Reply markup_preview(CommandEnv& env, const json::JsonValue& args) {

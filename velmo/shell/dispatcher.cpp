@@ -25,6 +25,7 @@ constexpr std::array kCommands = {
     Command{"build_info", Sync, c::build_info},
     Command{"close_pdf", Sync, c::close_pdf},
     Command{"compare_order", Sync, c::compare_order},
+    Command{"edit_pages", Async, c::edit_pages},
     Command{"email_available", Sync, c::email_available},
     Command{"export_markups", Sync, c::export_markups},
     Command{"export_page_picture", Async, c::export_page_picture},

@@ -66,6 +66,13 @@ EngineResult<DocSaveData> fetch_doc_bytes(EngineHandle& engine, DocId doc, bool 
     data.options.security = d.save.security;
     data.options.prune = d.save.content_rewritten;
     data.options.optimize = d.save.optimize;
+    // Labels live in the page list (page edits change them there); the
+    // markup update writes them into the catalog.
+    const bool labelled = std::any_of(d.pages.begin(), d.pages.end(), [](const PageEntry& p) { return p.label; });
+    if (labelled || d.has_page_labels) {
+      data.labels.emplace();
+      for (const PageEntry& page : d.pages) data.labels->push_back(page.label);
+    }
     return data;
   });
 }

@@ -1,0 +1,180 @@
+// Turning, moving, removing, restoring, cropping and labelling pages. Removed
+// pages are copied into the graveyard before they go, so that restoring them
+// brings back the very same pages.
+#include <algorithm>
+#include <unordered_set>
+
+#include "velmo/doc/graveyard.h"
+#include "velmo/doc/pages.h"
+#include "velmo/pdf/history.h"
+#include "velmo/pdf/pdfium/pdfium_errors.h"
+
+namespace velmo::doc {
+namespace {
+
+std::expected<pdfium::Page, std::string> load_page_at(EngineDoc& doc, std::size_t index) {
+  return pdfium::load_page(doc.pdf, doc.handle(), static_cast<int>(index));
+}
+
+// The loaded page the viewer keeps would outlive what these operations
+// change under it (its index, its box, its turn).
+void forget_loaded_pages(EngineDoc& doc) { doc.rendered_page.clear(); }
+
+// Copies page `index` of `from` to position `at` of `to`.
+std::expected<void, std::string> import_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT to, FPDF_DOCUMENT from,
+                                             int index, int at) {
+  const int indexes[] = {index};
+  if (!pdf->FPDF_ImportPagesByIndex(to, from, indexes, 1, at)) return std::unexpected(pdfium::last_error_text(pdf));
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> page_index(const EngineDoc& doc, std::uint32_t uid) {
+  for (std::size_t i = 0; i < doc.pages.size(); ++i)
+    if (doc.pages[i].uid == uid) return i;
+  return std::unexpected(std::string(pdf::kPageNotFound));
+}
+
+std::expected<Box, std::string> current_crop_box(EngineDoc& doc, std::uint32_t uid) {
+  auto index = page_index(doc, uid);
+  if (!index) return std::unexpected(index.error());
+  auto page = load_page_at(doc, *index);
+  if (!page) return std::unexpected(page.error());
+  Box box{};
+  if (doc.pdf->FPDFPage_GetCropBox(page->get(), &box[0], &box[1], &box[2], &box[3])) return box;
+  if (doc.pdf->FPDFPage_GetMediaBox(page->get(), &box[0], &box[1], &box[2], &box[3])) return box;
+  return std::unexpected(std::string(kPageHasNoBox));
+}
+
+OpResult rotate_pages(EngineDoc& doc, const op::Rotate& rotate) {
+  forget_loaded_pages(doc);
+  for (std::uint32_t uid : rotate.uids) {
+    auto index = page_index(doc, uid);
+    if (!index) return std::unexpected(index.error());
+    auto page = load_page_at(doc, *index);
+    if (!page) return std::unexpected(page.error());
+    int current = doc.pdf->FPDFPage_GetRotation(page->get());
+    if (current < 0 || current > 3) current = 0;
+    // The low two bits of the sum: -1 turn from 0 gives 3.
+    const auto turned = static_cast<std::uint32_t>(current) + static_cast<std::uint32_t>(rotate.quarter_turns);
+    doc.pdf->FPDFPage_SetRotation(page->get(), static_cast<int>(turned & 3u));
+  }
+  pdf::refresh_page_sizes(doc, rotate.uids);
+  return DocOp{op::Rotate{rotate.uids, -rotate.quarter_turns}};
+}
+
+OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
+  std::vector<std::uint32_t> before;
+  before.reserve(doc.pages.size());
+  for (const auto& page : doc.pages) before.push_back(page.uid);
+  std::unordered_set<std::uint32_t> named(reorder.order.begin(), reorder.order.end());
+  if (reorder.order.size() != doc.pages.size() || named.size() != reorder.order.size())
+    return std::unexpected(std::string(kReorderEveryPage));
+  forget_loaded_pages(doc);
+  for (std::size_t i = 0; i < reorder.order.size(); ++i) {
+    auto found = page_index(doc, reorder.order[i]);
+    if (!found) return std::unexpected(found.error());
+    const std::size_t j = *found;
+    if (j == i) continue;
+    const int moved[] = {static_cast<int>(j)};
+    if (!doc.pdf->FPDF_MovePages(doc.handle(), moved, 1, static_cast<int>(i)))
+      return std::unexpected(std::string(kCouldNotMovePage));
+    pdf::PageEntry entry = std::move(doc.pages[j]);
+    doc.pages.erase(doc.pages.begin() + static_cast<std::ptrdiff_t>(j));
+    doc.pages.insert(doc.pages.begin() + static_cast<std::ptrdiff_t>(i), std::move(entry));
+  }
+  return DocOp{op::Reorder{std::move(before)}};
+}
+
+OpResult remove_pages(EngineDoc& doc, const op::RemovePages& remove) {
+  if (remove.uids.empty()) return DocOp{op::RestorePages{}};
+  std::vector<op::PagePlace> places;
+  places.reserve(remove.uids.size());
+  std::unordered_set<std::uint32_t> seen;
+  for (std::uint32_t uid : remove.uids) {
+    auto index = page_index(doc, uid);
+    if (!index) return std::unexpected(index.error());
+    // A uid named twice is one page: remove it once.
+    if (seen.insert(uid).second) places.push_back({uid, *index});
+  }
+  std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  forget_loaded_pages(doc);
+  auto graveyard = graveyard_doc(doc);
+  if (!graveyard) return std::unexpected(graveyard.error());
+  // Copy every page first, then delete from the highest index down, so the
+  // recorded indexes stay valid while the pages go.
+  for (const auto& place : places) {
+    const int at = doc.pdf->FPDF_GetPageCount(*graveyard);
+    auto copied = import_page(doc.pdf, *graveyard, doc.handle(), static_cast<int>(place.position), at);
+    if (!copied) return std::unexpected(copied.error());
+    graveyard_insert(doc, place.uid, at);
+  }
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    const auto index = static_cast<std::ptrdiff_t>(it->position);
+    doc.pdf->FPDFPage_Delete(doc.handle(), static_cast<int>(index));
+    label_stash_insert(doc, it->uid, std::move(doc.pages[index].label));
+    doc.pages.erase(doc.pages.begin() + index);
+  }
+  return DocOp{op::RestorePages{std::move(places)}};
+}
+
+OpResult restore_pages(EngineDoc& doc, const op::RestorePages& restore) {
+  if (restore.items.empty()) return DocOp{op::RemovePages{}};
+  std::vector<op::PagePlace> items = restore.items;
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  forget_loaded_pages(doc);
+  std::vector<std::uint32_t> restored;
+  restored.reserve(items.size());
+  for (const auto& item : items) {
+    auto kept = doc.graveyard_index.find(item.uid);
+    if (kept == doc.graveyard_index.end()) return std::unexpected(std::string(kNotInGraveyard));
+    // One uid is one page: a page already in the document is not brought in twice.
+    if (page_index(doc, item.uid)) continue;
+    auto graveyard = graveyard_doc(doc);
+    if (!graveyard) return std::unexpected(graveyard.error());
+    const std::size_t at = std::min<std::uint64_t>(item.position, doc.pages.size());
+    auto copied = import_page(doc.pdf, doc.handle(), *graveyard, kept->second, static_cast<int>(at));
+    if (!copied) return std::unexpected(copied.error());
+    auto [w, h] = pdf::page_size_or_letter(doc.pdf, doc.handle(), static_cast<int>(at));
+    std::optional<std::string> label;
+    if (auto stashed = doc.label_stash.find(item.uid); stashed != doc.label_stash.end()) label = stashed->second;
+    doc.pages.insert(doc.pages.begin() + static_cast<std::ptrdiff_t>(at),
+                     pdf::PageEntry{item.uid, w, h, std::move(label), ++doc.revision});
+    restored.push_back(item.uid);
+  }
+  return DocOp{op::RemovePages{std::move(restored)}};
+}
+
+OpResult crop_pages(EngineDoc& doc, const op::Crop& crop) {
+  const std::size_t count = std::min(crop.uids.size(), crop.boxes.size());
+  forget_loaded_pages(doc);
+  std::vector<Box> before;
+  before.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    auto previous = current_crop_box(doc, crop.uids[k]);
+    if (!previous) return std::unexpected(previous.error());
+    before.push_back(*previous);
+    auto index = page_index(doc, crop.uids[k]);
+    auto page = load_page_at(doc, *index);
+    if (!page) return std::unexpected(page.error());
+    const Box& box = crop.boxes[k];
+    doc.pdf->FPDFPage_SetCropBox(page->get(), box[0], box[1], box[2], box[3]);
+    page.value().reset();
+    pdf::refresh_page_sizes(doc, {crop.uids[k]});
+  }
+  return DocOp{op::Crop{crop.uids, std::move(before)}};
+}
+
+OpResult set_page_labels(EngineDoc& doc, const op::SetLabels& labels) {
+  std::vector<op::PageLabel> before;
+  before.reserve(labels.items.size());
+  for (const auto& item : labels.items) {
+    auto index = page_index(doc, item.uid);
+    if (!index) return std::unexpected(index.error());
+    before.push_back({item.uid, std::exchange(doc.pages[*index].label, item.label)});
+  }
+  return DocOp{op::SetLabels{std::move(before)}};
+}
+
+}  // namespace velmo::doc
