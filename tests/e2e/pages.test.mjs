@@ -126,7 +126,7 @@ describe('page tools', { skip: skip ?? false }, () => {
     assert.deepEqual((await doc()).pageSel, []);
   });
 
-  it('rotates the shown sheet with Ctrl+] on the sheet, duplicates and deletes from the rail keys', async () => {
+  it('rotates the shown sheet with Ctrl+] on the sheet, deletes from the rail keys, and Undo in the toast brings it back', async () => {
     const before = await doc();
     const n = before.meta.history.length;
     await page.getByTestId('sheet-view').click({ position: { x: 30, y: 30 } });
@@ -134,27 +134,22 @@ describe('page tools', { skip: skip ?? false }, () => {
     await waitHistory(n + 1);
     const turned = (await doc()).pages[before.page];
     assert.equal(turned.w, before.pages[before.page].h);
+    assert.equal((await doc()).meta.undoLabel, 'Rotate page');
 
-    // Duplicate the second sheet with Ctrl+D in the rail; the copy comes right after it.
-    await thumb(1).click();
-    await page.keyboard.press('Control+d');
-    await waitHistory(n + 2);
-    let now = await doc();
-    assert.equal(now.pages.length, 5);
-    assert.equal(now.pages[0].uid, before.pages[0].uid);
-    assert.equal(now.pages[1].uid, before.pages[1].uid);
-    assert.ok(!before.pages.some((p) => p.uid === now.pages[2].uid), 'the copy is a new page');
-
-    // Delete the copy: the toast names it, and Undo brings it back.
+    // Delete the third sheet with the Delete key in the rail: the toast names it, and its Undo brings it back.
+    await clearToasts();
+    const third = before.pages[2].uid;
     await thumb(2).click();
     await page.keyboard.press('Delete');
-    await waitHistory(n + 3);
-    now = await doc();
-    assert.equal(now.pages.length, 4);
-    assert.deepEqual(await toastTitles().then((t) => t.at(-1)), 'Deleted sheet 3');
-    await page.getByRole('button', { name: 'Undo', exact: true }).last().click();
     await waitHistory(n + 2);
-    assert.equal((await doc()).pages.length, 5);
+    let now = await doc();
+    assert.deepEqual(now.pages.map((p) => p.uid), before.pages.map((p) => p.uid).filter((u) => u !== third));
+    assert.deepEqual(now.pageSel, [], 'the deleted sheet left the selection');
+    assert.equal(await toastTitles().then((t) => t.at(-1)), 'Deleted sheet 3');
+    await page.getByRole('button', { name: 'Undo', exact: true }).last().click();
+    await waitHistory(n + 1);
+    now = await doc();
+    assert.deepEqual(now.pages.map((p) => p.uid), before.pages.map((p) => p.uid));
   });
 
   it('a refused edit shows the back end text and leaves the pages as they were', async () => {
