@@ -44,7 +44,9 @@ function parsePpm(bytes) {
 }
 
 /** Dark pixels (the drawing's lines) inside a rectangle of the screenshot. */
-function darkIn(shot, [x, y, w, h]) {
+function darkIn(shot, [x, y, w, h], [ox, oy]) {
+  x += ox;
+  y += oy;
   let dark = 0;
   for (let row = Math.ceil(y) + 2; row < y + h - 2; row++)
     for (let col = Math.ceil(x) + 2; col < x + w - 2; col++) if (shot.gray(col, row) < 140) dark++;
@@ -80,12 +82,14 @@ test('in the real window: after a rotate and a reorder the rail shows the new or
 
   await x('import', ['-window', id, path.join(buildDir, 'window-pages-screenshot.png')]);
   const shot = parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
-  assert.deepEqual([shot.width, shot.height], shown.inner, 'the page fills the window');
+  // The window keeps an even margin around the page for its frame's shadow.
+  const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
+  assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);
   shown.rail.forEach((r, i) => {
     const [, , w, h] = r.rect;
     const last = i === shown.rail.length - 1;
     assert.equal(h > w, last, `rail picture ${i + 1} is ${last ? 'upright' : 'landscape'} (${w} × ${h})`);
-    assert.ok(darkIn(shot, r.rect) > 30, `the screenshot shows the drawing in rail picture ${i + 1}`);
+    assert.ok(darkIn(shot, r.rect, offset) > 30, `the screenshot shows the drawing in rail picture ${i + 1}`);
   });
   await stopChild(child);
 });
