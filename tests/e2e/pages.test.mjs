@@ -152,6 +152,35 @@ describe('page tools', { skip: skip ?? false }, () => {
     assert.deepEqual(now.pages.map((p) => p.uid), before.pages.map((p) => p.uid));
   });
 
+  it('crops a sheet from the rail menu by 10 mm a side, and numbers the sheets with a prefix', async () => {
+    const before = await doc();
+    const n = before.meta.history.length;
+    const first = before.pages[0];
+    await thumb(0).click({ button: 'right' });
+    await menuItem('Crop…').click();
+    const dialog = page.getByRole('dialog', { name: 'Crop sheets' });
+    assert.equal(await dialog.getByRole('textbox', { name: 'Sheets', exact: true }).inputValue(), '1');
+    await dialog.getByRole('button', { name: 'Crop', exact: true }).click();
+    await waitHistory(n + 1);
+    const cropped = (await doc()).pages[0];
+    const cut = (2 * 10 * 72) / 25.4;
+    assert.ok(Math.abs(first.w - cropped.w - cut) < 0.01 && Math.abs(first.h - cropped.h - cut) < 0.01, `${first.w} × ${first.h} → ${cropped.w} × ${cropped.h}`);
+    assert.equal(await toastTitles().then((t) => t.at(-1)), 'Sheets cropped');
+
+    await act(() => window.__velmo.pages.openPageDialog('labels'));
+    const labels = page.getByRole('dialog', { name: 'Number sheets' });
+    await labels.getByRole('textbox', { name: 'Prefix', exact: true }).fill('A-');
+    await labels.getByRole('spinbutton').nth(1).fill('101');
+    assert.equal(await labels.getByTestId('labels-preview').textContent(), 'Sheets: A-101, A-102, A-103, A-104');
+    await labels.getByRole('button', { name: 'Save' }).click();
+    await waitHistory(n + 2);
+    assert.deepEqual((await doc()).pages.map((p) => p.label), ['A-101', 'A-102', 'A-103', 'A-104']);
+    assert.deepEqual(await page.locator('.rail-label').allTextContents(), ['A-101', 'A-102', 'A-103', 'A-104']);
+    await page.keyboard.press('Control+z');
+    await waitHistory(n + 1);
+    assert.deepEqual((await doc()).pages.map((p) => p.label), [null, null, null, null]);
+  });
+
   it('a refused edit shows the back end text and leaves the pages as they were', async () => {
     await clearToasts();
     const before = await doc();
