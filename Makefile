@@ -31,6 +31,7 @@ bench: build
 	$(BUILD)/save_bench
 	$(BUILD)/markup_write_bench
 	$(BUILD)/search_bench
+	$(BUILD)/page_edit_bench
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

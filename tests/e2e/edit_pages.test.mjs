@@ -180,13 +180,35 @@ test('Refused and malformed edits say why, change nothing, and the next edit wor
     'invalid args `edit` for command `edit_pages`: invalid type: string "b", expected i32');
   assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'rotate', uids: [1] } }),
     'invalid args `edit` for command `edit_pages`: missing field `quarterTurns`');
-  const unknown = await refusal('edit_pages', { doc, edit: { kind: 'spin' } });
-  assert.ok(unknown.startsWith('invalid args `edit` for command `edit_pages`: unknown variant `spin`, expected one of '
-    + '`rotate`, `delete`, `reorder`, `insertBlank`, `insertFiles`, `insertImageData`, `duplicate`, `pastePages`, '), unknown);
-  assert.ok(unknown.endsWith('`unmark`, `removeRedactions`, `applyRedactions`'), unknown);
-  assert.equal(unknown.match(/`[a-zA-Z_]+`/g).length, 1 + 1 + 1 + 39, 'edit, edit_pages, spin and the 39 kinds');
+  const kinds = ['rotate', 'delete', 'reorder', 'insertBlank', 'insertFiles', 'insertImageData', 'duplicate',
+    'pastePages', 'replacePages', 'crop', 'cropToContent', 'setLabels', 'setOutline', 'deleteBlank', 'upright',
+    'setField', 'setFields', 'addFields', 'addStamp', 'addStamps', 'moveStamp', 'deleteStamp', 'stampOpacity',
+    'setSecurity', 'setOptimize', 'shrinkImages', 'flatten', 'addMarks', 'sanitize', 'setInfo', 'attach', 'detach',
+    'addOcrText', 'scanText', 'addRedactions', 'findAndRedact', 'unmark', 'removeRedactions', 'applyRedactions'];
+  assert.equal(kinds.length, 39);
+  assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'spin' } }),
+    'invalid args `edit` for command `edit_pages`: unknown variant `spin`, expected one of '
+    + kinds.map((k) => `\`${k}\``).join(', '));
 
   const next = await call('edit_pages', { doc, edit: { kind: 'rotate', uids: [uids[0]], quarterTurns: 2 } });
   assert.equal(next.meta.undoLabel, 'Rotate page');
   await call('close_pdf', { doc });
+});
+
+test('Edits sent at once run one after the other; an edit on a closed drawing is refused', async () => {
+  const file = path.join(dir, 'together.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '2']);
+  const opened = await openLoaded(file);
+  const doc = opened.id;
+  const [first] = opened.pages;
+  const turn = () => call('edit_pages', { doc, edit: { kind: 'rotate', uids: [first.uid], quarterTurns: 1 } });
+  const answers = await Promise.all([turn(), turn(), turn()]);
+  // Each saw the one before it: the three answers hold the sheet turned once, twice and three times.
+  const shapes = answers.map((a) => a.pages[0].w > a.pages[0].h).sort();
+  assert.deepEqual(shapes, [false, false, true]);
+  const state = await call('markups_state', { doc });
+  assert.deepEqual(state.meta.history, ['Rotate page', 'Rotate page', 'Rotate page']);
+  await call('close_pdf', { doc });
+  assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'rotate', uids: [first.uid], quarterTurns: 1 } }),
+    'document is closed');
 });

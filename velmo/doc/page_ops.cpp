@@ -2,6 +2,7 @@
 // pages are copied into the graveyard before they go, so that restoring them
 // brings back the very same pages.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "velmo/doc/graveyard.h"
@@ -26,6 +27,27 @@ std::expected<void, std::string> import_page(const pdfium::Pdfium& pdf, FPDF_DOC
   const int indexes[] = {index};
   if (!pdf->FPDF_ImportPagesByIndex(to, from, indexes, 1, at)) return std::unexpected(pdfium::last_error_text(pdf));
   return {};
+}
+
+// Above this many pages to move, one call moving all pages is quicker than
+// moving them one by one.
+constexpr std::size_t kFewMoves = 256;
+
+// Marks one longest strictly rising run (not necessarily contiguous) of
+// `values`: those positions can stay where they are.
+std::vector<bool> longest_rising_run(const std::vector<int>& values) {
+  std::vector<std::size_t> tails;  // position of the smallest tail of each run length
+  std::vector<std::ptrdiff_t> previous(values.size(), -1);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                               [&](std::size_t k, int v) { return values[k] < v; });
+    if (at != tails.begin()) previous[i] = static_cast<std::ptrdiff_t>(*(at - 1));
+    if (at == tails.end()) tails.push_back(i);
+    else *at = i;
+  }
+  std::vector<bool> stays(values.size(), false);
+  for (auto k = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); k >= 0; k = previous[k]) stays[k] = true;
+  return stays;
 }
 
 }  // namespace
@@ -67,22 +89,54 @@ OpResult rotate_pages(EngineDoc& doc, const op::Rotate& rotate) {
 OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
   std::vector<std::uint32_t> before;
   before.reserve(doc.pages.size());
-  for (const auto& page : doc.pages) before.push_back(page.uid);
+  std::unordered_map<std::uint32_t, std::size_t> index_of;
+  for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+    before.push_back(doc.pages[i].uid);
+    index_of.emplace(doc.pages[i].uid, i);
+  }
   std::unordered_set<std::uint32_t> named(reorder.order.begin(), reorder.order.end());
   if (reorder.order.size() != doc.pages.size() || named.size() != reorder.order.size())
     return std::unexpected(std::string(kReorderEveryPage));
+  // Where each page of the new order stands now.
+  std::vector<int> indexes;
+  indexes.reserve(reorder.order.size());
+  for (std::uint32_t uid : reorder.order) {
+    auto found = index_of.find(uid);
+    if (found == index_of.end()) return std::unexpected(std::string(pdf::kPageNotFound));
+    indexes.push_back(static_cast<int>(found->second));
+  }
+  const std::vector<bool> stays = longest_rising_run(indexes);
+  const std::size_t to_move = static_cast<std::size_t>(std::count(stays.begin(), stays.end(), false));
+  if (to_move == 0) return DocOp{op::Reorder{std::move(before)}};
   forget_loaded_pages(doc);
-  for (std::size_t i = 0; i < reorder.order.size(); ++i) {
-    auto found = page_index(doc, reorder.order[i]);
-    if (!found) return std::unexpected(found.error());
-    const std::size_t j = *found;
-    if (j == i) continue;
-    const int moved[] = {static_cast<int>(j)};
-    if (!doc.pdf->FPDF_MovePages(doc.handle(), moved, 1, static_cast<int>(i)))
+  if (to_move > kFewMoves) {
+    // Every page, in the new order, moved to the front in one call: PDFium
+    // checks the whole list before it moves anything.
+    if (!doc.pdf->FPDF_MovePages(doc.handle(), indexes.data(), static_cast<unsigned long>(indexes.size()), 0))
       return std::unexpected(std::string(kCouldNotMovePage));
-    pdf::PageEntry entry = std::move(doc.pages[j]);
-    doc.pages.erase(doc.pages.begin() + static_cast<std::ptrdiff_t>(j));
-    doc.pages.insert(doc.pages.begin() + static_cast<std::ptrdiff_t>(i), std::move(entry));
+    std::vector<pdf::PageEntry> moved;
+    moved.reserve(doc.pages.size());
+    for (int index : indexes) moved.push_back(std::move(doc.pages[static_cast<std::size_t>(index)]));
+    doc.pages = std::move(moved);
+    return DocOp{op::Reorder{std::move(before)}};
+  }
+  // Only the pages off the longest run already in order move, each to just
+  // after the page that comes before it in the new order.
+  for (std::size_t i = 0; i < reorder.order.size(); ++i) {
+    if (stays[i]) continue;
+    const std::size_t from = *page_index(doc, reorder.order[i]);
+    std::size_t to = 0;
+    if (i > 0) {
+      const std::size_t after = *page_index(doc, reorder.order[i - 1]);
+      to = from > after ? after + 1 : after;
+    }
+    if (from == to) continue;
+    const int moved[] = {static_cast<int>(from)};
+    if (!doc.pdf->FPDF_MovePages(doc.handle(), moved, 1, static_cast<int>(to)))
+      return std::unexpected(std::string(kCouldNotMovePage));
+    pdf::PageEntry entry = std::move(doc.pages[from]);
+    doc.pages.erase(doc.pages.begin() + static_cast<std::ptrdiff_t>(from));
+    doc.pages.insert(doc.pages.begin() + static_cast<std::ptrdiff_t>(to), std::move(entry));
   }
   return DocOp{op::Reorder{std::move(before)}};
 }

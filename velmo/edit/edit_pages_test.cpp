@@ -48,14 +48,20 @@ ordered_json to_json(const markup::MarkupChange& change) {
 }
 
 struct Drawing {
-  markup::SessionMap sessions;
+  std::shared_ptr<markup::SessionMap> shared = std::make_shared<markup::SessionMap>();
+  markup::SessionMap& sessions = *shared;
   markup::Units units{};
   fs::path path;
   pdf::DocId id = 0;
 
-  explicit Drawing(const std::string& name, std::size_t pages = 3) {
+  explicit Drawing(const std::string& name, std::size_t pages = 3) : Drawing(name, drawing_set(pages)) {}
+
+  // A drawing of these bytes; `beside` shares its session map, as two
+  // drawings open in one window do.
+  Drawing(const std::string& name, const std::string& bytes, const Drawing* beside = nullptr)
+      : shared(beside ? beside->shared : std::make_shared<markup::SessionMap>()) {
     path = fresh_dir(name) / (name + ".pdf");
-    spit(path, drawing_set(pages));
+    spit(path, bytes);
     open();
   }
   ~Drawing() { pdf::close_doc(engine(), id); }
@@ -87,6 +93,11 @@ struct Drawing {
   }
 
   markup::DocSession& session() { return sessions.docs.at(id); }
+
+  pdf::SaveDocContext save_context(const pdf::MarkupWriteTask& write, const pdf::MarkupFileSteps& steps) {
+    return pdf::SaveDocContext{engine(), sessions, write,        steps, fresh_dir("versions"),
+                               units,    true,     std::nullopt, false, std::nullopt};
+  }
 
   EditPagesContext context() { return EditPagesContext{engine(), sessions, "Ann", units, {}}; }
 
@@ -382,6 +393,167 @@ TEST(EditPages, LabelsAreAContentStepThatLeavesMarkupsAlone) {
   EXPECT_EQ(undone[0]["pages"][2]["label"], nullptr);
 }
 
+TEST(EditPages, DuplicatesFollowTheirPagesWithMarkupsOfTheirOwn) {
+  Drawing d("duplicate", 4);
+  const ordered_json second = d.add_rect(1, {300, 400, 200, 100});
+  const ordered_json fourth = d.add_rect(3, {50, 60, 70, 80});
+  const ordered_json dup = d.ok(R"({"kind":"duplicate","uids":[2,4]})");
+  EXPECT_EQ(uids_of(dup["pages"]), (std::vector<std::uint32_t>{1, 2, 5, 3, 4, 6}));
+  EXPECT_EQ(dup["meta"]["undoLabel"], "Duplicate 2 pages");
+  ASSERT_EQ(dup["created"].size(), 2u);
+  ASSERT_EQ(dup["changed"].size(), 3u);  // the fourth sheet's markup moved down one, and the two copies
+  const markup::MarkupStore& store = d.session().store;
+  ASSERT_EQ(store.markups.size(), 4u);
+  const markup::Markup& copy_of_second = *store.find(dup["created"][0].get<std::uint32_t>());
+  const markup::Markup& copy_of_fourth = *store.find(dup["created"][1].get<std::uint32_t>());
+  EXPECT_EQ(copy_of_second.page, 2u);
+  EXPECT_EQ(copy_of_fourth.page, 5u);
+  EXPECT_NE(copy_of_second.nm, second["nm"].get<std::string>());
+  EXPECT_NE(copy_of_second.no, second["no"].get<std::uint32_t>());
+  EXPECT_EQ(std::get<markup::GeomRect>(copy_of_second.geom).r.x, 300);
+  const markup::Markup& source = *store.find(second["id"].get<std::uint32_t>());
+  EXPECT_EQ(source.page, 1u);
+  EXPECT_EQ(source.nm, second["nm"].get<std::string>());
+  EXPECT_EQ(store.find(fourth["id"].get<std::uint32_t>())->page, 4u);
+
+  const ordered_json undone = d.travel(-1);
+  EXPECT_EQ(uids_of(undone[0]["pages"]), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(d.session().store.markups.size(), 2u);
+  d.travel(1);
+  EXPECT_EQ(d.session().store.find(copy_of_second.id)->nm, copy_of_second.nm);
+}
+
+TEST(EditPages, PastingFromAnotherDrawingBringsCopiesOfItsMarkups) {
+  Drawing from("paste-from");
+  Drawing into("paste-into", drawing_set(1), &from);
+  const ordered_json drawn = from.add_rect(2, {100, 150, 60, 40});
+  const ordered_json own = into.add_rect(0, {10, 10, 10, 10});
+  const Drawing::State source_before = from.state();
+
+  const ordered_json pasted = into.ok(fmt::format(R"({{"kind":"pastePages","from":{},"uids":[3],"at":0}})", from.id));
+  EXPECT_EQ(pasted["pages"].size(), 2u);
+  EXPECT_EQ(pasted["meta"]["undoLabel"], "Paste page");
+  ASSERT_EQ(pasted["created"].size(), 1u);
+  const markup::Markup& copy = *into.session().store.find(pasted["created"][0].get<std::uint32_t>());
+  EXPECT_EQ(copy.page, 0u);
+  EXPECT_NE(copy.nm, drawn["nm"].get<std::string>());
+  // The pasted sheet keeps its frame: the copy sits on the same spot of it.
+  const markup::PageBox source_frame = from.session().store.page_boxes[2];
+  expect_near(on_sheet(std::get<markup::GeomRect>(copy.geom).r, into.session().store.page_boxes[0]),
+              on_sheet({100, 150, 60, 40}, source_frame));
+  EXPECT_EQ(into.session().store.find(own["id"].get<std::uint32_t>())->page, 1u);
+  expect_same_state(from.state(), source_before);
+
+  // The drawing copied from must still be open.
+  pdf::close_doc(engine(), from.id);
+  {
+    std::lock_guard lock(from.sessions.lock);
+    from.sessions.docs.erase(from.id);
+  }
+  EXPECT_EQ(into.refused(fmt::format(R"({{"kind":"pastePages","from":{},"uids":[3],"at":0}})", from.id)),
+            "document is closed");
+  from.id = 0;
+}
+
+TEST(EditPages, InsertedFilesBringTheirMarkupsOnceAndBadFilesAreRefused) {
+  // A drawing with a markup, saved: its pages are what gets inserted.
+  Drawing source("insert-source", 1);
+  const ordered_json drawn = source.add_rect(0, {72, 100, 144, 50});
+  const pdf::MarkupWriteTask write = pdf::markup_write_task();
+  const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
+  ASSERT_TRUE(pdf::save_doc(source.save_context(write, steps), source.id, std::nullopt, false));
+
+  Drawing d("insert-into", 2);
+  const Drawing::State before = d.state();
+  const fs::path damaged = d.path.parent_path() / "damaged.pdf";
+  spit(damaged, "%PDF-1.7\nthis is not a PDF at all\n");
+  EXPECT_FALSE(d.refused(fmt::format(R"({{"kind":"insertFiles","paths":["{}"],"at":1}})", damaged.string())).empty());
+  expect_same_state(d.state(), before);
+
+  const ordered_json inserted =
+      d.ok(fmt::format(R"({{"kind":"insertFiles","paths":["{}"],"at":1}})", source.path.string()));
+  EXPECT_EQ(inserted["pages"].size(), 3u);
+  EXPECT_EQ(inserted["meta"]["undoLabel"], "Insert insert-source.pdf");
+  ASSERT_EQ(inserted["created"].size(), 1u);
+  const markup::Markup& copy = *d.session().store.find(inserted["created"][0].get<std::uint32_t>());
+  EXPECT_EQ(copy.page, 1u);
+  EXPECT_EQ(copy.kind, markup::MarkupKind::rect);
+  EXPECT_NE(copy.nm, drawn["nm"].get<std::string>());
+  expect_near(on_sheet(std::get<markup::GeomRect>(copy.geom).r, d.session().store.page_boxes[1]),
+              on_sheet({72, 100, 144, 50}, source.session().store.page_boxes[0]));
+
+  // Saved and read again, the inserted page holds the markup once, not also
+  // the annotation it was read from.
+  ASSERT_TRUE(pdf::save_doc(d.save_context(write, steps), d.id, std::nullopt, false));
+  d.open();
+  EXPECT_EQ(d.session().store.markups.size(), 1u);
+  EXPECT_EQ(d.session().store.markups[0].page, 1u);
+}
+
+TEST(EditPages, AMarkupStepAfterUndoingAPageEditDropsTheEnginesRedoToo) {
+  Drawing d("redo-dropped");
+  d.ok(R"({"kind":"rotate","uids":[1],"quarterTurns":1})");
+  d.travel(-1);
+  EXPECT_EQ(d.state().doc_redo, 1u);
+  d.add_rect(0, {5, 5, 5, 5});
+  EXPECT_EQ(d.state().doc_redo, 0u);
+  EXPECT_TRUE(d.session().store.future.empty());
+}
+
+TEST(EditPages, BlankPagesWithMarkupsAreKept) {
+  const std::string bytes = pdf_with_pages({{"BT /F1 24 Tf 72 700 Td (A-001) Tj ET", "/MediaBox [0 0 595.28 841.89]"},
+                                            {"", "/MediaBox [0 0 595.28 841.89]"},
+                                            {"", "/MediaBox [0 0 595.28 841.89]"}});
+  Drawing d("blank-pages", bytes);
+  d.add_rect(2, {100, 100, 50, 50});
+  const ordered_json deleted = d.ok(R"({"kind":"deleteBlank"})");
+  EXPECT_EQ(uids_of(deleted["pages"]), (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_EQ(deleted["meta"]["undoLabel"], "Delete 1 blank page");
+  ASSERT_EQ(deleted["changed"].size(), 1u);
+  EXPECT_EQ(deleted["changed"][0]["page"], 1);
+}
+
+TEST(EditPages, AProtectedFileToInsertIsRefusedAndChangesNothing) {
+  Drawing d("insert-protected", 2);
+  const fs::path plain = d.path.parent_path() / "plain.pdf";
+  const fs::path locked = d.path.parent_path() / "locked.pdf";
+  spit(plain, drawing_set(1));
+  ASSERT_EQ(run_command(fmt::format("qpdf --encrypt secret owner 256 -- '{}' '{}'", plain.string(), locked.string())),
+            0);
+  const Drawing::State before = d.state();
+  const std::string message =
+      d.refused(fmt::format(R"({{"kind":"insertFiles","paths":["{}"],"at":0}})", locked.string()));
+  EXPECT_EQ(message, locked.string() + " is password protected. Open it first, then copy its pages across.");
+  expect_same_state(d.state(), before);
+  EXPECT_EQ(d.ok(R"({"kind":"insertBlank","at":0,"size":[595.28,841.89]})")["pages"].size(), 3u);
+}
+
+TEST(EditPages, AReplacedSheetTakesTheNewFilesMarkupsAndUndoGivesTheOldOnesBack) {
+  Drawing source("replace-source", 1);
+  const ordered_json brought = source.add_rect(0, {200, 200, 80, 40});
+  const pdf::MarkupWriteTask write = pdf::markup_write_task();
+  const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
+  ASSERT_TRUE(pdf::save_doc(source.save_context(write, steps), source.id, std::nullopt, false));
+
+  Drawing d("replace-into", 3);
+  const ordered_json old = d.add_rect(1, {300, 400, 200, 100});
+  const ordered_json replaced =
+      d.ok(fmt::format(R"({{"kind":"replacePages","uids":[2],"path":"{}"}})", source.path.string()));
+  EXPECT_EQ(replaced["meta"]["undoLabel"], "Replace page");
+  ASSERT_EQ(replaced["pages"].size(), 3u);
+  EXPECT_NE(replaced["pages"][1]["uid"], 2);
+  EXPECT_EQ(replaced["removed"], (ordered_json{old["id"]}));
+  ASSERT_EQ(replaced["created"].size(), 1u);
+  const markup::Markup& copy = *d.session().store.find(replaced["created"][0].get<std::uint32_t>());
+  EXPECT_EQ(copy.page, 1u);
+  EXPECT_NE(copy.nm, brought["nm"].get<std::string>());
+
+  d.travel(-1);
+  ASSERT_EQ(d.session().store.markups.size(), 1u);
+  EXPECT_EQ(d.session().store.markups[0].id, old["id"].get<std::uint32_t>());
+  EXPECT_EQ(d.session().page_uids, (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
 // Runs a program and gives its exit status and standard output.
 std::pair<int, std::string> run_output(const std::string& command) {
   std::string out;
@@ -404,8 +576,7 @@ TEST(EditPages, SavingAfterAPageEditWritesTheWholeFileThatReopensTheSame) {
 
   const pdf::MarkupWriteTask write_markups = pdf::markup_write_task();
   const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
-  const pdf::SaveDocContext save{engine(), d.sessions, write_markups, steps, fresh_dir("versions"),
-                                 d.units,  true,       std::nullopt,  false, std::nullopt};
+  const pdf::SaveDocContext save = d.save_context(write_markups, steps);
   const std::string original = slurp(d.path);
   auto saved = pdf::save_doc(save, d.id, std::nullopt, false);
   ASSERT_TRUE(saved) << saved.error();

@@ -90,7 +90,8 @@ EditResult set_labels_job(DocLookup found, const std::vector<LabelRange>& ranges
 EditResult set_outline_job(DocLookup found, const std::vector<OutlineItem>& items) {
   return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::string label = "Edit bookmarks";
-    if (auto done = apply_op_with_history(doc, label, DocOp{op::SetOutline{items}}); !done)
+    // The bookmark rewrite keeps no inverse of its own: a snapshot undoes it.
+    if (auto done = apply_op_with_snapshot(doc, label, DocOp{op::SetOutline{items}}); !done)
       return std::unexpected(done.error());
     return edit_reply(doc, rev, label, kContentOnly, {}, {});
   });

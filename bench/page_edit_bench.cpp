@@ -1,0 +1,196 @@
+// Page edits on large documents: reordering, turning and undoing on 3,000
+// pages, deleting blank pages among 500, cropping 100 A0 sheets to their
+// content, and the memory held over 200 undo and redo steps. The documents
+// are written by this program into a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "velmo/edit/jobs/blank_margin_jobs.h"
+#include "velmo/edit/jobs/job_frame.h"
+#include "velmo/edit/jobs/page_structure_jobs.h"
+#include "velmo/pdf/engine.h"
+#include "velmo/pdf/engine_doc.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace velmo;
+using pdf::EngineDoc;
+
+fs::path bench_folder() {
+  static const fs::path folder = [] {
+    fs::path f = fs::temp_directory_path() / "velmo-page-edit-bench";
+    fs::create_directories(f);
+    return f;
+  }();
+  return folder;
+}
+
+pdf::EngineHandle& engine() {
+  static pdf::EngineHandle* handle = [] {
+    auto started = pdf::start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", bench_folder() / "undo", {}});
+    if (!started) throw std::runtime_error(started.error());
+    return new std::shared_ptr<pdf::EngineHandle>(*started);
+  }()->get();
+  return *handle;
+}
+
+// `count` pages of `w` × `h` points; a page for which `blank` says so has an
+// empty content stream, the others a drawing of lines and a box.
+std::string sheets_pdf(int count, double w, double h, const std::function<bool(int)>& blank) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size(), body);
+  };
+  const std::string drawing = fmt::format("1 w 0 G {0} {1} m {2} {3} l S 0 g {0} {1} {4} {5} re f", w * 0.2, h * 0.2,
+                                          w * 0.7, h * 0.6, w * 0.1, h * 0.1);
+  std::string kids;
+  for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 5 + i);
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
+  object(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", drawing.size(), drawing));
+  object("<< /Length 0 >>\nstream\n\nendstream");
+  for (int i = 0; i < count; ++i)
+    object(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R >>", w, h,
+                       blank(i) ? 4 : 3));
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1);
+  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets.size() + 1, xref);
+  return out;
+}
+
+pdf::DocId open_sheets(const std::string& name, int count, double w, double h, std::function<bool(int)> blank) {
+  const fs::path path = bench_folder() / name;
+  if (!fs::exists(path)) std::ofstream(path, std::ios::binary) << sheets_pdf(count, w, h, blank);
+  auto opened = pdf::engine_open(engine(), path.string(), std::nullopt);
+  if (!opened) throw std::runtime_error(opened.error());
+  return static_cast<pdf::DocId>(opened->id);
+}
+
+template <class Job>
+void on_doc(pdf::DocId doc, Job job) {
+  auto done = engine().with_doc<bool>(doc, [&](EngineDoc& d) -> pdf::EngineResult<bool> {
+    if (!d.markup_lists) d.markup_lists.emplace(d.pages.size());
+    auto result = job(d);
+    if (!result) return std::unexpected(result.error());
+    return true;
+  });
+  if (!done) throw std::runtime_error(done.error());
+}
+
+void undo(pdf::DocId doc) {
+  on_doc(doc, [](EngineDoc& d) { return edit::travel_doc_history(d, edit::TravelDirection::undo); });
+}
+
+std::vector<std::uint32_t> uids_of(EngineDoc& d) {
+  std::vector<std::uint32_t> uids;
+  for (const auto& p : d.pages) uids.push_back(p.uid);
+  return uids;
+}
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return 0;
+}
+
+const auto never_blank = [](int) { return false; };
+
+void Reorder3000(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  for (auto _ : state) {
+    // Every page moves: the order reversed.
+    on_doc(doc, [](EngineDoc& d) {
+      auto order = uids_of(d);
+      std::reverse(order.begin(), order.end());
+      return edit::reorder_job(edit::DocLookup(&d), order);
+    });
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+void Rotate3000(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  for (auto _ : state) {
+    on_doc(doc, [](EngineDoc& d) { return edit::rotate_job(edit::DocLookup(&d), {1, 1500, 3000}, 1); });
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+void Undo3000(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  for (auto _ : state) {
+    state.PauseTiming();
+    on_doc(doc, [](EngineDoc& d) { return edit::delete_job(edit::DocLookup(&d), {10, 20, 30}); });
+    state.ResumeTiming();
+    undo(doc);
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+void DeleteBlank500(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-500-blank.pdf", 500, 595, 842, [](int i) { return i % 5 == 4; });
+  for (auto _ : state) {
+    on_doc(doc, [](EngineDoc& d) { return edit::delete_blank_job(edit::DocLookup(&d), {}); });
+    state.PauseTiming();
+    undo(doc);
+    state.ResumeTiming();
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+void CropToContent100A0(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a0-100.pdf", 100, 2384, 3370, never_blank);
+  for (auto _ : state) {
+    on_doc(doc, [](EngineDoc& d) {
+      return edit::crop_to_content_job(edit::DocLookup(&d), uids_of(d), 10);
+    });
+    state.PauseTiming();
+    undo(doc);
+    state.ResumeTiming();
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+// 200 steps kept through whole-document snapshots, then all undone and
+// redone; the counters show resident memory at each stage.
+void Memory200Steps(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a1-300.pdf", 300, 2384, 1684, never_blank);
+  for (auto _ : state) {
+    const long start = resident_kib();
+    for (int i = 0; i < 200; ++i)
+      on_doc(doc, [i](EngineDoc& d) {
+        return edit::apply_op_with_snapshot(d, "Rotate", pdf::DocOp{pdf::op::Rotate{{std::uint32_t(1 + i % 300)}, 1}});
+      });
+    const long after_steps = resident_kib();
+    for (int i = 0; i < 200; ++i) undo(doc);
+    for (int i = 0; i < 200; ++i)
+      on_doc(doc, [](EngineDoc& d) { return edit::travel_doc_history(d, edit::TravelDirection::redo); });
+    const long after_travel = resident_kib();
+    state.counters["start_kib"] = static_cast<double>(start);
+    state.counters["after_200_steps_kib"] = static_cast<double>(after_steps);
+    state.counters["after_undo_redo_kib"] = static_cast<double>(after_travel);
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+BENCHMARK(Reorder3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Rotate3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Undo3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeleteBlank500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CropToContent100A0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Memory200Steps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,21 @@
+// Putting a document rewritten at object level back in place of the open
+// PDFium document, with the same pages, uids and labels.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "velmo/pdf/engine_doc.h"
+
+namespace velmo::doc {
+
+inline constexpr const char* kLostPages = "the edited document lost pages";
+
+// Ends a text edit in progress without a history step first. On failure the
+// old document stays.
+std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes);
+
+// The current time in UTC as a PDF date: D:YYYYMMDDHHmmSSZ.
+std::string pdf_date_now();
+
+}  // namespace velmo::doc

@@ -1,0 +1,50 @@
+#include "velmo/doc/sheets.h"
+
+#include <cmath>
+
+#include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/pdf/render.h"
+#include "velmo/pdf/utf16.h"
+#include "velmo/text/utf8.h"
+
+namespace velmo::doc {
+
+std::size_t count_ink_pixels(const std::uint8_t* rgba, std::size_t pixel_count) {
+  std::size_t ink = 0;
+  for (std::size_t i = 0; i < pixel_count; ++i, rgba += 4) {
+    const double grey = 0.2126 * rgba[0] + 0.7152 * rgba[1] + 0.0722 * rgba[2];
+    if (std::lround(grey) < kInkGreyBelow) ++ink;
+  }
+  return ink;
+}
+
+bool is_blank_ink(std::size_t ink, std::size_t pixel_count) {
+  return static_cast<float>(ink) < kBlankInkRatio * static_cast<float>(pixel_count);
+}
+
+bool page_has_text(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+  auto text = pdfium::load_text_page(pdf, page);
+  if (!text) return false;
+  const double width = pdf->FPDF_GetPageWidthF(page);
+  const double height = pdf->FPDF_GetPageHeightF(page);
+  const int count = pdf->FPDFText_GetBoundedText(text->get(), 0, height, width, 0, nullptr, 0);
+  if (count <= 0) return false;
+  std::vector<std::uint16_t> units(static_cast<std::size_t>(count) + 1);
+  pdf->FPDFText_GetBoundedText(text->get(), 0, height, width, 0, units.data(), count + 1);
+  return !text::trim_unicode_white_space(pdf::utf16_to_string(pdf::until_nul(units))).empty();
+}
+
+std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, FPDF_PAGE page) {
+  if (page_has_text(doc.pdf, page)) return false;
+  const float width = doc.pdf->FPDF_GetPageWidthF(page);
+  const float height = doc.pdf->FPDF_GetPageHeightF(page);
+  const float scale = width > 0 ? kBlankTestWidth / width : 1;
+  pdf::Region region{scale, 0, 0, static_cast<std::uint32_t>(kBlankTestWidth),
+                     static_cast<std::uint32_t>(std::max(1L, std::lround(height * scale)))};
+  auto image = pdf::render_page_rgba(doc.pdf, page, region, pdf::kPictureMaxSide, doc.form_handle());
+  if (!image) return std::unexpected(image.error());
+  const std::size_t pixels = std::size_t{pdf::image_width(*image)} * pdf::image_height(*image);
+  return is_blank_ink(count_ink_pixels(image->data() + pdf::kImageHeaderSize, pixels), pixels);
+}
+
+}  // namespace velmo::doc
