@@ -126,7 +126,7 @@ describe('page tools', { skip: skip ?? false }, () => {
     assert.deepEqual((await doc()).pageSel, []);
   });
 
-  it('rotates the shown sheet with Ctrl+] on the sheet, deletes from the rail keys, and Undo in the toast brings it back', async () => {
+  it('rotates the shown sheet with Ctrl+] on the sheet, duplicates and deletes from the rail keys, and Undo in the toast brings a sheet back', async () => {
     const before = await doc();
     const n = before.meta.history.length;
     await page.getByTestId('sheet-view').click({ position: { x: 30, y: 30 } });
@@ -136,20 +136,35 @@ describe('page tools', { skip: skip ?? false }, () => {
     assert.equal(turned.w, before.pages[before.page].h);
     assert.equal((await doc()).meta.undoLabel, 'Rotate page');
 
-    // Delete the third sheet with the Delete key in the rail: the toast names it, and its Undo brings it back.
-    await clearToasts();
-    const third = before.pages[2].uid;
-    await thumb(2).click();
-    await page.keyboard.press('Delete');
+    // Duplicate the second sheet with Ctrl+D in the rail: the copy comes right after it.
+    await thumb(1).click();
+    await page.keyboard.press('Control+d');
     await waitHistory(n + 2);
     let now = await doc();
-    assert.deepEqual(now.pages.map((p) => p.uid), before.pages.map((p) => p.uid).filter((u) => u !== third));
+    const uidsBefore = before.pages.map((p) => p.uid);
+    assert.equal(now.pages.length, 5);
+    assert.deepEqual(now.pages.map((p) => p.uid).filter((u) => u !== now.pages[2].uid), uidsBefore);
+    assert.ok(!uidsBefore.includes(now.pages[2].uid), 'the copy is a new page after the second sheet');
+    assert.equal(now.meta.undoLabel, 'Duplicate page');
+
+    // Delete the copy with the Delete key in the rail: the toast names it, and its Undo brings it back.
+    await clearToasts();
+    const copy = now.pages[2].uid;
+    await thumb(2).click();
+    await page.keyboard.press('Delete');
+    await waitHistory(n + 3);
+    now = await doc();
+    assert.deepEqual(now.pages.map((p) => p.uid), uidsBefore);
     assert.deepEqual(now.pageSel, [], 'the deleted sheet left the selection');
     assert.equal(await toastTitles().then((t) => t.at(-1)), 'Deleted sheet 3');
     await page.getByRole('button', { name: 'Undo', exact: true }).last().click();
-    await waitHistory(n + 1);
+    await waitHistory(n + 2);
     now = await doc();
-    assert.deepEqual(now.pages.map((p) => p.uid), before.pages.map((p) => p.uid));
+    assert.equal(now.pages[2].uid, copy);
+    // Back to the four sheets for the tests after this one.
+    await page.keyboard.press('Control+z');
+    await waitHistory(n + 1);
+    assert.deepEqual(await uids(), uidsBefore);
   });
 
   it('crops a sheet from the rail menu by 10 mm a side, and numbers the sheets with a prefix', async () => {
