@@ -149,12 +149,13 @@ try {
     const { getState, engine } = window.__velmo;
     const d = getState().docs[0];
     const t = performance.now();
-    await engine.markupCmd(d.id, { kind: 'move', ids: d.sel, dx: 1, dy: 0 });
+    const change = await engine.markupCmd(d.id, { kind: 'move', ids: d.sel, dx: 1, dy: 0 });
     const ms = performance.now() - t;
     await engine.markupCmd(d.id, { kind: 'undo' });
-    return ms;
+    return { ms, bytes: JSON.stringify(change).length };
   });
-  console.log(`the same move command alone, without drawing: ${alone.toFixed(1)} ms`);
+  // The reply carries every moved markup with its shape, so its size bounds the move.
+  console.log(`the same move command alone, without drawing: ${alone.ms.toFixed(1)} ms (a reply of ${(alone.bytes / 1e6).toFixed(2)} MB)`);
   console.log(`select all (5,000) and move: ${ms.toFixed(1)} ms from release to the redrawn sheet (${history} steps in the history)`);
 } finally {
   await browser.close();

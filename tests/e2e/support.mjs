@@ -200,3 +200,26 @@ export function writeOnePagePdf(file, mediaBox, content) {
   out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
   writeFileSync(file, out, 'latin1');
 }
+
+/**
+ * Null when the program at `build` answers the command `cmd`, else why a test
+ * that needs it is skipped: a build without that command says so, and the
+ * test runs as soon as the command is there.
+ */
+export async function commandMissing(build, cmd) {
+  const config = mkdtempSync(path.join(tmpdir(), 'velmo-probe-'));
+  const host = spawn(path.join(build, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  try {
+    const base = await firstLine(host);
+    await hostCommand(base, cmd, {});
+    return null;
+  } catch (e) {
+    return String(e) === `command ${cmd} not found` ? `this build has no ${cmd} command` : null;
+  } finally {
+    await stopChild(host);
+    rmSync(config, { recursive: true, force: true });
+  }
+}

@@ -5,10 +5,12 @@ import { Component, useEffect, type ReactNode } from 'react';
 import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
+import { PageDialogHost } from './PageDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
+import { PageScaleButton } from './scale/PageScaleButton';
 import { ScaleDialogHost } from './scale/ScaleDialog';
 import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
@@ -32,6 +34,7 @@ export function App() {
         <PasswordPrompt />
         <CloseGuard />
         <ScaleDialogHost />
+        <PageDialogHost />
         <MenuHost />
         <Busy />
       </div>
@@ -64,6 +67,8 @@ function Workspace({ doc }: { doc: DocState }) {
         <ViewerControls doc={doc} />
         <span className="toolbar-sep" />
         <ModeButtons />
+        <span className="toolbar-sep" />
+        <PageScaleButton doc={doc} />
       </div>
       <ToolBar doc={doc} />
       <CompareBar doc={doc} />
@@ -149,7 +154,7 @@ function MenuHost() {
       y={menu.y}
       items={menu.items}
       label={menu.label}
-      title={menu.kind === 'history' ? menu.label : undefined}
+      title={menu.kind === 'history' || menu.kind === 'pages' ? menu.label : undefined}
       rightMargin={menu.rightMargin}
       onClose={closeMenu}
     />

@@ -71,4 +71,28 @@ describe('context menu', () => {
     act(() => (document.activeElement as HTMLButtonElement).click());
     expect(order).toEqual(['close', 'run']);
   });
+
+  it('opens a submenu with the right arrow, runs its item, and goes back with the left arrow', () => {
+    const order: string[] = [];
+    const onClose = vi.fn(() => order.push('close'));
+    showMenu(
+      [
+        { id: 'dup', label: 'Duplicate', run },
+        { id: 'move', label: 'Move', run, submenu: [{ id: 'end', label: 'To the end', run: () => order.push('end') }] },
+      ],
+      onClose,
+    );
+    press('ArrowDown');
+    expect(focusedLabel()).toBe('Move\u25B8');
+    press('ArrowRight');
+    const sub = host.querySelector('[role="menu"] [role="menu"]')!;
+    expect(sub.getAttribute('aria-label')).toBe('Move');
+    act(() => (sub.querySelector('[role="menuitem"]') as HTMLButtonElement).focus());
+    press('ArrowLeft');
+    expect(host.querySelector('[role="menu"] [role="menu"]')).toBeNull();
+    expect(focusedLabel()).toBe('Move\u25B8');
+    press('ArrowRight');
+    act(() => (host.querySelector('[role="menu"] [role="menu"] [role="menuitem"]') as HTMLButtonElement).click());
+    expect(order).toEqual(['close', 'end']);
+  });
 });

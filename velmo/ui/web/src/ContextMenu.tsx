@@ -121,6 +121,10 @@ export interface MenuItem {
   icon?: IconName;
   hint?: string;
   disabled?: boolean;
+  /** Shown in the danger colour. */
+  danger?: boolean;
+  /** Items of a menu that opens beside this one (hover, click or the right arrow); `run` is then unused. */
+  submenu?: (MenuItem | 'separator')[];
   run: () => void;
 }
 
@@ -163,20 +167,35 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
     };
   }, [onClose]);
 
+  const [openSub, setOpenSub] = useState<string | null>(null);
+
   const onKeyDown = (e: React.KeyboardEvent) => {
     if (e.key === 'Escape' || e.key === 'Tab') {
       e.preventDefault();
       onClose();
       return;
     }
-    if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
-    e.preventDefault();
-    const buttons = Array.from(ref.current?.querySelectorAll<HTMLButtonElement>('[role="menuitem"]:not(:disabled)') ?? []);
-    if (!buttons.length) return;
-    const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
-    const step = e.key === 'ArrowDown' ? 1 : -1;
-    buttons[(at + step + buttons.length) % buttons.length].focus();
+    const own = ':scope > [role="menuitem"]:not(:disabled), :scope > .ctx-sub > [role="menuitem"]:not(:disabled)';
+    moveFocus(e, ref.current, own);
   };
+
+  const entry = (item: MenuItem) => (
+    <button
+      key={item.id}
+      type="button"
+      role="menuitem"
+      className={`ctx-item${item.danger ? ' danger' : ''}`}
+      disabled={item.disabled}
+      onClick={() => {
+        onClose();
+        item.run();
+      }}
+    >
+      {item.icon && <Icon name={item.icon} size={16} />}
+      <span className="ctx-label">{item.label}</span>
+      {item.hint && <span className="m-kbd">{item.hint}</span>}
+    </button>
+  );
 
   return (
     <div
@@ -192,23 +211,96 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
       {items.map((item, i) =>
         item === 'separator' ? (
           <div key={`sep-${i}`} role="separator" className="ctx-sep" />
-        ) : (
-          <button
+        ) : item.submenu ? (
+          <SubMenu
             key={item.id}
-            type="button"
-            role="menuitem"
-            className="ctx-item"
-            disabled={item.disabled}
-            onClick={() => {
-              onClose();
-              item.run();
-            }}
-          >
-            {item.icon && <Icon name={item.icon} size={16} />}
-            <span className="ctx-label">{item.label}</span>
-            {item.hint && <span className="m-kbd">{item.hint}</span>}
-          </button>
+            item={item}
+            open={openSub === item.id}
+            onOpen={(on) => setOpenSub(on ? item.id : null)}
+            entry={entry}
+          />
+        ) : (
+          entry(item)
         ),
+      )}
+    </div>
+  );
+}
+
+/** Arrow keys move between the items the selector finds, wrapping. */
+function moveFocus(e: React.KeyboardEvent, menu: HTMLElement | null, selector: string): void {
+  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+  e.preventDefault();
+  const buttons = Array.from(menu?.querySelectorAll<HTMLButtonElement>(selector) ?? []);
+  if (!buttons.length) return;
+  const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
+  const step = e.key === 'ArrowDown' ? 1 : -1;
+  buttons[(at + step + buttons.length) % buttons.length].focus();
+}
+
+interface SubMenuProps {
+  item: MenuItem;
+  open: boolean;
+  onOpen: (on: boolean) => void;
+  entry: (item: MenuItem) => ReactNode;
+}
+
+function SubMenu({ item, open, onOpen, entry }: SubMenuProps): ReactNode {
+  const ref = useRef<HTMLDivElement>(null);
+  const [side, setSide] = useState<'right' | 'left'>('right');
+  const opener = () => ref.current?.querySelector<HTMLButtonElement>(':scope > [role="menuitem"]');
+
+  useLayoutEffect(() => {
+    const list = ref.current?.querySelector<HTMLElement>('.ctx-submenu');
+    if (!open || !list) return;
+    if (list.getBoundingClientRect().right > window.innerWidth - 8) setSide('left');
+  }, [open]);
+
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    const inList = (e.target as HTMLElement).closest('.ctx-submenu');
+    if (!inList && (e.key === 'ArrowRight' || e.key === 'Enter' || e.key === ' ')) {
+      e.preventDefault();
+      e.stopPropagation();
+      onOpen(true);
+      requestAnimationFrame(() => ref.current?.querySelector<HTMLButtonElement>('.ctx-submenu [role="menuitem"]:not(:disabled)')?.focus());
+      return;
+    }
+    if (!inList) return;
+    e.stopPropagation();
+    if (e.key === 'ArrowLeft' || e.key === 'Escape') {
+      e.preventDefault();
+      onOpen(false);
+      opener()?.focus();
+      return;
+    }
+    if (e.key === 'Tab') {
+      e.preventDefault();
+      return;
+    }
+    moveFocus(e, inList as HTMLElement, '[role="menuitem"]:not(:disabled)');
+  };
+
+  return (
+    <div ref={ref} className="ctx-sub" onPointerEnter={() => onOpen(true)} onPointerLeave={() => onOpen(false)} onKeyDown={onKeyDown}>
+      <button
+        type="button"
+        role="menuitem"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        className="ctx-item"
+        disabled={item.disabled}
+        onClick={() => onOpen(!open)}
+      >
+        {item.icon && <Icon name={item.icon} size={16} />}
+        <span className="ctx-label">{item.label}</span>
+        <span aria-hidden>{'\u25B8'}</span>
+      </button>
+      {open && (
+        <div role="menu" aria-label={item.label} className={`ctx-menu ctx-submenu ${side}`}>
+          {item.submenu!.map((sub, i) =>
+            sub === 'separator' ? <div key={`sep-${i}`} role="separator" className="ctx-sep" /> : entry(sub),
+          )}
+        </div>
       )}
     </div>
   );

@@ -1,8 +1,12 @@
 // The sheets rail: page thumbnails on the left, built only near the visible part.
+// Sheets are selected here (click, Ctrl + click, Shift + click) for the page
+// tools, which its context menu and keys offer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import * as engine from './engine';
 import type { Markup } from './engine';
 import { paintPicture } from './paint';
+import { railKeyAction, showPageMenu } from './pageMenu';
+import { clickPage } from './pages';
 import type { DocState } from './store';
 import { gotoPage, pageLabel, railBoxes, railBuilt, railThumbs, thumbWidth, ThumbCache, type RailBox } from './view';
 
@@ -16,6 +20,7 @@ export function Rail({ doc }: { doc: DocState }) {
   const [scroll, setScroll] = useState({ top: 0, height: 0 });
   const { boxes, height } = useMemo(() => railBoxes(doc.pages), [doc.pages]);
   const built = useMemo(() => railBuilt(boxes, scroll.top, scroll.height), [boxes, scroll]);
+  const selected = useMemo(() => new Set(doc.pageSel), [doc.pageSel]);
 
   useLayoutEffect(() => {
     const el = scrollRef.current;
@@ -47,10 +52,22 @@ export function Rail({ doc }: { doc: DocState }) {
   }, [doc.page, boxes, doc.pages]);
 
   return (
-    <aside className="rail" aria-label="Sheets">
+    <aside
+      className="rail"
+      aria-label="Sheets"
+      onKeyDown={(e) => {
+        const run = railKeyAction(e.nativeEvent, doc.id);
+        if (!run) return;
+        e.preventDefault();
+        e.stopPropagation();
+        run();
+      }}
+    >
       <div className="rail-head">
         <span className="m-label">Sheets</span>
-        <span className="rail-count">{doc.pages.length}</span>
+        <span className="rail-count">
+          {doc.pageSel.length > 1 ? `${doc.pageSel.length} of ${doc.pages.length} selected` : doc.pages.length}
+        </span>
       </div>
       <div
         ref={scrollRef}
@@ -59,7 +76,14 @@ export function Rail({ doc }: { doc: DocState }) {
       >
         <div className="rail-strip" style={{ height }}>
           {built.map((i) => (
-            <Thumb key={`${doc.id}:${doc.pages[i].uid}`} doc={doc} index={i} box={boxes[i]} open={openItems(doc.markups, i)} />
+            <Thumb
+              key={`${doc.id}:${doc.pages[i].uid}`}
+              doc={doc}
+              index={i}
+              box={boxes[i]}
+              open={openItems(doc.markups, i)}
+              selected={selected.has(doc.pages[i].uid)}
+            />
           ))}
         </div>
       </div>
@@ -67,7 +91,15 @@ export function Rail({ doc }: { doc: DocState }) {
   );
 }
 
-function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: RailBox; open: number }) {
+interface ThumbProps {
+  doc: DocState;
+  index: number;
+  box: RailBox;
+  open: number;
+  selected: boolean;
+}
+
+function Thumb({ doc, index, box, open, selected }: ThumbProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const p = doc.pages[index];
   const d = thumbWidth(box, window.devicePixelRatio || 1);
@@ -105,11 +137,21 @@ function Thumb({ doc, index, box, open }: { doc: DocState; index: number; box: R
   return (
     <button
       type="button"
-      className={`rail-thumb${current ? ' current' : ''}`}
+      className={`rail-thumb${current ? ' current' : ''}${selected ? ' selected' : ''}`}
       style={{ top: box.top, width: box.w }}
       aria-label={`Sheet ${label}`}
       aria-current={current ? 'page' : undefined}
-      onClick={() => gotoPage(index)}
+      aria-pressed={selected}
+      data-uid={p.uid}
+      onClick={(e) => {
+        const ctrl = e.ctrlKey || e.metaKey;
+        clickPage(index, { ctrl, shift: e.shiftKey }, doc.id);
+        if (!ctrl && !e.shiftKey) gotoPage(index);
+      }}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        showPageMenu(doc.id, index, e.clientX, e.clientY);
+      }}
     >
       <span className="rail-picture" style={{ width: box.w, height: box.h }}>
         <canvas

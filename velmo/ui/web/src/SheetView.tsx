@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
+import { cancelPicking, canvasReader, pickColorAt } from './markup/eyedropper';
 import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
 import { CompareMarks } from './CompareView';
@@ -68,6 +69,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   const [dragging, setDragging] = useState(false);
   const [links, setLinks] = useState<engine.PageLink[]>([]);
   const tool = useStore((s) => s.tool);
+  const picking = useStore((s) => s.picking !== null);
   const wheel = useStore((s) => s.settings.wheel);
 
   const mode = useStore((s) => s.mode);
@@ -251,6 +253,30 @@ export function SheetView({ doc }: { doc: DocState }) {
     };
   }, []);
 
+  // Escape gives up a waiting colour pick before any other key handler sees it.
+  useEffect(() => {
+    if (!picking) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      cancelPicking();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [picking]);
+
+  /** While a colour pick waits, a left press takes the main picture's pixel and goes no further. */
+  const onPointerDownCapture = (e: React.PointerEvent) => {
+    if (!picking || e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const box = boxRef.current?.getBoundingClientRect();
+    const shown = main?.sheet === sheetId ? main : null;
+    const read = shown && mainRef.current ? canvasReader(mainRef.current) : null;
+    pickColorAt(read, view, shown?.scale ?? 1, e.clientX - (box?.left ?? 0), e.clientY - (box?.top ?? 0));
+  };
+
   const onPointerDown = (e: React.PointerEvent) => {
     const panning = e.button === 1 || (e.button === 0 && (space || tool === 'pan' || tool === 'select'));
     if (!panning) return;
@@ -291,7 +317,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     }
   };
 
-  const cursor = dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
+  const cursor = picking ? 'crosshair' : dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
   const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
   // A picture shows only over the sheet it was drawn from: never another
   // document's or another page's. A stale one of this sheet (an older revision
@@ -305,6 +331,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       className="sheet-view"
       data-testid="sheet-view"
       style={{ cursor }}
+      onPointerDownCapture={onPointerDownCapture}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
       onPointerUp={onPointerUp}
@@ -348,6 +375,11 @@ export function SheetView({ doc }: { doc: DocState }) {
             }}
           />
         ))}
+      {picking && (
+        <div className="calibrate-hint" data-testid="pick-hint" role="status">
+          Click the sheet to pick its colour · Esc to cancel
+        </div>
+      )}
       {painted !== key && (
         <div className="sheet-opening" style={sheet} role="status">
           <span className="m-spin spinner" aria-hidden />

@@ -108,7 +108,6 @@ export interface DocMeta {
 export type Markup = Record<string, unknown>;
 export type Cmd = Record<string, unknown>;
 export type Draft = Record<string, unknown>;
-export type Edit = Record<string, unknown>;
 export type Scale = Record<string, unknown>;
 export type Viewport = Record<string, unknown>;
 
@@ -197,6 +196,75 @@ export interface LabelRange {
 }
 
 export type DocProperties = Record<string, unknown>;
+
+// ---------------------------------------------------------------------------
+// Page and document edits: one `Edit` per change, sent with edit_pages. The
+// kind names the change; its other members are the change's fields. Page
+// lists are uids in document order; `at` is the index the first new page gets.
+
+/** Width and height in points. */
+export type PageSize = [number, number];
+
+/** Records some edits carry, built by the dialogs that send them. */
+export type RedactFind = Record<string, unknown>;
+export type RedactItem = { uid: number; rects: Rect[]; label: string | null };
+export type OcrPage = Record<string, unknown>;
+export type Marks = Record<string, unknown>;
+export type DocInfo = Record<string, unknown>;
+export type Sanitize = Record<string, unknown>;
+export type Shrink = Record<string, unknown>;
+export type Optimize = Record<string, unknown>;
+export type SecurityPlan = { kind: 'keep' | 'remove' } | { kind: 'set'; value: Record<string, unknown> };
+export type FieldValue =
+  | { kind: 'text'; value: string }
+  | { kind: 'checked'; value: boolean }
+  | { kind: 'choice'; value: number[] };
+export type FieldItem = { uid: number; index: number; value: FieldValue };
+export type OutlineItem = { id?: unknown; title: string; page?: number | null; open: boolean; children: OutlineItem[] };
+
+export type Edit =
+  | { kind: 'rotate'; uids: number[]; quarterTurns: number }
+  | { kind: 'delete'; uids: number[] }
+  | { kind: 'reorder'; order: number[] }
+  | { kind: 'insertBlank'; at: number; size?: PageSize | null }
+  | { kind: 'insertFiles'; paths: string[]; at: number }
+  | { kind: 'insertImageData'; data: string; at: number }
+  | { kind: 'duplicate'; uids: number[] }
+  | { kind: 'pastePages'; from: number; uids: number[]; at: number }
+  | { kind: 'replacePages'; uids: number[]; path: string }
+  | { kind: 'crop'; uids: number[]; margins: Rect }
+  | { kind: 'cropToContent'; uids: number[]; pad: number }
+  | { kind: 'setLabels'; ranges: LabelRange[] }
+  | { kind: 'setOutline'; items: OutlineItem[] }
+  | { kind: 'deleteBlank' }
+  | { kind: 'upright' }
+  | { kind: 'setField'; uid: number; index: number; value: FieldValue }
+  | { kind: 'setFields'; items: FieldItem[] }
+  | { kind: 'addFields'; fields: FoundField[] }
+  | { kind: 'addStamp'; uid: number; spec: AnnotSpec }
+  | { kind: 'addStamps'; items: [number, AnnotSpec][] }
+  | { kind: 'moveStamp'; uid: number; id: string; rect: Rect }
+  | { kind: 'deleteStamp'; uid: number; id: string }
+  | { kind: 'stampOpacity'; uid: number; id: string; opacity: number }
+  | { kind: 'setSecurity'; plan: SecurityPlan }
+  | { kind: 'setOptimize'; optimize?: Optimize | null }
+  | { kind: 'shrinkImages'; shrink: Shrink }
+  | { kind: 'flatten' }
+  | { kind: 'addMarks'; marks: Marks }
+  | { kind: 'sanitize'; opts: Sanitize }
+  | { kind: 'setInfo'; info: DocInfo }
+  | { kind: 'attach'; path: string }
+  | { kind: 'detach'; name: string }
+  | { kind: 'addOcrText'; pages: OcrPage[] }
+  | { kind: 'scanText'; scan: ScanText }
+  | { kind: 'addRedactions'; items: RedactItem[] }
+  | { kind: 'findAndRedact'; find: RedactFind; label?: string | null }
+  | { kind: 'unmark'; uid: number; id: string }
+  | { kind: 'removeRedactions' }
+  | { kind: 'applyRedactions'; color: Rgb; clean: boolean };
+
+export type EditKind = Edit['kind'];
+
 
 export interface AttachmentInfo {
   name: string;

@@ -13,7 +13,8 @@ import {
   undo,
 } from './actions';
 import { whenReady } from './features';
-import { getState, setState } from './store';
+import { rotate } from './pages';
+import { activeDoc, getState, setState } from './store';
 import { fitSheet, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from './view';
 
 const inTextField = () => !!(document.activeElement as HTMLElement | null)?.matches('input, textarea, select, [contenteditable="true"]');
@@ -59,6 +60,9 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
         return () => fitSheet();
       case '1':
         return () => zoomTo(1);
+      case ']':
+      case '[':
+        return e.shiftKey ? null : () => rotateCurrent(key === ']' ? 1 : -1);
     }
     return null;
   }
@@ -68,6 +72,13 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
   if (key === 'Home') return () => gotoPage(0);
   if (key === 'End') return () => gotoPage(Number.MAX_SAFE_INTEGER);
   return null;
+}
+
+/** On the sheet the page tools act on the page shown. */
+function rotateCurrent(quarterTurns: number): void {
+  const d = activeDoc(getState());
+  const uid = d?.pages[d.page]?.uid;
+  if (d && uid !== undefined) void rotate(quarterTurns, d.id, [uid]);
 }
 
 export function bindKeys(): () => void {

@@ -6,9 +6,11 @@ import * as actions from './actions';
 import * as view from './view';
 import * as markup from './markup/editing';
 import * as compare from './compare';
+import * as pages from './pages';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
+import { bindPaste } from './pasteHandler';
 import { focusRect, getState, setState, subscribe } from './store';
 import { applyTheme, setWindowWidth } from './theme';
 
@@ -24,12 +26,13 @@ declare global {
       markup: typeof markup;
       snap: typeof snapStatus;
       compare?: typeof compare;
+      pages: typeof pages;
     };
   }
 }
 
 // For automated checks and diagnostics.
-window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, compare };
+window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);
@@ -50,10 +53,11 @@ if (engine.isDesktop) {
 setWindowWidth(window.innerWidth || 1440);
 window.addEventListener('resize', () => setWindowWidth(window.innerWidth));
 const unbindKeys = bindKeys();
+const unbindPaste = bindPaste();
 
 actions
   .startPage()
-  .then((stop) => window.addEventListener('pagehide', () => (stop(), unbindKeys()), { once: true }))
+  .then((stop) => window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true }))
   .catch((e) => {
     console.error(`the page could not start: ${engine.errText(e)}`);
     setState({ ready: true });

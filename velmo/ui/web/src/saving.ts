@@ -7,6 +7,7 @@ import { errText, type Cmd, type Draft, type Edit, type Markup, type MarkupChang
 import { noteRecent, refreshFileFacts, repairAndOpen } from './actions';
 import { featureReady } from './features';
 import { openMenu, type MenuEntry } from './menuHost';
+import { isDegenerate, type Geom } from './markup/geometry';
 import { pathKey, replacePdfEnding } from './paths';
 import { docById, getState, isNarrow, setState, toast, updateDoc, type DocState } from './store';
 import { gotoPage } from './view';
@@ -125,8 +126,14 @@ export function setSelection(ids: number[]): void {
   if (ids.length && !isNarrow(s)) setState({ panel: true });
 }
 
+/** A draft or reshape whose geometry draws nothing for its kind is never sent. */
+const drawsNothing = (kind: unknown, geom: unknown): boolean =>
+  typeof kind === 'string' && !!geom && typeof geom === 'object' && isDegenerate(kind, geom as Geom);
+
 export async function addMarkups(drafts: Draft[], select = true): Promise<MarkupChange | null> {
-  const change = await cmd({ kind: 'add', drafts });
+  const fit = drafts.filter((d) => !drawsNothing(d.kind, d.geom));
+  if (!fit.length) return null;
+  const change = await cmd({ kind: 'add', drafts: fit });
   if (change && select) setSelection(change.created);
   return change;
 }
@@ -137,7 +144,11 @@ export const updateMarkups = (ids: number[], patch: Record<string, unknown>) =>
 export const moveMarkups = (ids: number[], dx: number, dy: number) =>
   ids.length ? cmd({ kind: 'move', ids, dx, dy }) : Promise.resolve(null);
 
-export const setGeom = (id: number, geom: unknown) => cmd({ kind: 'update', ids: [id], patch: { geom } });
+export function setGeom(id: number, geom: unknown): Promise<MarkupChange | null> {
+  const m = docById(active())?.markups.find((x) => markupId(x) === id);
+  if (m && drawsNothing(m.kind, geom)) return Promise.resolve(null);
+  return cmd({ kind: 'update', ids: [id], patch: { geom } });
+}
 
 export function reply(id: number, text: string) {
   const trimmed = text.trim();

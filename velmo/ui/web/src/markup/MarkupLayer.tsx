@@ -24,6 +24,7 @@ import {
 } from './editing';
 import { handlesOf, overlaps, rectOf, reshape, translate, type Geom } from './geometry';
 import { areaText, lengthText, pathLength, polygonArea } from './labels';
+import { railKeyAction } from '../pageMenu';
 import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
 import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
 import { TextEditor } from './TextEditor';
@@ -61,6 +62,13 @@ const keysBelongElsewhere = () =>
   !!(document.activeElement as HTMLElement | null)?.matches(
     'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *',
   );
+
+/** Keys the sheets rail takes for its page tools while it has the focus. */
+function railTakes(e: KeyboardEvent): boolean {
+  const active = getState().active;
+  const inRail = !!(document.activeElement as HTMLElement | null)?.closest?.('.rail');
+  return inRail && active !== null && railKeyAction(e, active) !== null;
+}
 
 // Word boxes of the last six sheets, for the text-markup tools.
 const wordCache = new Map<string, Float32Array>();
@@ -439,7 +447,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   keyState.current = { apply, cancelDrag, ctx, tool };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (keysBelongElsewhere() || getState().editing !== null) return;
+      if (keysBelongElsewhere() || getState().editing !== null || railTakes(e)) return;
       const k = keyState.current;
       const d = drawingRef.current;
       const stop = () => {
@@ -479,7 +487,13 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   // Drawing
 
   const previewsShown = [...previews, ...heldShown.filter((h) => !previews.some((p) => idOf(p) === idOf(h)))];
-  const replacedKey = previewsShown.map(idOf).join(',');
+  // Only previews of stored markups replace them; the preview of a new drawing
+  // leaves the stored list as it is, so 5,000 markups are not walked per move.
+  const pageIds = useMemo(() => new Set(onPage.map(idOf)), [onPage]);
+  const replacedKey = previewsShown
+    .map(idOf)
+    .filter((id) => pageIds.has(id))
+    .join(',');
   const interactive = tool === 'select' && !space && editing === null;
   const moveIds = useMemo(() => new Set(moveShown?.ids ?? []), [moveShown]);
   const offsetOf = (m: Markup): Point | null => (moveIds.has(idOf(m)) ? moveShown!.d : null);
@@ -490,6 +504,10 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     return onPage.filter((m) => !replaced.has(idOf(m)));
   }, [onPage, replacedKey]);
   const pagePreviews = previewsShown.filter((m) => m.page === doc.page);
+  const selectedOnPage = useMemo(() => {
+    const chosen = new Set(selected);
+    return chosen.size ? onPage.filter((m) => chosen.has(idOf(m))) : [];
+  }, [onPage, selected]);
   const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
   const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
   const pointerLive = tool !== 'pan' && !space;
@@ -533,9 +551,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
           <Outline geom={reshaping.geom} kind={reshaping.kind} sx={sx} />
         )}
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
-        {onPage
-          .filter((m) => selected.includes(idOf(m)))
-          .map((m) => {
+        {selectedOnPage.map((m) => {
             const preview = previewsShown.find((p) => idOf(p) === idOf(m));
             const off = preview ? null : offsetOf(m);
             const b = bboxOf(preview ?? m);

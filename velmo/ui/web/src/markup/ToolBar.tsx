@@ -6,6 +6,7 @@ import { chooseCompare } from '../compare';
 import { featureControl, whenReady } from '../features';
 import { activeDoc, getState, setState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
 import { setMode, setTool } from './editing';
+import { QuickStyleBar } from './QuickStyleBar';
 import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
 
 const MODES: { mode: Mode; label: string; title: string }[] = [
@@ -153,6 +154,7 @@ function ToolRow({
       {(tool === 'tick' || tool === 'cross' || tool === 'date') && (
         <span className="tool-hint">{`Click the sheet to place ${tool === 'date' ? "today's date" : `a ${tool}`}.`}</span>
       )}
+      <QuickStyleBar doc={doc} tool={tool} />
       {doc.meta.load.state === 'loading' && (
         <span className="tool-loading">
           <span className="m-spin spinner" aria-hidden />

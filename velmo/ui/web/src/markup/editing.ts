@@ -5,6 +5,8 @@ import type { Markup, Point, Rect } from '../engine';
 import { addMarkups, cmd, moveMarkups, setSelection, undo } from '../saving';
 import { activeDoc, focusRect, getState, isNarrow, setState, toast, updateDoc } from '../store';
 import { centrePoint, gotoPage, viewerSize } from '../view';
+import { toolPreset } from '../panels/styleActions';
+import { defaultStyle } from '../panels/styleRules';
 import { pasteStep, type Geom } from './geometry';
 import { isMarkupTool, isMeasureTool, type Mode } from './tools';
 
@@ -183,7 +185,7 @@ export async function pasteText(raw: string): Promise<void> {
   const page = d.pages[d.page];
   const v = viewerSize();
   const centre: Point = d.view && v.w > 0 ? centrePoint(d.view, v) : [page.w / 2, page.h / 2];
-  const f = 12;
+  const f = defaultStyle('text', page).fontSize;
   const lines = text.split('\n');
   const longest = Math.max(...lines.map((l) => l.length));
   const w = Math.min(page.w * 0.8, Math.max(page.w * 0.12, longest * f * 0.55 + 12));
@@ -202,10 +204,18 @@ export async function pasteText(raw: string): Promise<void> {
   }
 }
 
-/** The user's saved style for a tool, as a style patch (none saved: the kind's defaults). */
+/**
+ * The style patch a new markup of the tool is drawn with: the tool's preset as
+ * the style editor shows it (its own style, else the user's default; none: the
+ * kind's built-in style). A preset without fill travels as an empty colour list,
+ * which the back end reads as no fill.
+ */
 export function toolStyle(tool: string): Record<string, unknown> {
-  const saved = getState().settings.toolStyles[tool];
-  return saved && typeof saved === 'object' && !Array.isArray(saved) ? { ...(saved as Record<string, unknown>) } : {};
+  const preset = toolPreset(tool);
+  if (!preset || typeof preset !== 'object' || Array.isArray(preset)) return {};
+  const patch: Record<string, unknown> = { ...preset };
+  if ('fill' in patch && patch.fill === null) patch.fill = [];
+  return patch;
 }
 
 /** Goes to a markup's sheet, selects only it and brings it into view (closer when zoom is true). */

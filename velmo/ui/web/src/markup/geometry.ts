@@ -196,3 +196,31 @@ export function translate(geom: Geom, dx: number, dy: number): Geom {
       return { t: 'quads', rects: geom.rects.map(mr) };
   }
 }
+
+const MINIMUM_POINTS: Record<string, number> = { count: 1, polygon: 3, area: 3, angle: 3 };
+
+/** The fewest points a markup of the kind is drawn from. */
+export const minimumPoints = (kind: string): number => MINIMUM_POINTS[kind] ?? 2;
+
+/** Points with consecutive repeats dropped (a count keeps every point: two items may sit together). */
+function distinctRun(pts: readonly Point[]): Point[] {
+  return pts.filter((p, i) => i === 0 || p[0] !== pts[i - 1][0] || p[1] !== pts[i - 1][1]);
+}
+
+/**
+ * True when the geometry draws nothing for its kind: too few points, no stroke
+ * of two points, no rectangle. Such a markup has no annotation form, so it
+ * would be gone once the file is saved and opened again.
+ */
+export function isDegenerate(kind: string, geom: Geom): boolean {
+  switch (geom.t) {
+    case 'poly':
+      return (kind === 'count' ? geom.pts : distinctRun(geom.pts)).length < minimumPoints(kind);
+    case 'ink':
+      return !geom.strokes.some((s) => distinctRun(s).length >= 2);
+    case 'quads':
+      return geom.rects.length === 0;
+    default:
+      return false;
+  }
+}

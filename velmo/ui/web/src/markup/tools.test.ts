@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Point } from '../engine';
-import { calloutBox, pasteStep, reshape, simplify, snapAngle } from './geometry';
+import { calloutBox, isDegenerate, pasteStep, reshape, simplify, snapAngle, type Geom } from './geometry';
 import * as tools from './tools';
 import type { Context, Drawing, Outcome } from './tools';
 
@@ -190,5 +190,33 @@ describe('calibrating from two picked points', () => {
       'Click the other end of the dimension · Esc to start again',
       'Click one end of a dimension you know · Esc to cancel',
     ]);
+  });
+});
+
+describe('geometry that draws nothing is never sent', () => {
+  it.each([
+    ['length', { t: 'poly', pts: [[10, 10]] }, true],
+    ['length', { t: 'poly', pts: [[10, 10], [10, 10]] }, true],
+    ['length', { t: 'poly', pts: [[10, 10], [20, 10]] }, false],
+    ['path', { t: 'poly', pts: [] }, true],
+    ['polygon', { t: 'poly', pts: [[0, 0], [5, 5], [5, 5]] }, true],
+    ['area', { t: 'poly', pts: [[0, 0], [5, 5], [0, 9]] }, false],
+    ['count', { t: 'poly', pts: [[3, 3]] }, false],
+    ['count', { t: 'poly', pts: [] }, true],
+    ['pen', { t: 'ink', strokes: [] }, true],
+    ['pen', { t: 'ink', strokes: [[[1, 1]], [[2, 2], [2, 2]]] }, true],
+    ['pen', { t: 'ink', strokes: [[[1, 1]], [[2, 2], [3, 2]]] }, false],
+    ['highlight', { t: 'quads', rects: [] }, true],
+    ['strike', { t: 'quads', rects: [[0, 0, 10, 2]] }, false],
+    ['rect', { t: 'rect', r: [0, 0, 0, 0] }, false],
+  ] as const)('%s %j: %s', (kind, geom, degenerate) => {
+    expect(isDegenerate(kind, geom as Geom)).toBe(degenerate);
+  });
+
+  it('a polygon whose last click repeats a corner still needs three corners', () => {
+    const d: Drawing = { type: 'points', tool: 'polygon', pts: [[0, 0], [50, 0], [50, 0]], hover: [50, 0] };
+    const o = tools.finishPoints(d as Extract<Drawing, { type: 'points' }>, ctx());
+    expect(o.draft).toBeUndefined();
+    expect(o.info?.[0]).toBe('A polygon needs at least 3 points');
   });
 });

@@ -8,6 +8,7 @@ import {
   corners,
   defaultTextBox,
   dist,
+  isDegenerate,
   rectOf,
   simplify,
   snapAngle,
@@ -223,12 +224,11 @@ function finishLine(d: Extract<Drawing, { type: 'line' }>, ctx: Context): Outcom
   return { drawing: null, draft: { kind: d.tool, page: ctx.page, geom: { t: 'poly', pts: [d.a, d.b] } } };
 }
 
-const MINIMUM_POINTS: Record<string, number> = { count: 1, polygon: 3, area: 3, angle: 3 };
 const CLICK_CORNERS = 'Click each corner, then double-click or press Enter on the last one.';
 
 /** Ends a points drawing (Enter, double click, the third point of an angle). */
 export function finishPoints(d: Extract<Drawing, { type: 'points' }>, ctx: Context): Outcome {
-  if (d.pts.length < (MINIMUM_POINTS[d.tool] ?? 2)) {
+  if (isDegenerate(d.tool, { t: 'poly', pts: d.pts })) {
     if (d.tool === 'area') return { drawing: null, info: ['An area needs at least 3 points', CLICK_CORNERS] };
     if (d.tool === 'polygon') return { drawing: null, info: ['A polygon needs at least 3 points', CLICK_CORNERS] };
     if (d.tool === 'angle')

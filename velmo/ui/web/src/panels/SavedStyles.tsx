@@ -219,7 +219,7 @@ function RenameField({ name, onDone }: { name: string; onDone: (name: string | n
   );
 }
 
-function Preview({ color, fill }: { color: Rgb; fill: Rgb | null }) {
+export function Preview({ color, fill }: { color: Rgb; fill: Rgb | null }) {
   return (
     <svg width="26" height="16" aria-hidden className="style-preview">
       <rect x="2" y="2" width="22" height="12" rx="2" fill={fill ? colorCss(fill) : 'none'} fillOpacity={0.4} stroke={colorCss(color)} strokeWidth="2" />

@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { noteColor } from '../actions';
 import type { Rgb } from '../engine';
+import { startPicking } from '../markup/eyedropper';
 import { ColorWheel } from './ColorWheel';
 import { colorCss, colorHex, PALETTE, useStore } from '../store';
 import {
@@ -283,7 +284,7 @@ function EndPicker({ label, value, onPick }: { label: string; value: Style['head
 }
 
 /** A swatch button that opens the palette, the recent colours and a hex field. */
-function ColorButton(props: { label: string; color: Rgb | null; allowNone?: boolean; onPick: (c: Rgb | null) => void }) {
+export function ColorButton(props: { label: string; color: Rgb | null; allowNone?: boolean; onPick: (c: Rgb | null) => void }) {
   const { label, color, allowNone, onPick } = props;
   const [open, setOpen] = useState(false);
   const recent = useStore((s) => s.settings.recentColors);
@@ -415,11 +416,24 @@ function ColorPanel(props: {
           }}
         />
       </div>
-      {allowNone && (
-        <button type="button" className="m-btn sm" aria-pressed={color === null} onClick={() => onPick(null)}>
-          None
+      <div className="color-panel-end">
+        {allowNone && (
+          <button type="button" className="m-btn sm" aria-pressed={color === null} onClick={() => onPick(null)}>
+            None
+          </button>
+        )}
+        <button
+          type="button"
+          className="m-btn sm"
+          title="Pick a colour from the sheet (Esc cancels)"
+          onClick={() => {
+            onClose();
+            startPicking(onApply);
+          }}
+        >
+          Pick from the sheet
         </button>
-      )}
+      </div>
     </div>
   );
 }

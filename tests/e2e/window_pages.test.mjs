@@ -1,0 +1,95 @@
+// The page tools in the real velmo window on a virtual X display: a probe in
+// the page turns the first sheet of a four-sheet set and moves it to the end;
+// the window's screenshot shows the rail in the new order, with the turned
+// sheet upright at the bottom.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { commandMissing, reported, startXvfb, stopChild } from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const run = promisify(execFile);
+
+const skip = !existsSync(velmoTest) ? `no ${velmoTest}` : await commandMissing(buildDir, 'edit_pages');
+const children = [];
+let dir;
+let display;
+
+before(async () => {
+  if (skip) return;
+  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-pages-'));
+  display = await startXvfb(children);
+});
+
+after(async () => {
+  for (const child of children.reverse()) await stopChild(child);
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+function parsePpm(bytes) {
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  assert.ok(header, 'import wrote a binary PPM');
+  const [head, width, height] = header;
+  const data = bytes.subarray(head.length);
+  return { width: Number(width), height: Number(height), gray: (x, y) => {
+    const at = (y * Number(width) + x) * 3;
+    return (data[at] + data[at + 1] + data[at + 2]) / 3;
+  } };
+}
+
+/** Dark pixels (the drawing's lines) inside a rectangle of the screenshot. */
+function darkIn(shot, [x, y, w, h], [ox, oy]) {
+  x += ox;
+  y += oy;
+  let dark = 0;
+  for (let row = Math.ceil(y) + 2; row < y + h - 2; row++)
+    for (let col = Math.ceil(x) + 2; col < x + w - 2; col++) if (shot.gray(col, row) < 140) dark++;
+  return dark;
+}
+
+test('in the real window: after a rotate and a reorder the rail shows the new order', { skip: skip ?? false }, async () => {
+  const file = path.join(dir, 'Set.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '4']);
+  const probe = path.join(dir, 'probe.js');
+  writeFileSync(probe, readFileSync(path.join(here, 'probes/pages_probe.js'), 'utf8'));
+  const log = path.join(dir, 'perf.log');
+  const child = spawn(velmoTest, [file], {
+    env: {
+      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
+      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  children.push(child);
+  const x = (cmd, args, options = {}) =>
+    run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, maxBuffer: 64 << 20, ...options });
+  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
+  const id = stdout.trim().split('\n')[0];
+
+  const shown = await reported(log, 'probe-pages');
+  const [first, ...rest] = shown.before;
+  assert.deepEqual(shown.pages.map((p) => p.uid), [...rest, first], 'the first sheet went to the end');
+  assert.deepEqual(shown.history, ['Rotate page', 'Move pages']);
+  assert.deepEqual(shown.rail.map((r) => r.uid), [...rest, first], 'the rail lists the sheets in the new order');
+  const turned = shown.pages.at(-1);
+  assert.ok(turned.h > turned.w, 'the turned A1 sheet is upright');
+
+  await x('import', ['-window', id, path.join(buildDir, 'window-pages-screenshot.png')]);
+  const shot = parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  // The window keeps an even margin around the page for its frame's shadow.
+  const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
+  assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);
+  shown.rail.forEach((r, i) => {
+    const [, , w, h] = r.rect;
+    const last = i === shown.rail.length - 1;
+    assert.equal(h > w, last, `rail picture ${i + 1} is ${last ? 'upright' : 'landscape'} (${w} × ${h})`);
+    assert.ok(darkIn(shot, r.rect, offset) > 30, `the screenshot shows the drawing in rail picture ${i + 1}`);
+  });
+  await stopChild(child);
+});
