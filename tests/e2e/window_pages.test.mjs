@@ -91,5 +91,12 @@ test('in the real window: after a rotate and a reorder the rail shows the new or
     assert.equal(h > w, last, `rail picture ${i + 1} is ${last ? 'upright' : 'landscape'} (${w} × ${h})`);
     assert.ok(darkIn(shot, r.rect, offset) > 30, `the screenshot shows the drawing in rail picture ${i + 1}`);
   });
+  // The sheet shown is the turned one, drawn upright: its picture is taller
+  // than wide and the drawing reaches down into its lowest fifth (a picture
+  // of the sheet as it was before, or of another sheet, leaves that white).
+  const [sx, sy, sw, sh] = shown.sheet.rect;
+  assert.ok(sh > sw, `the sheet's picture is upright (${sw} × ${sh})`);
+  const lowest = [sx, sy + sh * 0.8, sw, sh * 0.2];
+  assert.ok(darkIn(shot, lowest, offset) > 200, 'the turned sheet is drawn down to its foot');
   await stopChild(child);
 });

@@ -30,6 +30,13 @@
       };
     });
 
+  // Where the sheet's main picture is, and the page frame it stands for.
+  const sheetPicture = () => {
+    const canvas = document.querySelector('.sheet-picture[data-kind="main"]');
+    const r = canvas.getBoundingClientRect();
+    return { rect: [r.x, r.y, r.width, r.height], shown: !canvas.hidden && canvas.style.display !== "none" };
+  };
+
   async function run() {
     const doc = await until(readyDoc);
     const first = doc.pages[0].uid;
@@ -53,6 +60,7 @@
       pages: now.pages.map((p) => ({ uid: p.uid, w: p.w, h: p.h })),
       history: now.meta.history,
       rail: railPictures(),
+      sheet: sheetPicture(),
       inner: [window.innerWidth, window.innerHeight],
       dpr: window.devicePixelRatio,
     });

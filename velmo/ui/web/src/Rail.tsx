@@ -7,7 +7,7 @@ import type { Markup } from './engine';
 import { paintPicture } from './paint';
 import { railKeyAction, showPageMenu } from './pageMenu';
 import { clickPage } from './pages';
-import type { DocState } from './store';
+import { stillShows, type DocState } from './store';
 import { gotoPage, pageLabel, railBoxes, railBuilt, railThumbs, thumbWidth, ThumbCache, type RailBox } from './view';
 
 const MEASURES = new Set(['length', 'path', 'area', 'count', 'angle', 'radius']);
@@ -125,7 +125,7 @@ function Thumb({ doc, index, box, open, selected }: ThumbProps) {
     let live = true;
     const scale = d / p.w;
     void engine.render(doc.id, index, { scale, x: 0, y: 0, w: d, h: Math.ceil((p.h * d) / p.w) }, 'thumb').then((picture) => {
-      if (!picture) return;
+      if (!picture || !stillShows(doc.id, index, p.uid, p.rev)) return;
       railThumbs.add(key, picture);
       if (live) draw(picture);
     });

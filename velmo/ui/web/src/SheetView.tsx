@@ -10,7 +10,7 @@ import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
 import { CompareMarks } from './CompareView';
 import { paintPicture } from './paint';
-import { getState, onFocusRect, setState, updateDoc, useStore, type DocState, type ViewTransform } from './store';
+import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
   clampPan,
   detailRegion,
@@ -78,7 +78,8 @@ export function SheetView({ doc }: { doc: DocState }) {
   const comparing = comparePicture(doc, mode);
   const fetchPicture = (region: engine.RenderRegion, kind: engine.RenderKind) =>
     comparing ? comparing.fetch(region, kind) : engine.render(doc.id, doc.page, region, kind);
-  const key = `${doc.id}:${page.uid}:${page.rev}:${comparing?.source ?? 'plain'}`;
+  // Pictures are asked for by index, so a sheet that moved is drawn again.
+  const key = `${doc.id}:${page.uid}:${page.rev}:${doc.page}:${comparing?.source ?? 'plain'}`;
   const sheetId = `${doc.id}:${page.uid}:${page.w}x${page.h}`;
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
@@ -141,7 +142,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     const request = async () => {
       const region = mainRegion(page, wanted);
       const picture = await fetchPicture(region, 'main');
-      if (!live || !picture) return;
+      if (!live || !picture || !stillShows(doc.id, doc.page, page.uid, page.rev)) return;
       // The new placement and the new pixels reach the screen in the same frame.
       flushSync(() =>
         setMain({ key, sheet: sheetId, asked: region.scale, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height }),
@@ -167,7 +168,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       const region = detailRegion(doc.view!, page, size, g);
       if (!region) return;
       const picture = await fetchPicture(region, 'detail');
-      if (!live || !picture) return;
+      if (!live || !picture || !stillShows(doc.id, doc.page, page.uid, page.rev)) return;
       flushSync(() =>
         setDetail({ key, sheet: sheetId, asked: region.scale, scale: region.scale, x: region.x, y: region.y, width: picture.width, height: picture.height }),
       );

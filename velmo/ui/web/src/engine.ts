@@ -2,6 +2,7 @@
 // modules never call commands by name. In a plain browser (no shell bridge)
 // the wrappers answer from a small stand-in back end so the page can be
 // developed with the Vite server.
+import { pageChange, withStablePages } from './pageChanges';
 
 // ---------------------------------------------------------------------------
 // Shell bridge
@@ -432,7 +433,7 @@ export async function render(
   kind: RenderKind,
 ): Promise<Picture | null> {
   try {
-    const raw = await renderRaw(doc, page, region, kind);
+    const raw = await withStablePages(doc, () => renderRaw(doc, page, region, kind));
     return decodeRendered(asBuffer(raw));
   } catch (e) {
     const text = errText(e);
@@ -531,13 +532,14 @@ export const markupsState = (doc: number) =>
 export const markupCmd = (doc: number, cmd: Cmd) =>
   callOrRefuse<MarkupChange>('markup_cmd', { doc, cmd }, 'Markups need the desktop app');
 
-export const historyTravel = (doc: number, by: number) => call<MarkupChange[]>('history_travel', { doc, by });
+export const historyTravel = (doc: number, by: number) =>
+  pageChange(doc, () => call<MarkupChange[]>('history_travel', { doc, by }));
 
 export const markupPreview = (doc: number, draft: Draft, of: number | null = null) =>
   callOr<Markup | null>('markup_preview', { doc, draft, of }, () => null);
 
 export const editPages = (doc: number, edit: Edit) =>
-  callOrRefuse<MarkupChange>('edit_pages', { doc, edit }, 'Page changes need the desktop app');
+  pageChange(doc, () => callOrRefuse<MarkupChange>('edit_pages', { doc, edit }, 'Page changes need the desktop app'));
 
 export const saveDoc = (doc: number, dest: string | null = null, copy = false) =>
   callOrRefuse<SaveResult>('save_doc', { doc, dest, copy }, 'Saving needs the desktop app');

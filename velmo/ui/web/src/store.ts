@@ -428,3 +428,9 @@ export function onFocusRect(listener: (r: FocusRequest) => void): () => void {
 export function focusRect(request: FocusRequest): void {
   for (const listener of [...focusListeners]) listener(request);
 }
+
+/** Whether the page at `index` of the document is still that uid and revision. */
+export function stillShows(doc: number, index: number, uid: number, rev: number): boolean {
+  const page = getState().docs.find((d) => d.id === doc)?.pages[index];
+  return page?.uid === uid && page.rev === rev;
+}
