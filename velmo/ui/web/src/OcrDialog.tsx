@@ -1,0 +1,121 @@
+// The "Recognise text (OCR)" dialog: choose the language and the sheets, watch
+// them being read, and stop at any time without changing anything.
+import { useEffect, useRef, useState } from 'react';
+import * as engine from './engine';
+import { defaultLanguage, finishOcr, progressText, readSheets, rememberLanguage, SKIP_OPTION, type OcrProgress } from './ocr';
+import { useSheetPicker } from './PageDialogs';
+import { Modal } from './Prompts';
+import { activeDoc, setState, useStore, type DocState } from './store';
+
+const closeDialog = () => setState({ dialog: null, presetPages: null });
+
+export function OcrDialogHost() {
+  const dialog = useStore((s) => s.dialog);
+  const ocr = useStore((s) => s.ocr);
+  const doc = useStore(activeDoc);
+  if (dialog !== 'ocr' || !ocr || !doc) return null;
+  return <OcrDialog doc={doc} />;
+}
+
+type Langs = { state: 'asking' } | { state: 'failed'; text: string } | { state: 'ready'; list: engine.OcrLanguage[] };
+
+function OcrDialog({ doc }: { doc: DocState }) {
+  const { picker, pages } = useSheetPicker(doc);
+  const [langs, setLangs] = useState<Langs>({ state: 'asking' });
+  const [lang, setLang] = useState<string | null>(null);
+  const [skip, setSkip] = useState(true);
+  const [progress, setProgress] = useState<OcrProgress | null>(null);
+  const stop = useRef(false);
+
+  useEffect(() => {
+    let live = true;
+    engine
+      .ocrLanguages()
+      .then((list) => {
+        if (!live) return;
+        setLangs({ state: 'ready', list });
+        setLang(defaultLanguage(list, navigator.language));
+      })
+      .catch((e) => live && setLangs({ state: 'failed', text: engine.errText(e) }));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const running = progress !== null;
+  const list = langs.state === 'ready' ? langs.list : [];
+  const canRun = !running && !!pages?.length && list.length > 0;
+
+  const run = async () => {
+    if (!canRun || !pages) return;
+    rememberLanguage(lang);
+    stop.current = false;
+    setProgress({ done: 0, total: pages.length });
+    const uids = pages.map((i) => doc.pages[i].uid);
+    const outcome = await readSheets(doc.id, uids, lang, skip, () => stop.current, setProgress);
+    closeDialog();
+    await finishOcr(doc.id, outcome);
+  };
+
+  const cancel = () => {
+    if (running) stop.current = true;
+    else closeDialog();
+  };
+
+  const percent = progress ? Math.round((progress.done / Math.max(1, progress.total)) * 100) : 0;
+  return (
+    <Modal title="Recognise text (OCR)" onClose={cancel} onOutside={() => !running && closeDialog()}>
+      <form
+        className="prompt page-dialog ocr-dialog"
+        data-testid="ocr-dialog"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void run();
+        }}
+      >
+        <h2 className="modal-title">Recognise text (OCR)</h2>
+        <p className="muted">
+          Makes scanned sheets searchable: Find, copying text, and highlight, strike and underline then work on their words. The sheets look
+          exactly the same. Runs on this computer with the reader built into Windows; nothing is sent anywhere.
+        </p>
+        {langs.state === 'failed' && <p className="danger" role="alert">{`Couldn't ask Windows which languages it can read. ${langs.text}`}</p>}
+        {langs.state === 'ready' && !list.length && (
+          <p className="danger" role="alert">
+            Windows has no text recognition installed. Add a language with its <b>Optical character recognition</b> option in Settings › Time &amp;
+            language › Language &amp; region, then try again.
+          </p>
+        )}
+        {list.length > 0 && (
+          <label className="field">
+            Language
+            <select className="m-input sm" value={lang ?? ''} disabled={running} onChange={(e) => setLang(e.target.value)}>
+              {list.map((l) => (
+                <option key={l.tag} value={l.tag}>
+                  {l.name}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
+        <label>
+          <input type="checkbox" checked={skip} disabled={running} onChange={(e) => setSkip(e.target.checked)} /> {SKIP_OPTION}
+        </label>
+        {picker}
+        {progress && (
+          <div className="ocr-progress" role="status" data-testid="ocr-progress">
+            <span>{progressText(progress)}</span> <span>{`${percent}%`}</span>
+            <progress max={100} value={percent} />
+          </div>
+        )}
+        <div className="modal-buttons">
+          <button type="button" className="m-btn" onClick={cancel}>
+            {running ? 'Stop' : 'Cancel'}
+          </button>
+          <button type="submit" className="m-btn primary" disabled={!canRun}>
+            Recognise text
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
