@@ -21,7 +21,7 @@ import { ViewerControls } from './ViewerControls';
 import { ModeButtons, ToolBar } from './markup/ToolBar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
-import { OcrDialogHost } from './OcrDialog';
+import { OcrDialogHost, ScanOffer } from './OcrDialog';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -83,6 +83,7 @@ function Workspace({ doc }: { doc: DocState }) {
             <Banner doc={doc} />
             <FindPanel doc={doc} />
             <ReadingBar />
+            <ScanOffer doc={doc} />
           </div>
           <MarkupListHost doc={doc} />
         </div>

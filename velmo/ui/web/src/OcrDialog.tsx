@@ -119,3 +119,64 @@ function OcrDialog({ doc }: { doc: DocState }) {
     </Modal>
   );
 }
+
+// ---------------------------------------------------------------------------
+// Scan offer: a document whose first sheets have no text at all is likely a scan.
+
+/** Documents whose offer was dismissed during this run. */
+const dismissed = new Set<number>();
+const OFFER_WAIT = 1000;
+const SHEETS_LOOKED_AT = 3;
+
+/** True when every page read is empty; a page whose read fails counts as having text. */
+export async function looksScanned(docId: number, pageCount: number): Promise<boolean> {
+  const n = Math.min(SHEETS_LOOKED_AT, pageCount);
+  if (!n) return false;
+  const texts = await Promise.all(
+    Array.from({ length: n }, (_, i) => engine.pageText(docId, i).catch(() => 'unreadable')),
+  );
+  return texts.every((t) => !t.trim());
+}
+
+export function ScanOffer({ doc }: { doc: DocState }) {
+  const ocr = useStore((s) => s.ocr);
+  const tool = useStore((s) => s.tool);
+  const [scan, setScan] = useState(false);
+  const ready = doc.meta.load.state === 'ready';
+  const undoState = `${doc.meta.canUndo}:${doc.meta.history.length}:${doc.meta.undoLabel}`;
+  useEffect(() => {
+    setScan(false);
+    if (!ocr || !ready || dismissed.has(doc.id)) return;
+    let live = true;
+    const timer = setTimeout(() => {
+      void looksScanned(doc.id, doc.pages.length).then((yes) => live && setScan(yes));
+    }, OFFER_WAIT);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [doc.id, ocr, ready, undoState]);
+  if (!scan || tool !== 'select' || dismissed.has(doc.id)) return null;
+  const dismiss = () => {
+    dismissed.add(doc.id);
+    setScan(false);
+  };
+  return (
+    <div className="scan-offer" role="status" data-testid="scan-offer">
+      <span>This looks like a scan: its text can't be searched yet.</span>
+      <button
+        type="button"
+        className="m-btn sm primary"
+        onClick={() => {
+          dismiss();
+          setState({ dialog: 'ocr', presetPages: null });
+        }}
+      >
+        Recognise text
+      </button>
+      <button type="button" className="m-btn sm" onClick={dismiss}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
