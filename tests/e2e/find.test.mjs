@@ -200,4 +200,55 @@ describe('find bar and text selection', { skip }, () => {
     await page.mouse.up();
     assert.equal((await state()).textSel, null);
   });
+
+  const openOcrDialog = async () => {
+    assert.equal(await act(() => window.__velmo.getState().ocr), true, 'the test host offers text recognition');
+    await act(() => window.__velmo.setState({ dialog: 'ocr', presetPages: null }));
+    const dialog = page.getByRole('dialog', { name: 'Recognise text (OCR)' });
+    await dialog.getByRole('combobox').waitFor();
+    return dialog;
+  };
+  const lastToast = () => act(() => window.__velmo.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]).at(-1));
+
+  it('recognising text sheets with the skip option ticked says they already have text', async () => {
+    await session.clearToasts();
+    const dialog = await openOcrDialog();
+    assert.equal(await dialog.getByRole('checkbox', { name: 'Skip sheets that already have text' }).isChecked(), true);
+    await dialog.getByRole('button', { name: 'Recognise text' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(await lastToast(), [
+      'info',
+      'Those sheets already have text',
+      'Untick "Skip sheets that already have text" to read them anyway.',
+    ]);
+  });
+
+  it('stopping while the second of five sheets is read sends nothing more', async () => {
+    await session.clearToasts();
+    const dialog = await openOcrDialog();
+    await dialog.getByRole('checkbox', { name: 'Skip sheets that already have text' }).uncheck();
+    // Every sheet's reading is announced before it is asked for; keep each announcement seen.
+    await act(() => {
+      window.__progress = [];
+      const seen = () => {
+        const el = document.querySelector('[data-testid="ocr-progress"] span');
+        if (el && window.__progress.at(-1) !== el.textContent) window.__progress.push(el.textContent);
+      };
+      window.__progressWatch = new MutationObserver(seen);
+      window.__progressWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const historyBefore = (await act(() => window.__velmo.getState().docs[0].meta.history)).length;
+    await dialog.getByRole('button', { name: 'Recognise text' }).click();
+    // The second sheet is the A1 one: reading it takes the engine a while.
+    await dialog.getByTestId('ocr-progress').getByText('Reading sheet 2 of 5…').waitFor();
+    await dialog.getByRole('button', { name: 'Stop' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 120_000 });
+    assert.deepEqual(await lastToast(), ['info', 'Text recognition stopped', 'Nothing was changed.']);
+    const progress = await act(() => {
+      window.__progressWatch.disconnect();
+      return window.__progress;
+    });
+    assert.deepEqual(progress, ['Reading sheet 1 of 5…', 'Reading sheet 2 of 5…'], 'no third sheet was asked for');
+    assert.equal((await act(() => window.__velmo.getState().docs[0].meta.history)).length, historyBefore, 'no text layer was added');
+  });
 });
