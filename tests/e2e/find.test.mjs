@@ -49,9 +49,9 @@ function writeSet(file) {
   writeFileSync(file, out, 'latin1');
 }
 
-/** Poppler's boxes [x, y, w, h] of every word that is exactly `word`, per page. */
+/** Poppler's boxes [x, y, w, h] of every word that is exactly `word`, per page, on the cropped sheets. */
 function popplerBoxes(file, word) {
-  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  const html = execFileSync('pdftotext', ['-bbox', '-cropbox', file, '-'], { encoding: 'utf8' });
   return html.split('<page ').slice(1).map((page) =>
     [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
       .filter((m) => m[5] === word)

@@ -305,7 +305,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     const link = onLink === undefined ? undefined : links[Number(onLink)];
     const at = pagePoint(e, now.v);
     const text = e.button === 0 && tool === 'select' && !space && !link && onWord(words.current, at) ? at : null;
-    if (e.button === 0 && tool === 'select' && !space) clearTextSel();
+    if (e.button === 0 && tool === 'select' && !space && !link) clearTextSel();
     drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false, link, text };
     setDragging(true);
   };
