@@ -16,12 +16,13 @@ const velmoTest = path.join(buildDir, 'velmo-test');
 const skip = existsSync(velmoTest) ? false : `no ${velmoTest}`;
 
 /** Sheets of the set: page box, extra page keys and the words placed on it. */
+const NOTE = 'General notes apply to every sheet of this set';
 const SHEETS = [
-  { box: [0, 0, 595, 842], extra: '', text: [[72, 760, 'Door schedule'], [300, 500, 'See A-101']] },
-  { box: [100, 200, 2484, 1884], extra: '', text: [[700, 1100, 'Refer to A-101 north']] },
-  { box: [0, 0, 2592, 1728], extra: '/Rotate 90', text: [[400, 300, 'A-101']] },
-  { box: [0, 0, 595, 842], extra: '', text: [[100, 400, 'Nothing here']] },
-  { box: [0, 0, 842, 595], extra: '/CropBox [40 30 800 560]', text: [[200, 300, 'A-101 again']] },
+  { box: [0, 0, 595, 842], extra: '', text: [[72, 760, 'Door schedule'], [300, 500, 'See A-101'], [72, 100, NOTE]] },
+  { box: [100, 200, 2484, 1884], extra: '', text: [[700, 1100, 'Refer to A-101 north'], [300, 300, NOTE]] },
+  { box: [0, 0, 2592, 1728], extra: '/Rotate 90', text: [[400, 300, 'A-101'], [300, 1000, NOTE]] },
+  { box: [0, 0, 595, 842], extra: '', text: [[100, 400, 'Nothing here'], [72, 100, NOTE]] },
+  { box: [0, 0, 842, 595], extra: '/CropBox [40 30 800 560]', text: [[200, 300, 'A-101 again'], [60, 100, NOTE]] },
 ];
 
 function writeSet(file) {
@@ -183,7 +184,11 @@ describe('find bar and text selection', { skip }, () => {
     assert.equal(await page.locator('.text-sel').count(), 1);
 
     await page.keyboard.press('Control+c');
-    await page.waitForFunction(async () => (await navigator.clipboard.readText()).length > 0);
+    // The copy goes out after the back end has read the text; wait until the clipboard has it.
+    await page.waitForFunction(() => {
+      navigator.clipboard.readText().then((t) => (window.__copied = t));
+      return !!window.__copied;
+    });
     assert.equal((await act(() => navigator.clipboard.readText())).trim(), 'Door schedule');
 
     await page.keyboard.press('Escape');

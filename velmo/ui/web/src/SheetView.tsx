@@ -306,6 +306,10 @@ export function SheetView({ doc }: { doc: DocState }) {
     const at = pagePoint(e, now.v);
     const text = e.button === 0 && tool === 'select' && !space && !link && onWord(words.current, at) ? at : null;
     if (e.button === 0 && tool === 'select' && !space && !link) clearTextSel();
+    if (text) {
+      updateDoc(doc.id, { sel: [] });
+      setState({ stampSel: null });
+    }
     drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false, link, text };
     setDragging(true);
   };

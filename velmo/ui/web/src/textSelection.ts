@@ -70,14 +70,15 @@ async function writeClipboard(text: string): Promise<void> {
   if (!ok) throw new Error('The clipboard refused the text');
 }
 
-/** Copies the selected text of the active document. */
+/** Copies the selected text of the active document, a line of text per line box. */
 export async function copyText(): Promise<boolean> {
   const s = getState();
   const sel = s.textSel;
   if (!sel || sel.doc !== s.active) return false;
   try {
-    const text = await engine.textIn(sel.doc, sel.page, sel.rect);
-    await writeClipboard(text);
+    // The highlighted line boxes, not the dragged rectangle: a flat drag along a line still covers its words.
+    const lines = await Promise.all(sel.lines.map((line) => engine.textIn(sel.doc, sel.page, line)));
+    await writeClipboard(lines.map((t) => t.trim()).join('\n'));
     return true;
   } catch (e) {
     toast('error', "Couldn't copy the text", engine.errText(e));
