@@ -74,7 +74,16 @@ function parsePpm(bytes) {
   };
 }
 
-/** Pixels inside a rectangle that are tinted like the mark: yellow (red ≈ green, blue low) or orange (red well over green). */
+/** The part of rectangle a inside rectangle b, or null. */
+function clip([ax, ay, aw, ah], [bx, by, bw, bh]) {
+  const x = Math.max(ax, bx);
+  const y = Math.max(ay, by);
+  const w = Math.min(ax + aw, bx + bw) - x;
+  const h = Math.min(ay + ah, by + bh) - y;
+  return w > 8 && h > 8 ? [x, y, w, h] : null;
+}
+
+/** Pixels inside a rectangle tinted like a mark over white paper: yellow (green close to red) or orange (green well under red). */
 function tinted(shot, [x, y, w, h], [ox, oy], kind) {
   let n = 0;
   for (let row = Math.ceil(y + oy) + 2; row < y + oy + h - 2; row++)
@@ -82,7 +91,7 @@ function tinted(shot, [x, y, w, h], [ox, oy], kind) {
       const [r, g, b] = shot.rgb(col, row);
       const warm = r > 150 && b < r - 60;
       if (!warm) continue;
-      if (kind === 'yellow' ? g > 170 && r - g < 40 : r - g > 50) n++;
+      if (kind === 'yellow' ? g > 200 && r - g < 36 : r - g > 36 && g < 225) n++;
     }
   return n;
 }
@@ -119,13 +128,13 @@ test('in the real window: the hits of a search are drawn on the sheet', { skip }
   const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
   assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);
   const area = ([, , w, h]) => Math.max(1, (w - 4) * (h - 4));
-  const [c] = current;
-  assert.ok(tinted(shot, c.rect, offset, 'orange') > 0.3 * area(c.rect), `the current hit is orange in the screenshot (${c.rect})`);
-  for (const m of others) {
-    // A hit outside the window after the zoom is not on screen to look at.
-    if (m.rect[0] < 0 || m.rect[0] + m.rect[2] > shown.inner[0]) continue;
-    assert.ok(tinted(shot, m.rect, offset, 'yellow') > 0.3 * area(m.rect), `another hit is yellow in the screenshot (${m.rect})`);
-  }
-  assert.ok(others.some((m) => m.rect[0] >= 0 && m.rect[0] + m.rect[2] <= shown.inner[0]), 'at least one other hit is on screen');
+  const c = clip(current[0].rect, shown.sheet);
+  assert.ok(c, 'the current hit is in view');
+  assert.ok(tinted(shot, c, offset, 'orange') > 0.3 * area(c), `the current hit is orange in the screenshot (${c})`);
+  // After the zoom to the current hit, the others may lie partly or wholly outside the sheet's view.
+  const inView = others.map((m) => clip(m.rect, shown.sheet)).filter(Boolean);
+  assert.ok(inView.length > 0, 'another hit is in view');
+  for (const r of inView) assert.ok(tinted(shot, r, offset, 'yellow') > 0.3 * area(r), `another hit is yellow in the screenshot (${r})`);
+  assert.equal(tinted(shot, c, offset, 'yellow'), 0, 'the current hit is not drawn like the others');
   await stopChild(child);
 });

@@ -42,6 +42,10 @@
       page: window.__velmo.getState().docs.find((x) => x.id === doc.id).page,
       status: status ? status.textContent : null,
       marks: marks(),
+      sheet: (() => {
+        const r = document.querySelector('[data-testid="sheet-view"]').getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height];
+      })(),
       inner: [window.innerWidth, window.innerHeight],
     });
   }
