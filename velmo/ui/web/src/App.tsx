@@ -20,6 +20,8 @@ import { Toasts } from './Toasts';
 import { ViewerControls } from './ViewerControls';
 import { ModeButtons, ToolBar } from './markup/ToolBar';
 import { CompareBar } from './CompareView';
+import { FindPanel, ReadingBar } from './FindBar';
+import { OcrDialogHost, ScanOffer } from './OcrDialog';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -35,6 +37,7 @@ export function App() {
         <CloseGuard />
         <ScaleDialogHost />
         <PageDialogHost />
+        <OcrDialogHost />
         <MenuHost />
         <Busy />
       </div>
@@ -78,6 +81,9 @@ function Workspace({ doc }: { doc: DocState }) {
           <div className="viewing">
             <SheetView key={doc.id} doc={doc} />
             <Banner doc={doc} />
+            <FindPanel doc={doc} />
+            <ReadingBar />
+            <ScanOffer doc={doc} />
           </div>
           <MarkupListHost doc={doc} />
         </div>

@@ -33,7 +33,7 @@ function presetText(doc: DocState, preset: number[] | null): string | null {
 }
 
 /** "All sheets" or "These:" with a typed list; answers the chosen indexes or the list's message. */
-function useSheetPicker(doc: DocState) {
+export function useSheetPicker(doc: DocState) {
   const preset = useStore((s) => s.presetPages);
   const [initial] = useState(() => presetText(doc, preset));
   const [all, setAll] = useState(initial === null);

@@ -13,11 +13,14 @@ export function Modal({
   title,
   role = 'dialog',
   onClose,
+  onOutside = onClose,
   children,
 }: {
   title: string;
   role?: 'dialog' | 'alertdialog';
   onClose: () => void;
+  /** A press beside the dialog; closes it unless told otherwise. */
+  onOutside?: () => void;
   children: ReactNode;
 }) {
   const panel = useRef<HTMLDivElement>(null);
@@ -42,7 +45,7 @@ export function Modal({
     items[next].focus();
   };
   return (
-    <div className="modal-backdrop" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="modal-backdrop" onPointerDown={(e) => e.target === e.currentTarget && onOutside()}>
       <div ref={panel} role={role} aria-modal="true" aria-label={title} className="modal m-in" onKeyDown={onKeyDown}>
         {children}
       </div>

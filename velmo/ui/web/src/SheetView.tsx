@@ -9,6 +9,8 @@ import { cancelPicking, canvasReader, pickColorAt } from './markup/eyedropper';
 import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
 import { CompareMarks } from './CompareView';
+import { TextMarks } from './TextMarks';
+import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
@@ -127,6 +129,19 @@ export function SheetView({ doc }: { doc: DocState }) {
     };
   }, [doc.id, doc.page, page.uid, page.rev]);
 
+  // The page's words, so that a press on text starts selecting it instead of panning.
+  const words = useRef<Float32Array>(new Float32Array());
+  useEffect(() => {
+    let live = true;
+    words.current = new Float32Array();
+    void pageWords(doc.id, doc.page).then((w) => {
+      if (live) words.current = w;
+    });
+    return () => {
+      live = false;
+    };
+  }, [doc.id, doc.page, page.uid, page.rev]);
+
   // A new picture key makes the detail picture and the painted mark stale.
   useEffect(() => {
     setDetail(null);
@@ -200,6 +215,8 @@ export function SheetView({ doc }: { doc: DocState }) {
     view: ViewTransform;
     moved: boolean;
     link?: engine.PageLink;
+    /** Page point where a text selection started; null for a pan. */
+    text: engine.Point | null;
   } | null>(null);
 
   const currentView = (): { d: DocState; v: ViewTransform } | null => {
@@ -287,7 +304,14 @@ export function SheetView({ doc }: { doc: DocState }) {
     (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
     const onLink = (e.target as HTMLElement).closest<HTMLElement>('[data-link]')?.dataset.link;
     const link = onLink === undefined ? undefined : links[Number(onLink)];
-    drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false, link };
+    const at = pagePoint(e, now.v);
+    const text = e.button === 0 && tool === 'select' && !space && !link && onWord(words.current, at) ? at : null;
+    if (e.button === 0 && tool === 'select' && !space && !link) clearTextSel();
+    if (text) {
+      updateDoc(doc.id, { sel: [] });
+      setState({ stampSel: null });
+    }
+    drag.current = { id: e.pointerId, sx: e.clientX, sy: e.clientY, view: now.v, moved: false, link, text };
     setDragging(true);
   };
 
@@ -299,6 +323,11 @@ export function SheetView({ doc }: { doc: DocState }) {
     if (Math.abs(dx) + Math.abs(dy) > 3) dr.moved = true;
     const now = currentView();
     if (!now) return;
+    if (dr.text) {
+      if (Math.abs(dx) < SELECT_MIN_PX && Math.abs(dy) < SELECT_MIN_PX) return;
+      void selectText(doc.id, now.d.page, dragRect(dr.text, pagePoint(e, dr.view)));
+      return;
+    }
     updateDoc(doc.id, { view: clampPan({ ...dr.view, x: dr.view.x + dx, y: dr.view.y + dy }, now.d.pages[now.d.page], size) });
   };
 
@@ -317,6 +346,12 @@ export function SheetView({ doc }: { doc: DocState }) {
       setState({ stampSel: null });
     }
   };
+
+  /** The page point under the pointer in a given view. */
+  function pagePoint(e: React.PointerEvent, v: ViewTransform): engine.Point {
+    const box = boxRef.current?.getBoundingClientRect();
+    return [(e.clientX - (box?.left ?? 0) - v.x) / v.zoom, (e.clientY - (box?.top ?? 0) - v.y) / v.zoom];
+  }
 
   const cursor = picking ? 'crosshair' : dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
   const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
@@ -359,6 +394,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         style={pictureStyle(view, shownDetail, true)}
       />
       <CompareMarks doc={doc} view={view} />
+      <TextMarks doc={doc} view={view} />
       <MarkupLayer doc={doc} view={view} space={space} />
       {tool === 'select' &&
         !space &&

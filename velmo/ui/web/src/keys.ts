@@ -14,6 +14,9 @@ import {
 } from './actions';
 import { whenReady } from './features';
 import { rotate } from './pages';
+import { clearSearch, openFind } from './find';
+import { stopReading } from './speech';
+import { clearTextSel, copyText } from './textSelection';
 import { activeDoc, getState, setState } from './store';
 import { fitSheet, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from './view';
 
@@ -32,6 +35,10 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
     switch (key) {
       case 'k':
         return () => whenReady('palette', () => setState({ palette: true }));
+      case 'f':
+        return e.shiftKey ? null : openFind;
+      case 'c':
+        return !e.shiftKey && !inTextField() && hasTextSelection() ? () => void copyText() : null;
       case 'b':
         return e.shiftKey ? null : toggleRail;
       case 'o':
@@ -66,11 +73,27 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
     }
     return null;
   }
+  if (key === 'Escape') return escapeAction();
   if (inTextField() || e.altKey) return null;
   if (key === 'PageDown') return nextSheet;
   if (key === 'PageUp') return prevSheet;
   if (key === 'Home') return () => gotoPage(0);
   if (key === 'End') return () => gotoPage(Number.MAX_SAFE_INTEGER);
+  return null;
+}
+
+const hasTextSelection = () => {
+  const s = getState();
+  return !!s.textSel && s.textSel.doc === s.active;
+};
+
+/** Escape ends reading aloud first, then drops a text selection, then closes the find panel. */
+function escapeAction(): (() => void) | null {
+  const s = getState();
+  if (document.querySelector('[role="dialog"], [role="alertdialog"]')) return null;
+  if (s.reading) return stopReading;
+  if (s.textSel) return clearTextSel;
+  if (s.find) return () => clearSearch();
   return null;
 }
 

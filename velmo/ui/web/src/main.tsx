@@ -7,6 +7,7 @@ import * as view from './view';
 import * as markup from './markup/editing';
 import * as compare from './compare';
 import * as pages from './pages';
+import * as find from './find';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
@@ -27,12 +28,14 @@ declare global {
       snap: typeof snapStatus;
       compare?: typeof compare;
       pages: typeof pages;
+      find?: typeof find;
     };
   }
 }
 
 // For automated checks and diagnostics.
 window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
+window.__velmo.find = find;
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);

@@ -20,7 +20,8 @@ import {
   targetPages,
   usePageClip,
 } from './pages';
-import { docById, type DocState } from './store';
+import { readAloud, stopReading } from './speech';
+import { docById, getState, setState, type DocState } from './store';
 import { gotoPage } from './view';
 
 const firstIndex = (d: DocState, uids: readonly number[]) => d.pages.findIndex((p) => p.uid === uids[0]);
@@ -44,6 +45,7 @@ export function pageMenuItems(d: DocState, uids: number[]): MenuEntry[] {
     { id: 'rotate-left', label: 'Rotate left', hint: 'Ctrl [', run: () => void rotate(-1, doc, uids) },
     { id: 'rotate-half', label: 'Rotate 180°', run: () => void rotate(2, doc, uids) },
     { id: 'crop', label: 'Crop…', run: () => openPageDialog('crop', doc, uids) },
+    ...textItems(d, uids),
     'separator',
     { id: 'copy', label: 'Copy sheets', hint: 'Ctrl C', run: () => void copyPages(false, doc, uids) },
     { id: 'cut', label: 'Cut sheets', hint: 'Ctrl X', disabled: all, run: () => void copyPages(true, doc, uids) },
@@ -90,6 +92,18 @@ export function pageMenuItems(d: DocState, uids: number[]): MenuEntry[] {
     'separator',
     { id: 'delete', label: `Delete ${label}`, hint: 'Del', danger: true, disabled: all, run: () => void deletePages(doc, uids) },
   ];
+}
+
+/** Recognising and reading the chosen sheets' text. */
+function textItems(d: DocState, uids: number[]): MenuEntry[] {
+  const s = getState();
+  const indexes = uids.map((u) => d.pages.findIndex((p) => p.uid === u)).filter((i) => i >= 0);
+  const items: MenuEntry[] = [];
+  if (s.ocr)
+    items.push({ id: 'ocr', label: 'Recognise text…', run: () => setState({ active: d.id, dialog: 'ocr', presetPages: indexes }) });
+  items.push({ id: 'read-aloud', label: 'Read aloud from this page', run: () => void readAloud(d.id, indexes[0] ?? 0) });
+  if (s.reading) items.push({ id: 'stop-reading', label: 'Stop reading aloud', run: stopReading });
+  return items;
 }
 
 /** The pages a right click on the sheet at `index` acts on: the selection when it holds that sheet, else that sheet. */

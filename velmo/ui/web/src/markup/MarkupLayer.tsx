@@ -676,11 +676,14 @@ const TOOL_KEYS = new Map<string, string>([
     .map((t): [string, string] => [t.key.startsWith('Shift ') ? `S${t.key.slice(6).toLowerCase()}` : t.key.toLowerCase(), t.id]),
 ]);
 
+const hasChosenMarkups = (): boolean => !!getState().docs.find((x) => x.id === getState().active)?.sel.length;
+
 function selectionKey(e: KeyboardEvent, tool: string): (() => void) | null {
   const ctrl = e.ctrlKey || e.metaKey;
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
   if (ctrl && !e.altKey && !e.shiftKey) {
-    if (key === 'c') return () => void copySelection();
+    // Without chosen markups Ctrl+C is left to the text selection.
+    if (key === 'c') return hasChosenMarkups() ? () => void copySelection() : null;
     if (key === 'x') return () => void cutSelection();
     if (key === 'v' && hasMarkupClip()) return () => void pasteMarkups();
     if (key === 'd') return () => void duplicateSelection();
