@@ -1,8 +1,10 @@
 // The command side's share of a page edit on a 3,000-page set holding 9,000
 // markups: making the markups follow a reorder, a rotation of every page and
 // the undo of each. The engine's share is in page_edit_bench; together each
-// step must stay under 200 ms.
+// step must stay under 200 ms. The memory runs report the heap in use
+// (glibc's count) over 200 undo and redo steps, and over 200 page edits.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <numeric>
@@ -78,6 +80,43 @@ void BM_RotateEveryPageThenUndo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RotateEveryPageThenUndo)->Unit(benchmark::kMillisecond);
+
+double heap_mb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// One reorder, then 200 alternating undo and redo steps: the history holds
+// the same steps throughout, so the heap should not grow.
+void BM_MemoryOver200UndoRedo(benchmark::State& state) {
+  const Units units{};
+  for (auto _ : state) {
+    DocSession s = big_set();
+    remap_markups(s, reordered(s), units);
+    const double start = heap_mb();
+    double peak = start;
+    for (int step = 0; step < 200; ++step) {
+      travel_markup_history(s, step % 2 == 0 ? Direction::backwards : Direction::forwards, units);
+      peak = std::max(peak, heap_mb());
+    }
+    state.counters["heap_start_MB"] = start;
+    state.counters["heap_end_MB"] = heap_mb();
+    state.counters["heap_peak_MB"] = peak;
+  }
+}
+BENCHMARK(BM_MemoryOver200UndoRedo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 200 reorders in a row, each kept for undo: what each step adds to the heap.
+void BM_MemoryOver200Edits(benchmark::State& state) {
+  const Units units{};
+  for (auto _ : state) {
+    DocSession s = big_set();
+    const double start = heap_mb();
+    for (int step = 0; step < 200; ++step) remap_markups(s, reordered(s), units);
+    const double end = heap_mb();
+    state.counters["heap_start_MB"] = start;
+    state.counters["heap_end_MB"] = end;
+    state.counters["heap_per_step_KB"] = (end - start) * 1024.0 / 200.0;
+  }
+}
+BENCHMARK(BM_MemoryOver200Edits)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

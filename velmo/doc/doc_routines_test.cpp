@@ -190,6 +190,10 @@ TEST(Pictures, PngJpegAndTiffBytesDecodeToTheirPixelSize) {
             (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 0}));
   EXPECT_FALSE(decode_picture_bytes("GIF89a broken"));
   EXPECT_FALSE(decode_picture_bytes("plain text"));
+  // A file that stops inside its RIFF header is refused, not read past its end.
+  auto short_riff = decode_picture_bytes(std::string_view("RIFF\0\0", 6));
+  ASSERT_FALSE(short_riff);
+  EXPECT_EQ(short_riff.error(), "it is not a PNG, JPEG, TIFF, WebP, GIF or BMP picture");
 }
 
 TEST(Reload, NewBytesReplaceTheDocumentUnlessTheyLosePages) {

@@ -10,20 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "velmo/doc/picture_decode.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 
 namespace velmo::doc {
-
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // rows top first
-};
-
-// Decodes PNG, JPEG, TIFF, GIF, BMP and the other formats the codecs know,
-// the format told by the content. The error is the codec's message.
-std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes);
 
 // Adds one image object to a loaded page, covering (0, 0) to (width, height)
 // of the page's space.

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "velmo/doc/picture_decode.h"
 #include "velmo/files/image_object.h"
 #include "velmo/files/page_label_file.h"
-#include "velmo/files/picture_decode.h"
 #include "velmo/files/picture_page.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
@@ -51,7 +51,7 @@ std::expected<void, std::string> append_pdf(const pdfium::Pdfium& pdf, FPDF_DOCU
 
 std::expected<void, std::string> append_picture(const pdfium::Pdfium& pdf, FPDF_DOCUMENT out,
                                                 const CombineInput& input, Labels& labels) {
-  auto picture = decode_picture(input.bytes);
+  auto picture = doc::decode_picture_bytes(input.bytes);
   if (!picture) return std::unexpected(fmt::format("could not read {}: {}", input.path, picture.error()));
   const PageSize size = picture_page_size(picture->width, picture->height);
   auto page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDFPage_New(out, pdf->FPDF_GetPageCount(out), size.width, size.height));

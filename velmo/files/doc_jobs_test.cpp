@@ -22,8 +22,8 @@ namespace velmo::files {
 namespace {
 using namespace testing;
 
-DecodedPicture solid(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255) {
-  DecodedPicture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+doc::Picture solid(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255) {
+  doc::Picture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
   for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
     p.rgba[i] = 10;
     p.rgba[i + 1] = 120;
@@ -34,13 +34,13 @@ DecodedPicture solid(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255)
 }
 
 // A document whose pages hold the given pictures, built with PDFium.
-std::string pages_with_pictures(const std::vector<std::vector<DecodedPicture>>& pages) {
+std::string pages_with_pictures(const std::vector<std::vector<doc::Picture>>& pages) {
   auto bytes = on_engine<std::string>([&pages](const pdfium::Pdfium& pdf) -> std::expected<std::string, std::string> {
     auto doc = pdfium::create_document(pdf);
     if (!doc) return std::unexpected(doc.error().text);
     for (std::size_t i = 0; i < pages.size(); ++i) {
       auto page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDFPage_New(doc->get(), static_cast<int>(i), 595, 842));
-      for (const DecodedPicture& picture : pages[i]) {
+      for (const doc::Picture& picture : pages[i]) {
         auto placed = new_image_object(pdf, doc->get(), page.get(), picture, 200, 100);
         if (!placed) return std::unexpected(placed.error());
       }

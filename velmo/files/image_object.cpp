@@ -8,7 +8,7 @@
 namespace velmo::files {
 
 std::expected<FPDF_PAGEOBJECT, std::string> new_image_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                              FPDF_PAGE page, const DecodedPicture& picture,
+                                                              FPDF_PAGE page, const doc::Picture& picture,
                                                               float width, float height) {
   auto object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_NewImageObj(document));
   if (!object) return std::unexpected(pdfium::last_error_text(pdf));

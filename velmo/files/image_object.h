@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "velmo/files/picture_decode.h"
+#include "velmo/doc/picture_decode.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::files {
@@ -13,7 +13,7 @@ namespace velmo::files {
 // The page owns the object afterwards; on failure nothing is left on the
 // page. The caller generates the page's content before closing it.
 std::expected<FPDF_PAGEOBJECT, std::string> new_image_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                              FPDF_PAGE page, const DecodedPicture& picture,
+                                                              FPDF_PAGE page, const doc::Picture& picture,
                                                               float width, float height);
 
 }  // namespace velmo::files

@@ -49,7 +49,7 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
     }
   }
   if (step.frames) {
-    set_frames(session, forwards ? step.frames->second : step.frames->first);
+    set_frames(session, forwards ? *step.frames->second : *step.frames->first);
     change.viewports = store.viewports;
   }
   for (const ScaleEdit& edit : step.scaleEdits)

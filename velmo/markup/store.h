@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,7 +76,9 @@ struct MarkupStep {
   std::string label;
   std::vector<MarkupEdit> edits;
   std::vector<ScaleEdit> scaleEdits;
-  std::optional<std::pair<PageFrames, PageFrames>> frames;  // page edits only
+  // Page edits only. Shared and never changed: a step's state before is
+  // most often the state the previous page edit left, kept once for both.
+  std::optional<std::pair<std::shared_ptr<const PageFrames>, std::shared_ptr<const PageFrames>>> frames;
   std::optional<std::pair<bool, bool>> pagesChanged;        // page edits only
   // The store's review-removed flag as undo and as redo leave it; none
   // leaves it alone.

@@ -4,6 +4,7 @@
 #include "velmo/doc/extra.h"
 #include "velmo/doc/pages.h"
 #include "velmo/doc/sheets.h"
+#include "velmo/edit/history_labels.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
 
 namespace velmo::edit {
@@ -34,8 +35,7 @@ EditResult delete_blank_job(DocLookup found, const std::set<std::uint32_t>& mark
   }
   if (blank.empty()) return std::unexpected(std::string(kNoBlankPages));
   if (blank.size() == doc.pages.size()) return std::unexpected(std::string(kEveryPageBlank));
-  const std::string label =
-      "Delete " + std::to_string(blank.size()) + " blank page" + (blank.size() == 1 ? "" : "s");
+  const std::string label = delete_blank_label(blank.size());
   if (auto done = apply_op_with_history(doc, label, DocOp{op::RemovePages{std::move(blank)}}); !done)
     return std::unexpected(done.error());
   return edit_reply(doc, rev, label, kPagesChanged, {}, {});
@@ -67,9 +67,7 @@ EditResult crop_to_content_job(DocLookup found, const std::vector<std::uint32_t>
     crop.boxes.push_back(*box);
   }
   if (crop.uids.empty()) return std::unexpected(std::string(kNoWhiteMargins));
-  const std::string label = crop.uids.size() == 1
-                                ? std::string("Remove white margins")
-                                : "Remove white margins on " + std::to_string(crop.uids.size()) + " pages";
+  const std::string label = crop_to_content_label(crop.uids.size());
   std::set<std::uint32_t> reframed(crop.uids.begin(), crop.uids.end());
   if (auto done = apply_op_with_history(doc, label, DocOp{std::move(crop)}); !done) return std::unexpected(done.error());
   return edit_reply(doc, rev, label, kPagesChanged, std::move(reframed), {});

@@ -6,6 +6,7 @@
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/graveyard.h"
 #include "velmo/doc/pages.h"
+#include "velmo/edit/history_labels.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
 #include "velmo/pdf/page_annot_reset.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
@@ -157,7 +158,7 @@ EditResult insert_blank_job(DocLookup found, std::uint64_t at, std::optional<Siz
   const std::uint32_t uid = doc::fresh_uid(doc);
   doc::graveyard_insert(doc, uid, g);
   doc::label_stash_insert(doc, uid, std::nullopt);
-  return finish(doc, rev, "Insert blank page", DocOp{op::RestorePages{{{uid, p}}}}, {});
+  return finish(doc, rev, insert_blank_label(), DocOp{op::RestorePages{{{uid, p}}}}, {});
 }
 
 EditResult insert_image_job(DocLookup found, const std::string& picture_bytes, std::uint64_t at) {
@@ -168,7 +169,7 @@ EditResult insert_image_job(DocLookup found, const std::string& picture_bytes, s
   if (!picture) return std::unexpected("could not read image: " + picture.error());
   auto uid = insert_picture_page(doc, *picture);
   if (!uid) return std::unexpected(uid.error());
-  return finish(doc, rev, "Paste picture", DocOp{op::RestorePages{{{*uid, insertion_point(doc, at)}}}}, {});
+  return finish(doc, rev, paste_picture_label(), DocOp{op::RestorePages{{{*uid, insertion_point(doc, at)}}}}, {});
 }
 
 EditResult insert_files_job(DocLookup found, const std::vector<InsertedFile>& files, std::uint64_t at) {
@@ -196,8 +197,7 @@ EditResult insert_files_job(DocLookup found, const std::vector<InsertedFile>& fi
     }
   }
   if (added.empty()) return std::unexpected(std::string("Those files have no pages."));
-  const std::string label =
-      files.size() == 1 ? "Insert " + file_name_of(files[0].path) : "Insert " + std::to_string(files.size()) + " files";
+  const std::string label = insert_files_label(files.size(), file_name_of(files[0].path));
   return finish(doc, rev, label, DocOp{op::RestorePages{places_from(added, insertion_point(doc, at))}},
                 std::move(copies));
 }
@@ -219,7 +219,7 @@ EditResult duplicate_job(DocLookup found, const std::vector<std::uint32_t>& uids
     items.push_back({*copy, sources[k].position + k + 1});
     made.emplace_back(sources[k].uid, *copy);
   }
-  const std::string label = count_label("Duplicate", items.size());
+  const std::string label = duplicate_label(items.size());
   return finish(doc, rev, label, DocOp{op::RestorePages{std::move(items)}}, copied_markups(made, markups));
 }
 
@@ -237,7 +237,7 @@ EditResult paste_pages_job(DocLookup found, const std::vector<std::uint32_t>& ui
     items.push_back({*copy, p + j});
     made.emplace_back(uids[j], *copy);
   }
-  const std::string label = count_label("Paste", uids.size());
+  const std::string label = paste_pages_label(uids.size());
   return finish(doc, rev, label, DocOp{op::RestorePages{std::move(items)}}, copied_markups(made, markups));
 }
 
@@ -276,7 +276,7 @@ EditResult paste_from_doc_job(DocLookup found, const ExportedPages& pages, const
     doc::label_stash_insert(doc, (*uids)[i], pages.labels[i]);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> made;
   for (std::size_t i = 0; i < uids->size() && i < source_uids.size(); ++i) made.emplace_back(source_uids[i], (*uids)[i]);
-  return finish(doc, rev, count_label("Paste", uids->size()),
+  return finish(doc, rev, paste_pages_label(uids->size()),
                 DocOp{op::RestorePages{places_from(*uids, insertion_point(doc, at))}},
                 copied_markups(made, source_markups));
 }
@@ -302,7 +302,7 @@ EditResult replace_pages_job(DocLookup found, const std::string& file_bytes, con
   steps.push_back(DocOp{op::RestorePages{places_from(*added, *first)}});
   std::vector<std::pair<std::uint32_t, PageMarkups>> copies;
   pair_file_markups(*added, markups, copies);
-  return finish(doc, rev, count_label("Replace", uids.size()), DocOp{op::Batch{std::move(steps)}}, std::move(copies));
+  return finish(doc, rev, replace_label(uids.size()), DocOp{op::Batch{std::move(steps)}}, std::move(copies));
 }
 
 }  // namespace velmo::edit

@@ -5,6 +5,7 @@
 
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/pages.h"
+#include "velmo/edit/history_labels.h"
 #include "velmo/markup/write/page_labels.h"
 #include "velmo/pdf/history.h"
 
@@ -30,13 +31,9 @@ std::set<std::uint32_t> as_set(const std::vector<std::uint32_t>& uids) { return 
 
 }  // namespace
 
-std::string count_label(const std::string& verb, std::size_t count) {
-  return count == 1 ? verb + " page" : verb + " " + std::to_string(count) + " pages";
-}
-
 EditResult rotate_job(DocLookup found, const std::vector<std::uint32_t>& uids, std::int32_t quarter_turns) {
   return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
-    std::string label = count_label("Rotate", uids.size());
+    std::string label = rotate_label(uids.size());
     if (auto done = apply_op_with_history(doc, label, DocOp{op::Rotate{uids, quarter_turns}}); !done)
       return std::unexpected(done.error());
     return edit_reply(doc, rev, label, kPagesChanged, as_set(uids), {});
@@ -47,7 +44,7 @@ EditResult delete_job(DocLookup found, const std::vector<std::uint32_t>& uids) {
   if (found && uids.empty()) return std::unexpected(std::string(kSelectPagesFirst));
   if (found && uids.size() >= (*found)->pages.size()) return std::unexpected(std::string(kKeepOnePage));
   return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
-    std::string label = count_label("Delete", uids.size());
+    std::string label = delete_label(uids.size());
     if (auto done = apply_op_with_history(doc, label, DocOp{op::RemovePages{uids}}); !done)
       return std::unexpected(done.error());
     return edit_reply(doc, rev, label, kPagesChanged, {}, {});
@@ -56,7 +53,7 @@ EditResult delete_job(DocLookup found, const std::vector<std::uint32_t>& uids) {
 
 EditResult reorder_job(DocLookup found, const std::vector<std::uint32_t>& order) {
   return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
-    std::string label = "Move pages";
+    std::string label = move_pages_label();
     if (auto done = apply_op_with_history(doc, label, DocOp{op::Reorder{order}}); !done)
       return std::unexpected(done.error());
     return edit_reply(doc, rev, label, kPagesChanged, {}, {});
@@ -67,7 +64,7 @@ EditResult crop_job(DocLookup found, const std::vector<std::uint32_t>& uids, con
   return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     auto boxes = compute_crop_boxes(doc, uids, margins);
     if (!boxes) return std::unexpected(boxes.error());
-    std::string label = count_label("Crop", uids.size());
+    std::string label = crop_label(uids.size());
     if (auto done = apply_op_with_history(doc, label, DocOp{op::Crop{uids, std::move(*boxes)}}); !done)
       return std::unexpected(done.error());
     return edit_reply(doc, rev, label, kPagesChanged, as_set(uids), {});
@@ -80,7 +77,7 @@ EditResult set_labels_job(DocLookup found, const std::vector<LabelRange>& ranges
     items.reserve(doc.pages.size());
     for (std::size_t i = 0; i < doc.pages.size(); ++i)
       items.push_back({doc.pages[i].uid, markup::page_label_text(ranges, static_cast<std::uint32_t>(i))});
-    std::string label = "Number pages";
+    std::string label = number_pages_label();
     if (auto done = apply_op_with_history(doc, label, DocOp{op::SetLabels{std::move(items)}}); !done)
       return std::unexpected(done.error());
     return edit_reply(doc, rev, label, kContentOnly, {}, {});
@@ -89,7 +86,7 @@ EditResult set_labels_job(DocLookup found, const std::vector<LabelRange>& ranges
 
 EditResult set_outline_job(DocLookup found, const std::vector<OutlineItem>& items) {
   return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
-    std::string label = "Edit bookmarks";
+    std::string label = edit_bookmarks_label();
     // The bookmark rewrite keeps no inverse of its own: a snapshot undoes it.
     if (auto done = apply_op_with_snapshot(doc, label, DocOp{op::SetOutline{items}}); !done)
       return std::unexpected(done.error());

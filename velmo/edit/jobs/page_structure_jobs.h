@@ -31,7 +31,4 @@ std::expected<std::vector<pdf::Box>, std::string> compute_crop_boxes(EngineDoc& 
                                                                      const std::vector<std::uint32_t>& uids,
                                                                      const Margins& margins);
 
-// "Rotate page" for one, "Rotate 3 pages" for several.
-std::string count_label(const std::string& verb, std::size_t count);
-
 }  // namespace velmo::edit

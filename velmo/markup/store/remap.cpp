@@ -26,6 +26,45 @@ PageFrames current_page_state(const DocSession& session) {
   return {session.page_uids, store.page_boxes, store.sheet_scales, store.viewports, store.stash};
 }
 
+bool same_scale(const Scale& a, const Scale& b) { return a.mmPerPt == b.mmPerPt && a.label == b.label; }
+
+bool same_scale(const std::optional<Scale>& a, const std::optional<Scale>& b) {
+  return a.has_value() == b.has_value() && (!a || same_scale(*a, *b));
+}
+
+bool same_viewports(const std::vector<Viewport>& a, const std::vector<Viewport>& b) {
+  return std::ranges::equal(a, b, [](const Viewport& x, const Viewport& y) {
+    return x.r.x == y.r.x && x.r.y == y.r.y && x.r.w == y.r.w && x.r.h == y.r.h && same_scale(x.scale, y.scale) &&
+           x.name == y.name;
+  });
+}
+
+bool same_page_markups(const PageMarkups& a, const PageMarkups& b) {
+  return a.box == b.box && same_scale(a.scale, b.scale) && same_viewports(a.viewports, b.viewports) &&
+         std::ranges::equal(a.markups, b.markups, [](const Markup& x, const Markup& y) { return markup_eq(x, y); });
+}
+
+bool same_frames(const PageFrames& a, const PageFrames& b) {
+  return a.uids == b.uids && a.boxes == b.boxes &&
+         std::ranges::equal(a.scales, b.scales, [](const auto& x, const auto& y) { return same_scale(x, y); }) &&
+         std::ranges::equal(a.viewports, b.viewports, same_viewports) &&
+         std::ranges::equal(a.stash, b.stash, [](const auto& x, const auto& y) {
+           return x.first == y.first && same_page_markups(x.second, y.second);
+         });
+}
+
+// The state the latest applied page edit left, when nothing has changed it
+// since: the new step keeps that copy rather than one of its own.
+std::shared_ptr<const PageFrames> shared_state_before(const MarkupStore& store, PageFrames before) {
+  for (std::size_t i = store.cursor; i > 0; --i) {
+    const MarkupStep& step = store.steps[i - 1];
+    if (!step.frames) continue;
+    if (same_frames(*step.frames->second, before)) return step.frames->second;
+    break;
+  }
+  return std::make_shared<const PageFrames>(std::move(before));
+}
+
 std::unordered_map<std::uint32_t, std::size_t> index_of(const std::vector<std::uint32_t>& uids) {
   std::unordered_map<std::uint32_t, std::size_t> out;
   for (std::size_t i = 0; i < uids.size(); ++i) out.emplace(uids[i], i);
@@ -182,7 +221,8 @@ MarkupChange remap_pages(DocSession& session, PageRemap& remap, Units units) {
     }
   }
 
-  step.frames = std::make_pair(std::move(before), std::move(after));
+  step.frames = std::make_pair(shared_state_before(store, std::move(before)),
+                               std::make_shared<const PageFrames>(std::move(after)));
   MarkupChange change =
       apply_markup_changes(session, step, Direction::forwards, units.length, units.area, std::move(created));
   push_store_history(session, std::move(step), 2);

@@ -164,6 +164,33 @@ TEST(RemapMarkups, MovingPagesChangesOnlyThePageIndexOfMovedMarkups) {
   EXPECT_EQ(s.store.sheet_scales[1]->label, "1:100");
 }
 
+TEST(RemapMarkups, PageEditsInARowKeepTheStateBetweenThemOnce) {
+  DocSession s = three_pages();
+  remap_markups(s, page_edit("Move pages", {3, 2, 1}), units);
+  remap_markups(s, page_edit("Move pages", {2, 3, 1}), units);
+  ASSERT_EQ(s.store.steps.size(), 2u);
+  EXPECT_EQ(s.store.steps[1].frames->first.get(), s.store.steps[0].frames->second.get());
+
+  // A change between two page edits makes the later one keep a state of its
+  // own, and undo comes back to it.
+  s.store.sheet_scales[0] = Scale{0.2, "1:200"};
+  remap_markups(s, page_edit("Move pages", {1, 2, 3}), units);
+  ASSERT_EQ(s.store.steps.size(), 3u);
+  EXPECT_NE(s.store.steps[2].frames->first.get(), s.store.steps[1].frames->second.get());
+  EXPECT_EQ(s.store.sheet_scales[1]->label, "1:200");
+
+  travel_markup_history(s, Direction::backwards, units);
+  EXPECT_EQ(s.page_uids, (std::vector<std::uint32_t>{2, 3, 1}));
+  EXPECT_EQ(s.store.sheet_scales[0]->label, "1:200");
+  travel_markup_history(s, Direction::backwards, units);
+  travel_markup_history(s, Direction::backwards, units);
+  EXPECT_EQ(s.page_uids, (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(s.store.page_boxes, (std::vector<PageBox>{a4, a1, arch_e}));
+  EXPECT_EQ(s.store.sheet_scales[1]->label, "1:100");
+  EXPECT_EQ(s.store.find(1)->page, 0u);
+  EXPECT_EQ(s.store.find(3)->page, 2u);
+}
+
 TEST(RemapMarkups, DeletingKeepsMarkupsAsideAndUndoBringsThemBackWithTheirIds) {
   DocSession s = three_pages();
   const std::vector<Markup> all = s.store.markups;

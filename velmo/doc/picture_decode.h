@@ -1,5 +1,5 @@
-// Decoding picture files by their content (PNG, JPEG, TIFF, WebP, GIF, BMP)
-// into 8-bit RGBA, for pictures that become pages.
+// Decoding picture bytes by their content (PNG, JPEG, TIFF, WebP, GIF, BMP)
+// into 8-bit RGBA, for pictures that become pages or image objects.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo::files {
+namespace velmo::doc {
 
-struct DecodedPicture {
+struct Picture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;  // rows top first, 4 bytes per pixel
@@ -21,6 +21,6 @@ inline constexpr std::uint64_t kPictureDecodeLimit = 1ull << 30;
 
 // The first frame of an animated GIF or WebP. Error: the decoder's text, or
 // one that says the format is not one of the six.
-std::expected<DecodedPicture, std::string> decode_picture(std::string_view bytes);
+std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes);
 
-}  // namespace velmo::files
+}  // namespace velmo::doc
