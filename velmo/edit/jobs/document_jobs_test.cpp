@@ -140,7 +140,7 @@ struct Drawing {
     auto reply = markup::history_travel(sessions, {"Ann Reviewer", units}, id, by, doc_history_hooks(engine()));
     EXPECT_TRUE(reply) << (reply ? "" : reply.error());
     if (!reply) return "";
-    const auto label = ordered_json::parse(*reply)["meta"]["undoLabel"];
+    const auto label = ordered_json::parse(*reply)[0]["meta"]["undoLabel"];
     return label.is_string() ? label.get<std::string>() : "";
   }
 
