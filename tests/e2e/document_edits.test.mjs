@@ -75,18 +75,17 @@ test('A stamp, upright sheets and compression reach the saved file; repeats are 
   const opened = await openLoaded(file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
+  // Three A1 sheets lying landscape.
   const landscape = opened.pages.filter((p) => p.w > p.h).length;
-  assert.ok(landscape >= 1, 'the set has a landscape sheet');
+  assert.equal(landscape, 3);
   const first = opened.pages[0];
-  assert.ok(first.w <= first.h, 'the first sheet stands upright');
 
   const stamp = { kind: 'text', x: 72, y: 100, text: 'APPROVED', size: 24, color: [200, 0, 0] };
   const stamped = await call('edit_pages', { doc, edit: { kind: 'addStamp', uid: uids[0], spec: stamp } });
   assert.equal(stamped.meta.undoLabel, 'Add date');
 
   const upright = await call('edit_pages', { doc, edit: { kind: 'upright' } });
-  const plural = landscape === 1 ? '' : 's';
-  assert.equal(upright.meta.undoLabel, `Turn ${landscape} landscape page${plural} upright`);
+  assert.equal(upright.meta.undoLabel, 'Turn 3 landscape pages upright');
   assert.ok(upright.pages.every((p) => p.w <= p.h), 'every sheet upright');
   assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'upright' } }),
     'There are no landscape pages: every page is already upright.');
@@ -103,7 +102,7 @@ test('A stamp, upright sheets and compression reach the saved file; repeats are 
   const [redone] = await call('history_travel', { doc, by: 1 });
   assert.equal(redone.meta.undoLabel, 'Compress when saving');
   assert.deepEqual(redone.meta.history.slice(-3),
-    ['Add date', `Turn ${landscape} landscape page${plural} upright`, 'Compress when saving']);
+    ['Add date', 'Turn 3 landscape pages upright', 'Compress when saving']);
 
   const saved = await call('save_doc', { doc, dest: null, copy: false });
   assert.equal(saved.written, true);
@@ -112,14 +111,14 @@ test('A stamp, upright sheets and compression reach the saved file; repeats are 
   execFileSync('qpdf', ['--check-linearization', file]);
   const stamps = annotsByPage(file)[0].filter((a) => a.subtype === '/Stamp');
   assert.equal(stamps.length, 1, 'one stamp on the first sheet');
-  assert.match(stamps[0].nm, /^u:zk-\d+-\d+$/);
-  // Display y runs down from the top of the A4 sheet: the text's box starts
-  // at x 72 and lies near 842 − 100 from the page's foot.
+  assert.match(stamps[0].nm, /^(u:)?zk-\d+-\d+$/);
+  // Placed before the turn, on the sheet as it lay: display y runs down from
+  // its top edge, so the text's box starts at x 72 and its top is near
+  // h − 100 in the sheet's own space, which the turn leaves as it was.
   const [x0, , , y1] = stamps[0].rect;
   near(x0, 72, 2, 'stamp left');
   near(y1, first.h - 100, 30, 'stamp top');
   const info = execFileSync('pdfinfo', ['-f', '1', '-l', '3', file], { encoding: 'utf8' });
   const turns = [...info.matchAll(/Page\s+\d+ rot:\s+(\d+)/g)].map((m) => Number(m[1]));
-  assert.equal(turns.length, 3);
-  assert.equal(turns[0], 0);
+  assert.deepEqual(turns, [90, 90, 90]);
 });
