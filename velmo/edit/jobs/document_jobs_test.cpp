@@ -366,5 +366,24 @@ TEST(DocumentKinds, AnAttachmentIsAddedAndRemovedAsStepsAndReachesTheSavedFile) 
   EXPECT_EQ(d.shell("qpdf --list-attachments").find("site notes.txt"), std::string::npos);
 }
 
+TEST(DocumentKinds, RecognisedTextIsOneStepPerRequestAndShowsInTheSavedFile) {
+  Drawing d("ocr-kinds", sheet_set());
+  const std::string word = R"({"text":"FOUNDATION","rect":[100,100,300,40]})";
+  EXPECT_EQ(d.refused(R"({"kind":"addOcrText","pages":[{"uid":99,"words":[)" + word + "]}]}"),
+            "A page was deleted while its text was being read. Try again.");
+  EXPECT_EQ(d.ok(R"({"kind":"addOcrText","pages":[{"uid":1,"words":[)" + word + "]}]}"), "Recognise text");
+  EXPECT_EQ(d.ok(R"({"kind":"addOcrText","pages":[{"uid":4,"words":[)" + word + R"(]},{"uid":5,"words":[)" + word +
+                 "]}]}"),
+            "Recognise text on 2 pages");
+  EXPECT_EQ(d.travel(-1), "Recognise text");
+  EXPECT_EQ(d.travel(1), "Recognise text on 2 pages");
+  d.save();
+  for (int page : {1, 4, 5}) {
+    const std::string text = d.shell(fmt::format("pdftotext -f {} -l {}", page, page), "-");
+    EXPECT_NE(text.find("FOUNDATION"), std::string::npos) << page << ": " << text;
+  }
+  EXPECT_EQ(d.shell("pdftotext -f 2 -l 2", "-").find("FOUNDATION"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmo::edit
