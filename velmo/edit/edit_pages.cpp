@@ -9,8 +9,11 @@
 
 #include "velmo/edit/edit_checks.h"
 #include "velmo/edit/jobs/blank_margin_jobs.h"
+#include "velmo/edit/jobs/document_jobs.h"
+#include "velmo/edit/jobs/field_jobs.h"
 #include "velmo/edit/jobs/new_page_jobs.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
+#include "velmo/edit/jobs/stamp_jobs.h"
 #include "velmo/edit/write_guard.h"
 #include "velmo/markup/store/remap.h"
 #include "velmo/pdf/file_read.h"
@@ -143,24 +146,51 @@ class KindStep {
     return send([marked = marked_page_uids()](DocLookup f) { return delete_blank_job(std::move(f), marked); });
   }
 
-  // Kinds whose engine work comes later: their checks still run first.
-  EditResult operator()(kind::Upright&) { return fail(not_available("Turning landscape pages upright")); }
-  EditResult operator()(kind::SetField&) { return fail(not_available("Filling form fields")); }
-  EditResult operator()(kind::SetFields&) { return fail(not_available("Filling form fields")); }
-  EditResult operator()(kind::AddFields&) { return fail(not_available("Making forms fillable")); }
-  EditResult operator()(kind::AddStamp&) { return fail(not_available("Placing stamps and signatures")); }
-  EditResult operator()(kind::AddStamps&) { return fail(not_available("Placing stamps and signatures")); }
-  EditResult operator()(kind::MoveStamp&) { return fail(not_available("Moving stamps and signatures")); }
-  EditResult operator()(kind::DeleteStamp&) { return fail(not_available("Deleting stamps and signatures")); }
+  EditResult operator()(kind::Upright&) {
+    return send([](DocLookup f) { return upright_job(std::move(f)); });
+  }
+  EditResult operator()(kind::SetField& e) {
+    return send([item = FieldItem{e.uid, e.index, std::move(e.value)}](DocLookup f) {
+      return set_field_job(std::move(f), item);
+    });
+  }
+  EditResult operator()(kind::SetFields& e) {
+    return send([items = std::move(e.items)](DocLookup f) { return set_fields_job(std::move(f), items); });
+  }
+  EditResult operator()(kind::AddFields& e) {
+    return send([fields = std::move(e.fields)](DocLookup f) { return add_fields_job(std::move(f), fields); });
+  }
+  EditResult operator()(kind::AddStamp& e) {
+    return send([uid = e.uid, spec = std::move(e.spec), author = context_.author](DocLookup f) {
+      return add_stamp_job(std::move(f), uid, spec, author);
+    });
+  }
+  EditResult operator()(kind::AddStamps& e) {
+    return send([items = std::move(e.items), author = context_.author](DocLookup f) {
+      return add_stamps_job(std::move(f), items, author);
+    });
+  }
+  EditResult operator()(kind::MoveStamp& e) {
+    return send([uid = e.uid, id = std::move(e.id), rect = e.rect](DocLookup f) {
+      return move_stamp_job(std::move(f), uid, id, rect);
+    });
+  }
+  EditResult operator()(kind::DeleteStamp& e) {
+    return send([uid = e.uid, id = std::move(e.id)](DocLookup f) { return delete_stamp_job(std::move(f), uid, id); });
+  }
   EditResult operator()(kind::StampOpacity& e) {
     if (auto checked = check_opacity(e.opacity); !checked) return fail(std::move(checked.error()));
-    return fail(not_available("Changing a stamp's opacity"));
+    return send([uid = e.uid, id = std::move(e.id), opacity = e.opacity](DocLookup f) {
+      return stamp_opacity_job(std::move(f), uid, id, opacity);
+    });
   }
   EditResult operator()(kind::SetSecurity& e) {
     if (auto checked = check_security_plan(e.plan); !checked) return fail(std::move(checked.error()));
-    return fail(not_available("Password protection"));
+    return send([plan = std::move(e.plan)](DocLookup f) { return set_security_job(std::move(f), plan); });
   }
-  EditResult operator()(kind::SetOptimize&) { return fail(not_available("Compressing when saving")); }
+  EditResult operator()(kind::SetOptimize& e) {
+    return send([optimize = e.optimize](DocLookup f) { return set_optimize_job(std::move(f), optimize); });
+  }
   EditResult operator()(kind::ShrinkImages& e) {
     if (auto checked = check_dpi(e.shrink.dpi); !checked) return fail(std::move(checked.error()));
     return fail(not_available("Making pictures smaller"));
@@ -185,13 +215,17 @@ class KindStep {
     if (!bytes) return fail(std::move(bytes.error()));
     auto name = attachment_file_name(e.path);
     if (!name) return fail(std::move(name.error()));
-    return fail(not_available("Attaching files"));
+    return send([name = std::move(*name), bytes = std::move(*bytes)](DocLookup f) {
+      return attach_job(std::move(f), name, bytes);
+    });
   }
-  EditResult operator()(kind::Detach&) { return fail(not_available("Removing attachments")); }
+  EditResult operator()(kind::Detach& e) {
+    return send([name = std::move(e.name)](DocLookup f) { return detach_job(std::move(f), name); });
+  }
   EditResult operator()(kind::AddOcrText& e) {
     auto pages = ocr_pages_with_words(std::move(e.pages));
     if (!pages) return fail(std::move(pages.error()));
-    return fail(not_available("Adding recognised text"));
+    return send([pages = std::move(*pages)](DocLookup f) { return add_ocr_text_job(std::move(f), pages); });
   }
   EditResult operator()(kind::ScanText& e) {
     if (auto checked = check_scan_text(e.scan); !checked) return fail(std::move(checked.error()));

@@ -324,8 +324,7 @@ TEST(EditPages, RefusedEditsChangeNothingAndTheNextEditWorks) {
 TEST(EditPages, KindsNotBuiltYetSayTheyAreNotAvailableAfterTheirChecks) {
   Drawing d("later-kinds");
   const Drawing::State before = d.state();
-  for (const char* edit : {R"({"kind":"upright"})", R"({"kind":"flatten"})", R"({"kind":"removeRedactions"})",
-                           R"({"kind":"stampOpacity","uid":1,"id":"s-1","opacity":0.1})",
+  for (const char* edit : {R"({"kind":"flatten"})", R"({"kind":"removeRedactions"})",
                            R"({"kind":"shrinkImages","shrink":{"dpi":1200,"quality":80}})",
                            R"({"kind":"setInfo","info":{"title":"t","author":"a","subject":"s","keywords":"k"}})"}) {
     const std::string message = d.refused(edit);
@@ -344,9 +343,10 @@ TEST(EditPages, AttachmentSizeIsJudgedBeforeAnythingElse) {
   ASSERT_EQ(::truncate(over.c_str(), 268'435'457), 0);
   EXPECT_EQ(d.refused(fmt::format(R"({{"kind":"attach","path":"{}"}})", over.string())),
             "That file is over 256 MB: too big to attach.");
-  // Exactly 256 MiB passes the size check and reaches the engine's part.
-  EXPECT_NE(d.refused(fmt::format(R"({{"kind":"attach","path":"{}"}})", exact.string())).find("not available"),
-            std::string::npos);
+  // Exactly 256 MiB passes the size check and is attached.
+  auto attached = d.edit(fmt::format(R"({{"kind":"attach","path":"{}"}})", exact.string()));
+  ASSERT_TRUE(attached) << attached.error();
+  EXPECT_EQ(to_json(*attached)["meta"]["undoLabel"], "Attach exact.bin");
   const std::string missing = (d.path.parent_path() / "none.bin").string();
   EXPECT_EQ(d.refused(fmt::format(R"({{"kind":"attach","path":"{}"}})", missing)),
             "Velmo could not read " + missing + ": No such file or directory");

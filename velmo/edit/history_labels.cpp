@@ -11,6 +11,11 @@ std::string counted(std::string_view one, std::size_t n, std::string_view severa
   return fmt::format("{}{}{}", several_prefix, n, several_suffix);
 }
 
+bool signs(const AnnotSpec& spec) {
+  const auto* picture = std::get_if<ImageStamp>(&spec);
+  return picture && (picture->label == "Initials" || picture->label == "Signature");
+}
+
 }  // namespace
 
 std::string pages_label(std::string_view one, std::string_view verb, std::size_t n) {
@@ -49,6 +54,21 @@ std::string upright_label(std::size_t pages) {
 
 std::string fill_fields_label(std::size_t fields) { return counted("Fill field", fields, "Fill ", " fields"); }
 std::string add_fields_label() { return "Make form fillable"; }
+std::string add_stamp_label(const AnnotSpec& spec) {
+  if (std::holds_alternative<TextStamp>(spec)) return "Add date";
+  if (std::holds_alternative<RedactMark>(spec)) return "Mark for redaction";
+  const std::string& label = std::get<ImageStamp>(spec).label;
+  if (label == "Tick") return "Add tick";
+  if (label == "Cross") return "Add cross";
+  if (label == "Initials") return "Add initials";
+  if (label == "Signature") return "Sign";
+  return "Place picture";
+}
+
+std::string add_stamps_label(const std::vector<StampPlacement>& items) {
+  return !items.empty() && signs(items.front().second) ? "Sign every page" : "Add to every page";
+}
+
 std::string move_stamp_label(std::string_view stamp) { return fmt::format("Move {}", stamp); }
 std::string delete_stamp_label(std::string_view stamp) { return fmt::format("Delete {}", stamp); }
 std::string stamp_opacity_label(std::string_view stamp) { return fmt::format("Change {} opacity", stamp); }

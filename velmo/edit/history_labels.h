@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "velmo/edit/document_records.h"
 #include "velmo/edit/marks_records.h"
@@ -34,6 +35,10 @@ std::string delete_blank_label(std::size_t pages);
 std::string upright_label(std::size_t pages);
 std::string fill_fields_label(std::size_t fields);
 std::string add_fields_label();
+// "Add tick", "Sign", "Place picture", "Add date", "Mark for redaction" …
+std::string add_stamp_label(const AnnotSpec& spec);
+// Only the first placement decides: a signature or initials sign.
+std::string add_stamps_label(const std::vector<StampPlacement>& items);
 std::string move_stamp_label(std::string_view stamp);
 std::string delete_stamp_label(std::string_view stamp);
 std::string stamp_opacity_label(std::string_view stamp);

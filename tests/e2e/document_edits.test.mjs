@@ -1,0 +1,124 @@
+// Document edits through the test host and the real engine: a stamp placed on
+// a sheet, the landscape sheets turned upright, compression chosen, one step
+// undone and redone, then the set saved. The saved file holds the stamp at
+// its place, the turned sheets and the linearized layout, as qpdf and pdfinfo
+// read it; repeated choices are refused with their reason.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { firstLine, hostCommand, stopChild } from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+
+let dir;
+let host;
+let base;
+
+const call = (cmd, args = {}) => hostCommand(base, cmd, args);
+const refusal = async (cmd, args) => {
+  try {
+    await call(cmd, args);
+  } catch (error) {
+    return error;
+  }
+  assert.fail(`${cmd} ${JSON.stringify(args)} was not refused`);
+};
+
+async function openLoaded(file) {
+  const opened = await call('open_pdf', { path: file });
+  for (let i = 0; i < 500; i++) {
+    const state = await call('markups_state', { doc: opened.id });
+    if (state.meta.load.state !== 'loading') return opened;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  throw new Error('markups never loaded');
+}
+
+/** Each page's annotations with their /Rect, /NM and /Subtype, as qpdf reads the file. */
+function annotsByPage(file) {
+  const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]));
+  const resolve = (value) => (typeof value === 'string' && / R$/.test(value) ? json.objects[value] : value);
+  return json.pages.map((page) =>
+    (resolve(resolve(json.objects[page.object])['/Annots']) ?? []).map((ref) => {
+      const dict = resolve(ref);
+      return { rect: dict['/Rect'], nm: dict['/NM'], subtype: dict['/Subtype'] };
+    }));
+}
+
+const near = (a, b, tolerance, what) =>
+  assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'velmo-docedit-'));
+  const config = path.join(dir, 'config');
+  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+  host = spawn(path.join(buildDir, 'velmo-test'), [], {
+    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  base = await firstLine(host);
+});
+
+after(async () => {
+  if (host) await stopChild(host);
+  if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
+});
+
+test('A stamp, upright sheets and compression reach the saved file; repeats are refused', async () => {
+  const file = path.join(dir, 'set.pdf');
+  execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
+  const opened = await openLoaded(file);
+  const doc = opened.id;
+  const uids = opened.pages.map((p) => p.uid);
+  // Three A1 sheets lying landscape.
+  const landscape = opened.pages.filter((p) => p.w > p.h).length;
+  assert.equal(landscape, 3);
+  const first = opened.pages[0];
+
+  const stamp = { kind: 'text', x: 72, y: 100, text: 'APPROVED', size: 24, color: [200, 0, 0] };
+  const stamped = await call('edit_pages', { doc, edit: { kind: 'addStamp', uid: uids[0], spec: stamp } });
+  assert.equal(stamped.meta.undoLabel, 'Add date');
+
+  const upright = await call('edit_pages', { doc, edit: { kind: 'upright' } });
+  assert.equal(upright.meta.undoLabel, 'Turn 3 landscape pages upright');
+  assert.ok(upright.pages.every((p) => p.w <= p.h), 'every sheet upright');
+  assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'upright' } }),
+    'There are no landscape pages: every page is already upright.');
+
+  const compress = { kind: 'setOptimize', optimize: { linearize: true } };
+  assert.equal((await call('edit_pages', { doc, edit: compress })).meta.undoLabel, 'Compress when saving');
+  assert.equal(await refusal('edit_pages', { doc, edit: compress }),
+    'This file is already compressed when it is saved.');
+  assert.equal(await refusal('edit_pages', { doc, edit: { kind: 'setSecurity', plan: { kind: 'keep' } } }),
+    'That is already how this file will be saved.');
+
+  const [undone] = await call('history_travel', { doc, by: -1 });
+  assert.equal(undone.meta.redoLabel, 'Compress when saving');
+  const [redone] = await call('history_travel', { doc, by: 1 });
+  assert.equal(redone.meta.undoLabel, 'Compress when saving');
+  assert.deepEqual(redone.meta.history.slice(-3),
+    ['Add date', 'Turn 3 landscape pages upright', 'Compress when saving']);
+
+  const saved = await call('save_doc', { doc, dest: null, copy: false });
+  assert.equal(saved.written, true);
+  await call('close_pdf', { doc });
+
+  execFileSync('qpdf', ['--check-linearization', file]);
+  const stamps = annotsByPage(file)[0].filter((a) => a.subtype === '/Stamp');
+  assert.equal(stamps.length, 1, 'one stamp on the first sheet');
+  assert.match(stamps[0].nm, /^(u:)?zk-\d+-\d+$/);
+  // Placed before the turn, on the sheet as it lay: display y runs down from
+  // its top edge, so the text's box starts at x 72 and its top is near
+  // h − 100 in the sheet's own space, which the turn leaves as it was.
+  const [x0, , , y1] = stamps[0].rect;
+  near(x0, 72, 2, 'stamp left');
+  near(y1, first.h - 100, 30, 'stamp top');
+  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '3', file], { encoding: 'utf8' });
+  const turns = [...info.matchAll(/Page\s+\d+ rot:\s+(\d+)/g)].map((m) => Number(m[1]));
+  assert.deepEqual(turns, [90, 90, 90]);
+});
