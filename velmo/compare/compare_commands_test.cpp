@@ -116,7 +116,7 @@ std::string a1_walls(bool revised) {
   for (int i = 0; i < 40; ++i) content += fmt::format("{} 100 m {} 1500 l S ", 120 + i * 55, 120 + i * 55);
   content += "2 w 0 G ";
   for (int i = 0; i < 12; ++i) content += fmt::format("100 {} m 2300 {} l S ", 130 + i * 110, 130 + i * 110);
-  content += fmt::format("6 w {} 300 m {} 1200 l S", revised ? 1430 : 1400, revised ? 1430 : 1400);
+  content += fmt::format("6 w {} 300 m {} 1200 l S", revised ? 1035 : 1020, revised ? 1035 : 1020);
   return content;
 }
 
@@ -136,10 +136,12 @@ TEST(RenderOverlay, EqualsTheComparisonOfTwoViewerRenders) {
                                                        before->data() + velmo::pdf::kImageHeaderSize, 530, 390);
     ASSERT_EQ(image.size(), 8u + expected.size()) << rotate;
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin() + 8)) << rotate;
+    // Shades of orange have far more red than blue, shades of blue the
+    // reverse; the grey of shared ink differs by at most 9.
     std::size_t added = 0, removed = 0;
     for (std::size_t i = 0; i < expected.size(); i += 4) {
-      added += Rgb{expected[i], expected[i + 1], expected[i + 2]} == Rgb{240, 100, 36};
-      removed += Rgb{expected[i], expected[i + 1], expected[i + 2]} == Rgb{37, 99, 235};
+      added += expected[i] > expected[i + 2] + 40;
+      removed += expected[i + 2] > expected[i] + 40;
     }
     EXPECT_GT(added, 50u) << rotate;  // the moved wall shows on both sides
     EXPECT_GT(removed, 50u) << rotate;

@@ -176,7 +176,7 @@ TEST(OverlayDiff, EveryPixelFollowsTheRuleAcrossBandEdges) {
       const std::size_t i = std::size_t{y} * w + x;
       const Rgb expected = rule_colour(ink_a[i], ink_b[i], near_a[i], near_b[i]);
       ASSERT_EQ(at(out, w, x, y), expected) << x << "," << y;
-      changed += expected == Rgb{240, 100, 36} || expected == Rgb{37, 99, 235};
+      changed += (ink_a[i] > 63 && near_b[i] < 64) || (ink_b[i] > 63 && near_a[i] < 64);
     }
   EXPECT_GT(changed, 100);  // the pictures really differ
 }
