@@ -116,18 +116,23 @@ void Overlay(benchmark::State& state, bool print_resolution) {
     if (!r) throw std::runtime_error(r.error());
   };
   one_render();
-  const double render_seconds = seconds_of(one_render);
-  double overlay_total = 0;
+  // One render beside every overlay, so that both see the same load on a
+  // shared machine.
+  double overlay_total = 0, render_total = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    render_total += seconds_of(one_render, 1);
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     auto bytes = velmo::compare::render_overlay(engine(), now, 0, before, 0, region);
     overlay_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!bytes) state.SkipWithError(bytes.error().c_str());
     benchmark::DoNotOptimize(bytes);
   }
+  const double iterations = static_cast<double>(state.iterations());
   state.counters["pixels"] = static_cast<double>(region.w) * region.h;
-  state.counters["one_render_ms"] = render_seconds * 1000;
-  state.counters["vs_one_render"] = overlay_total / static_cast<double>(state.iterations()) / render_seconds;
+  state.counters["one_render_ms"] = render_total / iterations * 1000;
+  state.counters["vs_one_render"] = overlay_total / render_total;
 }
 BENCHMARK_CAPTURE(Overlay, a1_screen, false)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_CAPTURE(Overlay, a1_150dpi, true)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include "velmo/compare/compare_json.h"
 #include "velmo/compare/overlay_diff.h"
+#include "velmo/compare/overlay_renders.h"
 #include "velmo/compare/text_compare.h"
 #include "velmo/compare/vector_diff.h"
 #include "velmo/pdf/engine_doc.h"
@@ -32,7 +33,7 @@ std::expected<TextCompareResult, std::string> compare_docs(pdf::EngineDoc& befor
 }  // namespace
 
 pdf::CompareFunctions compare_functions() {
-  return pdf::CompareFunctions{overlay_bytes, vector_diff};
+  return pdf::CompareFunctions{overlay_bytes, vector_diff, overlay_of_renders};
 }
 
 std::expected<Bytes, std::string> render_overlay(pdf::EngineHandle& engine, DocId doc, std::uint64_t page,

@@ -1,8 +1,12 @@
 // The comparison requests through the real engine and PDFium.
 #include "velmo/compare/compare_commands.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "velmo/compare/overlay_diff.h"
+#include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine_test_support.h"
 
 namespace {
@@ -103,6 +107,45 @@ TEST(RenderOverlay, WindowSizesAtTheLimits) {
   EXPECT_EQ(velmo::pdf::image_width(wide), 8192u);
   EXPECT_EQ(velmo::pdf::image_height(wide), 3u);
   EXPECT_EQ(wide.size(), 8u + 8192u * 3 * 4);
+}
+
+// An A1 sheet, its crop box off the origin: a grid of thin grey and black
+// walls, with one wall moved in the revision.
+std::string a1_walls(bool revised) {
+  std::string content = "0.7 w 0.3 g 0.3 G ";
+  for (int i = 0; i < 40; ++i) content += fmt::format("{} 100 m {} 1500 l S ", 120 + i * 55, 120 + i * 55);
+  content += "2 w 0 G ";
+  for (int i = 0; i < 12; ++i) content += fmt::format("100 {} m 2300 {} l S ", 130 + i * 110, 130 + i * 110);
+  content += fmt::format("6 w {} 300 m {} 1200 l S", revised ? 1035 : 1020, revised ? 1035 : 1020);
+  return content;
+}
+
+TEST(RenderOverlay, EqualsTheComparisonOfTwoViewerRenders) {
+  // Each rotation, a window off the origin tall enough to be split across
+  // threads; the answer must be the comparison of the viewer's own renders.
+  for (int rotate : {0, 90, 180, 270}) {
+    const std::string extra = fmt::format("/MediaBox [0 0 2384 1684] /CropBox [20 30 2364 1654] /Rotate {}", rotate);
+    DocId prev = open_pages(fmt::format("ov-a1-b-{}.pdf", rotate), {{a1_walls(false), extra}});
+    DocId doc = open_pages(fmt::format("ov-a1-c-{}.pdf", rotate), {{a1_walls(true), extra}});
+    const Region region{0.3f, 40, 25, 530, 390};
+    Bytes image = overlay(doc, prev, region);
+    auto now = velmo::pdf::render(engine(), doc, 0, region, velmo::pdf::RenderKind::Main);
+    auto before = velmo::pdf::render(engine(), prev, 0, region, velmo::pdf::RenderKind::Main);
+    ASSERT_TRUE(now && before);
+    const auto expected = velmo::compare::overlay_diff(now->data() + velmo::pdf::kImageHeaderSize,
+                                                       before->data() + velmo::pdf::kImageHeaderSize, 530, 390);
+    ASSERT_EQ(image.size(), 8u + expected.size()) << rotate;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin() + 8)) << rotate;
+    // Shades of orange have far more red than blue, shades of blue the
+    // reverse; the grey of shared ink differs by at most 9.
+    std::size_t added = 0, removed = 0;
+    for (std::size_t i = 0; i < expected.size(); i += 4) {
+      added += expected[i] > expected[i + 2] + 40;
+      removed += expected[i + 2] > expected[i] + 40;
+    }
+    EXPECT_GT(added, 50u) << rotate;  // the moved wall shows on both sides
+    EXPECT_GT(removed, 50u) << rotate;
+  }
 }
 
 TEST(RenderOverlay, BadDocumentsAndPages) {

@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "velmo/compare/row_bands.h"
 
 namespace velmo::compare {
 namespace {
@@ -44,17 +47,77 @@ PixelTable table(const Rgb& colour, float factor) {
   return out;
 }
 
-const PixelTable& added_table() {
-  static const PixelTable t = table(kAdded, 1.0f);
+// The three classes' tables one after the other, indexed by class x 256 + ink.
+enum PixelClass : std::uint16_t { kAddedClass = 0, kRemovedClass = 1, kUnchangedClass = 2 };
+using ClassTable = std::array<std::uint32_t, 3 * 256>;
+
+const ClassTable& class_table() {
+  static const ClassTable t = [] {
+    ClassTable out{};
+    const PixelTable parts[3] = {table(kAdded, 1.0f), table(kRemoved, 1.0f), table(kUnchanged, 0.55f)};
+    for (int c = 0; c < 3; ++c) std::copy(parts[c].begin(), parts[c].end(), out.begin() + c * 256);
+    return out;
+  }();
   return t;
 }
-const PixelTable& removed_table() {
-  static const PixelTable t = table(kRemoved, 1.0f);
-  return t;
+
+// Ink of one row of pixels; R and B at byte offsets R and B of each pixel,
+// G always at 1.
+template <int R, int B>
+void ink_row(const std::uint8_t* pixels, std::size_t width, std::uint8_t* ink) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint8_t* p = pixels + x * 4;
+    ink[x] = static_cast<std::uint8_t>(255u - div_1000(299u * p[R] + 587u * p[1] + 114u * p[B]));
+  }
 }
-const PixelTable& unchanged_table() {
-  static const PixelTable t = table(kUnchanged, 0.55f);
-  return t;
+
+void ink_row(const PixelRows& pixels, std::size_t y, std::size_t width, std::uint8_t* ink) {
+  const std::uint8_t* row = pixels.data + y * pixels.stride;
+  if (pixels.order == PixelOrder::Rgba) ink_row<0, 2>(row, width, ink);
+  else ink_row<2, 0>(row, width, ink);
+}
+
+// dst(x) = max of src over [x - 2, x + 2], clipped at the row's ends.
+void row_max5(const std::uint8_t* src, std::size_t w, std::uint8_t* dst) {
+  auto clipped = [&](std::size_t x) {
+    std::uint8_t m = 0;
+    for (std::size_t k = x >= 2 ? x - 2 : 0; k <= x + 2 && k < w; ++k) m = std::max(m, src[k]);
+    return m;
+  };
+  std::size_t x = 0;
+  for (; x < std::min<std::size_t>(2, w); ++x) dst[x] = clipped(x);
+  for (; x + 2 < w; ++x)
+    dst[x] = std::max(std::max(src[x - 2], src[x - 1]), std::max(src[x], std::max(src[x + 1], src[x + 2])));
+  for (; x < w; ++x) dst[x] = clipped(x);
+}
+
+// dst(x) = max of rows y - 2 to y + 2 of `rows` (w x h) at x, clipped at the
+// picture's top and bottom.
+void column_max5(const std::uint8_t* rows, std::size_t w, std::size_t h, std::size_t y, std::uint8_t* dst) {
+  const std::uint8_t* lines[5];
+  for (int k = 0; k < 5; ++k) {
+    const std::ptrdiff_t yy = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(y) + k - 2, 0,
+                                                         static_cast<std::ptrdiff_t>(h) - 1);
+    lines[k] = rows + static_cast<std::size_t>(yy) * w;
+  }
+  for (std::size_t x = 0; x < w; ++x)
+    dst[x] = std::max(std::max(lines[0][x], lines[1][x]), std::max(lines[2][x], std::max(lines[3][x], lines[4][x])));
+}
+
+// One output row: the class and ink value of each pixel (a loop without
+// branches), then the colours from the table.
+void compose_row(const std::uint8_t* ink_a, const std::uint8_t* ink_b, const std::uint8_t* near_a,
+                 const std::uint8_t* near_b, std::size_t w, std::uint16_t* index, std::uint8_t* out) {
+  for (std::size_t x = 0; x < w; ++x) {
+    const std::uint8_t ia = ink_a[x], ib = ink_b[x];
+    const bool added = ia >= kInkFloor && near_b[x] < kInkFloor;
+    const bool removed = !added && ib >= kInkFloor && near_a[x] < kInkFloor;
+    const std::uint16_t value = added ? ia : removed ? ib : std::max(ia, ib);
+    const std::uint16_t kind = added ? kAddedClass : removed ? kRemovedClass : kUnchangedClass;
+    index[x] = static_cast<std::uint16_t>(kind * 256 + value);
+  }
+  const ClassTable& colours = class_table();
+  for (std::size_t x = 0; x < w; ++x) std::memcpy(out + x * 4, &colours[index[x]], 4);
 }
 
 }  // namespace
@@ -66,13 +129,9 @@ std::uint32_t div_1000(std::uint32_t x) {
 }
 
 InkMap ink_map(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  InkMap ink(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* p = rgba + i * 4;
-    const std::uint32_t luma = div_1000(299u * p[0] + 587u * p[1] + 114u * p[2]);
-    ink[i] = static_cast<std::uint8_t>(255u - luma);
-  }
+  InkMap ink(static_cast<std::size_t>(width) * height);
+  const PixelRows pixels{rgba, std::size_t{width} * 4, PixelOrder::Rgba};
+  for (std::size_t y = 0; y < height; ++y) ink_row(pixels, y, width, ink.data() + y * width);
   return ink;
 }
 
@@ -109,54 +168,50 @@ InkMap dilate_ink_twice(const InkMap& ink, std::uint32_t width, std::uint32_t he
   // Two passes of the 3 x 3 maximum are one 5 x 5 maximum clipped at the
   // edges; separable, so one row pass and one column pass of width 5.
   InkMap rows(ink.size());
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* src = ink.data() + y * w;
-    std::uint8_t* dst = rows.data() + y * w;
-    auto clipped = [&](std::size_t x) {
-      std::uint8_t m = 0;
-      for (std::size_t k = x >= 2 ? x - 2 : 0; k <= x + 2 && k < w; ++k) m = std::max(m, src[k]);
-      return m;
-    };
-    std::size_t x = 0;
-    for (; x < std::min<std::size_t>(2, w); ++x) dst[x] = clipped(x);
-    for (; x + 2 < w; ++x)
-      dst[x] = std::max(std::max(src[x - 2], src[x - 1]), std::max(src[x], std::max(src[x + 1], src[x + 2])));
-    for (; x < w; ++x) dst[x] = clipped(x);
-  }
+  for (std::size_t y = 0; y < h; ++y) row_max5(ink.data() + y * w, w, rows.data() + y * w);
   InkMap out(ink.size());
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* lines[5];
-    for (int k = 0; k < 5; ++k) {
-      const std::ptrdiff_t yy = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(y) + k - 2, 0,
-                                                           static_cast<std::ptrdiff_t>(h) - 1);
-      lines[k] = rows.data() + static_cast<std::size_t>(yy) * w;
-    }
-    std::uint8_t* dst = out.data() + y * w;
-    for (std::size_t x = 0; x < w; ++x)
-      dst[x] = std::max(std::max(lines[0][x], lines[1][x]), std::max(lines[2][x], std::max(lines[3][x], lines[4][x])));
-  }
+  for (std::size_t y = 0; y < h; ++y) column_max5(rows.data(), w, h, y, out.data() + y * w);
   return out;
+}
+
+OverlaySide prepare_overlay_side(const PixelRows& pixels, std::uint32_t width, std::uint32_t height) {
+  const std::size_t count = std::size_t{width} * height;
+  // Left uninitialised: every byte is written below, by the thread that
+  // later reads it most.
+  OverlaySide side{width, height, std::make_unique_for_overwrite<std::uint8_t[]>(count),
+                   std::make_unique_for_overwrite<std::uint8_t[]>(count)};
+  for_row_bands(height, [&](std::uint32_t first, std::uint32_t end) {
+    for (std::size_t y = first; y < end; ++y) {
+      std::uint8_t* ink = side.ink.get() + y * width;
+      ink_row(pixels, y, width, ink);
+      row_max5(ink, width, side.row_max.get() + y * width);
+    }
+  });
+  return side;
+}
+
+void compose_overlay(const OverlaySide& a, const OverlaySide& b, std::uint8_t* out) {
+  const std::size_t w = a.width, h = a.height;
+  if (w == 0 || h == 0) return;
+  for_row_bands(a.height, [&](std::uint32_t first, std::uint32_t end) {
+    std::vector<std::uint8_t> near(2 * w);
+    std::vector<std::uint16_t> index(w);
+    for (std::size_t y = first; y < end; ++y) {
+      column_max5(a.row_max.get(), w, h, y, near.data());
+      column_max5(b.row_max.get(), w, h, y, near.data() + w);
+      compose_row(a.ink.get() + y * w, b.ink.get() + y * w, near.data(), near.data() + w, w, index.data(),
+                  out + y * w * 4);
+    }
+  });
 }
 
 void overlay_diff_into(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* out) {
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  if (count == 0) return;
-  const InkMap ink_a = ink_map(a, width, height);
-  const InkMap ink_b = ink_map(b, width, height);
-  const InkMap near_a = dilate_ink_twice(ink_a, width, height);
-  const InkMap near_b = dilate_ink_twice(ink_b, width, height);
-  const PixelTable& added = added_table();
-  const PixelTable& removed = removed_table();
-  const PixelTable& unchanged = unchanged_table();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t ia = ink_a[i], ib = ink_b[i];
-    std::uint32_t pixel;
-    if (ia >= kInkFloor && near_b[i] < kInkFloor) pixel = added[ia];
-    else if (ib >= kInkFloor && near_a[i] < kInkFloor) pixel = removed[ib];
-    else pixel = unchanged[std::max(ia, ib)];
-    std::memcpy(out + i * 4, &pixel, 4);
-  }
+  if (std::size_t{width} * height == 0) return;
+  const std::size_t stride = std::size_t{width} * 4;
+  const OverlaySide side_a = prepare_overlay_side({a, stride, PixelOrder::Rgba}, width, height);
+  const OverlaySide side_b = prepare_overlay_side({b, stride, PixelOrder::Rgba}, width, height);
+  compose_overlay(side_a, side_b, out);
 }
 
 std::vector<std::uint8_t> overlay_diff(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t width,

@@ -3,7 +3,9 @@
 // muted dark grey, paper white.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace velmo::compare {
@@ -22,6 +24,31 @@ InkMap dilate_ink(const InkMap& ink, std::uint32_t width, std::uint32_t height);
 
 // dilate_ink applied twice, in one pass of each direction.
 InkMap dilate_ink_twice(const InkMap& ink, std::uint32_t width, std::uint32_t height);
+
+// Four-byte pixels as they lie in memory: the viewer's R, G, B, A or PDFium's
+// bitmap order B, G, R, unused.
+enum class PixelOrder { Rgba, Bgrx };
+
+// Rows of four-byte pixels, `stride` bytes apart.
+struct PixelRows {
+  const std::uint8_t* data = nullptr;
+  std::size_t stride = 0;
+  PixelOrder order = PixelOrder::Rgba;
+};
+
+// One side of the comparison made ready: its ink map and the ink map's 5-wide
+// row maximum (the row half of dilate_ink_twice). Rows are split across
+// threads.
+struct OverlaySide {
+  std::uint32_t width = 0, height = 0;
+  std::unique_ptr<std::uint8_t[]> ink;
+  std::unique_ptr<std::uint8_t[]> row_max;
+};
+OverlaySide prepare_overlay_side(const PixelRows& pixels, std::uint32_t width, std::uint32_t height);
+
+// The comparison picture of two prepared sides of the same size, RGBA into
+// `out` (width x height x 4 bytes); rows are split across threads.
+void compose_overlay(const OverlaySide& a, const OverlaySide& b, std::uint8_t* out);
 
 // RGBA of the comparison of `a` (current) with `b` (previous); both hold at
 // least width x height RGBA pixels.

@@ -23,12 +23,28 @@ namespace velmo::pdf {
 // The comparison algorithms the comparison requests run; supplied by the
 // comparison code when it is linked in. Without them those requests answer
 // that comparison is not available.
+// One finished render as PDFium left it: rows of B, G, R, unused, `stride`
+// bytes apart. Borrowed; the engine keeps the bitmap.
+struct BgrxPixels {
+  const std::uint8_t* data = nullptr;
+  std::size_t stride = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+using SideRender = std::function<std::expected<BgrxPixels, std::string>()>;
+
 struct CompareFunctions {
   // RGBA pixels of page A and page B (same size) -> RGBA comparison picture.
   std::function<Bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w, std::uint32_t h)> overlay_diff;
   // Items of page A, items of page B (already scaled to A's width), tolerance.
   std::function<CompareChangesResult(const std::vector<VectorItem>& a, const std::vector<VectorItem>& b, float tolerance)>
       vector_diff;
+  // The overlay taken straight from PDFium's bitmaps. It calls `render_a`, then
+  // `render_b`, on the calling (engine) thread and may work on A's pixels on
+  // other threads while B is drawn; the pixels stay valid until it returns.
+  // Used instead of overlay_diff when given.
+  std::function<std::expected<Bytes, std::string>(const SideRender& render_a, const SideRender& render_b)>
+      overlay_of_renders;
 };
 
 // State that lives on the engine thread and is touched by no other thread.

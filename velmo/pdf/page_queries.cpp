@@ -56,6 +56,21 @@ std::expected<Bytes, std::string> overlay_side(EngineContext& engine, DocId id, 
   return render_page_rgba(engine.pdfium, *loaded, region, kViewerMaxSide, (*doc)->form_handle());
 }
 
+// The same side left in PDFium's bitmap, which `kept` then owns.
+std::expected<BgrxPixels, std::string> overlay_side_bgrx(EngineContext& engine, DocId id, std::uint64_t page,
+                                                         const Region& region, std::optional<BgrxRender>& kept) {
+  auto doc = find_engine_doc(engine, id);
+  if (!doc) return std::unexpected(doc.error());
+  auto loaded = kept_doc_page(engine, id, page);
+  if (!loaded) return std::unexpected(loaded.error());
+  if (auto prepared = prepare_page(engine.pdfium, **doc, page, *loaded); !prepared)
+    return std::unexpected(prepared.error());
+  auto rendered = render_page_bgrx(engine.pdfium, *loaded, region, kViewerMaxSide, (*doc)->form_handle());
+  if (!rendered) return std::unexpected(rendered.error());
+  kept.emplace(std::move(*rendered));
+  return BgrxPixels{kept->pixels, kept->stride, kept->width, kept->height};
+}
+
 }  // namespace
 
 std::vector<float> page_word_boxes(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
@@ -130,10 +145,17 @@ void serve_overlay(EngineContext& engine, request::Overlay& r) {
   if (!size_b) return send_reply(r.reply, std::unexpected(size_b.error()));
   // An empty window has no pixels to compare; a render would still make one.
   if (r.region.w == 0 || r.region.h == 0) return send_reply(r.reply, make_image_buffer(r.region.w, r.region.h));
-  auto a = overlay_side(engine, r.doc, r.page, r.region);
-  if (!a) return send_reply(r.reply, std::unexpected(a.error()));
   Region region_b = r.region;
   region_b.scale = r.region.scale * size_a->first / std::max(size_b->first, 1.0f);
+  if (engine.compare.overlay_of_renders) {
+    std::optional<BgrxRender> kept_a, kept_b;
+    auto picture = engine.compare.overlay_of_renders(
+        [&] { return overlay_side_bgrx(engine, r.doc, r.page, r.region, kept_a); },
+        [&] { return overlay_side_bgrx(engine, r.prev_doc, r.prev_page, region_b, kept_b); });
+    return send_reply(r.reply, std::move(picture));
+  }
+  auto a = overlay_side(engine, r.doc, r.page, r.region);
+  if (!a) return send_reply(r.reply, std::unexpected(a.error()));
   auto b = overlay_side(engine, r.prev_doc, r.prev_page, region_b);
   if (!b) return send_reply(r.reply, std::unexpected(b.error()));
   if (!engine.compare.overlay_diff) return send_reply(r.reply, std::unexpected(std::string(kCompareMissing)));

@@ -36,11 +36,10 @@ void copy_bgrx_rows(const std::uint8_t* source, int stride, std::uint32_t width,
 
 }  // namespace
 
-std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
-                                                   std::uint32_t max_side, FPDF_FORMHANDLE form) {
+std::expected<BgrxRender, std::string> render_page_bgrx(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
+                                                        std::uint32_t max_side, FPDF_FORMHANDLE form) {
   const std::uint32_t width = clamp_side(region.w, max_side);
   const std::uint32_t height = clamp_side(region.h, max_side);
-  Bytes image = make_image_buffer(width, height);
   auto bitmap = pdfium::create_bitmap(pdf, static_cast<int>(width), static_cast<int>(height), FPDFBitmap_BGRx);
   if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
   pdf->FPDFBitmap_FillRect(bitmap->get(), 0, 0, static_cast<int>(width), static_cast<int>(height), 0xFFFFFFFF);
@@ -55,7 +54,17 @@ std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FP
   }
   auto* buffer = static_cast<const std::uint8_t*>(pdf->FPDFBitmap_GetBuffer(bitmap->get()));
   if (!buffer) return std::unexpected(std::string("render failed"));
-  copy_bgrx_rows(buffer, pdf->FPDFBitmap_GetStride(bitmap->get()), width, height, image.data() + kImageHeaderSize);
+  const auto stride = static_cast<std::size_t>(pdf->FPDFBitmap_GetStride(bitmap->get()));
+  return BgrxRender{std::move(*bitmap), buffer, stride, width, height};
+}
+
+std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
+                                                   std::uint32_t max_side, FPDF_FORMHANDLE form) {
+  auto rendered = render_page_bgrx(pdf, page, region, max_side, form);
+  if (!rendered) return std::unexpected(rendered.error());
+  Bytes image = make_image_buffer(rendered->width, rendered->height);
+  copy_bgrx_rows(rendered->pixels, static_cast<int>(rendered->stride), rendered->width, rendered->height,
+                 image.data() + kImageHeaderSize);
   return image;
 }
 

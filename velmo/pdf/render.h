@@ -16,6 +16,20 @@ struct EngineDoc;
 inline constexpr std::uint32_t kViewerMaxSide = 8192;
 inline constexpr std::uint32_t kPictureMaxSide = 14000;
 
+// A render still in PDFium's bitmap, for callers that read the pixels once and
+// need no RGBA copy: rows of B, G, R, unused, `stride` bytes apart.
+struct BgrxRender {
+  pdfium::Bitmap bitmap;
+  const std::uint8_t* pixels = nullptr;
+  std::size_t stride = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The same render as render_page_rgba, left in its bitmap.
+std::expected<BgrxRender, std::string> render_page_bgrx(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
+                                                        std::uint32_t max_side, FPDF_FORMHANDLE form);
+
 // Renders `region` of a loaded page into RenderedImage bytes, each side
 // clamped to `max_side` (0 becomes 1), form fields drawn when a form handle is
 // given.
