@@ -13,6 +13,7 @@ import {
   undo,
 } from './actions';
 import { whenReady } from './features';
+import { bookmarkHere } from './fileTools';
 import { rotate } from './pages';
 import { activeDoc, getState, setState } from './store';
 import { fitSheet, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from './view';
@@ -33,7 +34,7 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
       case 'k':
         return () => whenReady('palette', () => setState({ palette: true }));
       case 'b':
-        return e.shiftKey ? null : toggleRail;
+        return e.shiftKey ? () => void bookmarkHere() : toggleRail;
       case 'o':
         return () => void pickAndOpen();
       case 't':
