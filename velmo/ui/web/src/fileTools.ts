@@ -211,3 +211,63 @@ export async function bookmarkHere(): Promise<void> {
   await refreshOutline(d.id);
   toast('success', `Bookmarked ${title}`, 'Rename it in the Bookmarks tab of the sheets rail.', undoAction);
 }
+
+// ---------------------------------------------------------------------------
+// Word count, pictures and e-mail
+
+export async function showWordCount(): Promise<void> {
+  const d = activeDoc(getState());
+  if (!d) return;
+  try {
+    const n = await engine.wordCount(d.id);
+    toast(
+      'info',
+      `${n.toLocaleString('en-AU')} word${n === 1 ? '' : 's'}`,
+      `In the text of ${plural(d.pages.length, 'sheet')} (markups not counted).`,
+    );
+  } catch (e) {
+    toast('error', "Couldn't count the words", errText(e));
+  }
+}
+
+export async function savePictures(folder?: string): Promise<void> {
+  const d = activeDoc(getState());
+  if (!d) return;
+  const dir = folder ?? (await pick({ directory: true, title: 'Choose a folder for the pictures' }))[0];
+  if (!dir) return;
+  let n: number;
+  try {
+    n = Number(await withBusy('Saving pictures…', () => engine.savePictures(d.id, dir)));
+  } catch (e) {
+    toast('error', "Couldn't save the pictures", errText(e));
+    return;
+  }
+  if (n > 0) toast('success', `Saved ${plural(n, 'picture')}`, dir, { label: 'Show', run: () => void engine.reveal(dir) });
+  else
+    toast(
+      'info',
+      'No pictures to save',
+      'This drawing has no pictures in its pages (vector drawings and text are not pictures).',
+    );
+}
+
+export async function emailCopy(): Promise<void> {
+  const d = activeDoc(getState());
+  if (!d) return;
+  let reply: unknown;
+  try {
+    reply = await withBusy('Preparing the email…', () => engine.emailCopy(d.id));
+  } catch (e) {
+    toast('error', "Couldn't email a copy", errText(e));
+    return;
+  }
+  if (reply === 'sent') {
+    toast('success', 'Copy handed to your mail app', 'Your drawing here is unchanged.');
+    return;
+  }
+  const copy = String(reply);
+  toast('info', 'No mail app took the copy', 'Attach it yourself: it is saved in a temporary folder.', {
+    label: 'Show',
+    run: () => void engine.reveal(copy),
+  });
+}
