@@ -50,7 +50,7 @@ function useDocTools(doc: DocState): DocTools | null {
     return () => {
       live = false;
     };
-  }, [doc.id, JSON.stringify(undoLabel)]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [doc.id, JSON.stringify(undoLabel)]);
   return tools;
 }
 
@@ -203,7 +203,7 @@ function CompressDialog({ doc }: { doc: DocState }) {
         toast('error', "Couldn't measure", errText(e));
       },
     );
-  }, [doc.id, preset, linearize]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [doc.id, preset, linearize]);
 
   const optimize = (tools?.optimize ?? null) as { linearize: boolean } | null;
   const run = async () => {
@@ -311,7 +311,7 @@ function PropertiesDialog({ doc }: { doc: DocState }) {
     return () => {
       live = false;
     };
-  }, [doc.id, reads]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [doc.id, reads]);
 
   const details = (p: Props) => Object.fromEntries(DETAILS.map((k) => [k, typeof p[k] === 'string' ? (p[k] as string) : '']));
   const change = async () => {

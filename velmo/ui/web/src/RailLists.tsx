@@ -93,7 +93,7 @@ function BookmarkEditor({ doc, onClose }: { doc: DocState; onClose: () => void }
     return () => {
       live = false;
     };
-  }, [doc.id]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [doc.id]);
 
   if (!rows) return <div className="rail-list muted">Reading…</div>;
   const here = sheetTitle(doc.page);
