@@ -68,7 +68,7 @@ export function Rail({ doc }: { doc: DocState }) {
         run();
       }}
     >
-      <div className="rail-head">
+      <div className={`rail-head${tabs.length > 1 ? ' with-tabs' : ''}`}>
         {tabs.length > 1 ? <RailTabList tabs={tabs} shown={shown} onShow={setTab} /> : <span className="m-label">Sheets</span>}
         <span className="rail-count">
           {shown === 'bookmarks'
