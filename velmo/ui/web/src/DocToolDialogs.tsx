@@ -239,7 +239,7 @@ function CompressDialog({ doc }: { doc: DocState }) {
 
   return (
     <Frame title="Compress (smaller file)" subtitle="Applied when the file is saved. Undo works until you close it.">
-      <fieldset className="sheet-picker-field" aria-label="Pictures">
+      <fieldset className="preset-list" aria-label="Pictures">
         {SHRINK_PRESETS.map((p) => (
           <label key={p.id}>
             <input type="radio" name="preset" checked={preset === p.id} onChange={() => setPreset(p.id)} /> {p.label}{' '}
