@@ -6,6 +6,7 @@ import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
 import { PageDialogHost } from './PageDialogs';
+import { DocToolDialogs } from './DocToolDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
@@ -38,6 +39,7 @@ export function App() {
         <ScaleDialogHost />
         <PageDialogHost />
         <OcrDialogHost />
+        <DocToolDialogs />
         <MenuHost />
         <Busy />
       </div>

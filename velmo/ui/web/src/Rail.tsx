@@ -8,6 +8,7 @@ import { paintPicture } from './paint';
 import { railKeyAction, showPageMenu } from './pageMenu';
 import { clickPage } from './pages';
 import { stillShows, type DocState } from './store';
+import { BookmarksTab, FilesTab, RailTabList, railTabs, type RailTab } from './RailLists';
 import { gotoPage, pageLabel, railBoxes, railBuilt, railThumbs, thumbWidth, ThumbCache, type RailBox } from './view';
 
 const MEASURES = new Set(['length', 'path', 'area', 'count', 'angle', 'radius']);
@@ -21,6 +22,10 @@ export function Rail({ doc }: { doc: DocState }) {
   const { boxes, height } = useMemo(() => railBoxes(doc.pages), [doc.pages]);
   const built = useMemo(() => railBuilt(boxes, scroll.top, scroll.height), [boxes, scroll]);
   const selected = useMemo(() => new Set(doc.pageSel), [doc.pageSel]);
+  const [tab, setTab] = useState<RailTab>('sheets');
+  const [editingBookmarks, setEditingBookmarks] = useState(false);
+  const tabs = railTabs(doc, editingBookmarks);
+  const shown = tabs.includes(tab) ? tab : 'sheets';
 
   useLayoutEffect(() => {
     const el = scrollRef.current;
@@ -63,13 +68,22 @@ export function Rail({ doc }: { doc: DocState }) {
         run();
       }}
     >
-      <div className="rail-head">
-        <span className="m-label">Sheets</span>
+      <div className={`rail-head${tabs.length > 1 ? ' with-tabs' : ''}`}>
+        {tabs.length > 1 ? <RailTabList tabs={tabs} shown={shown} onShow={setTab} /> : <span className="m-label">Sheets</span>}
         <span className="rail-count">
-          {doc.pageSel.length > 1 ? `${doc.pageSel.length} of ${doc.pages.length} selected` : doc.pages.length}
+          {shown === 'bookmarks'
+            ? doc.outline.length
+            : shown === 'files'
+              ? doc.attachments.length
+              : doc.pageSel.length > 1
+                ? `${doc.pageSel.length} of ${doc.pages.length} selected`
+                : doc.pages.length}
         </span>
       </div>
+      {shown === 'bookmarks' && <BookmarksTab doc={doc} editing={editingBookmarks} setEditing={setEditingBookmarks} />}
+      {shown === 'files' && <FilesTab doc={doc} />}
       <div
+        hidden={shown !== 'sheets'}
         ref={scrollRef}
         className="rail-scroll scroll-thin"
         onScroll={(e) => setScroll({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight })}

@@ -22,8 +22,10 @@ import {
 } from './store';
 import { centrePoint, viewerSize } from './view';
 import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './handover';
+import { installFileTools, startWithVerb } from './fileTools';
 
 export * from './saving';
+export * from './fileTools';
 export * from './scale/applyScale';
 export { toggleList, togglePanel } from './panels/listActions';
 export { toast } from './store';
@@ -599,10 +601,12 @@ export async function startPage(): Promise<() => void> {
   }
   const unlisten = await Promise.all(offs);
 
+  installFileTools();
   const action = await orNull(engine.startupAction());
   await openStartTabs(settings, startupFiles);
   if (startupFiles.length && action) fromExplorer(action, startupFiles);
   else await openPaths(startupFiles);
+  if (!startupFiles.length && action) void startWithVerb(action);
   await takeExplorer();
   return () => unlisten.forEach((off) => off());
 }

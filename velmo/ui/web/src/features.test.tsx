@@ -87,21 +87,21 @@ it('shows every start-screen box whose task is not built disabled with its reaso
   });
   const boxes = [...host.querySelectorAll<HTMLButtonElement>('[data-drop-box]')];
   expect(boxes.map((b) => [b.dataset.dropBox, b.getAttribute('aria-disabled'), b.title])).toEqual([
-    ['combine', 'true', 'Combining files into one PDF is not available yet.'],
+    ['combine', null, 'Drop files here, or click to choose them: combine'],
     ['compare', null, 'Drop files here, or click to choose them: compare'],
-    ['compress', 'true', 'Compressing files is not available yet.'],
+    ['compress', null, 'Drop files here, or click to choose them: compress'],
     ['sign', 'true', 'Signing is not available yet.'],
     ['images', 'true', 'Pictures to PDF is not available yet.'],
   ]);
   calls = [];
-  act(() => boxes[0].click());
+  act(() => boxes[3].click());
   const { homeAction } = await import('./handover');
-  await homeAction('compress', ['/d/Big.pdf']);
-  expect(toastTitles()).toEqual(['Combining files into one PDF is not available yet', 'Compressing files is not available yet']);
+  await homeAction('images', ['/d/Logo.png']);
+  expect(toastTitles()).toEqual(['Signing is not available yet', 'Pictures to PDF is not available yet']);
   expect([store.getState().docs.length, calls]).toEqual([0, []]);
 });
 
-it('shows the reduce-size button of the status bar disabled with its reason; the scale button opens the scale dialog', async () => {
+it('opens the compression dialog from the reduce-size button of the status bar and the scale dialog from the scale button', async () => {
   withDoc({ fileSize: 20_000_000 });
   await show(async () => {
     const { StatusBar } = await import('./StatusBar');
@@ -110,15 +110,15 @@ it('shows the reduce-size button of the status bar disabled with its reason; the
   const scale = [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'No scale set')!;
   const reduce = [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Reduce size')!;
   expect([scale.getAttribute('aria-disabled'), scale.title]).toEqual([null, 'Set the sheet scale']);
-  expect([reduce.getAttribute('aria-disabled'), reduce.title]).toEqual(['true', 'Compressing files is not available yet.']);
+  expect([reduce.getAttribute('aria-disabled'), reduce.title]).toEqual([null, 'Compress it: lossless, with the size before and after']);
   act(() => reduce.click());
-  expect(store.getState().dialog).toBeNull();
+  expect(store.getState().dialog).toBe('compress');
   act(() => scale.click());
   expect(store.getState().dialog).toBe('scale');
-  expect(toastTitles()).toEqual(['Compressing files is not available yet']);
+  expect(toastTitles()).toEqual([]);
 });
 
-it('offers no repair for a damaged file until repairing is built', async () => {
+it('offers to repair a damaged file into a new copy', async () => {
   window.__SHELL__!.invoke = async (cmd: string) => {
     calls.push(cmd);
     if (cmd === 'open_pdf') throw 'PdfiumLibraryInternalError(FormatError)';
@@ -127,10 +127,10 @@ it('offers no repair for a damaged file until repairing is built', async () => {
   const actions = await import('./actions');
   await actions.openPath('/d/Broken.pdf');
   const t = store.getState().toasts.at(-1)!;
-  expect([t.title, t.body, t.action]).toEqual([
+  expect([t.title, t.body, t.action?.label]).toEqual([
     'Could not open Broken.pdf',
-    "This isn't a readable PDF. It may be damaged, empty, or not a PDF at all.",
-    undefined,
+    "This isn't a readable PDF. It may be damaged, empty, or not a PDF at all. Velmo can try to repair it into a new copy; the original stays as it is.",
+    'Repair',
   ]);
 });
 

@@ -38,12 +38,12 @@ const READY: Record<Feature, boolean> = {
   settings: false,
   scale: true,
   exportMarkups: true,
-  combine: false,
+  combine: true,
   compare: true,
-  compress: false,
+  compress: true,
   sign: false,
   images: false,
-  repair: false,
+  repair: true,
   stamps: false,
 };
 

@@ -13,6 +13,7 @@ import {
   undo,
 } from './actions';
 import { whenReady } from './features';
+import { bookmarkHere } from './fileTools';
 import { rotate } from './pages';
 import { clearSearch, openFind } from './find';
 import { stopReading } from './speech';
@@ -40,7 +41,7 @@ function actionFor(e: KeyboardEvent): (() => void) | null {
       case 'c':
         return !e.shiftKey && !inTextField() && hasTextSelection() ? () => void copyText() : null;
       case 'b':
-        return e.shiftKey ? null : toggleRail;
+        return e.shiftKey ? () => void bookmarkHere() : toggleRail;
       case 'o':
         return () => void pickAndOpen();
       case 't':
