@@ -223,3 +223,18 @@ export async function commandMissing(build, cmd) {
     rmSync(config, { recursive: true, force: true });
   }
 }
+
+/** A binary PPM screenshot (as ImageMagick's `import ppm:-` writes it): size and pixels. */
+export function parsePpm(bytes) {
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error('not a binary PPM');
+  const [head, w, h] = header;
+  const width = Number(w);
+  const data = bytes.subarray(head.length);
+  const rgb = (x, y) => {
+    const at = (y * width + x) * 3;
+    return [data[at], data[at + 1], data[at + 2]];
+  };
+  const gray = (x, y) => rgb(x, y).reduce((a, b) => a + b) / 3;
+  return { width, height: Number(h), rgb, gray };
+}

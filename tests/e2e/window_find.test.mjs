@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { reported, startXvfb, stopChild } from './support.mjs';
+import { parsePpm, reported, startXvfb, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -59,20 +59,6 @@ function writeSheet(file) {
   writeFileSync(file, out, 'latin1');
 }
 
-function parsePpm(bytes) {
-  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  assert.ok(header, 'import wrote a binary PPM');
-  const [head, width, height] = header;
-  const data = bytes.subarray(head.length);
-  return {
-    width: Number(width),
-    height: Number(height),
-    rgb: (x, y) => {
-      const at = (y * Number(width) + x) * 3;
-      return [data[at], data[at + 1], data[at + 2]];
-    },
-  };
-}
 
 /** The part of rectangle a inside rectangle b, or null. */
 function clip([ax, ay, aw, ah], [bx, by, bw, bh]) {

@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { commandMissing, reported, startXvfb, stopChild } from './support.mjs';
+import { commandMissing, parsePpm, reported, startXvfb, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -32,16 +32,6 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-function parsePpm(bytes) {
-  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  assert.ok(header, 'import wrote a binary PPM');
-  const [head, width, height] = header;
-  const data = bytes.subarray(head.length);
-  return { width: Number(width), height: Number(height), gray: (x, y) => {
-    const at = (y * Number(width) + x) * 3;
-    return (data[at] + data[at + 1] + data[at + 2]) / 3;
-  } };
-}
 
 /** Dark pixels (the drawing's lines) inside a rectangle of the screenshot. */
 function darkIn(shot, [x, y, w, h], [ox, oy]) {
