@@ -16,7 +16,21 @@ export type Feature =
   | 'sign'
   | 'images'
   | 'repair'
-  | 'stamps';
+  | 'stamps'
+  | 'print'
+  | 'exportPages'
+  | 'split'
+  | 'nup'
+  | 'marks'
+  | 'sanitize'
+  | 'flatten'
+  | 'details'
+  | 'redact'
+  | 'forms'
+  | 'editText'
+  | 'readingModes'
+  | 'pagesView'
+  | 'savePictures';
 
 /** What the user is told the control is for, as the start of "… is not available yet". */
 const NAMES: Record<Feature, string> = {
@@ -31,6 +45,20 @@ const NAMES: Record<Feature, string> = {
   images: 'Pictures to PDF',
   repair: 'Repairing damaged PDFs',
   stamps: 'Placing stamps',
+  print: 'Printing',
+  exportPages: 'Exporting sheets',
+  split: 'Splitting into several PDFs',
+  nup: 'Several sheets to a page',
+  marks: 'Headers, footers and watermarks',
+  sanitize: 'Removing hidden information',
+  flatten: 'Flattening',
+  details: 'Editing document details',
+  redact: 'Redaction',
+  forms: 'Form filling',
+  editText: 'Editing text on the sheet',
+  readingModes: 'The document view',
+  pagesView: 'The pages view',
+  savePictures: 'Saving pictures',
 };
 
 const READY: Record<Feature, boolean> = {
@@ -45,6 +73,20 @@ const READY: Record<Feature, boolean> = {
   images: false,
   repair: true,
   stamps: false,
+  print: false,
+  exportPages: false,
+  split: false,
+  nup: false,
+  marks: false,
+  sanitize: false,
+  flatten: false,
+  details: false,
+  redact: false,
+  forms: false,
+  editText: false,
+  readingModes: false,
+  pagesView: false,
+  savePictures: false,
 };
 
 export const featureReady = (feature: Feature): boolean => READY[feature];
