@@ -392,6 +392,19 @@ void LocalStateMany(benchmark::State& state) {
 }
 BENCHMARK(LocalStateMany)->Unit(benchmark::kMillisecond);
 
+// Select all and drag: one move command over every markup of the sheet.
+void LocalMoveMany(benchmark::State& state) {
+  guarded(state, [&] {
+    LocalDoc doc;
+    doc.run(add_cmd(0, kManyMarkups).dump());
+    json ids = json::array();
+    for (int i = 1; i <= kManyMarkups; i++) ids.push_back(i);
+    const std::string move = json{{"kind", "move"}, {"ids", ids}, {"dx", 1}, {"dy", 0}}.dump();
+    for (auto _ : state) benchmark::DoNotOptimize(doc.run(move).size());
+  });
+}
+BENCHMARK(LocalMoveMany)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

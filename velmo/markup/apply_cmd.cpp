@@ -158,6 +158,7 @@ struct Builder {
   BuildResult operator()(const cmd::Move& c) {
     Built b;
     b.step.label = "Move";
+    b.step.edits.reserve(c.ids.size());
     const std::string now = local_now();
     for (std::uint32_t id : c.ids) {
       const Markup* before = store().find(id);

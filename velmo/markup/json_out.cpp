@@ -98,7 +98,7 @@ JsonOut& JsonOut::key(std::string_view name) {
 
 JsonOut& JsonOut::value(double v) {
   separate();
-  out_ += json::format_double(v);
+  json::append_double(out_, v);
   return *this;
 }
 

@@ -38,6 +38,7 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
   const bool forwards = direction == Direction::forwards;
   MarkupStore& store = session.store;
   MarkupChange change;
+  change.changed.reserve(step.edits.size());
   for (const MarkupEdit& edit : step.edits) {
     const std::optional<Markup>& version = forwards ? edit.after : edit.before;
     if (version) {
@@ -139,7 +140,9 @@ void write_markup_change(JsonOut& out, const MarkupChange& change) {
 
 std::string markup_change_to_json(const MarkupChange& change) {
   std::string text;
-  text.reserve(128);
+  // About a kilobyte per markup: growing a multi-megabyte reply step by step
+  // copies it over and over.
+  text.reserve(1024 + change.changed.size() * 1280);
   JsonOut out(text);
   write_markup_change(out, change);
   return text;

@@ -20,4 +20,14 @@ std::string shortest(Real value) {
 std::string format_float(float value) { return shortest(value); }
 std::string format_double(double value) { return shortest(value); }
 
+void append_double(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, end);
+}
+
 }  // namespace velmo::json

@@ -12,4 +12,7 @@ std::string format_float(float value);
 // The same for 64-bit reals.
 std::string format_double(double value);
 
+// format_double appended to `out`, without a string of its own on the way.
+void append_double(std::string& out, double value);
+
 }  // namespace velmo::json
