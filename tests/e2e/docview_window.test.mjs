@@ -103,11 +103,20 @@ test('in the real window: the document view shows two A4 pages side by side with
   assert.ok(Math.abs(left[1] - right[1]) < 0.5, 'the two pages share a row');
   assert.ok(Math.abs(right[0] - (left[0] + left[2]) - 16) < 0.5, 'with 16 pixels between them');
 
-  await x('import', ['-window', id, path.join(buildDir, 'window-docview-screenshot.png')]);
-  const shot = parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
-  const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
-  assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);
   const at = (box, [px, py, pw, ph]) => [box[0] + px * shown.zoom, box[1] + py * shown.zoom, pw * shown.zoom, ph * shown.zoom];
+  const grab = async () => parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  // The window presents the page's frames a little after the page has made
+  // them; a busy machine can lag by seconds, so look again until both blocks show.
+  let shot = await grab();
+  const offsetOf = (s) => [(s.width - shown.inner[0]) / 2, (s.height - shown.inner[1]) / 2];
+  const blocksShown = (s) => [left, right].every((box) => darkShare(s, at(box, BLOCK), offsetOf(s)) > 0.9);
+  for (let look = 0; look < 40 && !blocksShown(shot); look++) {
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    shot = await grab();
+  }
+  await x('import', ['-window', id, path.join(buildDir, 'window-docview-screenshot.png')]);
+  const offset = offsetOf(shot);
+  assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);
   for (const [n, box] of [[1, left], [2, right]]) {
     assert.ok(darkShare(shot, at(box, BLOCK), offset) > 0.9, `page ${n}'s block is drawn`);
     assert.ok(darkShare(shot, at(box, bar(n)), offset) > 0.9, `page ${n}'s own bar is drawn`);
