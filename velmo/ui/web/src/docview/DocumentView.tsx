@@ -5,6 +5,7 @@
 // current page.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { notePlace } from '../actions';
+import { cancelPicking } from '../markup/eyedropper';
 import { getState, onFocusRect, updateDoc, useStore, type DocState } from '../store';
 import { DocPage } from './DocPage';
 import {
@@ -169,6 +170,20 @@ export function DocumentView({ doc, second = false }: { doc: DocState; second?: 
     const active = document.activeElement;
     if (!active || active === document.body) paneRef.current?.focus({ preventScroll: true });
   }, [doc.id, second]);
+
+  // Escape gives up a waiting colour pick before any other key handler sees it.
+  const picking = useStore((s) => s.picking !== null);
+  useEffect(() => {
+    if (second || !picking) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      cancelPicking();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [picking, second]);
 
   const built = useMemo(
     () => (settled && size.w > 0 ? visiblePages(layout, scrollTop, size.h) : []),
