@@ -24,7 +24,10 @@ describe('document view', { skip: skip ?? false }, () => {
     session = await startPageSession({
       prefix: 'velmo-docview-',
       viewport: { width: 1400, height: 900 },
-      prepare: (dir) => writeA4Document(path.join(dir, 'Set.pdf'), 6),
+      prepare: (dir) => {
+        writeA4Document(path.join(dir, 'Set.pdf'), 6);
+        writeA4Document(path.join(dir, 'Other.pdf'), 2);
+      },
     });
     ({ page, act } = session);
     await openDrawingInPage(page, path.join(session.dir, 'Set.pdf'));
@@ -266,5 +269,28 @@ describe('document view', { skip: skip ?? false }, () => {
     await page.keyboard.press('Escape');
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !window.__velmo.getState().pagesView);
+  });
+  it('copies a card dragged onto the tab of another open drawing to its end', async () => {
+    const setId = (await doc()).id;
+    await openDrawingInPage(page, path.join(session.dir, 'Other.pdf'));
+    const other = await doc();
+    assert.equal(other.pages.length, 2);
+    await act((id) => window.__velmo.setState({ active: id, pagesView: true }), setId);
+    await page.getByRole('listbox', { name: 'Pages of Set.pdf' }).waitFor();
+    const set = await doc();
+    const card = page.locator(`.page-card[data-uid="${set.pages[1].uid}"]`);
+    const from = await card.boundingBox();
+    const tab = await page.locator(`[data-tab-id="${other.id}"]`).boundingBox();
+    await session.clearToasts();
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 + 20, { steps: 3 });
+    await page.mouse.move(tab.x + tab.width / 2, tab.y + tab.height / 2, { steps: 8 });
+    await page.mouse.up();
+    await page.waitForFunction((id) => window.__velmo.getState().docs.find((d) => d.id === id).pages.length === 3, other.id);
+    assert.deepEqual(await session.toastTitles(), ['Copied 1 sheet to Other.pdf']);
+    const after = await doc();
+    assert.equal(after.id, setId, 'the drawing copied from stays active');
+    assert.equal(after.pages.length, 6, 'a copy leaves its pages where they were');
   });
 });
