@@ -13,7 +13,9 @@ import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
 import { PageScaleButton } from './scale/PageScaleButton';
 import { ScaleDialogHost } from './scale/ScaleDialog';
-import { SheetView } from './SheetView';
+import { MainArea } from './docview/MainArea';
+import { Presenter } from './docview/Presenter';
+import { ViewControls } from './docview/ViewMenu';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
@@ -41,6 +43,7 @@ export function App() {
         <OcrDialogHost />
         <DocToolDialogs />
         <MenuHost />
+        <Presenter />
         <Busy />
       </div>
     </CrashScreen>
@@ -74,6 +77,7 @@ function Workspace({ doc }: { doc: DocState }) {
         <ModeButtons />
         <span className="toolbar-sep" />
         <PageScaleButton doc={doc} />
+        <ViewControls doc={doc} />
       </div>
       <ToolBar doc={doc} />
       <CompareBar doc={doc} />
@@ -81,7 +85,7 @@ function Workspace({ doc }: { doc: DocState }) {
         {rail && !narrow && <Rail doc={doc} />}
         <div className="centre">
           <div className="viewing">
-            <SheetView key={doc.id} doc={doc} />
+            <MainArea doc={doc} />
             <Banner doc={doc} />
             <FindPanel doc={doc} />
             <ReadingBar />

@@ -23,6 +23,7 @@ import {
 import { centrePoint, viewerSize } from './view';
 import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './handover';
 import { installFileTools, startWithVerb } from './fileTools';
+import { forgetPictures } from './docview/pictureCache';
 
 export * from './saving';
 export * from './fileTools';
@@ -423,6 +424,7 @@ export function closeDoc(docId = getState().active, force = false): void {
     persistPinned();
   }
   engine.closePdf(d.id);
+  forgetPictures(d.id);
   const prev = (d.compare as { prevDoc?: unknown } | null)?.prevDoc;
   if (typeof prev === 'number') engine.closePdf(prev);
   setState((st) => {

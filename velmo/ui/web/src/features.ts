@@ -84,8 +84,8 @@ const READY: Record<Feature, boolean> = {
   redact: false,
   forms: false,
   editText: false,
-  readingModes: false,
-  pagesView: false,
+  readingModes: true,
+  pagesView: true,
   savePictures: false,
 };
 

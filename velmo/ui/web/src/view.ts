@@ -3,9 +3,11 @@
 // relative to the viewer's top-left corner.
 import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
 import { persist, setDocView } from './actions';
+import { storedZoom } from './docview/layout';
 import {
   activeDoc,
   focusRect,
+  isDocumentView,
   getState,
   isNarrow,
   setState,
@@ -327,23 +329,36 @@ export const prevSheet = () => {
   if (d) gotoPage(d.page - 1);
 };
 
+/** In the document view the zoom actions change the document's own zoom; answers whether it did. */
+function docZoom(change: (d: DocState) => DocState['dzoom']): boolean {
+  const s = getState();
+  const d = activeDoc(s);
+  if (!d || !isDocumentView(s, d)) return false;
+  updateDoc(d.id, { dzoom: change(d) });
+  return true;
+}
+
 export function zoomBy(factor: number): void {
+  if (docZoom((d) => ({ zoom: storedZoom(d.dzoom.zoom * factor), fit: null }))) return;
   const d = activeDoc(getState());
   if (!d?.view) return;
   updateDoc(d.id, { view: zoomAbout(d.view, factor, viewer.w / 2, viewer.h / 2) });
 }
 
 export function zoomTo(zoom: number): void {
+  if (docZoom(() => ({ zoom: storedZoom(zoom), fit: null }))) return;
   const d = activeDoc(getState());
   if (d?.view) zoomBy(zoom / d.view.zoom);
 }
 
 export function fitSheet(): void {
+  if (docZoom((d) => ({ zoom: d.dzoom.zoom, fit: 'page' }))) return;
   const d = activeDoc(getState());
   if (d) updateDoc(d.id, { view: null });
 }
 
 export function fitWidth(): void {
+  if (docZoom((d) => ({ zoom: d.dzoom.zoom, fit: 'width' }))) return;
   const d = activeDoc(getState());
   if (!d || viewer.w <= 0) return;
   const p = d.pages[d.page];
@@ -352,7 +367,8 @@ export function fitWidth(): void {
 }
 
 /** The zoom shown to the user. */
-export const zoomNow = (d: DocState | null): number => d?.view?.zoom ?? 0;
+export const zoomNow = (d: DocState | null): number =>
+  d && isDocumentView(getState(), d) ? d.dzoom.zoom : (d?.view?.zoom ?? 0);
 
 export function toggleRail(): void {
   const s = getState();
