@@ -4,7 +4,9 @@
 import { Component, useEffect, type ReactNode } from 'react';
 import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
-import { closeMenu, useMenu } from './menuHost';
+import { closeMenu, openCustomise, useMenu } from './menuHost';
+import { visibleItems } from './menus/visibleItems';
+import { CustomiseDialogHost } from './menus/CustomiseDialog';
 import { PageDialogHost } from './PageDialogs';
 import { DocToolDialogs } from './DocToolDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
@@ -41,6 +43,7 @@ export function App() {
         <OcrDialogHost />
         <DocToolDialogs />
         <MenuHost />
+        <CustomiseDialogHost />
         <Busy />
       </div>
     </CrashScreen>
@@ -154,17 +157,19 @@ function Busy() {
 
 function MenuHost() {
   const menu = useMenu((m) => m.menu);
+  const hidden = useMenu((m) => (menu ? m.hidden[menu.kind] : undefined));
   if (!menu) return null;
   return (
     <ContextMenu
       key={`${menu.kind}-${menu.x}-${menu.y}`}
       x={menu.x}
       y={menu.y}
-      items={menu.items}
+      items={visibleItems(menu.items, hidden ?? [])}
       label={menu.label}
-      title={menu.kind === 'history' || menu.kind === 'pages' ? menu.label : undefined}
+      title={menu.label}
       rightMargin={menu.rightMargin}
       onClose={closeMenu}
+      onCustomise={() => openCustomise({ kind: menu.kind, title: menu.label, items: menu.items })}
     />
   );
 }
