@@ -7,21 +7,25 @@ import { save } from './actions';
 import { closeMenu, openCustomise, useMenu } from './menuHost';
 import { visibleItems } from './menus/visibleItems';
 import { CustomiseDialogHost } from './menus/CustomiseDialog';
+import { PaletteHost } from './palette/Palette';
+import { ShortcutsDialogHost } from './palette/ShortcutsDialog';
+import { AboutDialogHost } from './settings/AboutDialog';
+import { OnboardingHost } from './settings/Onboarding';
+import { SettingsDialogHost } from './settings/SettingsDialog';
 import { PageDialogHost } from './PageDialogs';
 import { DocToolDialogs } from './DocToolDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
-import { PageScaleButton } from './scale/PageScaleButton';
 import { ScaleDialogHost } from './scale/ScaleDialog';
 import { SheetView } from './SheetView';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
 import { Toasts } from './Toasts';
-import { ViewerControls } from './ViewerControls';
-import { ModeButtons, ToolBar } from './markup/ToolBar';
+import { ToolBar } from './markup/ToolBar';
+import { MainToolbar } from './menus/MainToolbar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
 import { OcrDialogHost, ScanOffer } from './OcrDialog';
@@ -42,6 +46,11 @@ export function App() {
         <PageDialogHost />
         <OcrDialogHost />
         <DocToolDialogs />
+        <SettingsDialogHost />
+        <AboutDialogHost />
+        <ShortcutsDialogHost />
+        <OnboardingHost />
+        <PaletteHost />
         <MenuHost />
         <CustomiseDialogHost />
         <Busy />
@@ -71,13 +80,7 @@ function Workspace({ doc }: { doc: DocState }) {
 
   return (
     <div className="workspace">
-      <div className="toolbar">
-        <ViewerControls doc={doc} />
-        <span className="toolbar-sep" />
-        <ModeButtons />
-        <span className="toolbar-sep" />
-        <PageScaleButton doc={doc} />
-      </div>
+      <MainToolbar doc={doc} />
       <ToolBar doc={doc} />
       <CompareBar doc={doc} />
       <div className="workspace-row">

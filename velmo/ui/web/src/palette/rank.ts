@@ -7,7 +7,7 @@ export interface Ranked {
 }
 
 export interface SheetPage {
-  label: string;
+  label: string | null;
 }
 
 export const MAX_JUMPS = 5;
