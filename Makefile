@@ -42,6 +42,7 @@ bench: build
 bench-ui: build
 	bench/first_paint.sh $(BUILD)
 	node bench/zoom_renders.mjs $(BUILD)
+	node bench/palette_query.mjs
 
 clean:
 	rm -rf $(BUILD)
