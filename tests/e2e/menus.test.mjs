@@ -70,7 +70,7 @@ describe('palette, menus and customising against the real back end', { skip }, (
     assert.equal(await options.first().textContent(), 'ViewZoom to 200%');
     await page.keyboard.press('Enter');
     await palette.waitFor({ state: 'detached' });
-    await eventually(async () => assert.equal((await active()).zoom, 2));
+    await eventually(async () => assert.ok(Math.abs((await active()).zoom - 2) < 1e-9, `zoom ${(await active()).zoom}`));
 
     await page.keyboard.press('Control+k');
     await page.keyboard.type('3');
@@ -106,12 +106,13 @@ describe('palette, menus and customising against the real back end', { skip }, (
     assert.equal(await focused(), 'Save');
     await page.keyboard.press('ArrowDown');
     assert.equal(await focused(), 'Save as…');
+    // "Email a copy…" is there when the back end can hand a copy to a mail program.
+    const mail = await act(() => window.__velmo.getState().mail);
+    const saveItems = ['Save', 'Save as…', 'Save a copy…', 'Compress (smaller file)…', 'Protect with a password…', ...(mail ? ['Email a copy…'] : [])];
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    assert.equal(await focused(), 'Protect with a password…', 'the arrows wrap');
-    assert.deepEqual(await saveMenu.getByRole('menuitem').locator('.ctx-label').allTextContents(), [
-      'Save', 'Save as…', 'Save a copy…', 'Compress (smaller file)…', 'Protect with a password…',
-    ]);
+    assert.equal(await focused(), saveItems.at(-1), 'the arrows wrap');
+    assert.deepEqual(await saveMenu.getByRole('menuitem').locator('.ctx-label').allTextContents(), saveItems);
     // With a menu open Ctrl+Z does not undo, and Escape gives the focus back.
     await page.keyboard.press('Control+z');
     assert.equal(await saveMenu.count(), 1);
@@ -138,6 +139,7 @@ describe('palette, menus and customising against the real back end', { skip }, (
   });
 
   it('hides an item through "Customise this menu…"; it stays hidden for later menus and after a reload', async () => {
+    await act(() => window.__velmo.view.gotoPage(2));
     const sheetMenu = page.getByRole('menu', { name: 'Sheet 3' });
     const labels = () => sheetMenu.getByRole('menuitem').locator('.ctx-label').allTextContents();
     const view = page.getByTestId('sheet-view');

@@ -40,8 +40,13 @@ function DropMenu({ anchor, label, entries, align, onClose }: DropMenuProps): Re
     const width = ref.current?.offsetWidth ?? 288;
     const left = align === 'right' ? button.right - width : button.left;
     setPos({ left: Math.max(8, Math.min(left, window.innerWidth - 8 - width)), top: row.bottom + 4 });
-    ref.current?.querySelector<HTMLElement>(ENABLED)?.focus();
   }, [anchor, align]);
+
+  // Once placed (a hidden menu takes no focus), its first enabled entry has the focus.
+  const placed = pos !== null;
+  useEffect(() => {
+    if (placed) ref.current?.querySelector<HTMLElement>(ENABLED)?.focus();
+  }, [placed]);
 
   const close = (runAfter?: () => void) => {
     const focus = document.activeElement;
