@@ -200,7 +200,8 @@ describe('first start and a hand-broken settings file', { skip }, () => {
       await session.page.waitForFunction(() => window.__velmo?.getState().ready);
       const guide = session.page.getByRole('dialog', { name: 'Welcome to Velmo' });
       await guide.waitFor();
-      assert.equal(await guide.getByRole('button', { name: 'Next' }).evaluate((el) => el === document.activeElement), true);
+      await eventually(async () =>
+        assert.equal(await guide.getByRole('button', { name: 'Next' }).evaluate((el) => el === document.activeElement), true));
       // The shortcuts are off while the guide shows.
       await session.page.keyboard.press('Control+k');
       assert.equal(await session.act(() => window.__velmo.getState().palette), false);
