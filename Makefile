@@ -43,6 +43,7 @@ bench-ui: build
 	bench/first_paint.sh $(BUILD)
 	node bench/zoom_renders.mjs $(BUILD)
 	node bench/view_modes.mjs $(BUILD)
+	node bench/palette_query.mjs
 
 clean:
 	rm -rf $(BUILD)

@@ -105,10 +105,10 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
       });
     const before = await sheetTop();
     await setTool('rect');
-    await page.waitForSelector('[role="toolbar"]');
+    await page.waitForSelector('.tool-bar[role="toolbar"]');
     assert.equal(await sheetTop(), before);
     await setTool('select');
-    await page.waitForSelector('[role="toolbar"]', { state: 'detached' });
+    await page.waitForSelector('.tool-bar[role="toolbar"]', { state: 'detached' });
     assert.equal(await sheetTop(), before);
   });
 

@@ -89,7 +89,7 @@ describe('markups list and review panel against the real back end', { skip: !exi
       length(1500, 'Duct run'),
       cloud(600, 400, 'Door A-2', ''),
     ]);
-    await page.getByRole('button', { name: 'Markups list', exact: true }).click();
+    await page.locator('.statusbar').getByRole('button', { name: 'Markups list', exact: true }).click();
     await list().waitFor();
     assert.equal(await list().getByTestId('list-count').textContent(), '4 of 4');
     assert.deepEqual(await list().getByTestId('list-totals').locator('span').allTextContents(), ['Length 4.00 m']);

@@ -123,7 +123,8 @@ export async function startPageSession({
   try {
     session.config = path.join(session.dir, 'config');
     mkdirSync(path.join(session.config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(session.config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify(settings));
+    // The first-start guide has been seen, unless the test says otherwise.
+    writeFileSync(path.join(session.config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
     await prepare(session.dir);
     const extra = typeof env === 'function' ? env(session.dir) : env;
     session.host = spawn(path.join(buildDir, 'velmo-test'), [], {

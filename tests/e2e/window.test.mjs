@@ -8,7 +8,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -126,6 +126,10 @@ before(async () => {
   ];
   await Promise.all(
     cases.map(async ([name, screen, extra]) => {
+      // Past the first-start guide, so the start screen shows.
+      const appDir = path.join(dir, name, name === 'velmo' ? 'com.quennid.velmo' : 'com.quennid.velmo.test');
+      mkdirSync(appDir, { recursive: true });
+      writeFileSync(path.join(appDir, 'settings.json'), JSON.stringify({ onboarded: 1 }));
       const child = spawn(path.join(buildDir, name), [], {
         env: { ...process.env, DISPLAY: screen, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, name), ...extra },
         stdio: ['ignore', 'ignore', 'inherit'],

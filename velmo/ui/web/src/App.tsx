@@ -4,24 +4,29 @@
 import { Component, useEffect, type ReactNode } from 'react';
 import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
-import { closeMenu, useMenu } from './menuHost';
+import { closeMenu, openCustomise, useMenu } from './menuHost';
+import { visibleItems } from './menus/visibleItems';
+import { CustomiseDialogHost } from './menus/CustomiseDialog';
+import { PaletteHost } from './palette/Palette';
+import { ShortcutsDialogHost } from './palette/ShortcutsDialog';
+import { AboutDialogHost } from './settings/AboutDialog';
+import { OnboardingHost } from './settings/Onboarding';
+import { SettingsDialogHost } from './settings/SettingsDialog';
 import { PageDialogHost } from './PageDialogs';
 import { DocToolDialogs } from './DocToolDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
-import { PageScaleButton } from './scale/PageScaleButton';
 import { ScaleDialogHost } from './scale/ScaleDialog';
 import { MainArea } from './docview/MainArea';
 import { Presenter } from './docview/Presenter';
-import { ViewControls } from './docview/ViewMenu';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
 import { Toasts } from './Toasts';
-import { ViewerControls } from './ViewerControls';
-import { ModeButtons, ToolBar } from './markup/ToolBar';
+import { ToolBar } from './markup/ToolBar';
+import { MainToolbar } from './menus/MainToolbar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
 import { OcrDialogHost, ScanOffer } from './OcrDialog';
@@ -42,8 +47,14 @@ export function App() {
         <PageDialogHost />
         <OcrDialogHost />
         <DocToolDialogs />
+        <SettingsDialogHost />
+        <AboutDialogHost />
+        <ShortcutsDialogHost />
+        <OnboardingHost />
+        <PaletteHost />
         <MenuHost />
         <Presenter />
+        <CustomiseDialogHost />
         <Busy />
       </div>
     </CrashScreen>
@@ -71,14 +82,7 @@ function Workspace({ doc }: { doc: DocState }) {
 
   return (
     <div className="workspace">
-      <div className="toolbar">
-        <ViewerControls doc={doc} />
-        <span className="toolbar-sep" />
-        <ModeButtons />
-        <span className="toolbar-sep" />
-        <PageScaleButton doc={doc} />
-        <ViewControls doc={doc} />
-      </div>
+      <MainToolbar doc={doc} />
       <ToolBar doc={doc} />
       <CompareBar doc={doc} />
       <div className="workspace-row">
@@ -158,17 +162,19 @@ function Busy() {
 
 function MenuHost() {
   const menu = useMenu((m) => m.menu);
+  const hidden = useMenu((m) => (menu ? m.hidden[menu.kind] : undefined));
   if (!menu) return null;
   return (
     <ContextMenu
       key={`${menu.kind}-${menu.x}-${menu.y}`}
       x={menu.x}
       y={menu.y}
-      items={menu.items}
+      items={visibleItems(menu.items, hidden ?? [])}
       label={menu.label}
-      title={menu.kind === 'history' || menu.kind === 'pages' ? menu.label : undefined}
+      title={menu.label}
       rightMargin={menu.rightMargin}
       onClose={closeMenu}
+      onCustomise={() => openCustomise({ kind: menu.kind, title: menu.label, items: menu.items })}
     />
   );
 }

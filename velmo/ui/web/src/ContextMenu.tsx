@@ -1,6 +1,7 @@
 // The icon set, the app mark and the context menu. Kept in a chunk of its own:
 // the main module imports it at load and the menu code grows with the menus.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import './menus/menus.css';
 
 // ---------------------------------------------------------------------------
 // App mark: a drawing sheet with a folded corner and a measured stroke across
@@ -37,6 +38,21 @@ const ICONS = {
   alert: 'M12 3l9.5 17h-19zM12 10v4.5M12 17.5v.5',
   bookmark: 'M7 3h10v18l-5-4-5 4z',
   check: 'M5 12.5l4.5 4.5L19 7.5',
+  chevronDown: 'M6 9l6 6 6-6',
+  copy: 'M9 9h11v11H9zM5 15H4V4h11v1',
+  export: 'M12 15V3M7.5 7.5L12 3l4.5 4.5M5 13v7h14v-7',
+  fit: 'M4 9V4h5M15 4h5v5M20 15v5h-5M9 20H4v-5',
+  history: 'M3.5 12a8.5 8.5 0 1 0 2.5-6M3 4v4.5h4.5M12 7.5V12l3 2',
+  list: 'M9 6h11M9 12h11M9 18h11M4.5 6h.01M4.5 12h.01M4.5 18h.01',
+  panel: 'M3 4h18v16H3zM15 4v16',
+  printer: 'M7 9V3h10v6M7 17H4v-8h16v8h-3M7 14h10v7H7z',
+  rail: 'M3 4h18v16H3zM9 4v16',
+  read: 'M3 5h6a3 3 0 0 1 3 3v12a2.5 2.5 0 0 0-2.5-2.5H3zM21 5h-6a3 3 0 0 0-3 3v12a2.5 2.5 0 0 1 2.5-2.5H21z',
+  restart: 'M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5',
+  ruler: 'M3 15.5L15.5 3 21 8.5 8.5 21zM7 11.5l2 2M10 8.5l2 2M13 5.5l2 2',
+  save: 'M5 3h11l3 3v15H5zM8 3v5h7V3M8 21v-7h8v7',
+  zoomIn: 'M10.5 4a6.5 6.5 0 1 0 0 13 6.5 6.5 0 0 0 0-13zM15.5 15.5L21 21M10.5 7.5v6M7.5 10.5h6',
+  zoomOut: 'M10.5 4a6.5 6.5 0 1 0 0 13 6.5 6.5 0 0 0 0-13zM15.5 15.5L21 21M7.5 10.5h6',
   chevronLeft: 'M15 6l-6 6 6 6',
   chevronRight: 'M9 6l6 6-6 6',
   close: 'M6 6l12 12M18 6L6 18',
@@ -113,7 +129,9 @@ export function WindowIcon({ name }: { name: WindowGlyph }) {
 
 // ---------------------------------------------------------------------------
 // Context menu: a list of items at a point, closed by a press outside, Escape,
-// Tab or the window losing focus; arrow keys move between items, wrapping.
+// Tab or the window losing focus. While it is open it takes every key at the
+// window before any other handler: arrows move between the enabled entries,
+// wrapping; the right arrow or Enter opens a submenu, the left arrow closes it.
 
 export interface MenuItem {
   id: string;
@@ -123,26 +141,51 @@ export interface MenuItem {
   disabled?: boolean;
   /** Shown in the danger colour. */
   danger?: boolean;
+  /** Always shown: the customise dialog does not offer to hide it. */
+  fixed?: boolean;
   /** Items of a menu that opens beside this one (hover, click or the right arrow); `run` is then unused. */
-  submenu?: (MenuItem | 'separator')[];
+  submenu?: MenuEntry[];
   run: () => void;
 }
+
+export type MenuEntry = MenuItem | 'separator';
+
+const isSep = (e: MenuEntry): e is 'separator' => e === 'separator';
 
 export interface ContextMenuProps {
   x: number;
   y: number;
-  items: (MenuItem | 'separator')[];
+  items: MenuEntry[];
   label?: string;
   /** Shown as the menu's heading. */
   title?: string;
   onClose: () => void;
   /** Distance the menu keeps from the window's right edge. */
   rightMargin?: number;
+  /** The last row, "Customise this menu…", when the menu can be customised. */
+  onCustomise?: () => void;
 }
 
-export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 8 }: ContextMenuProps): ReactNode {
+const ENABLED = '[role="menuitem"]:not(:disabled)';
+
+/** The enabled rows of one menu level (not those of a submenu inside it). */
+function rowsOf(list: HTMLElement | null): HTMLButtonElement[] {
+  if (!list) return [];
+  return Array.from(list.querySelectorAll<HTMLButtonElement>(ENABLED)).filter(
+    (b) => b.closest('[role="menu"]') === list,
+  );
+}
+
+function step(rows: HTMLButtonElement[], by: 1 | -1): void {
+  if (!rows.length) return;
+  const at = rows.indexOf(document.activeElement as HTMLButtonElement);
+  rows[at < 0 ? (by === 1 ? 0 : rows.length - 1) : (at + by + rows.length) % rows.length].focus();
+}
+
+export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 8, onCustomise }: ContextMenuProps): ReactNode {
   const ref = useRef<HTMLDivElement>(null);
   const [pos, setPos] = useState({ left: x, top: y });
+  const [openSub, setOpenSub] = useState<string | null>(null);
 
   useLayoutEffect(() => {
     const el = ref.current;
@@ -152,7 +195,7 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
       left: Math.max(8, Math.min(x, window.innerWidth - rightMargin - width)),
       top: Math.max(8, Math.min(y, window.innerHeight - 8 - height)),
     });
-    el.querySelector<HTMLButtonElement>('[role="menuitem"]:not(:disabled)')?.focus();
+    el.querySelector<HTMLButtonElement>(ENABLED)?.focus();
   }, [x, y, rightMargin]);
 
   useEffect(() => {
@@ -167,121 +210,162 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
     };
   }, [onClose]);
 
-  const [openSub, setOpenSub] = useState<string | null>(null);
-
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    if (e.key === 'Escape' || e.key === 'Tab') {
-      e.preventDefault();
-      onClose();
-      return;
-    }
-    const own = ':scope > [role="menuitem"]:not(:disabled), :scope > .ctx-sub > [role="menuitem"]:not(:disabled)';
-    moveFocus(e, ref.current, own);
+  const openSubmenu = (id: string) => {
+    setOpenSub(id);
+    requestAnimationFrame(() => {
+      const list = ref.current?.querySelector<HTMLElement>(`[data-sub="${CSS.escape(id)}"] .ctx-submenu`);
+      rowsOf(list ?? null)[0]?.focus();
+    });
   };
 
-  const entry = (item: MenuItem) => (
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const menu = ref.current;
+      if (!menu) return;
+      // Nothing else hears a key while the menu is open.
+      e.stopPropagation();
+      e.preventDefault();
+      const focused = document.activeElement as HTMLElement | null;
+      const inMenu = !!focused && menu.contains(focused);
+      const sub = inMenu ? focused!.closest<HTMLElement>('.ctx-submenu') : null;
+      const opener = (el: HTMLElement) => el.closest('.ctx-sub')?.querySelector<HTMLButtonElement>(':scope > [role="menuitem"]');
+      switch (e.key) {
+        case 'ArrowDown':
+        case 'ArrowUp':
+          if (sub) step(rowsOf(sub), e.key === 'ArrowDown' ? 1 : -1);
+          else {
+            setOpenSub(null);
+            step(rowsOf(menu), e.key === 'ArrowDown' ? 1 : -1);
+          }
+          return;
+        case 'ArrowRight':
+        case 'Enter':
+        case ' ': {
+          if (!inMenu) return;
+          const subId = !sub && focused!.getAttribute('aria-haspopup') ? focused!.closest<HTMLElement>('.ctx-sub')?.dataset.sub : undefined;
+          if (subId) openSubmenu(subId);
+          else if (e.key !== 'ArrowRight' && focused!.matches(ENABLED)) focused!.click();
+          return;
+        }
+        case 'ArrowLeft':
+          if (sub) {
+            setOpenSub(null);
+            opener(sub)?.focus();
+          }
+          return;
+        case 'Escape':
+          if (sub) {
+            setOpenSub(null);
+            opener(sub)?.focus();
+          } else onClose();
+          return;
+        case 'Tab':
+          onClose();
+          return;
+      }
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [onClose]);
+
+  const entry = (item: MenuItem, inSubmenu = false) => (
     <button
       key={item.id}
       type="button"
       role="menuitem"
       className={`ctx-item${item.danger ? ' danger' : ''}`}
       disabled={item.disabled}
+      onPointerEnter={inSubmenu ? undefined : () => setOpenSub(null)}
       onClick={() => {
         onClose();
         item.run();
       }}
     >
-      {item.icon && <Icon name={item.icon} size={16} />}
+      {item.icon ? <Icon name={item.icon} size={16} /> : <span className="ctx-icon-space" aria-hidden />}
       <span className="ctx-label">{item.label}</span>
       {item.hint && <span className="m-kbd">{item.hint}</span>}
     </button>
   );
+
+  const separator = (key: string) => <div key={key} role="separator" className="ctx-sep" />;
 
   return (
     <div
       ref={ref}
       role="menu"
       aria-label={label}
-      className="ctx-menu m-in"
+      className="ctx-menu m-in scroll-thin"
       style={{ left: pos.left, top: pos.top }}
-      onKeyDown={onKeyDown}
       onContextMenu={(e) => e.preventDefault()}
     >
       {title && <div className="ctx-title m-label">{title}</div>}
       {items.map((item, i) =>
-        item === 'separator' ? (
-          <div key={`sep-${i}`} role="separator" className="ctx-sep" />
+        isSep(item) ? (
+          separator(`sep-${i}`)
         ) : item.submenu ? (
           <SubMenu
             key={item.id}
             item={item}
             open={openSub === item.id}
-            onOpen={(on) => setOpenSub(on ? item.id : null)}
+            onOpen={(on) => (on ? setOpenSub(item.id) : setOpenSub(null))}
+            onOpenFocused={() => openSubmenu(item.id)}
             entry={entry}
           />
         ) : (
           entry(item)
         ),
       )}
+      {onCustomise && (
+        <>
+          {separator('customise-sep')}
+          <button
+            type="button"
+            role="menuitem"
+            className="ctx-item"
+            onClick={() => {
+              onClose();
+              onCustomise();
+            }}
+          >
+            <span className="ctx-icon-space" aria-hidden />
+            <span className="ctx-label">Customise this menu…</span>
+          </button>
+        </>
+      )}
     </div>
   );
-}
-
-/** Arrow keys move between the items the selector finds, wrapping. */
-function moveFocus(e: React.KeyboardEvent, menu: HTMLElement | null, selector: string): void {
-  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
-  e.preventDefault();
-  const buttons = Array.from(menu?.querySelectorAll<HTMLButtonElement>(selector) ?? []);
-  if (!buttons.length) return;
-  const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
-  const step = e.key === 'ArrowDown' ? 1 : -1;
-  buttons[(at + step + buttons.length) % buttons.length].focus();
 }
 
 interface SubMenuProps {
   item: MenuItem;
   open: boolean;
   onOpen: (on: boolean) => void;
-  entry: (item: MenuItem) => ReactNode;
+  onOpenFocused: () => void;
+  entry: (item: MenuItem, inSubmenu: boolean) => ReactNode;
 }
 
-function SubMenu({ item, open, onOpen, entry }: SubMenuProps): ReactNode {
+function SubMenu({ item, open, onOpen, onOpenFocused, entry }: SubMenuProps): ReactNode {
   const ref = useRef<HTMLDivElement>(null);
-  const [side, setSide] = useState<'right' | 'left'>('right');
-  const opener = () => ref.current?.querySelector<HTMLButtonElement>(':scope > [role="menuitem"]');
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
 
+  // Beside its row, 4 pixels away: to the right when it fits 8 pixels inside
+  // the window, else to the left; its top 6 above the row's, kept inside too.
   useLayoutEffect(() => {
     const list = ref.current?.querySelector<HTMLElement>('.ctx-submenu');
-    if (!open || !list) return;
-    if (list.getBoundingClientRect().right > window.innerWidth - 8) setSide('left');
+    if (!open || !list) {
+      setPlace(null);
+      return;
+    }
+    const box = list.getBoundingClientRect();
+    const row = ref.current!.getBoundingClientRect();
+    const right = row.right + 4;
+    const left = right + box.width <= window.innerWidth - 8 ? right : Math.max(8, row.left - 4 - box.width);
+    const top = Math.max(8, Math.min(row.top - 6, window.innerHeight - 8 - box.height));
+    setPlace({ left, top });
   }, [open]);
 
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    const inList = (e.target as HTMLElement).closest('.ctx-submenu');
-    if (!inList && (e.key === 'ArrowRight' || e.key === 'Enter' || e.key === ' ')) {
-      e.preventDefault();
-      e.stopPropagation();
-      onOpen(true);
-      requestAnimationFrame(() => ref.current?.querySelector<HTMLButtonElement>('.ctx-submenu [role="menuitem"]:not(:disabled)')?.focus());
-      return;
-    }
-    if (!inList) return;
-    e.stopPropagation();
-    if (e.key === 'ArrowLeft' || e.key === 'Escape') {
-      e.preventDefault();
-      onOpen(false);
-      opener()?.focus();
-      return;
-    }
-    if (e.key === 'Tab') {
-      e.preventDefault();
-      return;
-    }
-    moveFocus(e, inList as HTMLElement, '[role="menuitem"]:not(:disabled)');
-  };
-
   return (
-    <div ref={ref} className="ctx-sub" onPointerEnter={() => onOpen(true)} onPointerLeave={() => onOpen(false)} onKeyDown={onKeyDown}>
+    <div ref={ref} className="ctx-sub" data-sub={item.id} onPointerEnter={() => onOpen(true)}>
       <button
         type="button"
         role="menuitem"
@@ -289,16 +373,21 @@ function SubMenu({ item, open, onOpen, entry }: SubMenuProps): ReactNode {
         aria-expanded={open}
         className="ctx-item"
         disabled={item.disabled}
-        onClick={() => onOpen(!open)}
+        onClick={onOpenFocused}
       >
-        {item.icon && <Icon name={item.icon} size={16} />}
+        {item.icon ? <Icon name={item.icon} size={16} /> : <span className="ctx-icon-space" aria-hidden />}
         <span className="ctx-label">{item.label}</span>
         <span aria-hidden>{'\u25B8'}</span>
       </button>
       {open && (
-        <div role="menu" aria-label={item.label} className={`ctx-menu ctx-submenu ${side}`}>
+        <div
+          role="menu"
+          aria-label={item.label}
+          className="ctx-menu ctx-submenu"
+          style={place ? { left: place.left, top: place.top } : { visibility: 'hidden' }}
+        >
           {item.submenu!.map((sub, i) =>
-            sub === 'separator' ? <div key={`sep-${i}`} role="separator" className="ctx-sep" /> : entry(sub),
+            isSep(sub) ? <div key={`sep-${i}`} role="separator" className="ctx-sep" /> : entry(sub, true),
           )}
         </div>
       )}

@@ -1,6 +1,7 @@
 // One sheet on an unbounded canvas with free zoom and pan. The whole page is
 // rendered at stepped scales (so ordinary zooming reuses the picture, scaled on
 // screen) and one detail picture of the visible part sharpens a close view.
+import { showSheetMenu } from './menus/sheetMenu';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from './engine';
@@ -372,7 +373,10 @@ export function SheetView({ doc }: { doc: DocState }) {
       onPointerMove={onPointerMove}
       onPointerUp={onPointerUp}
       onPointerCancel={onPointerUp}
-      onContextMenu={(e) => e.preventDefault()}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        showSheetMenu(doc.id, doc.page, e.clientX, e.clientY);
+      }}
     >
       <div className="sheet sheet-shadow" style={sheet} />
       <canvas

@@ -7,6 +7,7 @@ import { featureControl } from './features';
 import { isNarrow, setState, useStore } from './store';
 import { Tabs } from './Tabs';
 import { cycleTheme } from './theme';
+import { restartToUpdate } from './settings/updates';
 
 // Presses on these never move the window.
 const NOT_DRAG = 'button, a, input, select, textarea, [role="tab"], [data-no-drag]';
@@ -30,9 +31,29 @@ export function TitleBar() {
       <div className="titlebar-fill">
         <Tabs />
       </div>
+      <UpdateButton />
       <GlobalButtons />
       {engine.isDesktop && <WindowButtons />}
     </header>
+  );
+}
+
+/** Shown while a downloaded update waits for a restart. */
+function UpdateButton() {
+  const update = useStore((s) => s.update);
+  const narrow = useStore(isNarrow);
+  if (!update) return null;
+  return (
+    <button
+      type="button"
+      className="update-button"
+      title={`Velmo ${update.version} is ready. Restart to update.`}
+      aria-label={`Update ready: restart to update to Velmo ${update.version}`}
+      onClick={() => void restartToUpdate()}
+    >
+      <Icon name="restart" size={16} />
+      {!narrow && <span>Update ready: restart to update</span>}
+    </button>
   );
 }
 

@@ -24,6 +24,7 @@ import { centrePoint, viewerSize } from './view';
 import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './handover';
 import { installFileTools, startWithVerb } from './fileTools';
 import { forgetPictures } from './docview/pictureCache';
+import { updateReady } from './settings/updates';
 
 export * from './saving';
 export * from './fileTools';
@@ -87,7 +88,7 @@ export function setQuitContinuation(run: () => void): void {
   quitContinuation = run;
 }
 
-function runQuit(): void {
+export function runQuit(): void {
   const run = quitContinuation;
   quitContinuation = defaultQuit;
   run();
@@ -595,10 +596,10 @@ export async function startPage(): Promise<() => void> {
     }),
   ];
   if (build?.updates) {
-    offs.push(engine.listen<engine.UpdateInfo>('update-ready', (update) => setState({ update })));
+    offs.push(engine.listen<engine.UpdateInfo>('update-ready', updateReady));
     engine
       .updateCheck(false)
-      .then((r) => r.ready && setState({ update: r.ready }))
+      .then((r) => r.ready && updateReady(r.ready))
       .catch(() => {});
   }
   const unlisten = await Promise.all(offs);

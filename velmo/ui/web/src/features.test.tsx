@@ -64,19 +64,18 @@ async function show(element: () => Promise<React.ReactElement>) {
 const toastTitles = () => store.getState().toasts.map((t) => t.title);
 
 it.each([
-  ['the command palette button', 'Commands', 'The command palette is not available yet'],
-  ['the settings button', 'Settings', 'The settings dialog is not available yet'],
-])('shows %s disabled, says why, and sends nothing when pressed', async (_what, label, note) => {
+  ['the command palette button', 'Commands', 'Commands (Ctrl+K)', { palette: true, dialog: null }],
+  ['the settings button', 'Settings', 'Settings', { palette: false, dialog: 'settings' }],
+])('makes %s a working control that opens what it names', async (_what, label, title, opened) => {
   await show(async () => {
     const { TitleBar } = await import('./TitleBar');
     return <TitleBar />;
   });
   const button = host.querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!;
-  expect([button.getAttribute('aria-disabled'), button.title]).toEqual(['true', `${note}.`]);
-  calls = [];
+  expect([button.getAttribute('aria-disabled'), button.title]).toEqual([null, title]);
   act(() => button.click());
-  expect(toastTitles()).toEqual([note]);
-  expect([store.getState().palette, store.getState().dialog, calls]).toEqual([false, null, []]);
+  expect(toastTitles()).toEqual([]);
+  expect({ palette: store.getState().palette, dialog: store.getState().dialog }).toEqual(opened);
 });
 
 it('shows every start-screen box whose task is not built disabled with its reason; a click or a drop on one opens nothing', async () => {
@@ -161,7 +160,7 @@ it('answers the keys of the viewer: zoom, fit, 100 %, sheets forward and back, f
     }
     expect(pages).toEqual([1, 2, 2, 1, 0, 2]);
     press('k', true);
-    expect([store.getState().palette, toastTitles()]).toEqual([false, ['The command palette is not available yet']]);
+    expect([store.getState().palette, toastTitles()]).toEqual([true, []]);
   } finally {
     unbind();
   }

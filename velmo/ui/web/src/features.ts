@@ -62,8 +62,8 @@ const NAMES: Record<Feature, string> = {
 };
 
 const READY: Record<Feature, boolean> = {
-  palette: false,
-  settings: false,
+  palette: true,
+  settings: true,
   scale: true,
   exportMarkups: true,
   combine: true,
@@ -86,7 +86,7 @@ const READY: Record<Feature, boolean> = {
   editText: false,
   readingModes: true,
   pagesView: true,
-  savePictures: false,
+  savePictures: true,
 };
 
 export const featureReady = (feature: Feature): boolean => READY[feature];

@@ -9,7 +9,7 @@ import { findState } from '../find';
 import { canvasReader, pickColorAt } from '../markup/eyedropper';
 import { bboxOf, HighlightFillView, MarkupView } from '../markup/shapes';
 import { idOf } from '../markup/editing';
-import { showPageMenu } from '../pageMenu';
+import { showSheetMenu } from '../menus/sheetMenu';
 import { setSelection } from '../saving';
 import { clearTextSel, dragRect, pageWords, selectText, SELECT_MIN_PX } from '../textSelection';
 import { getState, setState, updateDoc, useStore, type DocState } from '../store';
@@ -191,7 +191,7 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
   const onContextMenu = (e: React.MouseEvent) => {
     e.preventDefault();
     current();
-    showPageMenu(doc.id, index, e.clientX, e.clientY);
+    showSheetMenu(doc.id, index, e.clientX, e.clientY);
   };
 
   const shows = drawn !== null && drawn.uid === page.uid;

@@ -1,6 +1,7 @@
 // The markups over the sheet picture, and what the pointer does to them: the
 // drawing tools make new ones, the select tool picks, moves and reshapes them.
 // Gestures the layer does not take (pans, link clicks) go on to the sheet view.
+import { noteDrawing } from '../drawingNow';
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
@@ -101,6 +102,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const zoom = view.zoom;
   const setDrawing = (d: Drawing | null) => {
     drawingRef.current = d;
+    noteDrawing(d !== null);
     setDrawingState(d);
   };
 
@@ -480,7 +482,10 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       }
     };
     window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      noteDrawing(false);
+    };
   }, []);
 
   // ---------------------------------------------------------------------------
