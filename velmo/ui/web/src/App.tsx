@@ -23,6 +23,8 @@ import { ModeButtons, ToolBar } from './markup/ToolBar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
 import { OcrDialogHost, ScanOffer } from './OcrDialog';
+import { SigningDialogs } from './stamps/SigningDialogs';
+import { FormDialogs, FormOffer } from './forms/FormOffer';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -40,6 +42,8 @@ export function App() {
         <PageDialogHost />
         <OcrDialogHost />
         <DocToolDialogs />
+        <SigningDialogs />
+        <FormDialogs />
         <MenuHost />
         <Busy />
       </div>
@@ -86,6 +90,7 @@ function Workspace({ doc }: { doc: DocState }) {
             <FindPanel doc={doc} />
             <ReadingBar />
             <ScanOffer doc={doc} />
+            <FormOffer doc={doc} />
           </div>
           <MarkupListHost doc={doc} />
         </div>

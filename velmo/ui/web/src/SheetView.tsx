@@ -10,6 +10,9 @@ import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
 import { CompareMarks } from './CompareView';
 import { TextMarks } from './TextMarks';
+import { StampLayer } from './stamps/StampLayer';
+import { placeAt, placeReviewStamp, toolStamp } from './stamps/signing';
+import { FormLayer } from './forms/FormLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
@@ -31,6 +34,8 @@ import {
 } from './view';
 
 const MAIN_WAIT = 140;
+/** Tools whose click places a stamp at once. */
+const STAMP_TOOLS = new Set(['stamp', 'tick', 'cross', 'date']);
 const DETAIL_WAIT = 160;
 
 interface Shown {
@@ -73,6 +78,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   const tool = useStore((s) => s.tool);
   const picking = useStore((s) => s.picking !== null);
   const wheel = useStore((s) => s.settings.wheel);
+  const placing = useStore((s) => s.placing !== null);
 
   const mode = useStore((s) => s.mode);
   const page = doc.pages[doc.page];
@@ -286,6 +292,14 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   /** While a colour pick waits, a left press takes the main picture's pixel and goes no further. */
   const onPointerDownCapture = (e: React.PointerEvent) => {
+    // A picture waiting to be placed goes where the next click is.
+    if (placing && e.button === 0 && !picking) {
+      e.preventDefault();
+      e.stopPropagation();
+      const now = currentView();
+      if (now) void placeAt(now.d, pagePoint(e, now.v));
+      return;
+    }
     if (!picking || e.button !== 0) return;
     e.preventDefault();
     e.stopPropagation();
@@ -296,6 +310,14 @@ export function SheetView({ doc }: { doc: DocState }) {
   };
 
   const onPointerDown = (e: React.PointerEvent) => {
+    if (e.button === 0 && !space && STAMP_TOOLS.has(tool)) {
+      const now = currentView();
+      if (!now) return;
+      e.preventDefault();
+      const at = pagePoint(e, now.v);
+      void (tool === 'stamp' ? placeReviewStamp(now.d, at) : toolStamp(tool, now.d, at));
+      return;
+    }
     const panning = e.button === 1 || (e.button === 0 && (space || tool === 'pan' || tool === 'select'));
     if (!panning) return;
     const now = currentView();
@@ -353,7 +375,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     return [(e.clientX - (box?.left ?? 0) - v.x) / v.zoom, (e.clientY - (box?.top ?? 0) - v.y) / v.zoom];
   }
 
-  const cursor = picking ? 'crosshair' : dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
+  const cursor = placing ? 'copy' : picking ? 'crosshair' : dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
   const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
   // A picture shows only over the sheet it was drawn from: never another
   // document's or another page's. A stale one of this sheet (an older revision
@@ -396,6 +418,8 @@ export function SheetView({ doc }: { doc: DocState }) {
       <CompareMarks doc={doc} view={view} />
       <TextMarks doc={doc} view={view} />
       <MarkupLayer doc={doc} view={view} space={space} />
+      <StampLayer doc={doc} view={view} interactive={tool === 'select' && !space} />
+      <FormLayer doc={doc} view={view} live={tool === 'select' && !space && !placing} />
       {tool === 'select' &&
         !space &&
         links.map((link, i) => (
