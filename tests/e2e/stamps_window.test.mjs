@@ -44,7 +44,7 @@ const PROBE = `(() => {
     await delay(1500);
     const r = hit.getBoundingClientRect();
     const f = document.querySelector('[data-field="' + email.index + '"]').getBoundingClientRect();
-    await report('probe-placed', { stamp: [r.left, r.top, r.width, r.height], field: [f.left, f.top, f.width, f.height], ratio: devicePixelRatio });
+    await report('probe-placed', { stamp: [r.left, r.top, r.width, r.height], field: [f.left, f.top, f.width, f.height], ratio: devicePixelRatio, inner: [innerWidth, innerHeight] });
   }
   go().catch((e) => report('probe-failed', String(e && e.stack || e)));
 })();`;
@@ -84,14 +84,18 @@ test('in the real window: a placed signature and a filled field show on the shee
   await x('import', ['-window', id, shot]);
   const { stdout: ppm } = await x('convert', [shot, 'ppm:-'], { encoding: 'buffer', maxBuffer: 1 << 28 });
   const picture = parsePpm(ppm);
-  const darkIn = ([l, t, w, h]) => {
+  // The window's own frame (drawn by the toolkit) lies evenly around the page.
+  const dx = (picture.width - placed.inner[0]) / 2;
+  const dy = (picture.height - placed.inner[1]) / 2;
+  const darkIn = ([l, t, w, h], limit = 90) => {
     let dark = 0;
-    for (let y = Math.ceil(t); y < t + h; y++) for (let xx = Math.ceil(l); xx < l + w; xx++) if (picture.gray(xx, y) < 90) dark++;
+    for (let y = Math.ceil(t + dy); y < t + dy + h; y++)
+      for (let xx = Math.ceil(l + dx); xx < l + dx + w; xx++) if (picture.gray(xx, y) < limit) dark++;
     return dark / (w * h);
   };
   // The signature's ink is in its box; the field shows its value in its box.
   assert.ok(darkIn(placed.stamp) > 0.03, `ink in the signature's box (${darkIn(placed.stamp)})`);
-  assert.ok(darkIn(placed.field) > 0.01, `the value in the field's box (${darkIn(placed.field)})`);
+  assert.ok(darkIn(placed.field, 160) > 0.03, `the value in the field's box (${darkIn(placed.field, 160)})`);
   // Beside the signature, below it, the sheet is white paper.
   const [l, t, w, h] = placed.stamp;
   assert.ok(darkIn([l, t + h + 40, w, 30]) < 0.002, 'paper below the signature');
