@@ -86,7 +86,7 @@ interface Segment {
 }
 
 /** The drawing pad: strokes kept as segments so a new ink recolours them all. */
-function SignaturePad({ ink, padRef, onChange }: { ink: string; padRef: React.RefObject<HTMLCanvasElement | null>; onChange: (drawn: boolean) => void }) {
+function SignaturePad({ ink, padRef }: { ink: string; padRef: React.RefObject<HTMLCanvasElement | null> }) {
   const segments = useRef<Segment[]>([]);
   const stroke = useRef<{ at: [number, number]; t: number; w: number } | null>(null);
   const W = 460;
@@ -144,7 +144,6 @@ function SignaturePad({ ink, padRef, onChange }: { ink: string; padRef: React.Re
           const ctx = context();
           if (ctx) paint(seg, ctx);
           stroke.current = { at: p, t: e.timeStamp, w };
-          onChange(true);
         }}
         onPointerUp={() => (stroke.current = null)}
         onPointerCancel={() => (stroke.current = null)}
@@ -157,7 +156,6 @@ function SignaturePad({ ink, padRef, onChange }: { ink: string; padRef: React.Re
         onClick={() => {
           segments.current = [];
           context()?.clearRect(0, 0, W, H);
-          onChange(false);
         }}
       >
         Clear
@@ -223,7 +221,6 @@ export function SignDialog() {
   const [font, setFont] = useState(HANDWRITING_FONTS[0]);
   const [photo, setPhoto] = useState<HTMLCanvasElement | null>(null);
   const [keep, setKeep] = useState(true);
-  const [, setDrawn] = useState(false);
   const pad = useRef<HTMLCanvasElement | null>(null);
   const title = `Add ${kind === 'initials' ? 'initials' : 'a signature'}`;
 
@@ -295,7 +292,7 @@ export function SignDialog() {
             ))}
           </span>
         </div>
-        {tab === 'draw' && <SignaturePad ink={ink} padRef={pad} onChange={setDrawn} />}
+        {tab === 'draw' && <SignaturePad ink={ink} padRef={pad} />}
         {tab === 'type' && (
           <div className="sign-type">
             <input className="m-input" aria-label="Your name" placeholder="Your name" autoFocus value={name} onChange={(e) => setName(e.target.value)} />

@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import * as engine from '../engine';
 import type { Rgb } from '../engine';
 import { colorCss, colorHex, getState, setState, useStore, type CustomStamp } from '../store';
+import { setTool } from '../markup/editing';
 import { BUILT_IN_STAMPS, CUSTOM_COLORS, MAX_STAMP_TEXT, savedStamps, stampNameTaken, stampTextOf } from './stampRules';
 
 const MENU_W = 320;
@@ -37,6 +38,12 @@ export function saveCustomStamp(stamp: CustomStamp, editing: string | null): voi
   const s = getState();
   storeCustom(savedStamps(s.customStamps, stamp, editing));
   setState({ stamp: { ...s.stamp, text: stamp.text, color: stamp.color }, stampMenu: true });
+}
+
+/** "Make your own stamp…": the stamp tool with its maker open. */
+export function openStampMaker(): void {
+  setTool('stamp');
+  setState({ stampMenu: 'make' });
 }
 
 export function StampOptions() {
