@@ -248,7 +248,7 @@ export const moveStamp = (uid: number, id: string, rect: Rect) => edit({ kind: '
 export const setStampOpacity = (uid: number, id: string, opacity: number) =>
   edit({ kind: 'stampOpacity', uid, id, opacity });
 
-/** "Every page" on a selected picture: its spec as stored, then the copy. */
+/** "Every page" on a selected picture: its stored description, then the copy. */
 export async function copyToEveryPage(docId: number, uid: number, id: string): Promise<void> {
   try {
     const spec = await engine.stampSpec(docId, uid, id);

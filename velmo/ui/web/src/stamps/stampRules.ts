@@ -125,7 +125,7 @@ export function todayText(now: Date = new Date(), locale?: string): string {
   return /^[\x20-\x7e]+$/.test(text) ? text : iso;
 }
 
-/** The text spec of a date stamp at c on a page of scale k. */
+/** The description of a date stamp at c on a page of scale k. */
 export const dateSpec = (c: [number, number], k: number, text: string) => ({
   kind: 'text',
   x: c[0],
