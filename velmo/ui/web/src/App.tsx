@@ -30,6 +30,8 @@ import { MainToolbar } from './menus/MainToolbar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
 import { OcrDialogHost, ScanOffer } from './OcrDialog';
+import { SigningDialogs } from './stamps/SigningDialogs';
+import { FormDialogs, FormOffer } from './forms/FormOffer';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -52,6 +54,8 @@ export function App() {
         <ShortcutsDialogHost />
         <OnboardingHost />
         <PaletteHost />
+        <SigningDialogs />
+        <FormDialogs />
         <MenuHost />
         <Presenter />
         <CustomiseDialogHost />
@@ -94,6 +98,7 @@ function Workspace({ doc }: { doc: DocState }) {
             <FindPanel doc={doc} />
             <ReadingBar />
             <ScanOffer doc={doc} />
+            <FormOffer doc={doc} />
           </div>
           <MarkupListHost doc={doc} />
         </div>

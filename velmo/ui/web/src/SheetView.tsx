@@ -11,6 +11,9 @@ import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
 import { CompareMarks } from './CompareView';
 import { TextMarks } from './TextMarks';
+import { StampLayer } from './stamps/StampLayer';
+import { placeAt, placeReviewStamp, toolStamp } from './stamps/signing';
+import { FormLayer } from './forms/FormLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
@@ -32,6 +35,8 @@ import {
 } from './view';
 
 const MAIN_WAIT = 140;
+/** Tools whose click places a stamp at once. */
+const STAMP_TOOLS = new Set(['stamp', 'tick', 'cross', 'date']);
 const DETAIL_WAIT = 160;
 
 interface Shown {
@@ -74,6 +79,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   const tool = useStore((s) => s.tool);
   const picking = useStore((s) => s.picking !== null);
   const wheel = useStore((s) => s.settings.wheel);
+  const placing = useStore((s) => s.placing !== null);
 
   const mode = useStore((s) => s.mode);
   const page = doc.pages[doc.page];
@@ -287,6 +293,14 @@ export function SheetView({ doc }: { doc: DocState }) {
 
   /** While a colour pick waits, a left press takes the main picture's pixel and goes no further. */
   const onPointerDownCapture = (e: React.PointerEvent) => {
+    // A picture waiting to be placed goes where the next click is.
+    if (placing && e.button === 0 && !picking) {
+      e.preventDefault();
+      e.stopPropagation();
+      const now = currentView();
+      if (now) void placeAt(now.d, pagePoint(e, now.v));
+      return;
+    }
     if (!picking || e.button !== 0) return;
     e.preventDefault();
     e.stopPropagation();
@@ -297,6 +311,14 @@ export function SheetView({ doc }: { doc: DocState }) {
   };
 
   const onPointerDown = (e: React.PointerEvent) => {
+    if (e.button === 0 && !space && STAMP_TOOLS.has(tool)) {
+      const now = currentView();
+      if (!now) return;
+      e.preventDefault();
+      const at = pagePoint(e, now.v);
+      void (tool === 'stamp' ? placeReviewStamp(now.d, at) : toolStamp(tool, now.d, at));
+      return;
+    }
     const panning = e.button === 1 || (e.button === 0 && (space || tool === 'pan' || tool === 'select'));
     if (!panning) return;
     const now = currentView();
@@ -354,7 +376,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     return [(e.clientX - (box?.left ?? 0) - v.x) / v.zoom, (e.clientY - (box?.top ?? 0) - v.y) / v.zoom];
   }
 
-  const cursor = picking ? 'crosshair' : dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
+  const cursor = placing ? 'copy' : picking ? 'crosshair' : dragging ? 'grabbing' : space || tool === 'pan' ? 'grab' : tool === 'select' ? 'default' : 'crosshair';
   const sheet = { left: view.x, top: view.y, width: page.w * view.zoom, height: page.h * view.zoom };
   // A picture shows only over the sheet it was drawn from: never another
   // document's or another page's. A stale one of this sheet (an older revision
@@ -400,6 +422,8 @@ export function SheetView({ doc }: { doc: DocState }) {
       <CompareMarks doc={doc} view={view} />
       <TextMarks doc={doc} view={view} />
       <MarkupLayer doc={doc} view={view} space={space} />
+      <StampLayer doc={doc} view={view} interactive={tool === 'select' && !space} />
+      <FormLayer doc={doc} view={view} live={tool === 'select' && !space && !placing} />
       {tool === 'select' &&
         !space &&
         links.map((link, i) => (

@@ -89,14 +89,14 @@ it('shows every start-screen box whose task is not built disabled with its reaso
     ['combine', null, 'Drop files here, or click to choose them: combine'],
     ['compare', null, 'Drop files here, or click to choose them: compare'],
     ['compress', null, 'Drop files here, or click to choose them: compress'],
-    ['sign', 'true', 'Signing is not available yet.'],
+    ['sign', null, 'Drop files here, or click to choose them: sign'],
     ['images', 'true', 'Pictures to PDF is not available yet.'],
   ]);
   calls = [];
-  act(() => boxes[3].click());
+  act(() => boxes[4].click());
   const { homeAction } = await import('./handover');
   await homeAction('images', ['/d/Logo.png']);
-  expect(toastTitles()).toEqual(['Signing is not available yet', 'Pictures to PDF is not available yet']);
+  expect(toastTitles()).toEqual(['Pictures to PDF is not available yet', 'Pictures to PDF is not available yet']);
   expect([store.getState().docs.length, calls]).toEqual([0, []]);
 });
 

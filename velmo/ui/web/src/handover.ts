@@ -39,7 +39,21 @@ export const explorerAction = (verb: Verb, paths: string[]) =>
 export function homeAction(kind: DropBox, paths?: string[]): void | Promise<void> {
   if (!featureReady(kind)) return whenReady(kind, () => {});
   if (kind === 'compare') return compareFromHome(paths ?? []);
+  if (kind === 'sign') return signFromHome(paths ?? []);
   return runners.home(kind, paths ?? []);
+}
+
+// The start screen's sign box: the first PDF opens, then the sign dialog.
+async function signFromHome(paths: string[]): Promise<void> {
+  let pdf = paths.find((p) => extension(p) === 'pdf') ?? null;
+  if (!paths.length) {
+    const picked = await engine.openDialog({ filters: [{ name: 'PDF', extensions: ['pdf'] }] }).catch(() => null);
+    pdf = (Array.isArray(picked) ? picked[0] : picked) ?? null;
+    if (pdf === null) return;
+  }
+  if (!pdf) return toast('info', 'That needs a PDF', 'Drop a PDF here.');
+  await openPaths([pdf]);
+  if (getState().active !== null) setState({ dialog: 'sign' });
 }
 
 // The start screen's compare box: one PDF opens and asks for its previous

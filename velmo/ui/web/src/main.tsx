@@ -8,6 +8,8 @@ import * as markup from './markup/editing';
 import * as compare from './compare';
 import * as pages from './pages';
 import * as find from './find';
+import * as stamps from './stamps/signing';
+import * as forms from './forms/forms';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
@@ -29,6 +31,8 @@ declare global {
       compare?: typeof compare;
       pages: typeof pages;
       find?: typeof find;
+      stamps?: typeof stamps;
+      forms?: typeof forms;
     };
   }
 }
@@ -36,6 +40,8 @@ declare global {
 // For automated checks and diagnostics.
 window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
 window.__velmo.find = find;
+window.__velmo.stamps = stamps;
+window.__velmo.forms = forms;
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);

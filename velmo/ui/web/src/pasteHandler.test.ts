@@ -48,12 +48,14 @@ it('plain text becomes a text box; blank text is left alone', async () => {
   expect(sent.map((c) => (c.drafts as { kind: string; text: string }[])[0])).toMatchObject([{ kind: 'text', text: 'Door D-04 swings the wrong way' }]);
 });
 
-it('a picture comes before the text and is not added as text', () => {
+it('a picture comes before the text and is not added as text; one that cannot be read says so', async () => {
   const png = new File([new Uint8Array([137, 80])], 'shot.png', { type: 'image/png' });
   expect(handler.pasteKind(data('caption', [png]))).toBe('picture');
   paste('caption', [png]);
+  await new Promise((r) => setTimeout(r, 0));
   expect(sent).toEqual([]);
-  expect(store.getState().toasts.map((t) => t.title)).toEqual(['Placing stamps is not available yet']);
+  expect(store.getState().placing).toBeNull();
+  expect(store.getState().toasts.map((t) => t.title)).toEqual(["Couldn't read that picture"]);
 });
 
 it.each([

@@ -1,7 +1,7 @@
 // The system paste event: a picture or plain text from the system clipboard
 // lands on the sheet. Ctrl+V with copied markups pastes those instead, and
 // the paste event is then not wanted.
-import { whenReady } from './features';
+import { pendImage } from './stamps/signing';
 import { hasMarkupClip, pasteText } from './markup/editing';
 import { getState } from './store';
 
@@ -26,8 +26,11 @@ export function onPaste(e: ClipboardEvent): void {
   const kind = pasteKind(e.clipboardData);
   if (!kind) return;
   e.preventDefault();
-  // Pictures are placed like stamps, which come with their own feature.
-  if (kind === 'picture') whenReady('stamps', () => {});
+  // A picture waits for a click on the sheet, like a picked one.
+  if (kind === 'picture') {
+    const file = [...e.clipboardData!.files].find((f) => f.type.startsWith('image/'));
+    if (file) void pendImage(file);
+  }
   else void pasteText(e.clipboardData!.getData('text/plain'));
 }
 

@@ -159,7 +159,7 @@ export interface AppState {
   docViewAuto: boolean;
   picking: unknown;
   customStamps: CustomStamp[];
-  stampMenu: boolean;
+  stampMenu: boolean | 'make';
   textSel: { doc: number; page: number; rect: Rect; lines: Rect[] } | null;
   highlightFields: boolean;
   lockSignatures: boolean;

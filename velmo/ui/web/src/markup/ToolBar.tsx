@@ -7,6 +7,8 @@ import { featureControl, whenReady } from '../features';
 import { activeDoc, getState, setState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
 import { setMode, setTool } from './editing';
 import { QuickStyleBar } from './QuickStyleBar';
+import { StampOptions } from '../stamps/StampMenu';
+import { openSign } from '../stamps/signing';
 import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
 
 const MODES: { mode: Mode; label: string; title: string }[] = [
@@ -51,7 +53,7 @@ const UNITS: { label: string; length: LengthUnit; area: AreaUnit }[] = [
 
 const titleOf = (t: ToolInfo) => (t.key ? `${t.label} (${t.key})` : t.label);
 
-// Tools placed by the stamp feature, which is not built yet.
+// Tools placed by the stamp feature.
 const STAMP_TOOLS = new Set(['stamp', 'tick', 'cross', 'date']);
 
 function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
@@ -107,7 +109,13 @@ function ToolRow({
       {(mode === 'markup' ? MARKUP_TOOLS : MEASURE_TOOLS).map((t) => (
         <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
+      {mode === 'markup' && (
+        <button type="button" className="m-btn sm tool-button" data-tool="sign" {...featureControl('sign', 'Sign: add a signature or initials', openSign)}>
+          Sign
+        </button>
+      )}
       <span className="toolbar-sep" />
+      {mode === 'markup' && tool === 'stamp' && <StampOptions />}
       {mode === 'measure' && (
         <>
           <button

@@ -50,6 +50,8 @@ import {
   uprightLandscape,
 } from '../pages';
 import { exportList } from '../panels/exportList';
+import { fillMyDetails, makeFillable, toggleHighlightFields } from '../forms/forms';
+import { openStampMaker } from '../stamps/StampMenu';
 import { togglePagesView } from '../pagesview/pagesViewActions';
 import { resetToolStyles, showToolStyle } from '../panels/styleActions';
 import { readAloud, stopReading } from '../speech';
@@ -281,14 +283,14 @@ export const COMMANDS: readonly PaletteCommand[] = [
   toolCommand('tick', 'Tick', 'Forms', undefined, 'stamps'),
   toolCommand('cross', 'Cross', 'Forms', undefined, 'stamps'),
   toolCommand('date', "Today's date", 'Forms', undefined, 'stamps'),
-  { id: 'fill-details', title: 'Fill in my details (the form\'s own fields)', group: 'Forms', needsDoc: true, run: () => whenReady('forms', () => {}) },
+  { id: 'fill-details', title: 'Fill in my details (the form\'s own fields)', group: 'Forms', needsDoc: true, run: () => void fillMyDetails() },
   { id: 'my-details', title: 'My details for forms…', group: 'Forms', run: () => openDialog('profile', 'forms') },
-  { id: 'make-fillable', title: 'Make this form fillable', group: 'Forms', needsDoc: true, run: () => whenReady('forms', () => {}) },
+  { id: 'make-fillable', title: 'Make this form fillable', group: 'Forms', needsDoc: true, run: () => void makeFillable() },
   {
     id: 'highlight-fields',
     title: 'Highlight form fields: on or off',
     group: 'Forms',
-    run: () => whenReady('forms', () => setState((s) => ({ highlightFields: !s.highlightFields }))),
+    run: toggleHighlightFields,
   },
   // Document
   dialog('protect', 'Protect with a password (or remove it)…', 'Document', 'protect'),
@@ -357,7 +359,7 @@ export const COMMANDS: readonly PaletteCommand[] = [
     title: 'Make your own stamp…',
     group: 'Markup',
     needsDoc: true,
-    run: () => whenReady('stamps', () => (setTool('stamp'), setState({ stampMenu: true }))),
+    run: openStampMaker,
   },
   {
     id: 'tool-style',
