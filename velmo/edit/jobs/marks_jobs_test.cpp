@@ -170,7 +170,7 @@ TEST(MarksKinds, AFooterOnPagesFourToSixIsOneStepThatUndoAndRedoTakeOffAndPutBac
   EXPECT_EQ(count_of(d.text_now("redone.txt"), "Page "), 3u);
 
   EXPECT_EQ(d.ok(marks_edit(R"("uids":[],"watermark":{"text":"DRAFT","size":64,"color":[196,48,43],)"
-                            R"("opacity":0.2,"rotation":45,"behind":false,"font":"helvetica-bold",)"
+                            R"("opacity":0.2,"rotation":0,"behind":false,"font":"helvetica-bold",)"
                             R"("position":"center","tile":true,"image":null})")),
             "Add watermark");
   EXPECT_EQ(d.ok(marks_edit(R"("uids":[1],"background":[255,248,231])")), "Add page background");
