@@ -223,7 +223,9 @@ TEST(Marks, AWatermarkBehindTheDrawingLiesAboveTheBackgroundAndIsCentredAsDispla
     ASSERT_EQ(words.size(), 1u) << n;
     const double w = pages[n - 1].w, h = pages[n - 1].h;
     EXPECT_EQ(words[0].text, "CONFIDENTIAL");
-    EXPECT_NEAR((words[0].x0 + words[0].x1) / 2, w / 2, 1.5) << n;
+    // Centred by the width PDFium measures from the glyph outlines; poppler
+    // boxes words by their advance widths, a few hundredths of the size apart.
+    EXPECT_NEAR((words[0].x0 + words[0].x1) / 2, w / 2, 0.05 * 64) << n;
     expect_baseline(words[0], h / 2 + 0.35 * 64, 64, "page " + std::to_string(n));
   }
   pdf::close_doc(pdf::testing::engine(), doc);
