@@ -11,6 +11,7 @@
 #include "velmo/edit/jobs/blank_margin_jobs.h"
 #include "velmo/edit/jobs/document_jobs.h"
 #include "velmo/edit/jobs/field_jobs.h"
+#include "velmo/edit/jobs/marks_jobs.h"
 #include "velmo/edit/jobs/new_page_jobs.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
 #include "velmo/edit/jobs/stamp_jobs.h"
@@ -198,13 +199,15 @@ class KindStep {
   EditResult operator()(kind::Flatten&) { return fail(not_available("Flattening")); }
   EditResult operator()(kind::AddMarks& e) {
     if (auto checked = check_marks(e.marks); !checked) return fail(std::move(checked.error()));
-    return fail(not_available("Adding headers, footers and watermarks"));
+    return send([marks = std::move(e.marks)](DocLookup f) { return add_marks_job(std::move(f), marks); });
   }
   EditResult operator()(kind::Sanitize& e) {
     if (auto checked = check_sanitize(e.opts); !checked) return fail(std::move(checked.error()));
     return fail(not_available("Removing hidden information"));
   }
-  EditResult operator()(kind::SetInfo&) { return fail(not_available("Changing document details")); }
+  EditResult operator()(kind::SetInfo& e) {
+    return send([info = std::move(e.info)](DocLookup f) { return set_info_job(std::move(f), info); });
+  }
   EditResult operator()(kind::Attach& e) {
     struct stat info {};
     if (::stat(e.path.c_str(), &info) != 0)

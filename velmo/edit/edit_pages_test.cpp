@@ -325,8 +325,7 @@ TEST(EditPages, KindsNotBuiltYetSayTheyAreNotAvailableAfterTheirChecks) {
   Drawing d("later-kinds");
   const Drawing::State before = d.state();
   for (const char* edit : {R"({"kind":"flatten"})", R"({"kind":"removeRedactions"})",
-                           R"({"kind":"shrinkImages","shrink":{"dpi":1200,"quality":80}})",
-                           R"({"kind":"setInfo","info":{"title":"t","author":"a","subject":"s","keywords":"k"}})"}) {
+                           R"({"kind":"shrinkImages","shrink":{"dpi":1200,"quality":80}})"}) {
     const std::string message = d.refused(edit);
     EXPECT_NE(message.find("is not available in this version of Velmo yet."), std::string::npos) << edit;
     expect_same_state(d.state(), before);

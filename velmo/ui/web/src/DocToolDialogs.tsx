@@ -7,11 +7,23 @@ import {
   compressedSize, fileSizeMb, pdfDate, PERMISSION_DEFAULTS, protectPlan, protectProblem, savingText, sheetSizeMm,
   SHRINK_PRESETS, shrinkExplanation, type Permissions,
 } from './docTools';
+import { MarksDialog } from './MarksDialog';
 import { Modal } from './Prompts';
 import { applyDelta, edit, save } from './saving';
 import { activeDoc, setState, toast, useStore, type DocState } from './store';
 
 const closeDialog = () => setState({ dialog: null, presetPages: null });
+
+// Set by the details entry of the palette and taken by the next opening of
+// the properties dialog, which then starts editing as soon as it has read.
+let detailsEditorWanted = false;
+
+/** Opens the document properties straight in edit mode. */
+export function openDetailsEditor(): void {
+  detailsEditorWanted = true;
+  setState({ dialog: 'properties', presetPages: null });
+}
+
 const saveNow = { label: 'Save now', run: () => void save() };
 
 export function DocToolDialogs() {
@@ -21,6 +33,7 @@ export function DocToolDialogs() {
   if (dialog === 'protect') return <ProtectDialog key={doc.id} doc={doc} />;
   if (dialog === 'compress') return <CompressDialog key={doc.id} doc={doc} />;
   if (dialog === 'properties') return <PropertiesDialog key={doc.id} doc={doc} />;
+  if (dialog === 'marks' || dialog === 'watermark' || dialog === 'background') return <MarksDialog key={doc.id} doc={doc} dialog={dialog} />;
   return null;
 }
 
@@ -295,13 +308,22 @@ function PropertiesDialog({ doc }: { doc: DocState }) {
   const [words, setWords] = useState<number | null>(null);
   const [reads, setReads] = useState(0);
   const [editing, setEditing] = useState<Record<string, string> | null>(null);
+  const [startEditing] = useState(() => {
+    const wanted = detailsEditorWanted;
+    detailsEditorWanted = false;
+    return wanted;
+  });
 
   useEffect(() => {
     let live = true;
     setProps(null);
     setWords(null);
     engine.docProperties(doc.id).then(
-      (p) => live && setProps(p),
+      (p) => {
+        if (!live) return;
+        setProps(p);
+        if (startEditing && reads === 0) setEditing(details(p));
+      },
       (e) => live && setFailure(errText(e)),
     );
     engine.wordCount(doc.id).then(

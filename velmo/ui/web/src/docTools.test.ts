@@ -3,6 +3,10 @@ import {
   attachmentSize, batesExample, compressedSize, flattenOutline, indent, moveDown, moveUp, outdent, pdfDate,
   protectPlan, protectProblem, PERMISSION_DEFAULTS, rebuildOutline, removeRow, savingText, sheetSizeMm,
 } from './docTools';
+import {
+  appendToken, fittedPictureSize, hexRgb, marksDate, marksNumberProblem, marksRecord, NUMBER_DEFAULTS, previewTiles,
+  storedWatermark, WATERMARK_DEFAULTS, type MarksInput,
+} from './docTools';
 
 const form = { requireOpen: true, open: '', again: '', restrict: false, owner: '' };
 
@@ -99,5 +103,73 @@ describe('bookmark rows', () => {
     expect(titles(outdent(rows, 1))).toEqual(['0A', '0A1', '0B', '1B1', '0C']);
     expect(titles(outdent(rows, 0))).toEqual(titles(rows));
     expect(titles(removeRow(rows, 2))).toEqual(['0A', '1A1', '0C']);
+  });
+});
+
+describe('headers, footers and watermarks', () => {
+  const input = (over: Partial<MarksInput>): MarksInput => ({
+    tab: 'header',
+    header: { left: '', center: '', right: '' },
+    footer: { left: '', center: 'Page {page} of {pages}', right: '' },
+    numbers: NUMBER_DEFAULTS,
+    batesPrefix: '',
+    watermark: WATERMARK_DEFAULTS,
+    png: null,
+    background: '#fff8e7',
+    uids: [],
+    date: '16/12/2026',
+    ...over,
+  });
+
+  it('appends tokens to the footer centre with a space', () => {
+    expect(appendToken('', '{page}')).toBe('{page}');
+    expect(appendToken('Sheet', '{bates}')).toBe('Sheet {bates}');
+  });
+
+  it.each([
+    [{ size: '5' }, 'Size must be a whole number from 6 to 24.'],
+    [{ size: '9.5' }, 'Size must be a whole number from 6 to 24.'],
+    [{ first: '-1' }, 'First page number must be a whole number, 0 or more.'],
+    [{ first: '1000000' }, 'First page number must be a whole number, 0 or more.'],
+    [{ batesStart: '1000000000' }, 'Bates start must be a whole number, 0 or more.'],
+    [{ batesDigits: '0' }, 'Bates digits must be a whole number from 1 to 12.'],
+    [{ size: '24', first: '0', batesStart: '999999999', batesDigits: '12' }, null],
+  ])('checks the numbers in order: %o', (fields, message) => {
+    expect(marksNumberProblem({ ...NUMBER_DEFAULTS, ...fields })).toBe(message);
+  });
+
+  it('sends only what the open tab holds', () => {
+    expect(marksRecord(input({}))).toMatchObject({ header: null, footer: { center: 'Page {page} of {pages}' }, watermark: null, background: null });
+    expect(marksRecord(input({ footer: { left: '', center: '', right: '' } }))).toBeNull();
+    expect(marksRecord(input({ tab: 'background', background: '#eef3ff' }))).toMatchObject({
+      header: null, footer: null, watermark: null, background: [238, 243, 255],
+    });
+    expect(marksRecord(input({ tab: 'watermark', watermark: { ...WATERMARK_DEFAULTS, text: '   ' } }))).toBeNull();
+  });
+
+  it('sends a picture watermark with no font, full opacity and no tiling', () => {
+    const picture = marksRecord(input({ tab: 'watermark', png: 'iVBOR', watermark: { ...WATERMARK_DEFAULTS, source: 'image', tile: true, angle: -30 } }));
+    expect(picture!.watermark).toEqual({
+      text: '', size: 64, color: [0, 0, 0], opacity: 1, rotation: -30, behind: false, position: 'center', tile: false,
+      image: { png: 'iVBOR', scale: 0.4 },
+    });
+    expect(marksRecord(input({ tab: 'watermark', watermark: { ...WATERMARK_DEFAULTS, source: 'image' } }))).toBeNull();
+  });
+
+  it('fits a picture into 1600 pixels on its longer side', () => {
+    expect(fittedPictureSize(4000, 1000)).toEqual([1600, 400]);
+    expect(fittedPictureSize(900, 3200)).toEqual([450, 1600]);
+    expect(fittedPictureSize(40, 20)).toEqual([40, 20]);
+  });
+
+  it('reads colours, dates, stored watermarks and the tiled preview', () => {
+    expect(hexRgb('#c4302b')).toEqual([196, 48, 43]);
+    expect(marksDate(new Date(2026, 11, 6))).toBe('06/12/2026');
+    expect(storedWatermark({ text: 'DRAFT', size: 'huge', tile: true })).toEqual({ ...WATERMARK_DEFAULTS, text: 'DRAFT', tile: true });
+    expect(storedWatermark(null)).toEqual(WATERMARK_DEFAULTS);
+    const tiles = previewTiles();
+    expect(tiles).toHaveLength(30);
+    expect(tiles[5]).toEqual({ left: 12, top: 24 });
+    expect(tiles[29]).toEqual({ left: 112, top: 96 });
   });
 });

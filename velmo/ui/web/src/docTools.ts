@@ -53,6 +53,159 @@ export function protectPlan(f: ProtectForm, permissions: Permissions) {
 export const batesExample = (prefix: string, start: string, digits: string): string =>
   `e.g. ${prefix}${start.padStart(Number(digits) || 0, '0')}`;
 
+export const MARK_TOKENS = ['{page}', '{pages}', '{date}', '{file}', '{bates}'] as const;
+
+/** A token added to the end of a slot, after a space when the slot has text. */
+export const appendToken = (slot: string, token: string): string => (slot ? `${slot} ${token}` : token);
+
+export interface NumberFields {
+  size: string;
+  first: string;
+  batesStart: string;
+  batesDigits: string;
+}
+
+export const NUMBER_DEFAULTS: NumberFields = { size: '9', first: '1', batesStart: '1', batesDigits: '6' };
+
+const wholeIn = (text: string, low: number, high: number) => /^\d+$/.test(text.trim()) && +text >= low && +text <= high;
+
+/** The first number rule of the header tab that fails, or null. */
+export function marksNumberProblem(f: NumberFields): string | null {
+  if (!wholeIn(f.size, 6, 24)) return 'Size must be a whole number from 6 to 24.';
+  if (!wholeIn(f.first, 0, 999999)) return 'First page number must be a whole number, 0 or more.';
+  if (!wholeIn(f.batesStart, 0, 999999999)) return 'Bates start must be a whole number, 0 or more.';
+  if (!wholeIn(f.batesDigits, 1, 12)) return 'Bates digits must be a whole number from 1 to 12.';
+  return null;
+}
+
+export const WATERMARK_FONTS = [
+  { id: 'helvetica', label: 'Sans', face: 'Helvetica, Arial, sans-serif', bold: false },
+  { id: 'helvetica-bold', label: 'Sans bold', face: 'Helvetica, Arial, sans-serif', bold: true },
+  { id: 'times', label: 'Serif', face: '"Times New Roman", Times, serif', bold: false },
+  { id: 'times-bold', label: 'Serif bold', face: '"Times New Roman", Times, serif', bold: true },
+  { id: 'courier', label: 'Typewriter', face: '"Courier New", Courier, monospace', bold: false },
+  { id: 'courier-bold', label: 'Typewriter bold', face: '"Courier New", Courier, monospace', bold: true },
+] as const;
+
+export const WATERMARK_SWATCHES = ['#c4302b', '#f06424', '#181d28', '#6b7280', '#1d7a46', '#2855f9'];
+export const BACKGROUND_SWATCHES = ['#fff8e7', '#fff0e8', '#f3f4f6', '#ecfaf1', '#eef3ff'];
+
+/** [r, g, b] from the digit pairs of "#rrggbb". */
+export const hexRgb = (hex: string): [number, number, number] => [
+  parseInt(hex.slice(1, 3), 16) || 0,
+  parseInt(hex.slice(3, 5), 16) || 0,
+  parseInt(hex.slice(5, 7), 16) || 0,
+];
+
+export interface WatermarkForm {
+  source: 'text' | 'image';
+  text: string;
+  font: string;
+  color: string;
+  size: number;
+  opacity: number;
+  angle: number;
+  position: 'top' | 'center' | 'bottom';
+  tile: boolean;
+  behind: boolean;
+  scale: number;
+}
+
+export const WATERMARK_DEFAULTS: WatermarkForm = {
+  source: 'text',
+  text: 'CONFIDENTIAL',
+  font: 'helvetica-bold',
+  color: '#c4302b',
+  size: 64,
+  opacity: 0.18,
+  angle: 45,
+  position: 'center',
+  tile: false,
+  behind: false,
+  scale: 0.4,
+};
+
+/** The defaults overlaid with what the settings kept, taking only members of the right type. */
+export function storedWatermark(stored: unknown): WatermarkForm {
+  const out: WatermarkForm = { ...WATERMARK_DEFAULTS };
+  if (!stored || typeof stored !== 'object') return out;
+  const kept = stored as Record<string, unknown>;
+  for (const key of Object.keys(out) as (keyof WatermarkForm)[])
+    if (typeof kept[key] === typeof out[key]) (out as unknown as Record<string, unknown>)[key] = kept[key];
+  return out;
+}
+
+/** A picture's size with its longer side at most `longest` pixels. */
+export function fittedPictureSize(width: number, height: number, longest = 1600): [number, number] {
+  const scale = Math.min(1, longest / Math.max(width, height, 1));
+  return [Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))];
+}
+
+/** Today as the en-AU short date, day/month/year. */
+export const marksDate = (now: Date): string =>
+  now.toLocaleDateString('en-AU', { day: '2-digit', month: '2-digit', year: 'numeric' });
+
+export type MarksTab = 'header' | 'watermark' | 'background';
+export interface Slots {
+  left: string;
+  center: string;
+  right: string;
+}
+
+export interface MarksInput {
+  tab: MarksTab;
+  header: Slots;
+  footer: Slots;
+  numbers: NumberFields;
+  batesPrefix: string;
+  watermark: WatermarkForm;
+  /** The picture as Base64 PNG, already fitted and faded; null without a picture. */
+  png: string | null;
+  background: string;
+  uids: number[];
+  date: string;
+}
+
+const anyText = (s: Slots) => !!(s.left || s.center || s.right);
+
+/** The Marks record "Add to pages" sends, or null when there is nothing to add. */
+export function marksRecord(m: MarksInput): Record<string, unknown> | null {
+  const header = m.tab === 'header' && anyText(m.header) ? { ...m.header } : null;
+  const footer = m.tab === 'header' && anyText(m.footer) ? { ...m.footer } : null;
+  const w = m.watermark;
+  let watermark: Record<string, unknown> | null = null;
+  if (m.tab === 'watermark' && w.source === 'text' && w.text.trim())
+    watermark = {
+      text: w.text, size: w.size, color: hexRgb(w.color), opacity: w.opacity, rotation: w.angle, behind: w.behind,
+      font: w.font, position: w.position, tile: w.tile, image: null,
+    };
+  if (m.tab === 'watermark' && w.source === 'image' && m.png)
+    watermark = {
+      text: '', size: w.size, color: [0, 0, 0], opacity: 1, rotation: w.angle, behind: w.behind,
+      position: w.position, tile: false, image: { png: m.png, scale: w.scale },
+    };
+  const background = m.tab === 'background' ? hexRgb(m.background) : null;
+  if (!header && !footer && !watermark && !background) return null;
+  const whole = (text: string, fallback: number) => (/^\d+$/.test(text.trim()) ? Number(text) : fallback);
+  return {
+    header, footer, watermark, background,
+    size: whole(m.numbers.size, 9), color: [24, 29, 40], margin: 28,
+    uids: m.uids, start: whole(m.numbers.first, 1),
+    batesPrefix: m.batesPrefix, batesStart: whole(m.numbers.batesStart, 1), batesDigits: whole(m.numbers.batesDigits, 6),
+    date: m.date,
+  };
+}
+
+export const marksAddedTitle = (tab: MarksTab): string =>
+  tab === 'watermark' ? 'Watermark added' : tab === 'background' ? 'Background added' : 'Header and footer added';
+
+/** Where the 30 copies of a tiled preview sit, as percentages of the preview. */
+export const previewTiles = (): { left: number; top: number }[] =>
+  Array.from({ length: 30 }, (_, i) => {
+    const row = Math.floor(i / 5);
+    return { left: (i % 5) * 25 + (row % 2 === 1 ? 12 : 0), top: row * 18 + 6 };
+  });
+
 // ---------------------------------------------------------------------------
 // Compression
 

@@ -1,0 +1,21 @@
+// The title, author, subject and keywords of the open document, written into
+// its information dictionary and, when the file carries an XMP packet, into
+// that packet too. The file is rewritten at object level and loaded back in
+// place of the open document. Engine thread only.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "velmo/edit/marks_records.h"
+#include "velmo/pdf/engine_doc.h"
+
+namespace velmo::doc {
+
+inline constexpr const char* kDetailsOfProtectedPdf =
+    "This PDF is password protected, so Velmo can't change its details. Remove the password (Protect with a "
+    "password), save, open it again, then change them.";
+
+std::expected<void, std::string> set_doc_info(pdf::EngineDoc& doc, const edit::DocInfo& info);
+
+}  // namespace velmo::doc
