@@ -50,6 +50,7 @@ import {
   uprightLandscape,
 } from '../pages';
 import { exportList } from '../panels/exportList';
+import { openDetailsEditor } from '../DocToolDialogs';
 import { fillMyDetails, makeFillable, toggleHighlightFields } from '../forms/forms';
 import { openStampMaker } from '../stamps/StampMenu';
 import { togglePagesView } from '../pagesview/pagesViewActions';
@@ -300,7 +301,13 @@ export const COMMANDS: readonly PaletteCommand[] = [
   dialog('watermark', 'Add a watermark…', 'Document', 'watermark', 'marks'),
   dialog('background', 'Page background colour…', 'Document', 'background', 'marks'),
   dialog('sanitize', 'Remove hidden information…', 'Document', 'sanitize', 'sanitize'),
-  dialog('details', 'Edit document details (title, author, subject, keywords)…', 'Document', 'properties', 'details'),
+  {
+    id: 'details',
+    title: 'Edit document details (title, author, subject, keywords)…',
+    group: 'Document',
+    needsDoc: true,
+    run: openDetailsEditor,
+  },
   {
     id: 'save-pictures',
     title: 'Save every picture in the drawing…',
