@@ -8,6 +8,8 @@ import {
   SHRINK_PRESETS, shrinkExplanation, type Permissions,
 } from './docTools';
 import { Modal } from './Prompts';
+import { SanitizeDialog } from './SanitizeDialog';
+import { FlattenDialog } from './FlattenDialog';
 import { applyDelta, edit, save } from './saving';
 import { activeDoc, setState, toast, useStore, type DocState } from './store';
 
@@ -21,6 +23,8 @@ export function DocToolDialogs() {
   if (dialog === 'protect') return <ProtectDialog key={doc.id} doc={doc} />;
   if (dialog === 'compress') return <CompressDialog key={doc.id} doc={doc} />;
   if (dialog === 'properties') return <PropertiesDialog key={doc.id} doc={doc} />;
+  if (dialog === 'sanitize') return <SanitizeDialog key={doc.id} doc={doc} />;
+  if (dialog === 'flatten') return <FlattenDialog key={doc.id} doc={doc} />;
   return null;
 }
 

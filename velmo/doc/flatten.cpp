@@ -1,0 +1,138 @@
+#include "velmo/doc/flatten.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <qpdf/QPDFWriter.hh>
+
+#include "velmo/doc/object_document.h"
+#include "velmo/doc/reload.h"
+#include "velmo/pdf/history.h"
+
+namespace velmo::doc {
+namespace {
+
+constexpr int kFlattenForPrint = 1;  // FLAT_PRINT
+constexpr int kFlattenFail = 0;
+constexpr int kFlattenSuccess = 1;
+
+bool is_link(QPDFObjectHandle annot) {
+  return annot.isDictionary() && annot.getKey("/Subtype").isNameAndEquals("/Link");
+}
+
+// The page's links, before PDFium's flatten drops its annotation list.
+std::vector<PageLinks> collect_links(QPDF& qpdf) {
+  std::vector<PageLinks> out;
+  const std::vector<QPDFObjectHandle>& pages = qpdf.getAllPages();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    PageLinks page{static_cast<std::uint32_t>(i + 1), {}};
+    QPDFObjectHandle annots = pages[i].isDictionary() ? pages[i].getKey("/Annots") : QPDFObjectHandle::newNull();
+    if (annots.isArray()) {
+      for (QPDFObjectHandle entry : annots.aitems()) {
+        if (!is_link(entry)) continue;
+        KeptLink link;
+        link.was_reference = entry.isIndirect();
+        if (link.was_reference) {
+          link.object = entry.getObjectID();
+          link.generation = entry.getGeneration();
+        }
+        link.dictionary = entry.unparseResolved();
+        page.links.push_back(std::move(link));
+      }
+    }
+    out.push_back(std::move(page));
+  }
+  return out;
+}
+
+std::expected<void, std::string> flatten_pages(pdf::EngineDoc& doc) {
+  const pdfium::Pdfium& pdf = doc.pdf;
+  doc.rendered_page.clear();
+  const int count = pdf->FPDF_GetPageCount(doc.handle());
+  for (int i = 0; i < count; ++i) {
+    auto page = pdfium::load_page(pdf, doc.handle(), i);
+    if (!page) return std::unexpected(page.error());
+    const int result = pdf->FPDFPage_Flatten(page->get(), kFlattenForPrint);
+    if (result == kFlattenFail) return std::unexpected(std::string("PDFium could not flatten page ") + std::to_string(i + 1));
+    if (result == kFlattenSuccess && !pdf->FPDFPage_GenerateContent(page->get()))
+      return std::unexpected(std::string("PDFium could not write the content of page ") + std::to_string(i + 1));
+  }
+  return {};
+}
+
+std::vector<std::uint32_t> page_uids(const pdf::EngineDoc& doc) {
+  std::vector<std::uint32_t> uids;
+  uids.reserve(doc.pages.size());
+  for (const pdf::PageEntry& page : doc.pages) uids.push_back(page.uid);
+  return uids;
+}
+
+}  // namespace
+
+std::expected<void, std::string> flatten_annots(pdf::EngineDoc& doc) {
+  auto before = open_object_document(doc);
+  if (!before) return std::unexpected(before.error());
+  std::vector<PageLinks> links;
+  try {
+    links = collect_links(*before->qpdf);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  before->qpdf.reset();
+
+  if (auto flat = flatten_pages(doc); !flat) return flat;
+  pdf::refresh_page_sizes(doc, page_uids(doc));
+
+  const bool any_link = std::ranges::any_of(links, [](const PageLinks& p) { return !p.links.empty(); });
+  // An encrypted file would need its links encrypted anew: they stay out.
+  if (!any_link || doc.encrypted) return {};
+  auto saved = pdfium::save_document(doc.pdf, doc.handle());
+  if (!saved) return std::unexpected(saved.error());
+  auto restored = restore_link_annots(*saved, links);
+  if (!restored) return std::unexpected(restored.error());
+  return reload_document_bytes(doc, std::move(*restored));
+}
+
+std::expected<std::string, std::string> restore_link_annots(const std::string& bytes,
+                                                            const std::vector<PageLinks>& pages) {
+  try {
+    QPDF qpdf;
+    qpdf.setSuppressWarnings(true);
+    qpdf.processMemoryFile("flattened", bytes.data(), bytes.size());
+    const std::vector<QPDFObjectHandle> file_pages = qpdf.getAllPages();
+    for (const PageLinks& page : pages) {
+      if (page.links.empty() || page.page_number == 0 || page.page_number > file_pages.size()) continue;
+      QPDFObjectHandle page_object = file_pages[page.page_number - 1];
+      std::vector<QPDFObjectHandle> refs;
+      for (const KeptLink& link : page.links) {
+        QPDFObjectHandle object;
+        if (link.was_reference) {
+          QPDFObjectHandle same = qpdf.getObject(link.object, link.generation);
+          if (is_link(same)) object = same;
+        }
+        // References inside the kept text name objects by number, which the
+        // save kept.
+        if (!object.isInitialized())
+          object = qpdf.makeIndirectObject(QPDFObjectHandle::parse(&qpdf, link.dictionary, "kept link"));
+        if (object.isDictionary()) object.replaceKey("/P", page_object);
+        refs.push_back(object);
+      }
+      if (!page_object.isDictionary()) throw std::runtime_error("page " + std::to_string(page.page_number) + " is not a dictionary");
+      QPDFObjectHandle annots = page_object.getKey("/Annots");
+      if (annots.isArray() && !annots.isIndirect()) {
+        for (const QPDFObjectHandle& ref : refs) annots.appendItem(ref);
+      } else {
+        page_object.replaceKey("/Annots", QPDFObjectHandle::newArray(refs));
+      }
+    }
+    QPDFWriter writer(qpdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace velmo::doc
