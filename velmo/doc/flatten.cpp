@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
 #include <qpdf/QPDFWriter.hh>
 
 #include "velmo/doc/object_document.h"
@@ -23,7 +26,7 @@ bool is_link(QPDFObjectHandle annot) {
 // The page's links, before PDFium's flatten drops its annotation list.
 std::vector<PageLinks> collect_links(QPDF& qpdf) {
   std::vector<PageLinks> out;
-  const std::vector<QPDFObjectHandle>& pages = qpdf.getAllPages();
+  std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
   for (std::size_t i = 0; i < pages.size(); ++i) {
     PageLinks page{static_cast<std::uint32_t>(i + 1), {}};
     QPDFObjectHandle annots = pages[i].isDictionary() ? pages[i].getKey("/Annots") : QPDFObjectHandle::newNull();

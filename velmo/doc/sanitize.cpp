@@ -94,7 +94,7 @@ std::expected<void, std::string> clean_page(EngineDoc& doc, std::uint32_t uid, c
 
 std::vector<QPDFObjectHandle> objects_in_order(QPDF& qpdf) {
   std::vector<QPDFObjectHandle> objects = qpdf.getAllObjects();
-  std::ranges::sort(objects, {}, [](const QPDFObjectHandle& h) { return h.getObjGen(); });
+  std::ranges::sort(objects, [](QPDFObjectHandle& a, QPDFObjectHandle& b) { return a.getObjGen() < b.getObjGen(); });
   return objects;
 }
 
