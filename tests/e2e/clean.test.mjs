@@ -92,7 +92,7 @@ describe('removing hidden information and flattening from their dialogs', { skip
     const dialog = page.locator('[data-dialog="sanitize"]');
     await dialog.waitFor();
     await dialog.locator('[data-option="comments"] input').check();
-    assert.equal(await dialog.locator('.notice').textContent(), '1 markup will leave this drawing and the markups list.');
+    assert.equal(await dialog.locator('.clean-notice').textContent(), '1 markup will leave this drawing and the markups list.');
     await dialog.getByRole('button', { name: 'Remove' }).click();
     await waitForToast('Hidden information removed');
     assert.equal(await act(() => window.__velmo.getState().dialog), null);

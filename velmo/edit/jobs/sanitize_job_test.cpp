@@ -4,6 +4,8 @@
 // go through the document history.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "velmo/edit/jobs/clean_test_drawing.h"
 
 namespace velmo::edit {
@@ -129,7 +131,7 @@ TEST(Sanitize, OutsideTheCropTheMediaBoxBecomesTheCropBox) {
   d.ok(R"({"kind":"sanitize","opts":{"outsideCrop":true}})");
   d.save();
   const std::string boxes = d.shell("pdfinfo -box");
-  EXPECT_NE(boxes.find("MediaBox:      20.00    20.00   575.28   821.89"), std::string::npos) << boxes;
+  EXPECT_TRUE(std::regex_search(boxes, std::regex(R"(MediaBox:\s+20\.00\s+20\.00\s+575\.28\s+821\.89)"))) << boxes;
 }
 
 TEST(Sanitize, NothingChosenIsRefusedAndAProtectedFileIsNotTouched) {

@@ -82,16 +82,16 @@ it('disables Remove with nothing ticked and warns how many markups leave with th
   for (const key of ['metadata', 'review', 'attachments', 'scripts', 'outsideCrop'])
     await act(async () => option(key).click());
   expect(button('Remove').disabled).toBe(true);
-  expect(host.querySelector('.notice')).toBeNull();
+  expect(host.querySelector('.clean-notice')).toBeNull();
   await act(async () => option('comments').click());
   expect(button('Remove').disabled).toBe(false);
-  expect(host.querySelector('.notice')!.textContent).toBe('3 markups will leave this drawing and the markups list.');
+  expect(host.querySelector('.clean-notice')!.textContent).toBe('3 markups will leave this drawing and the markups list.');
 });
 
 it('flattens and says how many markups became part of the pages, with Undo', async () => {
   replies.edit_pages = reply();
   await showDialog('flatten', 1);
-  expect(host.querySelector('.notice')!.textContent).toMatch(/^1 markup will leave the markups list and the review panel/);
+  expect(host.querySelector('.clean-notice')!.textContent).toMatch(/^1 markup will leave the markups list and the review panel/);
   await act(async () => button('Flatten').click());
   expect(sent.find((c) => c.cmd === 'edit_pages')!.args.edit).toEqual({ kind: 'flatten' });
   const toasts = store.getState().toasts;

@@ -41,7 +41,7 @@ export function FlattenDialog({ doc }: { doc: DocState }) {
           can't be moved or edited. Links keep working.
         </p>
         {markups > 0 && (
-          <p className="notice" role="status">
+          <p className="clean-notice" role="status">
             <strong>{`${markupsText(markups)} will leave the markups list`}</strong>
             {' and the review panel: their status, comments and measurements are no longer listed. Undo brings them back until you close the drawing.'}
           </p>

@@ -96,13 +96,13 @@ export function SanitizeDialog({ doc }: { doc: DocState }) {
         <h2 className="modal-title">{title}</h2>
         <p className="muted">Things a PDF carries that nobody sees on the page. One undo step; saving writes a clean file.</p>
         {SANITIZE_OPTIONS.map((o) => (
-          <label key={o.key} className="check-row" data-option={o.key}>
+          <label key={o.key} className="clean-option" data-option={o.key}>
             <input type="checkbox" checked={opts[o.key]} onChange={(e) => setOpts({ ...opts, [o.key]: e.target.checked })} />{' '}
             {o.label} <span className="muted">{o.explanation}</span>
           </label>
         ))}
         {opts.comments && markups > 0 && (
-          <p className="notice" role="status">{`${markupsText(markups)} will leave this drawing and the markups list.`}</p>
+          <p className="clean-notice" role="status">{`${markupsText(markups)} will leave this drawing and the markups list.`}</p>
         )}
         <div className="modal-buttons">
           <button type="button" className="m-btn" onClick={closeDialog}>
