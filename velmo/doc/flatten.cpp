@@ -1,7 +1,10 @@
 #include "velmo/doc/flatten.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4
@@ -23,25 +26,68 @@ bool is_link(QPDFObjectHandle annot) {
   return annot.isDictionary() && annot.getKey("/Subtype").isNameAndEquals("/Link");
 }
 
+constexpr const char* kKeptPage = "/VelmoKeptPage";
+constexpr int kMaxDepth = 32;  // action chains may loop
+
+using PageNumbers = std::map<QPDFObjGen, std::size_t>;
+
+// A direct copy of `object` and all it refers to, pages written as names.
+// Streams (appearances) are left out: links draw nothing.
+QPDFObjectHandle detached(QPDFObjectHandle object, const PageNumbers& pages, int depth) {
+  if (object.isIndirect()) {
+    if (auto page = pages.find(object.getObjGen()); page != pages.end())
+      return QPDFObjectHandle::newName(kKeptPage + std::to_string(page->second));
+  }
+  if (depth > kMaxDepth || object.isStream()) return QPDFObjectHandle::newNull();
+  if (object.isArray()) {
+    QPDFObjectHandle out = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle item : object.aitems()) out.appendItem(detached(item, pages, depth + 1));
+    return out;
+  }
+  if (object.isDictionary()) {
+    QPDFObjectHandle out = QPDFObjectHandle::newDictionary();
+    for (auto [key, value] : object.ditems())
+      if (key != "/P" && key != "/Parent") out.replaceKey(key, detached(value, pages, depth + 1));
+    return out;
+  }
+  return QPDFObjectHandle::parse(object.unparseResolved());
+}
+
+// Names written by `detached` turned back into references to the pages.
+void reattach(QPDFObjectHandle object, const std::vector<QPDFObjectHandle>& pages) {
+  auto page_of = [&](QPDFObjectHandle value) -> std::optional<QPDFObjectHandle> {
+    if (!value.isName()) return std::nullopt;
+    const std::string name = value.getName();
+    if (!name.starts_with(kKeptPage)) return std::nullopt;
+    const std::size_t index = std::stoul(name.substr(std::string_view(kKeptPage).size()));
+    return index < pages.size() ? pages[index] : QPDFObjectHandle::newNull();
+  };
+  if (object.isArray()) {
+    for (int i = 0; i < object.getArrayNItems(); ++i) {
+      QPDFObjectHandle item = object.getArrayItem(i);
+      if (auto page = page_of(item)) object.setArrayItem(i, *page);
+      else reattach(item, pages);
+    }
+  } else if (object.isDictionary()) {
+    for (auto [key, value] : object.ditems()) {
+      if (auto page = page_of(value)) object.replaceKey(key, *page);
+      else reattach(value, pages);
+    }
+  }
+}
+
 // The page's links, before PDFium's flatten drops its annotation list.
 std::vector<PageLinks> collect_links(QPDF& qpdf) {
   std::vector<PageLinks> out;
   std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
+  PageNumbers numbers;
+  for (std::size_t i = 0; i < pages.size(); ++i) numbers.emplace(pages[i].getObjGen(), i);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     PageLinks page{static_cast<std::uint32_t>(i + 1), {}};
     QPDFObjectHandle annots = pages[i].isDictionary() ? pages[i].getKey("/Annots") : QPDFObjectHandle::newNull();
     if (annots.isArray()) {
-      for (QPDFObjectHandle entry : annots.aitems()) {
-        if (!is_link(entry)) continue;
-        KeptLink link;
-        link.was_reference = entry.isIndirect();
-        if (link.was_reference) {
-          link.object = entry.getObjectID();
-          link.generation = entry.getGeneration();
-        }
-        link.dictionary = entry.unparseResolved();
-        page.links.push_back(std::move(link));
-      }
+      for (QPDFObjectHandle entry : annots.aitems())
+        if (is_link(entry)) page.links.push_back(KeptLink{detached(entry, numbers, 0).unparse()});
     }
     out.push_back(std::move(page));
   }
@@ -108,16 +154,10 @@ std::expected<std::string, std::string> restore_link_annots(const std::string& b
       QPDFObjectHandle page_object = file_pages[page.page_number - 1];
       std::vector<QPDFObjectHandle> refs;
       for (const KeptLink& link : page.links) {
-        QPDFObjectHandle object;
-        if (link.was_reference) {
-          QPDFObjectHandle same = qpdf.getObject(link.object, link.generation);
-          if (is_link(same)) object = same;
-        }
-        // References inside the kept text name objects by number, which the
-        // save kept.
-        if (!object.isInitialized())
-          object = qpdf.makeIndirectObject(QPDFObjectHandle::parse(&qpdf, link.dictionary, "kept link"));
-        if (object.isDictionary()) object.replaceKey("/P", page_object);
+        QPDFObjectHandle copy = QPDFObjectHandle::parse(link.dictionary, "kept link");
+        reattach(copy, file_pages);
+        QPDFObjectHandle object = qpdf.makeIndirectObject(copy);
+        object.replaceKey("/P", page_object);
         refs.push_back(object);
       }
       if (!page_object.isDictionary()) throw std::runtime_error("page " + std::to_string(page.page_number) + " is not a dictionary");

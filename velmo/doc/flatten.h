@@ -12,12 +12,12 @@
 
 namespace velmo::doc {
 
-// One link annotation taken aside before the flatten.
+// One link annotation taken aside before the flatten: its dictionary as PDF
+// text with every object it refers to copied in, and each page it points to
+// written as the name /VelmoKeptPage<n> (n from 0 in the file's page order).
+// PDFium's save renumbers objects, so nothing is kept by number.
 struct KeptLink {
-  bool was_reference = false;  // the page's list referred to it rather than holding it
-  int object = 0;              // its object number and generation, when it was a reference
-  int generation = 0;
-  std::string dictionary;      // the annotation dictionary, as PDF text
+  std::string dictionary;
 };
 
 // The links of one page, in the order of the page's annotation list.
@@ -28,9 +28,8 @@ struct PageLinks {
 
 std::expected<void, std::string> flatten_annots(pdf::EngineDoc& doc);
 
-// Puts the kept links back on their pages of the saved bytes: a link still
-// in the file under its old number is used again, any other comes back as a
-// new object; each points back to its page.
+// Puts the kept links back on their pages of the saved bytes, each as a new
+// object pointing back to its page.
 std::expected<std::string, std::string> restore_link_annots(const std::string& bytes,
                                                             const std::vector<PageLinks>& pages);
 

@@ -1,10 +1,11 @@
 // Flattening through edit_pages on the real engine, on an A4 sheet, an A1
 // sheet whose boxes lie away from the origin and a 36 × 24 in sheet turned a
 // quarter: markups, stamps and fields become page content where they were
-// shown (poppler renders and reads the saved file), links stay links, and
-// undo brings the annotations and the markups list back.
+// shown (poppler renders and reads the saved file), links stay links with
+// their actions, and undo brings the annotations and the markups list back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "velmo/edit/jobs/clean_test_drawing.h"
@@ -74,6 +75,12 @@ struct Rendered {
     const auto [r, g, b] = at(x, y);
     return r > 200 && g < 60 && b < 60;
   }
+  bool red_near(int x, int y, int reach = 3) const {
+    for (int v = std::max(0, y - reach); v <= std::min(height - 1, y + reach); ++v)
+      for (int u = std::max(0, x - reach); u <= std::min(width - 1, x + reach); ++u)
+        if (red(u, v)) return true;
+    return false;
+  }
   std::size_t red_pixels() const {
     std::size_t n = 0;
     for (int y = 0; y < height; ++y)
@@ -123,19 +130,24 @@ TEST(Flatten, MarkupsStampsAndFieldsBecomePageContentWhereTheyWereAndLinksStay) 
   for (const char* uri : {"https://example.com/a4", "https://example.com/a1", "https://example.com/sections"})
     EXPECT_NE(qdf.find(uri), std::string::npos) << uri;
 
-  // The A1 square sits at its rectangle less the media box's corner; the
-  // app's rectangle along its top edge.
+  // Squares from other apps are read as rectangle markups and drawn again
+  // with their red outline. On the A1 sheet the outline lies at its
+  // rectangle less the media box's corner; the app's rectangle along its
+  // top edge.
   const Rendered a1 = render_page(d.path, 2);
   ASSERT_EQ(a1.width, 2384);
-  EXPECT_TRUE(a1.red(300, 1383));
-  EXPECT_FALSE(a1.red(150, 1383));
+  EXPECT_TRUE(a1.red_near(300, 1284));
+  EXPECT_TRUE(a1.red_near(200, 1383));
+  EXPECT_FALSE(a1.red_near(100, 1383));
   EXPECT_TRUE(any_dark_on_row(a1, 300, 1050, 1350) || any_dark_on_row(a1, 301, 1050, 1350));
-  // The turned sheet shows page (x, y) at (y, x): the square at 300…500 across, 200…400 down.
+  // The turned sheet shows page (x, y) at (y, x): the square's outline at
+  // 300…500 across and 200…400 down.
   const Rendered turned = render_page(d.path, 3);
   ASSERT_EQ(turned.width, 1728);
-  EXPECT_TRUE(turned.red(400, 300));
-  EXPECT_FALSE(turned.red(300, 600));
-  EXPECT_NEAR(static_cast<double>(turned.red_pixels()), 40000.0, 2000.0);
+  EXPECT_TRUE(turned.red_near(300, 300));
+  EXPECT_TRUE(turned.red_near(400, 200));
+  EXPECT_FALSE(turned.red_near(300, 1228));
+  EXPECT_NEAR(static_cast<double>(turned.red_pixels()), 800.0, 300.0);
 }
 
 TEST(Flatten, UndoBringsTheAnnotationsAndMarkupsBackAndRedoFlattensAgain) {

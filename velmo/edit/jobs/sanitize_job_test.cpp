@@ -13,7 +13,7 @@ namespace {
 
 using namespace testing;
 
-// One A4 page whose crop box sits 20 points in from the media box, carrying
+// One A4 page whose crop box leaves out a 100-point strip on the left, carrying
 // something of every kind the removal knows. Object numbers are fixed so
 // that the objects can refer to each other.
 std::string hidden_info_pdf() {
@@ -25,20 +25,20 @@ std::string hidden_info_pdf() {
           "/AcroForm << /Fields [9 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >> >>";
   at(2) = "<< /Type /Pages /Kids [4 0 R] /Count 1 >>";
   at(3) = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-  at(4) = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /CropBox [20 20 575.28 821.89] "
+  at(4) = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /CropBox [100 20 575.28 821.89] "
           "/Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R "
           "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] /PieceInfo << /Velmo << /Private (PAGEPIECE) >> >> >>";
-  at(5) = stream_object("", "BT /F1 24 Tf 72 760 Td (Visible words) Tj ET "
-                            "BT 3 Tr /F1 12 Tf 72 650 Td (HIDDENOCR) Tj ET "
-                            "BT /F1 12 Tf -300 400 Td (OUTSIDETEXT) Tj ET");
-  at(6) = "<< /Type /Annot /Subtype /Text /Rect [100 500 120 520] /Contents (SECRETNOTE) /NM (note-1) >>";
+  at(5) = stream_object("", "BT /F1 24 Tf 150 760 Td (Visible words) Tj ET "
+                            "BT 3 Tr /F1 12 Tf 150 650 Td (HIDDENOCR) Tj ET "
+                            "BT /F1 12 Tf 5 400 Td (OUTSIDETEXT) Tj ET");
+  at(6) = "<< /Type /Annot /Subtype /Text /Rect [200 500 220 520] /F 4 /Contents (SECRETNOTE) /NM (note-1) >>";
   at(7) = "<< /Type /Annot /Subtype /Link /Rect [72 690 200 720] /Border [0 0 0] /A 22 0 R >>";
   at(8) = "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] "
           "/A << /S /JavaScript /JS (var LINKSCRIPT = 1;) >> >>";
-  at(9) = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (FIELDVALUE) /DA (/Helv 12 Tf 0 g) "
+  at(9) = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (FIELDVALUE) /F 4 /DA (/Helv 12 Tf 0 g) "
           "/Rect [300 700 500 730] /P 4 0 R /AP << /N 19 0 R >> /AA << /K 21 0 R >> >>";
   at(10) = "<< /Type /Annot /Subtype /Link /Rect [72 560 200 580] /Border [0 0 0] /A 14 0 R >>";
-  at(11) = "<< /Type /Annot /Subtype /FileAttachment /Rect [400 400 420 420] /Contents (ANNOTFILENOTE) "
+  at(11) = "<< /Type /Annot /Subtype /FileAttachment /Rect [400 400 420 420] /F 4 /Contents (ANNOTFILENOTE) "
            "/FS << /Type /Filespec /F (annot.txt) /EF << /F 16 0 R >> >> >>";
   at(12) = "<< /S /JavaScript /JS (var OPENSCRIPT = 1;) >>";
   at(13) = "<< /Names [(doc) 23 0 R] >>";
@@ -131,7 +131,7 @@ TEST(Sanitize, OutsideTheCropTheMediaBoxBecomesTheCropBox) {
   d.ok(R"({"kind":"sanitize","opts":{"outsideCrop":true}})");
   d.save();
   const std::string boxes = d.shell("pdfinfo -box");
-  EXPECT_TRUE(std::regex_search(boxes, std::regex(R"(MediaBox:\s+20\.00\s+20\.00\s+575\.28\s+821\.89)"))) << boxes;
+  EXPECT_TRUE(std::regex_search(boxes, std::regex(R"(MediaBox:\s+100\.00\s+20\.00\s+575\.28\s+821\.89)"))) << boxes;
 }
 
 TEST(Sanitize, NothingChosenIsRefusedAndAProtectedFileIsNotTouched) {
