@@ -29,7 +29,7 @@ std::string hidden_info_pdf() {
           "/Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R "
           "/Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] /PieceInfo << /Velmo << /Private (PAGEPIECE) >> >> >>";
   at(5) = stream_object("", "BT /F1 24 Tf 150 760 Td (Visible words) Tj ET "
-                            "BT 3 Tr /F1 12 Tf 150 650 Td (HIDDENOCR) Tj ET "
+                            "q BT 3 Tr /F1 12 Tf 150 650 Td (HIDDENOCR) Tj ET Q "
                             "BT /F1 12 Tf 5 400 Td (OUTSIDETEXT) Tj ET");
   at(6) = "<< /Type /Annot /Subtype /Text /Rect [200 500 220 520] /F 4 /Contents (SECRETNOTE) /NM (note-1) >>";
   at(7) = "<< /Type /Annot /Subtype /Link /Rect [72 690 200 720] /Border [0 0 0] /A 22 0 R >>";
@@ -120,9 +120,11 @@ TEST(Sanitize, FormFieldsBecomePageContentWithTheirValuesAndLinksStay) {
   CleanDrawing d("sanitize-forms", hidden_info_pdf());
   d.ok(R"({"kind":"sanitize","opts":{"forms":true}})");
   d.save();
+  // The note is one of the drawing's own markups: it stays in the markups
+  // list and is written again on save; the rest is page content now.
   const auto kinds = annot_subtypes(d.path);
   ASSERT_EQ(kinds.size(), 1u);
-  EXPECT_EQ(kinds[0], (std::multiset<int>{kLink, kLink, kLink}));
+  EXPECT_EQ(kinds[0], (std::multiset<int>{kText, kLink, kLink, kLink}));
   EXPECT_NE(d.shell("pdftotext -layout", "-").find("FIELDVALUE"), std::string::npos);
 }
 
