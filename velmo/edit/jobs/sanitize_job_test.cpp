@@ -60,6 +60,7 @@ std::string hidden_info_pdf() {
 }
 
 struct Choice {
+  std::string name;
   std::string options;                // the members of `opts` set to true
   std::vector<std::string> gone;      // no trace left in the saved file
   std::vector<std::string> kept;      // still there
@@ -86,24 +87,25 @@ TEST_P(SanitizeChoice, RemovesItsOwnKindAndLeavesTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     EveryChoice, SanitizeChoice,
     ::testing::Values(
-        Choice{R"("metadata":true)",
+        Choice{"Metadata", R"("metadata":true)",
                {"SECRETTITLE", "SomeMaker", "XMPSECRET", "PIECEDATA", "PAGEPIECE"},
                {"SECRETNOTE", "EMBEDDEDPAYLOAD", "OPENSCRIPT", "BOOKMARKTITLE", "HIDDENOCR", "FIELDVALUE"}},
-        Choice{R"("comments":true)",
+        Choice{"Comments", R"("comments":true)",
                {"SECRETNOTE", "ANNOTFILENOTE"},
                {"https://example.com/plan", "LINKSCRIPT", "FIELDVALUE", "EMBEDDEDPAYLOAD", "SECRETTITLE"}},
-        Choice{R"("attachments":true)",
+        Choice{"Attachments", R"("attachments":true)",
                {"EMBEDDEDPAYLOAD", "payload.txt"},
                {"ANNOTFILEBYTES", "SECRETNOTE", "SECRETTITLE", "OPENSCRIPT"}},
-        Choice{R"("scripts":true)",
+        Choice{"Scripts", R"("scripts":true)",
                {"OPENSCRIPT", "NAMESCRIPT", "LINKSCRIPT", "FIELDSCRIPT", "calc.exe", "/Launch", "/JavaScript",
                 "/OpenAction"},
                {"https://example.com/plan", "keepdest", "FIELDVALUE", "EMBEDDEDPAYLOAD", "SECRETNOTE"}},
-        Choice{R"("bookmarks":true)",
+        Choice{"Bookmarks", R"("bookmarks":true)",
                {"BOOKMARKTITLE", "/UseOutlines"},
                {"SECRETTITLE", "OPENSCRIPT", "SECRETNOTE"}},
-        Choice{R"("outsideCrop":true)", {"OUTSIDETEXT"}, {"Visible words", "HIDDENOCR", "SECRETNOTE"}},
-        Choice{R"("invisibleText":true)", {"HIDDENOCR"}, {"Visible words", "OUTSIDETEXT", "SECRETNOTE"}}));
+        Choice{"OutsideCrop", R"("outsideCrop":true)", {"OUTSIDETEXT"}, {"Visible words", "HIDDENOCR", "SECRETNOTE"}},
+        Choice{"InvisibleText", R"("invisibleText":true)", {"HIDDENOCR"}, {"Visible words", "OUTSIDETEXT", "SECRETNOTE"}}),
+    [](const ::testing::TestParamInfo<Choice>& info) { return info.param.name; });
 
 TEST(Sanitize, ScriptsKeepEveryLinkAndItsWebAddressButNotTheScriptsBehindThem) {
   CleanDrawing d("sanitize-links", hidden_info_pdf());
