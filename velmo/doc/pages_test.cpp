@@ -363,21 +363,30 @@ TEST(PageOps, SecurityAndCompressionSwapTheValuesKeptForTheNextSave) {
   EXPECT_FALSE(outcome->compress_undone);
 }
 
-TEST(PageOps, OperationsOfLaterFeaturesSayTheyAreNotAvailableAndChangeNothing) {
+// Both are undone through a snapshot, so their inverse is the empty batch.
+// Shrinking a drawing without pictures touches no page; flattening gives
+// every page a new revision.
+TEST(PageOps, PictureShrinkingAndFlatteningAnswerAnEmptyInverse) {
   DocId doc = open_bytes("later.pdf", mixed_sheets_pdf());
-  auto outcome = on_doc<std::vector<std::string>>(doc, [](EngineDoc& d) -> EngineResult<std::vector<std::string>> {
-    std::vector<DocOp> ops;
-    ops.push_back(DocOp{op::ShrinkImages{150, 80}});
-    ops.push_back(DocOp{op::Flatten{}});
-    std::vector<std::string> errors;
-    for (const auto& o : ops) {
-      auto r = apply_doc_op(d, o);
-      errors.push_back(r ? "applied" : r.error());
-    }
-    return errors;
+  auto outcome = on_doc<bool>(doc, [](EngineDoc& d) -> EngineResult<bool> {
+    auto revisions = [&] {
+      std::vector<std::uint32_t> out;
+      for (const pdf::PageEntry& page : d.pages) out.push_back(page.rev);
+      return out;
+    };
+    const auto before = revisions();
+    auto shrunk = apply_doc_op(d, DocOp{op::ShrinkImages{150, 80}});
+    EXPECT_TRUE(shrunk) << (shrunk ? "" : shrunk.error());
+    if (shrunk) EXPECT_TRUE(std::get<op::Batch>(shrunk->kind).ops.empty());
+    EXPECT_EQ(revisions(), before);
+    auto flat = apply_doc_op(d, DocOp{op::Flatten{}});
+    EXPECT_TRUE(flat) << (flat ? "" : flat.error());
+    if (flat) EXPECT_TRUE(std::get<op::Batch>(flat->kind).ops.empty());
+    const auto after = revisions();
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_GT(after[i], before[i]) << "page " << i;
+    return true;
   });
   ASSERT_TRUE(outcome) << outcome.error();
-  for (const auto& error : *outcome) EXPECT_NE(error.find("is not available in this version of Velmo yet."), std::string::npos) << error;
 }
 
 }  // namespace

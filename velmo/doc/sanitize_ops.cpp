@@ -1,9 +1,12 @@
 #include "velmo/doc/later_ops.h"
+#include "velmo/doc/sanitize.h"
 
 namespace velmo::doc {
 
-OpResult remove_hidden_info_op(EngineDoc&, const op::Sanitize&) {
-  return std::unexpected(not_available_yet("Removing hidden information"));
+// Undone through the snapshot its job takes first.
+OpResult remove_hidden_info_op(EngineDoc& doc, const op::Sanitize& sanitize) {
+  if (auto removed = remove_hidden_info(doc, sanitize.options); !removed) return std::unexpected(removed.error());
+  return pdf::no_op();
 }
 
 }  // namespace velmo::doc

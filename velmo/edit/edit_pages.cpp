@@ -9,6 +9,7 @@
 
 #include "velmo/edit/edit_checks.h"
 #include "velmo/edit/jobs/blank_margin_jobs.h"
+#include "velmo/edit/jobs/clean_jobs.h"
 #include "velmo/edit/jobs/document_jobs.h"
 #include "velmo/edit/jobs/field_jobs.h"
 #include "velmo/edit/jobs/marks_jobs.h"
@@ -56,6 +57,17 @@ FileMarkups file_markups(const std::string& bytes) {
 
 std::string not_available(std::string_view what) {
   return std::string(what) + " is not available in this version of Velmo yet.";
+}
+
+// Removed comments take every markup along; flattened fields take the
+// markups read from other apps' annotations.
+MarkupCleanup sanitize_cleanup(const Sanitize& options) {
+  MarkupCleanup cleanup;
+  if (options.comments) cleanup.which = MarkupCleanup::RemoveAll{};
+  else if (options.forms) cleanup.which = MarkupCleanup::RemoveOther{};
+  else cleanup.which = MarkupCleanup::KeepAll{};
+  cleanup.resetReview = options.review;
+  return cleanup;
 }
 
 // The kind's checks, what it gathers, and its job's answer.
@@ -194,16 +206,27 @@ class KindStep {
   }
   EditResult operator()(kind::ShrinkImages& e) {
     if (auto checked = check_dpi(e.shrink.dpi); !checked) return fail(std::move(checked.error()));
-    return fail(not_available("Making pictures smaller"));
+    return send([shrink = e.shrink](DocLookup f) { return shrink_images_job(std::move(f), shrink); });
   }
-  EditResult operator()(kind::Flatten&) { return fail(not_available("Flattening")); }
+  // Two trips: the document's bytes, the drawing's markups written into them
+  // here, then the flatten of the result. The markups are part of the pages
+  // afterwards, so they all leave the list.
+  EditResult operator()(kind::Flatten&) {
+    auto source = run_job<FlattenSource>(context_.engine, doc_, [](DocLookup f) { return flatten_prepare_job(std::move(f)); });
+    if (!source) return fail(std::move(source.error()));
+    auto prepared = flatten_source_with_markups(context_.sessions, doc_, std::move(*source), context_.units);
+    if (!prepared) return fail(std::move(prepared.error()));
+    cleanup = MarkupCleanup{MarkupCleanup::RemoveAll{}, false};
+    return send([prepared = std::move(*prepared)](DocLookup f) { return flatten_job(std::move(f), prepared); });
+  }
   EditResult operator()(kind::AddMarks& e) {
     if (auto checked = check_marks(e.marks); !checked) return fail(std::move(checked.error()));
     return send([marks = std::move(e.marks)](DocLookup f) { return add_marks_job(std::move(f), marks); });
   }
   EditResult operator()(kind::Sanitize& e) {
     if (auto checked = check_sanitize(e.opts); !checked) return fail(std::move(checked.error()));
-    return fail(not_available("Removing hidden information"));
+    cleanup = sanitize_cleanup(e.opts);
+    return send([options = e.opts](DocLookup f) { return sanitize_job(std::move(f), options); });
   }
   EditResult operator()(kind::SetInfo& e) {
     return send([info = std::move(e.info)](DocLookup f) { return set_info_job(std::move(f), info); });

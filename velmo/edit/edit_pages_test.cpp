@@ -324,8 +324,7 @@ TEST(EditPages, RefusedEditsChangeNothingAndTheNextEditWorks) {
 TEST(EditPages, KindsNotBuiltYetSayTheyAreNotAvailableAfterTheirChecks) {
   Drawing d("later-kinds");
   const Drawing::State before = d.state();
-  for (const char* edit : {R"({"kind":"flatten"})", R"({"kind":"removeRedactions"})",
-                           R"({"kind":"shrinkImages","shrink":{"dpi":1200,"quality":80}})"}) {
+  for (const char* edit : {R"({"kind":"removeRedactions"})"}) {
     const std::string message = d.refused(edit);
     EXPECT_NE(message.find("is not available in this version of Velmo yet."), std::string::npos) << edit;
     expect_same_state(d.state(), before);

@@ -9,6 +9,8 @@ import {
 } from './docTools';
 import { MarksDialog } from './MarksDialog';
 import { Modal } from './Prompts';
+import { SanitizeDialog } from './SanitizeDialog';
+import { FlattenDialog } from './FlattenDialog';
 import { applyDelta, edit, save } from './saving';
 import { activeDoc, setState, toast, useStore, type DocState } from './store';
 
@@ -34,6 +36,8 @@ export function DocToolDialogs() {
   if (dialog === 'compress') return <CompressDialog key={doc.id} doc={doc} />;
   if (dialog === 'properties') return <PropertiesDialog key={doc.id} doc={doc} />;
   if (dialog === 'marks' || dialog === 'watermark' || dialog === 'background') return <MarksDialog key={doc.id} doc={doc} dialog={dialog} />;
+  if (dialog === 'sanitize') return <SanitizeDialog key={doc.id} doc={doc} />;
+  if (dialog === 'flatten') return <FlattenDialog key={doc.id} doc={doc} />;
   return null;
 }
 

@@ -1,0 +1,38 @@
+// Removing hidden information: what the user ticked of comments, attached
+// files, document details and metadata, scripts and actions that run or
+// send something, bookmarks, form fields, content beyond the crop and
+// invisible text. First the pages on the live PDFium document, then the
+// object structure through libqpdf, after which the document is reloaded.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "velmo/edit/marks_records.h"
+#include "velmo/pdf/engine_doc.h"
+
+namespace velmo::doc {
+
+inline constexpr const char* kEncryptedNoClean =
+    "This PDF is password protected, so Velmo can't clean it. Remove the password (Protect with a password), save, "
+    "open it again, then remove hidden information.";
+
+std::expected<void, std::string> remove_hidden_info(pdf::EngineDoc& doc, const edit::Sanitize& options);
+
+// An action that goes to an embedded file, launches a program, plays media,
+// runs a script, imports or submits form data. References are followed.
+bool is_unsafe_action(QPDFObjectHandle object);
+
+// Whether `key` of the dictionary holds an unsafe action: a reference counts
+// when it names one of `unsafe`, a direct value by its own content.
+bool dict_has_unsafe_action(const std::set<QPDFObjGen>& unsafe, QPDFObjectHandle dictionary, const std::string& key);
+
+// The identifier a reference holds; none for any other value.
+std::optional<QPDFObjGen> object_ref(QPDFObjectHandle object);
+
+}  // namespace velmo::doc
