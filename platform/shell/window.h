@@ -77,6 +77,7 @@ class WindowShell final : public Shell {
 void register_schemes(WebKitWebContext* context, WindowShell& shell);
 WebKitWebView* create_web_view(WebKitWebContext* context, WindowShell& shell);
 void connect_file_drops(WebKitWebView* view, WindowShell& shell);
+void connect_printing(WebKitWebView* view, WindowShell& shell);
 CommandGroup window_group(WindowShell& shell);
 CommandGroup dialog_group(WindowShell& shell);
 

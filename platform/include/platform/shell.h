@@ -96,6 +96,9 @@ struct AppContext {
   // Test builds only: script sources the window adds to every frame of the
   // page at document end, so end-to-end tests can act from inside it.
   std::vector<std::string> test_user_scripts;
+  // Test builds only: a PDF file every print of the page goes to, through the
+  // print dialog answered by itself.
+  std::optional<std::string> test_print_to;
 };
 
 // The running shell, as the app's set-up step and commands see it.

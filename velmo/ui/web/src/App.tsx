@@ -7,6 +7,7 @@ import { save } from './actions';
 import { closeMenu, useMenu } from './menuHost';
 import { PageDialogHost } from './PageDialogs';
 import { DocToolDialogs } from './DocToolDialogs';
+import { OutputDialogs } from './output/OutputDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
@@ -40,6 +41,7 @@ export function App() {
         <PageDialogHost />
         <OcrDialogHost />
         <DocToolDialogs />
+        <OutputDialogs />
         <MenuHost />
         <Busy />
       </div>

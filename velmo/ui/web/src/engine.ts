@@ -154,6 +154,8 @@ export interface PictureOverlay {
 }
 
 export type PictureFormat = 'png' | 'jpg';
+/** Pictures written to files may also be TIFF. */
+export type ExportFormat = PictureFormat | 'tif';
 
 export interface SearchHit {
   page: number;
@@ -491,7 +493,7 @@ export const exportPagePicture = (
   page: number,
   scale: number,
   overlays: PictureOverlay[],
-  format: PictureFormat,
+  format: ExportFormat,
   dest: string,
 ) => call<string>('export_page_picture', { doc, page, scale, overlays, format, dest });
 

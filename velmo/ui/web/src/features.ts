@@ -73,10 +73,10 @@ const READY: Record<Feature, boolean> = {
   images: false,
   repair: true,
   stamps: false,
-  print: false,
-  exportPages: false,
-  split: false,
-  nup: false,
+  print: true,
+  exportPages: true,
+  split: true,
+  nup: true,
   marks: false,
   sanitize: false,
   flatten: false,
@@ -86,7 +86,7 @@ const READY: Record<Feature, boolean> = {
   editText: false,
   readingModes: false,
   pagesView: false,
-  savePictures: false,
+  savePictures: true,
 };
 
 export const featureReady = (feature: Feature): boolean => READY[feature];

@@ -8,6 +8,7 @@ import * as markup from './markup/editing';
 import * as compare from './compare';
 import * as pages from './pages';
 import * as find from './find';
+import * as output from './output';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
@@ -29,6 +30,7 @@ declare global {
       compare?: typeof compare;
       pages: typeof pages;
       find?: typeof find;
+      output?: typeof output;
     };
   }
 }
@@ -36,6 +38,7 @@ declare global {
 // For automated checks and diagnostics.
 window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
 window.__velmo.find = find;
+window.__velmo.output = output;
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);
