@@ -21,7 +21,8 @@ describe('the print document', () => {
     ]);
     const style = doc.querySelector('style')!.textContent!;
     expect(style).toContain('@page { margin: 8mm; }');
-    expect(style).toContain('height: calc(100vh - 1px)');
+    expect(style).toContain('height: calc(100% - 1px)');
+    expect(style).toContain('html, body { margin: 0; padding: 0; height: 100%; }');
     expect(style).toContain('object-fit: contain');
   });
 

@@ -32,9 +32,11 @@ export const allLandscape = (doc: Pick<DocState, 'pages'>, sheets: readonly numb
 export function printDocumentHtml(docName: string, pictures: readonly PrintPicture[], landscape: boolean): string {
   const title = docName.replace(/[<&]/g, '');
   const page = `@page { margin: 8mm;${landscape ? ' size: landscape;' : ''} }`;
+  // Heights are shares of the page area: WebKit measures a frame's vh by the
+  // frame's own (zero) size even while printing, but lays the root out on the page.
   const style =
-    `${page} html, body { margin: 0; padding: 0; } ` +
-    'img { display: block; width: 100%; height: calc(100vh - 1px); object-fit: contain; } ' +
+    `${page} html, body { margin: 0; padding: 0; height: 100%; } ` +
+    'img { display: block; width: 100%; height: calc(100% - 1px); object-fit: contain; } ' +
     'img.break { break-after: page; page-break-after: always; }';
   const body = pictures
     .map((p, i) => `<img src="${escapeAttr(p.url)}" alt="${escapeAttr(p.alt)}"${i < pictures.length - 1 ? ' class="break"' : ''}>`)
