@@ -3,7 +3,8 @@
 // starts and tells the page how it ended with the event
 // "shell:print-finished" ({"error": null} or {"error": text}). A job that
 // neither finishes nor fails within two minutes of the dialog's Print is
-// reported as "printing timed out". A cancelled dialog reports nothing.
+// reported as "printing timed out". A cancelled dialog reports nothing. The
+// dialog starts on the orientation the page asked for.
 //
 // Test builds may name a PDF file every print goes to: the dialog then opens
 // on "Print to File" with that file and answers itself once that printer is
@@ -107,6 +108,10 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self
   auto& shell = *static_cast<WindowShell*>(self);
   auto* watch = new PrintWatch{&shell, share(operation), shell.context().test_print_to};
   if (watch->to_file) webkit_print_operation_set_print_settings(operation, file_print_settings(*watch->to_file).get());
+  auto setup = adopt(gtk_page_setup_new());
+  gtk_page_setup_set_orientation(setup.get(), shell.print_landscape() ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                      : GTK_PAGE_ORIENTATION_PORTRAIT);
+  webkit_print_operation_set_page_setup(operation, setup.get());
   watch->finished_handler = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
                                                report(static_cast<PrintWatch*>(data), std::nullopt);
                                              }),

@@ -82,36 +82,43 @@ function colouredShare(shot, [fx0, fy0, fx1, fy1]) {
   return coloured / all;
 }
 
-test('in the real window: the Print dialog prints the chosen sheet, with its markup, to a PDF', { skip: skip ?? false }, async () => {
+/** Starts the window on the set, prints the typed sheet list through the Print dialog; answers the probe's report and the PDF. */
+async function printInWindow(name, list) {
   const file = path.join(dir, 'Tower.pdf');
   writeSet(file);
-  const printed = path.join(dir, 'printed', 'sheet.pdf');
-  const probe = path.join(dir, 'probe.js');
-  writeFileSync(probe, readFileSync(path.join(here, 'probes/print_probe.js'), 'utf8'));
-  const log = path.join(dir, 'perf.log');
+  const printed = path.join(dir, name, 'sheet.pdf');
+  const probe = path.join(dir, `${name}.js`);
+  writeFileSync(probe, readFileSync(path.join(here, 'probes/print_probe.js'), 'utf8').replace('@LIST@', list));
+  const log = path.join(dir, `${name}.log`);
   const child = spawn(velmoTest, [file], {
     env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
+      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, `config-${name}`),
       VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log, VELMO_TEST_PRINT_TO: printed,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   children.push(child);
-
   const shown = await reported(log, 'probe-printed', 90_000);
+  await stopChild(child);
+  return { shown, printed };
+}
+
+const pageSize = (file) => /Page size:\s+([\d.]+ x [\d.]+) pts/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1];
+
+test('in the real window: the Print dialog prints the chosen sheet, with its markup, to a PDF', { skip: skip ?? false }, async () => {
+  const { shown, printed } = await printInWindow('portrait', '2');
   assert.deepEqual(shown.outcome, { error: null });
   assert.deepEqual(shown.busy, ['Preparing 1 sheet for printing…']);
   assert.deepEqual(shown.alt, ['Sheet 2']);
   assert.equal(shown.title, 'Tower.pdf');
   assert.equal(shown.dialog, null);
-  await stopChild(child);
 
   const info = execFileSync('pdfinfo', [printed], { encoding: 'utf8' });
   assert.match(info, /Pages:\s+1\n/, 'one sheet, one printed page');
+  assert.ok(pageSize(printed).split(' x ').map(Number).reduce((w, h) => w < h), 'a portrait sheet prints on portrait paper');
   // The page holds a picture of the sheet, not the window's own text.
   assert.equal(execFileSync('pdftotext', [printed, '-'], { encoding: 'utf8' }).trim(), '');
-  const picture = path.join(buildDir, 'window-printed-page');
-  execFileSync('pdftoppm', ['-r', '40', '-png', '-singlefile', printed, picture]);
+  execFileSync('pdftoppm', ['-r', '40', '-png', '-singlefile', printed, path.join(buildDir, 'window-printed-page')]);
   const page = parsePpm(execFileSync('pdftoppm', ['-r', '40', '-singlefile', printed], { maxBuffer: 64 << 20 }));
   // The A4 sheet fills the A4 paper: its black bar lies across the lower half
   // (64 % to 73 % down), its upper part is white but for the name and the markup.
@@ -119,4 +126,18 @@ test('in the real window: the Print dialog prints the chosen sheet, with its mar
   assert.ok(darkShare(page, [0.2, 0.8, 0.8, 0.95]) < 0.02, 'below the bar the sheet is white');
   assert.ok(colouredShare(page, [0.5, 0.05, 0.95, 0.35]) > 0.002, 'the rectangle markup is printed in colour');
   assert.ok(colouredShare(page, [0.05, 0.4, 0.45, 0.6]) < 0.001, 'away from the markup nothing is coloured');
+});
+
+test('in the real window: landscape sheets print on landscape paper, one sheet a page', { skip: skip ?? false }, async () => {
+  const { shown, printed } = await printInWindow('landscape', '1, 3');
+  assert.deepEqual(shown.outcome, { error: null });
+  assert.deepEqual(shown.alt, ['Sheet 1', 'Sheet 3']);
+  const info = execFileSync('pdfinfo', [printed], { encoding: 'utf8' });
+  assert.match(info, /Pages:\s+2\n/);
+  const [w, h] = pageSize(printed).split(' x ').map(Number);
+  assert.ok(w > h, `landscape paper (${w} x ${h})`);
+  for (const n of [1, 2]) {
+    const page = parsePpm(execFileSync('pdftoppm', ['-r', '30', '-f', String(n), '-l', String(n), '-singlefile', printed], { maxBuffer: 64 << 20 }));
+    assert.ok(darkShare(page, [0.2, 0.66, 0.8, 0.72]) > 0.9, `the black bar of printed page ${n}`);
+  }
 });

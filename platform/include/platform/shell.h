@@ -115,6 +115,9 @@ class Shell {
   // Ends the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
   virtual const AppContext& context() const = 0;
+  // The paper orientation the next print dialog starts with (no-op without a
+  // window). Main thread or not: the dialog reads it on the main thread.
+  virtual void set_print_landscape(bool) {}
 };
 
 // The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell

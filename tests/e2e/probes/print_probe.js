@@ -1,12 +1,14 @@
 // Runs inside the real velmo window (VELMO_TEST_PROBE, test builds) started
 // with a drawing set and VELMO_TEST_PRINT_TO: adds a rectangle to sheet 2,
-// prints that sheet through the Print dialog as a user would (These: "2",
-// then "Print…"), and reports "probe-printed" with the shell's word on how
-// the print ended and the busy text seen while the sheet was prepared.
+// prints the sheets the test puts in place of `list` through the Print dialog
+// as a user would (These: and the list, then "Print…"), and reports
+// "probe-printed" with the shell's word on how the print ended and the busy
+// text seen while the sheets were prepared.
 // output_window.test.mjs reads the printed PDF back.
 (() => {
   "use strict";
   if (window !== window.top || location.protocol !== "velmo:") return;
+  const list = "@LIST@";
   const shell = window.__SHELL__;
   const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
   const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -31,7 +33,7 @@
     await window.__velmo.actions.addMarkups([{ kind: "rect", page: 1, geom: { t: "rect", r: [330, 80, 200, 150] } }]);
     window.__velmo.setState({ dialog: "print" });
     const dialog = await until(() => document.querySelector('[role="dialog"][aria-label="Print"]'));
-    type(dialog.querySelector('input[aria-label="Sheets to use"]'), "2");
+    type(dialog.querySelector('input[aria-label="Sheets to use"]'), list);
     await delay(100);
     const busy = [];
     const stop = setInterval(() => {

@@ -660,6 +660,8 @@ export const combineFiles = (paths: string[], dest: string) => call<string>('com
 export const nUp = (doc: number, cols: number, rows: number, booklet: boolean, dest: string) =>
   call<string>('n_up', { doc, cols, rows, booklet, dest });
 export const exportText = (doc: number, dest: string) => call<void>('export_text', { doc, dest });
+export const printOrientation = (landscape: boolean) =>
+  callOr<void>('print_orientation', { landscape }, () => undefined);
 
 // ---------------------------------------------------------------------------
 // Settings, files and the app

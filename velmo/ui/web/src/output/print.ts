@@ -86,8 +86,11 @@ export async function printSheets(sheets: readonly number[], dpi: number, includ
     document.body.append(frame);
     const printed = frame.contentDocument;
     if (!printed || !frame.contentWindow) throw new Error('the print frame could not be made');
+    const landscape = allLandscape(doc, sheets);
+    // The system dialog takes its paper orientation from the window, not from the page's style.
+    await engine.printOrientation(landscape).catch(() => undefined);
     printed.open();
-    printed.write(printDocumentHtml(doc.name, pictures, allLandscape(doc, sheets)));
+    printed.write(printDocumentHtml(doc.name, pictures, landscape));
     printed.close();
     await Promise.all([...printed.images].map(loaded));
     setState({ busy: null });
