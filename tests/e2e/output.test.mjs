@@ -214,6 +214,14 @@ test('e-mails a copy through xdg-email with the copy attached', { skip: skip ?? 
   assert.equal(last, 'Copy handed to your mail app');
 });
 
+test('saving every picture of a set drawn only with lines and text says there are none', { skip: skip ?? false }, async () => {
+  const out = folder('saved pictures');
+  await act((dir) => window.__velmo.output.savePictures(dir), out);
+  const last = await act(() => window.__velmo.getState().toasts.at(-1));
+  assert.deepEqual([last.kind, last.title], ['info', 'No pictures to save']);
+  assert.deepEqual(readdirSync(out), []);
+});
+
 test('the export dialog: a bad sheet list disables its button; it looks like a dialog', { skip: skip ?? false }, async () => {
   const page = session.page;
   await act(() => window.__velmo.setState({ dialog: 'exportPages', toasts: [] }));
