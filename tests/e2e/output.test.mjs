@@ -66,10 +66,10 @@ function pngSize(file) {
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }
 
-/** The size pdftoppm gives page `n` (1-based) at 72 dpi: the independent reading of the page's shown box. */
+/** The size pdftoppm gives page `n` (1-based) at 72 dpi from its crop box: the independent reading of the page's shown box. */
 function popplerSize(file, n, folder) {
   const prefix = path.join(folder, `poppler-${n}`);
-  execFileSync('pdftoppm', ['-r', '72', '-png', '-singlefile', '-f', String(n), '-l', String(n), file, prefix]);
+  execFileSync('pdftoppm', ['-r', '72', '-cropbox', '-png', '-singlefile', '-f', String(n), '-l', String(n), file, prefix]);
   return pngSize(`${prefix}.png`);
 }
 
@@ -133,7 +133,7 @@ test('exports three sheets as PNG pictures named after the set and the sheet, ea
   assert.equal(await act(() => window.__velmo.getState().busy), null);
 });
 
-test('an exported picture with markups differs from one without them, and a missing folder stops the export', { skip: skip ?? false }, async () => {
+test('an exported picture with markups differs from one without them, and a folder that cannot be written stops the export', { skip: skip ?? false }, async () => {
   await act(() => window.__velmo.actions.addMarkups([{ kind: 'rect', page: 0, geom: { t: 'rect', r: [600, 400, 500, 300] } }]));
   const withMarks = folder('with');
   const without = folder('without');
@@ -145,11 +145,13 @@ test('an exported picture with markups differs from one without them, and a miss
   // Outside the rectangle's outline the pictures agree: crop both to the sheet's far corner.
   const corner = (f) => execFileSync('convert', [f, '-crop', '400x300+1900+1300', '-format', '%#', 'info:'], { encoding: 'utf8' });
   assert.equal(corner(a), corner(b));
-  const missing = path.join(session.dir, 'no such folder', 'deeper');
-  assert.deepEqual(await act((dir) => window.__velmo.output.exportSheets('jpg', [1], 72, false, dir), missing), []);
+  // A folder that is a file cannot take pictures: the export stops with the back end's words.
+  const notFolder = path.join(session.dir, 'Tower Set.pdf', 'pictures');
+  assert.deepEqual(await act((dir) => window.__velmo.output.exportSheets('jpg', [1], 72, false, dir), notFolder), []);
   const last = await act(() => window.__velmo.getState().toasts.at(-1));
   assert.equal(last.title, 'Export stopped');
-  assert.ok(!existsSync(missing));
+  assert.ok(last.body.length > 0, 'the toast says why');
+  assert.equal(await act(() => window.__velmo.getState().busy), null);
   await act(() => window.__velmo.actions.undo());
 });
 
