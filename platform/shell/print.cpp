@@ -11,6 +11,9 @@
 // listed, so tests can read the printed pages back.
 #include <gtk/gtkunixprint.h>
 
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "shell/window.h"
@@ -55,6 +58,23 @@ GObjectPtr<GtkPrintSettings> file_print_settings(const std::string& path) {
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (uri) gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
   return settings;
+}
+
+// Landscape paper as the default paper turned on its side. WebKit prints a
+// frame onto a page set to the landscape orientation as a blank page, so the
+// paper itself is made wide and the orientation stays portrait.
+GObjectPtr<GtkPageSetup> landscape_page_setup() {
+  auto setup = adopt(gtk_page_setup_new());
+  GtkPaperSize* paper = gtk_paper_size_new(nullptr);
+  double w = gtk_paper_size_get_width(paper, GTK_UNIT_MM), h = gtk_paper_size_get_height(paper, GTK_UNIT_MM);
+  std::string name = std::string(gtk_paper_size_get_name(paper)) + "_wide";
+  std::string shown = std::string(gtk_paper_size_get_display_name(paper)) + " (landscape)";
+  GtkPaperSize* wide = gtk_paper_size_new_custom(name.c_str(), shown.c_str(), std::max(w, h), std::min(w, h), GTK_UNIT_MM);
+  gtk_page_setup_set_paper_size_and_default_margins(setup.get(), wide);
+  gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_paper_size_free(wide);
+  gtk_paper_size_free(paper);
+  return setup;
 }
 
 GtkPrintUnixDialog* shown_print_dialog() {
@@ -108,10 +128,7 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self
   auto& shell = *static_cast<WindowShell*>(self);
   auto* watch = new PrintWatch{&shell, share(operation), shell.context().test_print_to};
   if (watch->to_file) webkit_print_operation_set_print_settings(operation, file_print_settings(*watch->to_file).get());
-  auto setup = adopt(gtk_page_setup_new());
-  gtk_page_setup_set_orientation(setup.get(), shell.print_landscape() ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                      : GTK_PAGE_ORIENTATION_PORTRAIT);
-  webkit_print_operation_set_page_setup(operation, setup.get());
+  if (shell.print_landscape()) webkit_print_operation_set_page_setup(operation, landscape_page_setup().get());
   watch->finished_handler = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
                                                report(static_cast<PrintWatch*>(data), std::nullopt);
                                              }),

@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { parsePpm, reported, startXvfb, stopChild } from './support.mjs';
@@ -82,11 +82,16 @@ function colouredShare(shot, [fx0, fy0, fx1, fy1]) {
   return coloured / all;
 }
 
-/** Starts the window on the set, prints the typed sheet list through the Print dialog; answers the probe's report and the PDF. */
-async function printInWindow(name, list) {
+/**
+ * Starts the window on the set, prints the typed sheet list through the Print
+ * dialog into `name`/sheet.pdf (the folder made first unless `makeFolder` is
+ * false); answers the probe's report and the PDF's path.
+ */
+async function printInWindow(name, list, makeFolder = true) {
   const file = path.join(dir, 'Tower.pdf');
   writeSet(file);
   const printed = path.join(dir, name, 'sheet.pdf');
+  if (makeFolder) mkdirSync(path.dirname(printed), { recursive: true });
   const probe = path.join(dir, `${name}.js`);
   writeFileSync(probe, readFileSync(path.join(here, 'probes/print_probe.js'), 'utf8').replace('@LIST@', list));
   const log = path.join(dir, `${name}.log`);
@@ -136,8 +141,16 @@ test('in the real window: landscape sheets print on landscape paper, one sheet a
   assert.match(info, /Pages:\s+2\n/);
   const [w, h] = pageSize(printed).split(' x ').map(Number);
   assert.ok(w > h, `landscape paper (${w} x ${h})`);
+  execFileSync('pdftoppm', ['-r', '30', '-png', '-f', '1', '-l', '1', '-singlefile', printed, path.join(buildDir, 'window-printed-landscape')]);
   for (const n of [1, 2]) {
     const page = parsePpm(execFileSync('pdftoppm', ['-r', '30', '-f', String(n), '-l', String(n), '-singlefile', printed], { maxBuffer: 64 << 20 }));
     assert.ok(darkShare(page, [0.2, 0.66, 0.8, 0.72]) > 0.9, `the black bar of printed page ${n}`);
   }
+});
+
+test('in the real window: a print the system cannot write is reported to the user', { skip: skip ?? false }, async () => {
+  const { shown, printed } = await printInWindow('nowhere', '2', false);
+  assert.match(shown.outcome.error, /sheet\.pdf.*No such file or directory/);
+  assert.deepEqual(shown.toasts, [['Could not print', shown.outcome.error]]);
+  assert.ok(!existsSync(printed));
 });

@@ -2,8 +2,8 @@
 // with a drawing set and VELMO_TEST_PRINT_TO: adds a rectangle to sheet 2,
 // prints the sheets the test puts in place of `list` through the Print dialog
 // as a user would (These: and the list, then "Print…"), and reports
-// "probe-printed" with the shell's word on how the print ended and the busy
-// text seen while the sheets were prepared.
+// "probe-printed" with the shell's word on how the print ended, the busy
+// text seen while the sheets were prepared and the toasts shown after.
 // output_window.test.mjs reads the printed PDF back.
 (() => {
   "use strict";
@@ -43,6 +43,8 @@
     [...dialog.querySelectorAll("button")].find((b) => b.textContent === "Print…").click();
     const outcome = await finished;
     clearInterval(stop);
+    // The page's own listener shows the outcome too; let it run.
+    await delay(200);
     const frame = document.querySelector('iframe[data-print="sheets"]');
     await report("probe-printed", {
       outcome,
@@ -50,6 +52,7 @@
       alt: frame ? [...frame.contentDocument.images].map((i) => i.alt) : null,
       title: frame ? frame.contentDocument.title : null,
       dialog: window.__velmo.getState().dialog,
+      toasts: window.__velmo.getState().toasts.map((t) => [t.title, t.body]),
     });
   }
 
