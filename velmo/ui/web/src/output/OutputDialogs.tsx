@@ -8,6 +8,7 @@ import { DEFAULT_EXPORT_DPI, EXPORT_FORMATS, EXPORT_RESOLUTIONS, exportSheets, t
 import { NUP_CHOICES, nUp, type NUpChoice } from './nup';
 import { DEFAULT_PRINT_DPI, PRINT_QUALITIES, printSheets, watchPrints } from './print';
 import { useSheetChooser } from './SheetChooser';
+import './output.css';
 import { splitGroups, splitInto, type SplitWay } from './split';
 
 const closeDialog = () => setState({ dialog: null, presetPages: null });
