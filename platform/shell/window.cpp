@@ -132,6 +132,7 @@ void WindowShell::build_window() {
                               config.min_height > 0 ? config.min_height : -1);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (config.drag_drop) connect_file_drops(view_, *this);
+  connect_printing(view_, *this);
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto& shell = *static_cast<WindowShell*>(self);

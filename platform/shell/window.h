@@ -2,6 +2,8 @@
 // the app's page, kept to one instance per identifier.
 #pragma once
 
+#include <atomic>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,6 +26,8 @@ class WindowShell final : public Shell {
   void present_main_window() override;
   void exit(int code) override;
   const AppContext& context() const override { return context_; }
+  void set_print_landscape(bool landscape) override { print_landscape_ = landscape; }
+  bool print_landscape() const { return print_landscape_; }
 
   // For the window's parts. Null once the window is gone.
   GtkWindow* window() const { return window_; }
@@ -66,6 +70,7 @@ class WindowShell final : public Shell {
   bool started_ = false;
   int exit_code_ = 0;
   Press last_press_;
+  std::atomic<bool> print_landscape_ = false;
   struct Size {
     int width = -1, height = -1;
     bool maximized = false;
@@ -77,6 +82,7 @@ class WindowShell final : public Shell {
 void register_schemes(WebKitWebContext* context, WindowShell& shell);
 WebKitWebView* create_web_view(WebKitWebContext* context, WindowShell& shell);
 void connect_file_drops(WebKitWebView* view, WindowShell& shell);
+void connect_printing(WebKitWebView* view, WindowShell& shell);
 CommandGroup window_group(WindowShell& shell);
 CommandGroup dialog_group(WindowShell& shell);
 

@@ -56,6 +56,8 @@ Body edit_pages;
 Body find_fields, list_fields, list_stamps, stamp_spec;
 // Text recognition (commands_ocr.cpp).
 Body ocr_page, scan_region;
+// Printing (commands_print.cpp).
+Body print_orientation;
 
 }  // namespace commands
 }  // namespace velmo::shell

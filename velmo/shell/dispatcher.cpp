@@ -65,6 +65,7 @@ constexpr std::array kCommands = {
     Command{"page_words", Async, c::page_words},
     Command{"paths_exist", Sync, c::paths_exist},
     Command{"perf_report", Sync, c::perf_report},
+    Command{"print_orientation", Sync, c::print_orientation},
     Command{"redact_regex_error", Sync, c::redact_regex_error},
     Command{"redaction_marks", Async, c::redaction_marks},
     Command{"redaction_report", Async, c::redaction_report},

@@ -189,6 +189,11 @@ int run(std::string_view identifier, int argc, char** argv) {
   }
   GeneratedContext& ctx = *built;
   if (is_test_identifier(identifier)) add_test_probe(ctx.app);
+  // Test builds: VELMO_TEST_PRINT_TO names the PDF file prints go to.
+  if (is_test_identifier(identifier)) {
+    auto print_to = process_env("VELMO_TEST_PRINT_TO");
+    if (print_to && !print_to->empty()) ctx.app.test_print_to = *print_to;
+  }
 
   // The test host serves the page to a browser; it needs no display or web view.
   std::optional<std::string> host_address;

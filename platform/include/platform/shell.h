@@ -96,6 +96,9 @@ struct AppContext {
   // Test builds only: script sources the window adds to every frame of the
   // page at document end, so end-to-end tests can act from inside it.
   std::vector<std::string> test_user_scripts;
+  // Test builds only: a PDF file every print of the page goes to, through the
+  // print dialog answered by itself.
+  std::optional<std::string> test_print_to;
 };
 
 // The running shell, as the app's set-up step and commands see it.
@@ -112,6 +115,9 @@ class Shell {
   // Ends the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
   virtual const AppContext& context() const = 0;
+  // The paper orientation the next print dialog starts with (no-op without a
+  // window). Main thread or not: the dialog reads it on the main thread.
+  virtual void set_print_landscape(bool) {}
 };
 
 // The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell

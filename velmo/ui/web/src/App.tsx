@@ -14,6 +14,7 @@ import { OnboardingHost } from './settings/Onboarding';
 import { SettingsDialogHost } from './settings/SettingsDialog';
 import { PageDialogHost } from './PageDialogs';
 import { DocToolDialogs } from './DocToolDialogs';
+import { OutputDialogs } from './output/OutputDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
@@ -56,6 +57,7 @@ export function App() {
         <PaletteHost />
         <SigningDialogs />
         <FormDialogs />
+        <OutputDialogs />
         <MenuHost />
         <Presenter />
         <CustomiseDialogHost />

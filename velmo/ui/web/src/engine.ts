@@ -154,6 +154,8 @@ export interface PictureOverlay {
 }
 
 export type PictureFormat = 'png' | 'jpg';
+/** Pictures written to files may also be TIFF. */
+export type ExportFormat = PictureFormat | 'tif';
 
 export interface SearchHit {
   page: number;
@@ -491,7 +493,7 @@ export const exportPagePicture = (
   page: number,
   scale: number,
   overlays: PictureOverlay[],
-  format: PictureFormat,
+  format: ExportFormat,
   dest: string,
 ) => call<string>('export_page_picture', { doc, page, scale, overlays, format, dest });
 
@@ -658,6 +660,8 @@ export const combineFiles = (paths: string[], dest: string) => call<string>('com
 export const nUp = (doc: number, cols: number, rows: number, booklet: boolean, dest: string) =>
   call<string>('n_up', { doc, cols, rows, booklet, dest });
 export const exportText = (doc: number, dest: string) => call<void>('export_text', { doc, dest });
+export const printOrientation = (landscape: boolean) =>
+  callOr<void>('print_orientation', { landscape }, () => undefined);
 
 // ---------------------------------------------------------------------------
 // Settings, files and the app

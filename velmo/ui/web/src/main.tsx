@@ -10,6 +10,7 @@ import * as pages from './pages';
 import * as find from './find';
 import * as stamps from './stamps/signing';
 import * as forms from './forms/forms';
+import * as output from './output';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
@@ -33,6 +34,7 @@ declare global {
       find?: typeof find;
       stamps?: typeof stamps;
       forms?: typeof forms;
+      output?: typeof output;
     };
   }
 }
@@ -42,6 +44,7 @@ window.__velmo = { getState, setState, actions, view, focusRect, engine, markup,
 window.__velmo.find = find;
 window.__velmo.stamps = stamps;
 window.__velmo.forms = forms;
+window.__velmo.output = output;
 
 // The theme follows the store from the first frame on.
 let stopTheme = applyTheme(getState().theme);

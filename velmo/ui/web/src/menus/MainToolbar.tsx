@@ -1,6 +1,7 @@
 // The main toolbar: the rail toggle, modes, sheet and zoom controls, undo and
 // redo, the list and panel toggles, and the Save, Export review and (in a
 // narrow window) More menus. Controls drop out as the window narrows.
+import { copyPicture as copySheetPicture } from '../output/copy';
 import type { MouseEvent, ReactNode } from 'react';
 import { redo, save, saveAs, saveCopy, setDocView, showHistory, toggleList, togglePanel, undo, afterCommits, emailCopy } from '../actions';
 import { Icon } from '../ContextMenu';
@@ -18,7 +19,6 @@ import { DropButton, type DropEntry } from './DropMenu';
 const lower = (label: string | null) => (label ? ` ${label.toLowerCase()}` : '');
 
 /** Copying the sheet as a picture comes with printing and export. */
-const copyPicture = () => whenReady('print', () => {});
 
 function saveEntries(mail: boolean): DropEntry[] {
   return [
@@ -41,7 +41,7 @@ function exportEntries(long: boolean): DropEntry[] {
     { id: 'copy', label: 'PDF with markups (a copy)', icon: 'sheet', run: () => void saveCopy() },
     { id: 'sheets', label: 'Sheets as pictures or text…', icon: 'export', run: () => openDialog('exportPages', 'exportPages') },
     { id: 'print', label: 'Print…', icon: 'printer', hint: 'Ctrl P', run: () => openDialog('print', 'print') },
-    { id: 'copy-picture', label: 'Copy sheet as a picture', icon: 'sheet', run: copyPicture },
+    { id: 'copy-picture', label: 'Copy sheet as a picture', icon: 'sheet', run: () => void copySheetPicture() },
   ];
 }
 

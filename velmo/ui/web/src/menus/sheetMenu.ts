@@ -1,5 +1,6 @@
 // The sheet menu: a right click on a sheet (in the sheet view, or on a page of
 // the document view) offers signing, copying, printing and the view switch.
+import { copyPicture, copyText } from '../output/copy';
 import { setDocView, showHistory } from '../actions';
 import { whenReady } from '../features';
 import type { MenuEntry } from '../ContextMenu';
@@ -13,16 +14,14 @@ function selectionOn(d: DocState, page: number): boolean {
   return d.markups.some((m) => chosen.has(m.id as number) && m.page === page);
 }
 
-/** Copying pictures and text of a sheet comes with printing and export. */
-const sheetCopy = () => whenReady('print', () => {});
 
 export function sheetMenuItems(d: DocState, page: number, at: { x: number; y: number }): MenuEntry[] {
   const onSel = selectionOn(d, page);
   return [
     { id: 'sign', label: 'Sign or add initials…', icon: 'signature', run: () => openDialog('sign', 'sign') },
     'separator',
-    { id: 'copy-picture', label: onSel ? 'Copy selected area as a picture' : 'Copy sheet as a picture', icon: 'image', run: sheetCopy },
-    { id: 'copy-text', label: onSel ? 'Copy text under the selection' : 'Copy sheet text', icon: 'copy', run: sheetCopy },
+    { id: 'copy-picture', label: onSel ? 'Copy selected area as a picture' : 'Copy sheet as a picture', icon: 'image', run: () => void copyPicture() },
+    { id: 'copy-text', label: onSel ? 'Copy text under the selection' : 'Copy sheet text', icon: 'copy', run: () => void copyText() },
     'separator',
     { id: 'print', label: 'Print…', icon: 'printer', hint: 'Ctrl P', run: () => openDialog('print', 'print') },
     { id: 'export', label: 'Export sheets…', icon: 'export', run: () => openDialog('exportPages', 'exportPages') },

@@ -57,7 +57,7 @@ import { togglePagesView } from '../pagesview/pagesViewActions';
 import { resetToolStyles, showToolStyle } from '../panels/styleActions';
 import { readAloud, stopReading } from '../speech';
 import { activeDoc, getState, setState, type AppState } from '../store';
-import { copyText } from '../textSelection';
+import { copyPicture, copyText } from '../output/copy';
 import { setTheme } from '../theme';
 import { fitSheet, fitWidth, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from '../view';
 import { checkForUpdatesNow } from '../settings/updates';
@@ -341,7 +341,7 @@ export const COMMANDS: readonly PaletteCommand[] = [
     title: 'Copy as a picture (the sheet, or the selected area)',
     group: 'Edit',
     needsDoc: true,
-    run: () => whenReady('print', () => {}),
+    run: () => void copyPicture(),
   },
   { id: 'copy-text', title: 'Copy text (the sheet, or under the selection)', group: 'Edit', needsDoc: true, run: () => void copyText() },
   { id: 'select', title: 'Select', group: 'Edit', keys: 'V', needsDoc: true, run: () => setTool('select') },

@@ -1,0 +1,151 @@
+// Printing from the page. A frame of the page that calls print() gets
+// WebKit's own GTK print dialog for that frame; the shell watches the job it
+// starts and tells the page how it ended with the event
+// "shell:print-finished" ({"error": null} or {"error": text}). A job that
+// neither finishes nor fails within two minutes of the dialog's Print is
+// reported as "printing timed out". A cancelled dialog reports nothing. The
+// dialog starts on the orientation the page asked for.
+//
+// Test builds may name a PDF file every print goes to: the dialog then opens
+// on "Print to File" with that file and answers itself once that printer is
+// listed, so tests can read the printed pages back.
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/window.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr guint kPrintTimeLimitSeconds = 120;
+constexpr guint kDialogPollMs = 100;
+
+// One print, from the page's request until its outcome is reported.
+struct PrintWatch {
+  WindowShell* shell = nullptr;
+  GObjectPtr<WebKitPrintOperation> operation;
+  std::optional<std::string> to_file;
+  GtkPrintUnixDialog* dialog = nullptr;  // owned by WebKit while it is shown
+  gulong finished_handler = 0, failed_handler = 0, response_handler = 0;
+  guint poll_source = 0, limit_source = 0;
+};
+
+void end_watch(PrintWatch* watch) {
+  if (watch->poll_source) g_source_remove(watch->poll_source);
+  if (watch->limit_source) g_source_remove(watch->limit_source);
+  if (watch->dialog && watch->response_handler) g_signal_handler_disconnect(watch->dialog, watch->response_handler);
+  if (watch->finished_handler) g_signal_handler_disconnect(watch->operation.get(), watch->finished_handler);
+  if (watch->failed_handler) g_signal_handler_disconnect(watch->operation.get(), watch->failed_handler);
+  delete watch;
+}
+
+void report(PrintWatch* watch, std::optional<std::string> error) {
+  nlohmann::json payload{{"error", error ? nlohmann::json(*error) : nlohmann::json()}};
+  watch->shell->emit("shell:print-finished", payload.dump());
+  end_watch(watch);
+}
+
+// Settings that send the job to GTK's file printer, writing a PDF at `path`.
+GObjectPtr<GtkPrintSettings> file_print_settings(const std::string& path) {
+  auto settings = adopt(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), "Print to File");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (uri) gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  return settings;
+}
+
+// Landscape paper as the default paper turned on its side. WebKit prints a
+// frame onto a page set to the landscape orientation as a blank page, so the
+// paper itself is made wide and the orientation stays portrait.
+GObjectPtr<GtkPageSetup> landscape_page_setup() {
+  auto setup = adopt(gtk_page_setup_new());
+  GtkPaperSize* paper = gtk_paper_size_new(nullptr);
+  double w = gtk_paper_size_get_width(paper, GTK_UNIT_MM), h = gtk_paper_size_get_height(paper, GTK_UNIT_MM);
+  std::string name = std::string(gtk_paper_size_get_name(paper)) + "_wide";
+  std::string shown = std::string(gtk_paper_size_get_display_name(paper)) + " (landscape)";
+  GtkPaperSize* wide = gtk_paper_size_new_custom(name.c_str(), shown.c_str(), std::max(w, h), std::min(w, h), GTK_UNIT_MM);
+  gtk_page_setup_set_paper_size_and_default_margins(setup.get(), wide);
+  gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_paper_size_free(wide);
+  gtk_paper_size_free(paper);
+  return setup;
+}
+
+GtkPrintUnixDialog* shown_print_dialog() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkPrintUnixDialog* found = nullptr;
+  for (GList* item = toplevels; item && !found; item = item->next)
+    if (GTK_IS_PRINT_UNIX_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      found = GTK_PRINT_UNIX_DIALOG(item->data);
+  g_list_free(toplevels);
+  return found;
+}
+
+void on_dialog_response(GtkDialog*, gint response, gpointer data) {
+  auto* watch = static_cast<PrintWatch*>(data);
+  g_signal_handler_disconnect(watch->dialog, watch->response_handler);
+  watch->response_handler = 0;
+  watch->dialog = nullptr;
+  if (response != GTK_RESPONSE_OK) {
+    end_watch(watch);
+    return;
+  }
+  watch->limit_source = g_timeout_add_seconds(kPrintTimeLimitSeconds, +[](gpointer data) -> gboolean {
+    auto* watch = static_cast<PrintWatch*>(data);
+    watch->limit_source = 0;
+    report(watch, "printing timed out");
+    return G_SOURCE_REMOVE;
+  }, watch);
+}
+
+// Runs inside the dialog's own loop: finds the dialog WebKit shows, follows
+// its answer, and in the print-to-file mode answers it.
+gboolean poll_for_dialog(gpointer data) {
+  auto* watch = static_cast<PrintWatch*>(data);
+  if (!watch->dialog) {
+    watch->dialog = shown_print_dialog();
+    if (!watch->dialog) return G_SOURCE_CONTINUE;
+    watch->response_handler = g_signal_connect(watch->dialog, "response", G_CALLBACK(on_dialog_response), watch);
+  }
+  if (!watch->to_file) {
+    watch->poll_source = 0;
+    return G_SOURCE_REMOVE;
+  }
+  GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(watch->dialog);
+  if (!printer || !gtk_printer_is_virtual(printer)) return G_SOURCE_CONTINUE;
+  watch->poll_source = 0;
+  gtk_dialog_response(GTK_DIALOG(watch->dialog), GTK_RESPONSE_OK);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
+  auto& shell = *static_cast<WindowShell*>(self);
+  auto* watch = new PrintWatch{&shell, share(operation), shell.context().test_print_to};
+  if (watch->to_file) webkit_print_operation_set_print_settings(operation, file_print_settings(*watch->to_file).get());
+  if (shell.print_landscape()) webkit_print_operation_set_page_setup(operation, landscape_page_setup().get());
+  watch->finished_handler = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+                                               report(static_cast<PrintWatch*>(data), std::nullopt);
+                                             }),
+                                             watch);
+  watch->failed_handler = g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                                             report(static_cast<PrintWatch*>(data), std::string(error->message));
+                                           }),
+                                           watch);
+  watch->poll_source = g_timeout_add(kDialogPollMs, poll_for_dialog, watch);
+  // WebKit goes on to show its dialog for the frame that asked.
+  return FALSE;
+}
+
+}  // namespace
+
+void connect_printing(WebKitWebView* view, WindowShell& shell) {
+  g_signal_connect(view, "print", G_CALLBACK(on_print), &shell);
+}
+
+}  // namespace platform::detail
