@@ -23,6 +23,8 @@ import { ModeButtons, ToolBar } from './markup/ToolBar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
 import { OcrDialogHost, ScanOffer } from './OcrDialog';
+import { RedactBar } from './redact/RedactBar';
+import { RedactDialogs } from './redact/RedactDialogs';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -40,6 +42,7 @@ export function App() {
         <PageDialogHost />
         <OcrDialogHost />
         <DocToolDialogs />
+        <RedactDialogs />
         <MenuHost />
         <Busy />
       </div>
@@ -86,6 +89,7 @@ function Workspace({ doc }: { doc: DocState }) {
             <FindPanel doc={doc} />
             <ReadingBar />
             <ScanOffer doc={doc} />
+            <RedactBar doc={doc} />
           </div>
           <MarkupListHost doc={doc} />
         </div>

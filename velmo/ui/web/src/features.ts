@@ -81,7 +81,7 @@ const READY: Record<Feature, boolean> = {
   sanitize: false,
   flatten: false,
   details: false,
-  redact: false,
+  redact: true,
   forms: false,
   editText: false,
   readingModes: false,

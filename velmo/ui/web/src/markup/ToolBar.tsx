@@ -65,6 +65,20 @@ function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
   );
 }
 
+function RedactToolButton({ tool }: { tool: string }) {
+  return (
+    <button
+      type="button"
+      className="m-btn sm tool-button"
+      data-tool="redact"
+      aria-pressed={tool === 'redact' || tool === 'redacttext'}
+      {...featureControl('redact', 'Redact: mark areas or text to remove', () => setTool('redact'))}
+    >
+      Redact
+    </button>
+  );
+}
+
 export function ToolBar({ doc }: { doc: DocState }) {
   const mode = useStore((s) => s.mode);
   const tool = useStore((s) => s.tool);
@@ -107,6 +121,7 @@ function ToolRow({
       {(mode === 'markup' ? MARKUP_TOOLS : MEASURE_TOOLS).map((t) => (
         <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
+      {mode === 'markup' && <RedactToolButton tool={tool} />}
       <span className="toolbar-sep" />
       {mode === 'measure' && (
         <>
