@@ -52,7 +52,7 @@ function Bar({ doc, tool }: { doc: DocState; tool: string }) {
           </button>
         ))}
       </div>
-      <span className="redact-count" data-count>
+      <span className="redact-count" data-count title={redactHint(tool)}>
         <span className="redact-swatch" style={{ borderColor: MARK_COLOUR }} />
         {count}
       </span>
