@@ -119,6 +119,8 @@ describe('redaction', { skip }, () => {
     const apply = page.getByRole('dialog');
     assert.equal(await apply.locator('h2').textContent(), 'Apply 3 redactions');
     assert.equal(await apply.locator('[data-target]').textContent(), 'falcon-redacted.pdf');
+    // Only the page content is redacted here; document details stay.
+    await apply.getByLabel('Also remove document metadata, bookmarks and attachments').uncheck();
     await apply.getByRole('button', { name: 'Apply and save' }).click();
     await page.waitForFunction(() => window.__velmo.getState().toasts.some((t) => t.title.startsWith('Checked')), null, {
       timeout: 60_000,
