@@ -17,10 +17,10 @@ const velmoTest = path.join(buildDir, 'velmo-test');
 const skip = existsSync(velmoTest) ? false : `no ${velmoTest}`;
 
 const LINES = [
-  [72, 760, 'Project Falcon budget review'],
-  [72, 700, 'Contact jane.doe@example.com for access'],
-  [72, 640, 'Card 4000 0000 0000 0002 on file'],
-  [72, 580, 'Card 4000 0000 0000 0003 is not valid'],
+  [72, 460, 'Project Falcon budget review'],
+  [72, 400, 'Contact jane.doe@example.com for access'],
+  [72, 340, 'Card 4000 0000 0000 0002 on file'],
+  [72, 280, 'Card 4000 0000 0000 0003 is not valid'],
 ];
 
 /** An A4 sheet with the lines above in Helvetica. */
@@ -91,7 +91,10 @@ describe('redaction', { skip }, () => {
     await page.mouse.down();
     await page.mouse.move(x1, y1, { steps: 8 });
     await page.mouse.up();
-    await page.waitForFunction(() => document.querySelector('[data-count]')?.textContent === '1 marked');
+    await page.waitForFunction(() => document.querySelector('[data-count]')?.textContent === '1 marked').catch(async (e) => {
+      await page.screenshot({ path: path.join(buildDir, 'redact-drag-failed.png') });
+      throw e;
+    });
     const undoLabel = await page.evaluate(() => {
       const s = window.__velmo.getState();
       return s.docs.find((d) => d.id === s.active).meta.undoLabel;
