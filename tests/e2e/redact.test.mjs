@@ -112,6 +112,13 @@ describe('redaction', { skip }, () => {
     await page.waitForFunction(() => document.querySelector('[data-count]')?.textContent === '3 marked');
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="redact-marks"] [data-mark]').length === 3);
 
+    // The two marks of the search are one step: one undo takes both off, redo brings both back.
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(() => document.querySelector('[data-count]')?.textContent === '1 marked');
+    await page.keyboard.press('Control+y');
+    await page.waitForFunction(() => document.querySelector('[data-count]')?.textContent === '3 marked');
+
     const before = path.join(buildDir, 'redact-before-apply.png');
     await page.getByTestId('sheet-view').screenshot({ path: before });
     assert.ok(statSync(before).size > 10_000, `a screenshot of the marked sheet at ${before}`);

@@ -324,13 +324,20 @@ TEST(EditPages, RefusedEditsChangeNothingAndTheNextEditWorks) {
 TEST(EditPages, KindsNotBuiltYetSayTheyAreNotAvailableAfterTheirChecks) {
   Drawing d("later-kinds");
   const Drawing::State before = d.state();
-  for (const char* edit : {R"({"kind":"flatten"})", R"({"kind":"removeRedactions"})",
+  for (const char* edit : {R"({"kind":"flatten"})",
                            R"({"kind":"shrinkImages","shrink":{"dpi":1200,"quality":80}})",
                            R"({"kind":"setInfo","info":{"title":"t","author":"a","subject":"s","keywords":"k"}})"}) {
     const std::string message = d.refused(edit);
     EXPECT_NE(message.find("is not available in this version of Velmo yet."), std::string::npos) << edit;
     expect_same_state(d.state(), before);
   }
+}
+
+TEST(EditPages, RemovingRedactionMarksFromADrawingWithoutAnyChangesNothing) {
+  Drawing d("no-marks");
+  const Drawing::State before = d.state();
+  EXPECT_EQ(d.refused(R"({"kind":"removeRedactions"})"), "There are no redaction marks.");
+  expect_same_state(d.state(), before);
 }
 
 TEST(EditPages, AttachmentSizeIsJudgedBeforeAnythingElse) {

@@ -349,6 +349,19 @@ TEST(FindAndRedact, MarksSitOnTheWordsAsPopplerPlacesThem) {
   }
 }
 
+TEST(FindAndRedact, ThreePlacesFoundAreOneStepThatOneUndoTakesOff) {
+  Drawing d("redact-three", pdf_with_pages({{line_at(72, 700, "secret") + line_at(72, 600, "Secret SECRET"), kA4}}));
+  d.ok(R"({"kind":"addRedactions","items":[{"uid":1,"rects":[[300,300,20,20]],"label":null}]})");
+  EXPECT_EQ(d.ok(R"({"kind":"findAndRedact","find":{"query":"secret","regex":false,"matchCase":false,)"
+                 R"("wholeWord":true,"patterns":[]},"label":null})"),
+            "Mark 3 for redaction");
+  EXPECT_EQ(d.marks().size(), 4u);
+  EXPECT_EQ(d.travel(-1), "Mark for redaction");
+  EXPECT_EQ(d.marks().size(), 1u);
+  EXPECT_EQ(d.travel(1), "Mark 3 for redaction");
+  EXPECT_EQ(d.marks().size(), 4u);
+}
+
 TEST(FindAndRedact, AMatchAcrossTwoLinesGivesOneRectanglePerLine) {
   Drawing d("redact-lines", pdf_with_pages({{line_at(72, 700, "Ref 1234") + line_at(72, 660, "5678 end"), kA4}}));
   EXPECT_EQ(d.ok(R"({"kind":"findAndRedact","find":{"query":"1234\\s+5678","regex":true,"matchCase":false,)"
