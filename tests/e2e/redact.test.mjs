@@ -127,8 +127,9 @@ describe('redaction', { skip }, () => {
     await session.clearToasts();
     await bar().getByRole('button', { name: 'Apply…' }).click();
     const apply = page.getByRole('dialog');
-    assert.equal(await apply.locator('h2').textContent(), 'Apply 3 redactions');
-    assert.equal(await apply.locator('[data-target]').textContent(), 'falcon-redacted.pdf');
+    // The dialog reads the marks and names the new file as it opens.
+    await page.waitForFunction(() => document.querySelector('[role="dialog"] h2')?.textContent === 'Apply 3 redactions');
+    await page.waitForFunction(() => document.querySelector('[data-target]')?.textContent === 'falcon-redacted.pdf');
     // Only the page content is redacted here; document details stay.
     await apply.getByLabel('Also remove document metadata, bookmarks and attachments').uncheck();
     await apply.getByRole('button', { name: 'Apply and save' }).click();
