@@ -15,6 +15,8 @@
 #include "velmo/edit/jobs/marks_jobs.h"
 #include "velmo/edit/jobs/new_page_jobs.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
+#include "velmo/edit/jobs/redaction_jobs.h"
+#include "velmo/edit/jobs/redaction_jobs_markups.h"
 #include "velmo/edit/jobs/stamp_jobs.h"
 #include "velmo/edit/write_guard.h"
 #include "velmo/markup/store/remap.h"
@@ -260,16 +262,40 @@ class KindStep {
   EditResult operator()(kind::AddRedactions& e) {
     auto items = kept_redaction_items(std::move(e.items));
     if (!items) return fail(std::move(items.error()));
-    return fail(not_available("Marking for redaction"));
+    return send([items = std::move(*items)](DocLookup f) { return add_redactions_job(std::move(f), items); });
   }
   EditResult operator()(kind::FindAndRedact& e) {
     auto label = check_find_and_redact(e.find, e.label);
     if (!label) return fail(std::move(label.error()));
-    return fail(not_available("Finding and marking for redaction"));
+    return send([find = std::move(e.find), label = std::move(*label)](DocLookup f) {
+      return find_and_redact_job(std::move(f), find, label);
+    });
   }
-  EditResult operator()(kind::Unmark&) { return fail(not_available("Removing redaction marks")); }
-  EditResult operator()(kind::RemoveRedactions&) { return fail(not_available("Removing redaction marks")); }
-  EditResult operator()(kind::ApplyRedactions&) { return fail(not_available("Applying redactions")); }
+  EditResult operator()(kind::Unmark& e) {
+    return send([uid = e.uid, id = std::move(e.id)](DocLookup f) { return unmark_job(std::move(f), uid, id); });
+  }
+  EditResult operator()(kind::RemoveRedactions&) {
+    return send([](DocLookup f) { return remove_redactions_job(std::move(f)); });
+  }
+  EditResult operator()(kind::ApplyRedactions& e) {
+    auto marks = run_job<std::vector<doc::redact::RedactionMark>>(
+        context_.engine, doc_, [](DocLookup f) { return list_marks_for_apply_job(std::move(f)); });
+    if (!marks) return fail(std::move(marks.error()));
+    if (marks->empty()) return fail(kNoRedactionMarks);
+    std::shared_ptr<const pdf::RedactionInput> texts;
+    std::vector<std::uint32_t> removed;
+    {
+      std::lock_guard lock(context_.sessions.lock);
+      const DocSession* session = markup::find_session(context_.sessions, doc_);
+      if (!session) return fail(std::string(markup::closed_text));
+      removed = markups_touching_marks(*session, marks_to_rects(*marks), context_.units);
+      texts = std::make_shared<const pdf::RedactionInput>(markup_texts(session->store.markups, removed));
+    }
+    cleanup = MarkupCleanup{MarkupCleanup::RemoveIds{std::move(removed)}, false};
+    return send([texts = std::move(texts), color = e.color, clean = e.clean](DocLookup f) {
+      return apply_redactions_job(std::move(f), texts, color, clean);
+    });
+  }
 
   std::optional<MarkupCleanup> cleanup;  // set by the kinds that remove or reset markups
 

@@ -7,7 +7,7 @@
 #include "velmo/shell/commands.h"
 #include "velmo/shell/file_io.h"
 #include "velmo/shell/json/path.h"
-#include "velmo/shell/redact_regex.h"
+#include "velmo/doc/redact/redact_regex.h"
 #include "velmo/shell/snap_layout.h"
 #include "velmo/shell/system_commands.h"
 #include "velmo/shell/system_open.h"
@@ -82,7 +82,7 @@ platform::Reply redact_regex_error(CommandEnv&, const json::JsonValue& args) {
   auto source = in.get<std::string>("source");
   auto match_case = in.get<bool>("matchCase");
   if (!in) return in.error();
-  return json_reply(optional_text(shell::redact_regex_error(*source, *match_case)));
+  return json_reply(optional_text(doc::redact::redact_regex_error(*source, *match_case)));
 }
 
 platform::Reply reveal(CommandEnv&, const json::JsonValue& args) {

@@ -33,6 +33,8 @@ import { FindPanel, ReadingBar } from './FindBar';
 import { OcrDialogHost, ScanOffer } from './OcrDialog';
 import { SigningDialogs } from './stamps/SigningDialogs';
 import { FormDialogs, FormOffer } from './forms/FormOffer';
+import { RedactBar } from './redact/RedactBar';
+import { RedactDialogs } from './redact/RedactDialogs';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
 
 export function App() {
@@ -58,6 +60,7 @@ export function App() {
         <SigningDialogs />
         <FormDialogs />
         <OutputDialogs />
+        <RedactDialogs />
         <MenuHost />
         <Presenter />
         <CustomiseDialogHost />
@@ -101,6 +104,7 @@ function Workspace({ doc }: { doc: DocState }) {
             <ReadingBar />
             <ScanOffer doc={doc} />
             <FormOffer doc={doc} />
+            <RedactBar doc={doc} />
           </div>
           <MarkupListHost doc={doc} />
         </div>

@@ -81,7 +81,7 @@ const READY: Record<Feature, boolean> = {
   sanitize: true,
   flatten: true,
   details: true,
-  redact: false,
+  redact: true,
   forms: true,
   editText: false,
   readingModes: true,

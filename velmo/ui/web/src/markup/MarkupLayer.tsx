@@ -2,6 +2,8 @@
 // drawing tools make new ones, the select tool picks, moves and reshapes them.
 // Gestures the layer does not take (pans, link clicks) go on to the sheet view.
 import { noteDrawing } from '../drawingNow';
+import { markAreas } from '../redact/redaction';
+import { RedactMarks } from '../redact/RedactMarks';
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
@@ -248,6 +250,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     setDrawing(o.drawing);
     if (o.info) toast('info', o.info[0], o.info[1]);
     if (o.calibrate) setState({ calibrate: { doc: doc.id, page: doc.page, a: o.calibrate[0], b: o.calibrate[1] } });
+    if (o.redact) void markAreas(doc, doc.page, o.redact);
     if (o.drawing) {
       previewDrawing(o.drawing, shift);
       return;
@@ -555,6 +558,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         {reshaping && !previews.some((m) => idOf(m) === reshaping.id) && (
           <Outline geom={reshaping.geom} kind={reshaping.kind} sx={sx} />
         )}
+        <RedactMarks doc={doc} x={view.x} y={view.y} zoom={zoom} />
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
         {selectedOnPage.map((m) => {
             const preview = previewsShown.find((p) => idOf(p) === idOf(m));

@@ -67,6 +67,20 @@ function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
   );
 }
 
+function RedactToolButton({ tool }: { tool: string }) {
+  return (
+    <button
+      type="button"
+      className="m-btn sm tool-button"
+      data-tool="redact"
+      aria-pressed={tool === 'redact' || tool === 'redacttext'}
+      {...featureControl('redact', 'Redact: mark areas or text to remove', () => setTool('redact'))}
+    >
+      Redact
+    </button>
+  );
+}
+
 export function ToolBar({ doc }: { doc: DocState }) {
   const mode = useStore((s) => s.mode);
   const tool = useStore((s) => s.tool);
@@ -114,6 +128,7 @@ function ToolRow({
           Sign
         </button>
       )}
+      {mode === 'markup' && <RedactToolButton tool={tool} />}
       <span className="toolbar-sep" />
       {mode === 'markup' && tool === 'stamp' && <StampOptions />}
       {mode === 'measure' && (

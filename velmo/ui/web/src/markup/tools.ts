@@ -108,6 +108,8 @@ export interface Outcome {
   info?: [string, string];
   /** Calibration of the two points of a line. */
   calibrate?: [Point, Point];
+  /** Areas to mark for redaction on the page. */
+  redact?: Rect[];
 }
 
 const keep = (drawing: Drawing | null): Outcome => ({ drawing });
@@ -202,7 +204,18 @@ function releaseBox(d: Extract<Drawing, { type: 'box' }>, ctx: Context): Outcome
     return add('text', { t: 'box', r: tiny ? defaultTextBox(d.a, ctx.pageW) : r, tip: null, knee: null }, '');
   }
   if (tiny) return keep(null);
-  if (d.tool === 'redact' || d.tool === 'redacttext') return keep(null);
+  if (d.tool === 'redact') return thin ? keep(null) : { drawing: null, redact: [r] };
+  if (d.tool === 'redacttext') {
+    const words = (ctx.words(r) ?? []).map((w): Rect => [w[0] - 0.5, w[1] - 0.5, w[2] + 1, w[3] + 1]);
+    if (words.length) return { drawing: null, redact: words };
+    return {
+      drawing: null,
+      info: [
+        'No text there',
+        'Drag across the sheet\'s own text, or choose Area to mark any part of the sheet. Scanned sheets have no text until it is recognised.',
+      ],
+    };
+  }
   if (TEXT_MARKUP_TOOLS.has(d.tool)) {
     const lines = ctx.words(r) ?? [];
     if (lines.length) return add(d.tool, { t: 'quads', rects: lines });

@@ -1,8 +1,8 @@
-#include "velmo/shell/redact_regex.h"
+#include "velmo/doc/redact/redact_regex.h"
 
 #include <gtest/gtest.h>
 
-namespace velmo::shell {
+namespace velmo::doc::redact {
 namespace {
 
 using Range = std::pair<std::size_t, std::size_t>;
@@ -67,4 +67,4 @@ TEST(RedactRegex, RunawayBacktrackingStopsAtTheLimit) {
 }
 
 }  // namespace
-}  // namespace velmo::shell
+}  // namespace velmo::doc::redact

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo::shell {
+namespace velmo::doc::redact {
 
 // Largest compiled expression accepted, in bytes.
 inline constexpr std::size_t kRedactRegexSizeLimit = 1048576;
@@ -48,4 +48,4 @@ std::expected<RedactRegex, std::string> check_redact_regex(std::string_view sour
 // Body of `redact_regex_error`: null when the expression can be used, else its message.
 std::optional<std::string> redact_regex_error(std::string_view source, bool match_case);
 
-}  // namespace velmo::shell
+}  // namespace velmo::doc::redact

@@ -1,4 +1,4 @@
-#include "velmo/shell/redact_regex.h"
+#include "velmo/doc/redact/redact_regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -7,7 +7,7 @@
 
 #include "velmo/text/utf8.h"
 
-namespace velmo::shell {
+namespace velmo::doc::redact {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::optional<std::string> redact_regex_error(std::string_view source, bool matc
   return checked.error();
 }
 
-}  // namespace velmo::shell
+}  // namespace velmo::doc::redact
