@@ -56,6 +56,8 @@ Body edit_pages;
 Body find_fields, list_fields, list_stamps, stamp_spec;
 // Text recognition (commands_ocr.cpp).
 Body ocr_page, scan_region;
+// In-place text editing (commands_text_edit.cpp).
+Body text_blocks, text_edit_begin, text_edit_end, text_edit_update;
 
 }  // namespace commands
 }  // namespace velmo::shell
