@@ -10,6 +10,7 @@ import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
 import { CompareMarks } from './CompareView';
 import { TextMarks } from './TextMarks';
+import { TextEditLayer } from './textedit/TextEditLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
@@ -396,6 +397,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       <CompareMarks doc={doc} view={view} />
       <TextMarks doc={doc} view={view} />
       <MarkupLayer doc={doc} view={view} space={space} />
+      {tool === 'edittext' && <TextEditLayer doc={doc} view={view} space={space} />}
       {tool === 'select' &&
         !space &&
         links.map((link, i) => (

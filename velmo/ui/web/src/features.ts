@@ -83,7 +83,7 @@ const READY: Record<Feature, boolean> = {
   details: false,
   redact: false,
   forms: false,
-  editText: false,
+  editText: true,
   readingModes: false,
   pagesView: false,
   savePictures: false,
