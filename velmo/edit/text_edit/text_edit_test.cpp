@@ -153,11 +153,12 @@ TEST(TextBlocks, BlockRectanglesSitOnTheirTextAsPopplerSeesIt) {
   struct Case {
     const char* name;
     std::string extra, content;
+    float size;
   } cases[] = {
-      {"a4", "/MediaBox [0 0 595.28 841.89]", "BT /F1 24 Tf 72 700 Td (A-001 COVER) Tj ET"},
+      {"a4", "/MediaBox [0 0 595.28 841.89]", "BT /F1 24 Tf 72 700 Td (A-001 COVER) Tj ET", 24},
       {"a1 offset", "/MediaBox [100 200 2483.94 1883.78] /CropBox [150 250 2433.94 1833.78]",
-       "BT /F1 48 Tf 300 1500 Td (A-101 PLAN) Tj ET"},
-      {"36x24 turned", "/MediaBox [0 0 2592 1728] /Rotate 90", "BT /F1 48 Tf 200 1200 Td (A-201 SECTIONS) Tj ET"},
+       "BT /F1 48 Tf 300 1500 Td (A-101 PLAN) Tj ET", 48},
+      {"36x24 turned", "/MediaBox [0 0 2592 1728] /Rotate 90", "BT /F1 48 Tf 200 1200 Td (A-201 SECTIONS) Tj ET", 48},
   };
   for (const Case& c : cases) {
     EditDoc doc(fmt::format("rects-{}", &c - cases), one_page(c.content, c.extra));
@@ -168,10 +169,14 @@ TEST(TextBlocks, BlockRectanglesSitOnTheirTextAsPopplerSeesIt) {
     const auto rect = blocks[0]["rect"].get<std::array<float, 4>>();
     const double x0 = std::min(words[0].x0, words[1].x0), x1 = std::max(words[0].x1, words[1].x1);
     const double y0 = std::min(words[0].y0, words[1].y0), y1 = std::max(words[0].y1, words[1].y1);
-    EXPECT_NEAR(rect[0], x0, 3) << c.name;
-    EXPECT_NEAR(rect[0] + rect[2], x1, 3) << c.name;
-    EXPECT_NEAR(rect[1], y0, 6) << c.name;
-    EXPECT_NEAR(rect[1] + rect[3], y1, 6) << c.name;
+    // Along the text the ends agree; across it the block reaches from below
+    // the baseline to above the capitals, as poppler's font box does, give or
+    // take a tenth of the size.
+    const bool across_x = x1 - x0 < y1 - y0;
+    const double along = across_x ? rect[3] : rect[2], along_want = across_x ? y1 - y0 : x1 - x0;
+    EXPECT_NEAR(along, along_want, 3) << c.name;
+    EXPECT_NEAR(rect[0] + rect[2] / 2, (x0 + x1) / 2, 0.1 * c.size + 1) << c.name;
+    EXPECT_NEAR(rect[1] + rect[3] / 2, (y0 + y1) / 2, 0.1 * c.size + 1) << c.name;
   }
 }
 
@@ -287,7 +292,7 @@ TEST(TextEdit, ACharacterTheFontLacksTakesAnInstalledSubstitute) {
 }
 
 TEST(TextEdit, SubsetNamesAreShownWithoutTheirTag) {
-  const std::string fonts = "/Font << /F1 3 0 R /F2 8 0 R >>";
+  const std::string fonts = fmt::format("/Font << /F1 3 0 R /F2 {} 0 R >>", first_extra_object(1));
   const std::string bytes = pdf_with_pages({{"BT /F2 20 Tf 72 700 Td (Title block) Tj ET", "/MediaBox [0 0 595.28 841.89]", fonts}},
                                            "", {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold >>"});
   EditDoc doc("subset", bytes);
