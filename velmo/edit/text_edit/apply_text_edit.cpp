@@ -92,10 +92,31 @@ std::vector<Line> break_lines(std::u32string_view text, float room, const Measur
   return lines;
 }
 
-void remove_objects(const pdfium::Pdfium& pdf, pdf::TextEditState& edit) {
+// Takes the edit's objects off the page. They are destroyed only once the new
+// objects exist: PDFium keeps a page's font alive only while some object uses
+// it, and the new objects are made in that font.
+std::vector<pdfium::PageObject> take_off_page(const pdfium::Pdfium& pdf, pdf::TextEditState& edit) {
+  std::vector<pdfium::PageObject> removed;
   for (FPDF_PAGEOBJECT object : edit.objects)
-    if (pdf->FPDFPage_RemoveObject(edit.page.get(), object)) pdf->FPDFPageObj_Destroy(object);
+    if (pdf->FPDFPage_RemoveObject(edit.page.get(), object))
+      removed.push_back(pdfium::adopt<pdfium::PageObject>(pdf, object));
   edit.objects.clear();
+  return removed;
+}
+
+FPDF_PAGEOBJECT place_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, pdf::TextEditState& edit,
+                           std::u32string_view text, float x, float baseline) {
+  FPDF_PAGEOBJECT object = pdf->FPDFPageObj_CreateTextObj(document, edit.font, edit.font_size);
+  if (!object) return nullptr;
+  pdfium::WideString wide(utf8_of(text));
+  pdf->FPDFText_SetText(object, wide.get());
+  pdf->FPDFPageObj_SetFillColor(object, edit.fill[0], edit.fill[1], edit.fill[2], edit.fill[3]);
+  const auto [e, f] = page_point_of(edit.dir, x, baseline);
+  const FS_MATRIX matrix{edit.block_matrix[0], edit.block_matrix[1], edit.block_matrix[2], edit.block_matrix[3], e, f};
+  pdf->FPDFPageObj_SetMatrix(object, &matrix);
+  pdf->FPDFPage_InsertObject(edit.page.get(), object);
+  edit.objects.push_back(object);
+  return object;
 }
 
 bool needs_other_font(const pdf::TextEditState& edit, std::u32string_view text) {
@@ -209,7 +230,7 @@ std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf:
   const pdfium::Pdfium& pdf = doc.pdf;
   const std::u32string chars = code_points(text);
   for (int attempt = 1;; ++attempt) {
-    remove_objects(pdf, edit);
+    const std::vector<pdfium::PageObject> retired = take_off_page(pdf, edit);
     const bool substitute_needed = attempt == 2 || needs_other_font(edit, chars);
     if (substitute_needed && !edit.substitute) {
       auto loaded = load_substitute_font(doc, edit.font_name, edit.font);
@@ -232,18 +253,13 @@ std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf:
       line.baseline = edit.first_baseline - static_cast<float>(i) * edit.spacing;
       line.carets.assign(line.end - line.start + 1, line.x);
       if (line_text.empty() || all_white(line_text)) continue;
-      FPDF_PAGEOBJECT object = pdf->FPDFPageObj_CreateTextObj(doc.handle(), edit.font, edit.font_size);
-      if (!object) return std::unexpected(std::string(kCouldNotCreateText));
-      pdfium::WideString wide(utf8_of(line_text));
-      pdf->FPDFText_SetText(object, wide.get());
-      pdf->FPDFPageObj_SetFillColor(object, edit.fill[0], edit.fill[1], edit.fill[2], edit.fill[3]);
-      const auto [e, f] = page_point_of(edit.dir, line.x, line.baseline);
-      const FS_MATRIX matrix{edit.block_matrix[0], edit.block_matrix[1], edit.block_matrix[2], edit.block_matrix[3], e, f};
-      pdf->FPDFPageObj_SetMatrix(object, &matrix);
-      pdf->FPDFPage_InsertObject(edit.page.get(), object);
-      edit.objects.push_back(object);
-      line.object = object;
+      line.object = place_text(pdf, doc.handle(), edit, line_text, line.x, line.baseline);
+      if (!line.object) return std::unexpected(std::string(kCouldNotCreateText));
     }
+    // A paragraph emptied of words still keeps one object, with no text, so
+    // that its font lives on for the next update.
+    if (edit.objects.empty() && !place_text(pdf, doc.handle(), edit, U"", lines[0].x, lines[0].baseline))
+      return std::unexpected(std::string(kCouldNotCreateText));
     pdf->FPDFPage_GenerateContent(edit.page.get());
 
     bool read = false;

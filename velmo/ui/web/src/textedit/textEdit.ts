@@ -150,6 +150,7 @@ export async function beginTextEdit(doc: number, uid: number, objects: unknown, 
 
 function endOnPage(): TextEdit | null {
   const edit = current;
+  if (!edit) return null;
   current = null;
   endings++;
   tell();
