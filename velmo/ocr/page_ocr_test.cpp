@@ -214,8 +214,7 @@ using pdf::testing::pdf_with_pages;
 using pdf::testing::write_file;
 
 // A sheet of w × h points turned `quarter_turns`, carrying one scanned label:
-// a picture of "NORTH ELEVATION" drawn at 300 dpi, 720 × 144 points, near the
-// page space origin.
+// a picture of "NORTH ELEVATION" drawn at 300 dpi, 720 × 144 points.
 fs::path sheet_with_scanned_label(const std::string& name, float w, float h, int quarter_turns) {
   const fs::path label = write_file(name + "-label.pdf",
                                     pdf_with_pages({{"BT /F1 60 Tf 30 50 Td (NORTH ELEVATION) Tj ET", "/MediaBox [0 0 720 144]"}}));
@@ -230,7 +229,12 @@ fs::path sheet_with_scanned_label(const std::string& name, float w, float h, int
     pdfium::PageObject image = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_NewImageObj(made->get()));
     FPDF_PAGE pages[] = {page.get()};
     pdf->FPDFImageObj_SetBitmap(pages, 1, image.get(), picture.get());
-    pdf->FPDFImageObj_SetMatrix(image.get(), 720, 0, 0, 144, 200, 300);
+    // Upright on the sheet as shown, at (200, 300) from its top-left corner.
+    const pdf::PageGeometry g = pdf::page_geometry(pdf, page.get());
+    const pdf::ViewPoint origin = pdf::from_view(g, 200, 444), u = pdf::from_view(g, 920, 444),
+                         v = pdf::from_view(g, 200, 300);
+    pdf->FPDFImageObj_SetMatrix(image.get(), u.x - origin.x, u.y - origin.y, v.x - origin.x, v.y - origin.y, origin.x,
+                                origin.y);
     pdfium::insert_object(pdf, page.get(), std::move(image));
     pdf->FPDFPage_GenerateContent(page.get());
     page.reset();
