@@ -86,7 +86,8 @@ describe('editing text in place', { skip }, () => {
     await clickAt([tag[0] + tag[2] - 1, tag[1] + tag[3] / 2]);
     await page.getByTestId('text-edit-box').waitFor();
     assert.match(await page.getByTestId('text-edit-bar').textContent(), /Editing in Helvetica/);
-    await page.getByTestId('text-edit-caret').waitFor();
+    // A caret is a stroke with no width: it is there, not "visible" to a box test.
+    await page.getByTestId('text-edit-caret').waitFor({ state: 'attached' });
 
     await page.keyboard.press('Backspace');
     await page.keyboard.type('4');
@@ -114,7 +115,9 @@ describe('editing text in place', { skip }, () => {
     await clickAt([note[0] + 2, note[1] + note[3] / 2]);
     await page.getByTestId('text-edit-box').waitFor();
     await page.keyboard.type('Wet ');
+    // Letters that are tool shortcuts elsewhere ("E" is the ellipse) are typed here.
     await waitFor('the typed words to reach the page', async () => (await pageText()).includes('Wet Note'));
+    assert.equal(await page.locator('[data-tool="edittext"]').getAttribute('aria-pressed'), 'true');
     await page.keyboard.press('Escape');
     await waitFor('the paragraph to be put back', async () => !(await pageText()).includes('Wet'));
     assert.ok((await pageText()).includes('Note: frames painted'));

@@ -11,8 +11,6 @@ import {
   caretSegment,
   commitTextEdit,
   editEndings,
-  editKey,
-  insertText,
   observeTextEdit,
   placeCaret,
   scanIntoText,
@@ -30,13 +28,6 @@ const useEndings = () => useSyncExternalStore(observeTextEdit, editEndings);
 
 const within = (r: Rect, p: [number, number], slack: number) =>
   p[0] >= r[0] - slack && p[0] <= r[0] + r[2] + slack && p[1] >= r[1] - slack && p[1] <= r[1] + r[3] + slack;
-
-/** Whether the focus is in a field or a dialog, where keys are not the editor's. */
-function keysElsewhere(): boolean {
-  const el = document.activeElement as HTMLElement | null;
-  if (el && el.matches('input, textarea, select, [contenteditable="true"]')) return true;
-  return !!document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"]');
-}
 
 export function TextEditLayer({ doc, view, space }: { doc: DocState; view: ViewTransform; space: boolean }) {
   const edit = useTextEdit();
@@ -64,38 +55,16 @@ export function TextEditLayer({ doc, view, space }: { doc: DocState; view: ViewT
     };
   }, [doc.id, uid, rev, endings, editingHere]);
 
-  // Keys go to the open edit before any other shortcut.
+  // A press anywhere outside the layer and the edit bar keeps the edit.
   useEffect(() => {
     if (!editingHere) return;
-    const onKey = (ev: KeyboardEvent) => {
-      if (keysElsewhere()) return;
-      if (editKey(ev)) {
-        ev.preventDefault();
-        ev.stopImmediatePropagation();
-      }
-    };
-    const onPaste = (ev: ClipboardEvent) => {
-      if (keysElsewhere()) return;
-      const text = ev.clipboardData?.getData('text/plain');
-      if (text) {
-        ev.preventDefault();
-        insertText(text);
-      }
-    };
-    // A press anywhere outside the layer and the edit bar keeps the edit.
     const onPress = (ev: PointerEvent) => {
       const target = ev.target as Element | null;
       if (target?.closest('.text-edit-layer, .text-edit-bar')) return;
       void commitTextEdit();
     };
-    window.addEventListener('keydown', onKey, true);
-    window.addEventListener('paste', onPaste, true);
     window.addEventListener('pointerdown', onPress, true);
-    return () => {
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('paste', onPaste, true);
-      window.removeEventListener('pointerdown', onPress, true);
-    };
+    return () => window.removeEventListener('pointerdown', onPress, true);
   }, [editingHere]);
 
   // Switching documents keeps the edit.

@@ -375,6 +375,41 @@ export function editKey(ev: KeyboardEvent): boolean {
   }
 }
 
+/** Whether the focus is in a field or a dialog, where keys are not the editor's. */
+function keysElsewhere(): boolean {
+  const el = document.activeElement as HTMLElement | null;
+  if (el && el.matches('input, textarea, select, [contenteditable="true"]')) return true;
+  return !!document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"]');
+}
+
+// Keys and pastes go to an open edit before any other shortcut sees them:
+// these listeners are bound when the page starts, ahead of the sheet's own.
+if (typeof window !== 'undefined') {
+  window.addEventListener(
+    'keydown',
+    (ev) => {
+      if (!current || keysElsewhere()) return;
+      if (editKey(ev)) {
+        ev.preventDefault();
+        ev.stopImmediatePropagation();
+      }
+    },
+    true,
+  );
+  window.addEventListener(
+    'paste',
+    (ev) => {
+      if (!current || keysElsewhere()) return;
+      const text = ev.clipboardData?.getData('text/plain');
+      if (text) {
+        ev.preventDefault();
+        insertText(text);
+      }
+    },
+    true,
+  );
+}
+
 /** The caret segments at the two ends of the selection on each line. */
 export function selectionSpans(e: TextEdit): [Caret, Caret][] {
   const [a, b] = selection(e);
