@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <iterator>
+
 
 #include "velmo/edit/doc_history_hooks.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
@@ -15,8 +18,10 @@
 #include "velmo/markup/commands.h"
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/load_job.h"
+#include "velmo/ocr/font_file.h"
 #include "velmo/ocr/ocr_test_pages.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/pdf/text_commands.h"
 #include "velmo/pdf/save/save_test_support.h"
 
@@ -117,6 +122,39 @@ struct EditDoc {
 std::string one_page(const std::string& content, const std::string& extra = "/MediaBox [0 0 595.28 841.89]",
                      const std::string& fonts = "/Font << /F1 3 0 R >>") {
   return pdf_with_pages({{content, extra, fonts}});
+}
+
+// An A4 page whose "Hello" is drawn in an embedded TrueType font (the
+// installed Arial substitute, loaded whole), made by PDFium itself.
+std::string embedded_font_page() {
+  auto file = ocr::font_file_for("Arial");
+  EXPECT_TRUE(file);
+  std::ifstream in(file.value_or(""), std::ios::binary);
+  const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path seed = write_file("embedded-seed.pdf", one_page(""));
+  const auto seed_doc = static_cast<pdf::DocId>(open_ok(seed));
+  auto bytes = engine().with_doc<std::string>(seed_doc, [&](pdf::EngineDoc& d) -> pdf::EngineResult<std::string> {
+    const pdfium::Pdfium& pdf = d.pdf;
+    auto made = pdfium::create_document(pdf);
+    if (!made) return std::unexpected(made.error().text);
+    pdfium::Page page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDFPage_New(made->get(), 0, 595.28, 841.89));
+    pdfium::Font loaded = pdfium::adopt<pdfium::Font>(
+        pdf, pdf->FPDFText_LoadFont(made->get(), reinterpret_cast<const std::uint8_t*>(font.data()),
+                                    static_cast<std::uint32_t>(font.size()), FPDF_FONT_TRUETYPE, 1));
+    if (!loaded) return std::unexpected(std::string("no font"));
+    pdfium::PageObject text =
+        pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_CreateTextObj(made->get(), loaded.get(), 24));
+    const pdfium::WideString hello("Hello");
+    pdf->FPDFText_SetText(text.get(), hello.get());
+    pdf->FPDFPageObj_Transform(text.get(), 1, 0, 0, 1, 72, 700);
+    pdfium::insert_object(pdf, page.get(), std::move(text));
+    pdf->FPDFPage_GenerateContent(page.get());
+    page.reset();
+    return pdfium::save_document(pdf, made->get());
+  });
+  pdf::close_doc(engine(), seed_doc);
+  EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error());
+  return bytes.value_or("");
 }
 
 const ordered_json& first_line_carets(const ordered_json& layout) { return layout["lines"][0]["carets"]; }
@@ -289,6 +327,22 @@ TEST(TextEdit, ACharacterTheFontLacksTakesAnInstalledSubstitute) {
   EXPECT_EQ((*greek)["layout"]["font"], "Helvetica");
   doc.end(true);
   EXPECT_NE(doc.page_text().find("ROOM \xCE\xA9"), std::string::npos) << doc.page_text();
+}
+
+TEST(TextEdit, AnEmbeddedFontKeepsTextItShowedAndHandsOverForNewLetters) {
+  // The page shows "Hello" in an embedded font: "Hole" uses only letters it
+  // drew, "Help!" needs p and !, which it never showed.
+  EditDoc doc("embedded", embedded_font_page());
+  const ordered_json begun = doc.begin();
+  EXPECT_EQ(begun["layout"]["text"], "Hello");
+  auto hole = doc.type("Hole");
+  ASSERT_TRUE(hole) << hole.error();
+  EXPECT_TRUE((*hole)["layout"]["substitute"].is_null());
+  auto help = doc.type("Help!");
+  ASSERT_TRUE(help) << help.error();
+  EXPECT_EQ((*help)["layout"]["substitute"], "Liberation Sans");
+  doc.end(true);
+  EXPECT_NE(doc.page_text().find("Help!"), std::string::npos) << doc.page_text();
 }
 
 TEST(TextEdit, SubsetNamesAreShownWithoutTheirTag) {
