@@ -102,9 +102,9 @@ describe('editing text in place', { skip }, () => {
     await page.screenshot({ path: path.join(buildDir, 'text-edit-after.png') });
 
     await page.keyboard.press('Control+z');
-    await waitFor('undo to put the old text back', async () => (await pageText()).includes('DOOR D-12'));
+    await waitFor('undo to reach the page', async () => (await meta()).redoLabel === 'Edit text');
     assert.equal((await meta()).undoLabel, null);
-    assert.equal((await meta()).redoLabel, 'Edit text');
+    assert.ok((await pageText()).includes('DOOR D-12'), 'undo puts the old text back');
   });
 
   it('Escape puts a paragraph back as it was', async () => {
@@ -122,5 +122,28 @@ describe('editing text in place', { skip }, () => {
     await waitFor('the paragraph to be put back', async () => !(await pageText()).includes('Wet'));
     assert.ok((await pageText()).includes('Note: frames painted'));
     assert.equal((await meta()).redoLabel, 'Edit text', 'a cancelled edit leaves the history alone');
+  });
+
+  it('comparing text keeps an open edit as its own step first', async () => {
+    // The earlier revision, opened on the back end only.
+    const previous = await hostCommand(session.base, 'open_pdf', { path: file, password: null, markups: false });
+    await page.locator('.text-block').first().waitFor();
+    const blocks = await hostCommand(session.base, 'text_blocks', { doc: await docId(), uid: 1 });
+    const tag = blocks[0].rect;
+    const { clickAt } = sheetPointer(() => page);
+    await clickAt([tag[0] + tag[2] - 1, tag[1] + tag[3] / 2]);
+    await page.getByTestId('text-edit-box').waitFor();
+    await page.keyboard.type('A');
+    await waitFor('the typed letter to reach the page', async () => (await pageText()).includes('DOOR D-12A'));
+    const compared = await hostCommand(session.base, 'compare_text', { doc: await docId(), prevDoc: previous.id });
+    assert.ok(compared, 'the comparison answers');
+    await assert.rejects(hostCommand(session.base, 'text_edit_update', { doc: await docId(), text: 'x' }), (e) => {
+      assert.equal(e, 'no text is being edited');
+      return true;
+    });
+    // The page's own end finds the edit already kept: nothing is put back.
+    await page.keyboard.press('Escape');
+    await waitFor('the kept step to show', async () => (await meta()).undoLabel === 'Edit text');
+    assert.ok((await pageText()).includes('DOOR D-12A'));
   });
 });
