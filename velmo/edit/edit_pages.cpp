@@ -257,7 +257,7 @@ class KindStep {
   }
   EditResult operator()(kind::ScanText& e) {
     if (auto checked = check_scan_text(e.scan); !checked) return fail(std::move(checked.error()));
-    return fail(not_available("Making scanned text editable"));
+    return send([scan = std::move(e.scan)](DocLookup f) { return scan_text_job(std::move(f), scan); });
   }
   EditResult operator()(kind::AddRedactions& e) {
     auto items = kept_redaction_items(std::move(e.items));

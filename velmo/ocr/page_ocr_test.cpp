@@ -205,3 +205,82 @@ TEST(OcrLanguages, TagsPickTheirModel) {
 
 }  // namespace
 }  // namespace velmo::ocr
+
+namespace velmo::ocr {
+namespace {
+using namespace testing;
+using pdf::testing::open_ok;
+using pdf::testing::pdf_with_pages;
+using pdf::testing::write_file;
+
+// A sheet of w × h points turned `quarter_turns`, carrying one scanned label:
+// a picture of "NORTH ELEVATION" drawn at 300 dpi, 720 × 144 points.
+fs::path sheet_with_scanned_label(const std::string& name, float w, float h, int quarter_turns) {
+  const fs::path label = write_file(name + "-label.pdf",
+                                    pdf_with_pages({{"BT /F1 60 Tf 30 50 Td (NORTH ELEVATION) Tj ET", "/MediaBox [0 0 720 144]"}}));
+  const auto label_doc = static_cast<pdf::DocId>(open_ok(label));
+  auto bytes = engine().with_doc<std::string>(label_doc, [&](pdf::EngineDoc& d) -> pdf::EngineResult<std::string> {
+    const pdfium::Pdfium& pdf = d.pdf;
+    pdfium::Bitmap picture = draw_first_page(pdf, d.handle(), 300.0 / 72.0);
+    auto made = pdfium::create_document(pdf);
+    if (!made) return std::unexpected(made.error().text);
+    pdfium::Page page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDFPage_New(made->get(), 0, w, h));
+    pdf->FPDFPage_SetRotation(page.get(), quarter_turns);
+    pdfium::PageObject image = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_NewImageObj(made->get()));
+    FPDF_PAGE pages[] = {page.get()};
+    pdf->FPDFImageObj_SetBitmap(pages, 1, image.get(), picture.get());
+    // Upright on the sheet as shown, at (200, 300) from its top-left corner.
+    const pdf::PageGeometry g = pdf::page_geometry(pdf, page.get());
+    const pdf::ViewPoint origin = pdf::from_view(g, 200, 444), u = pdf::from_view(g, 920, 444),
+                         v = pdf::from_view(g, 200, 300);
+    pdf->FPDFImageObj_SetMatrix(image.get(), u.x - origin.x, u.y - origin.y, v.x - origin.x, v.y - origin.y, origin.x,
+                                origin.y);
+    pdfium::insert_object(pdf, page.get(), std::move(image));
+    pdf->FPDFPage_GenerateContent(page.get());
+    page.reset();
+    return pdfium::save_document(pdf, made->get());
+  });
+  pdf::close_doc(engine(), label_doc);
+  EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error());
+  return write_file(name + ".pdf", bytes.value_or(""));
+}
+
+TEST(TesseractOcr, LargeSheetsAreReadWithoutAPictureOverTheEngineLimit) {
+  // The picture of a sheet shown taller than wide once came out one pixel
+  // over the engine's 4000 and was refused outright.
+  struct Sheet {
+    const char* name;
+    float w, h;
+    int turns;
+  } sheets[] = {
+      {"36x24in", 2592, 1728, 0},
+      {"36x24in-turned", 2592, 1728, 1},
+      {"a0-portrait", 2383.94f, 3370.39f, 0},
+      {"a0-turned", 2383.94f, 3370.39f, 3},
+  };
+  TesseractRecogniser tesseract = real_tesseract();
+  const std::uint32_t limit = ocr_render_limit(tesseract);
+  for (const Sheet& sheet : sheets) {
+    const auto doc = static_cast<pdf::DocId>(open_ok(sheet_with_scanned_label(sheet.name, sheet.w, sheet.h, sheet.turns)));
+    auto page = probe(doc, 1, limit);
+    ASSERT_TRUE(page) << sheet.name << ": " << page.error();
+    EXPECT_EQ(std::max(page->picture.width, page->picture.height), limit) << sheet.name;
+    auto words = recognise_page(tesseract, *page, std::nullopt, false);
+    ASSERT_TRUE(words) << sheet.name << ": " << words.error();
+    ASSERT_TRUE(words->has_value()) << sheet.name;
+    const auto found = std::find_if((*words)->begin(), (*words)->end(),
+                                    [](const OcrWord& word) { return word.text == "ELEVATION"; });
+    EXPECT_NE(found, (*words)->end()) << sheet.name;
+    pdf::close_doc(engine(), doc);
+  }
+}
+
+TEST(PageOcr, PictureHeightNeverPassesTheEngineLimit) {
+  EXPECT_EQ(ocr_picture_width(1728, 2592, 4000), 2667u);
+  EXPECT_EQ(ocr_picture_height(2667, 1728, 2592, 4000), 4000u);
+  EXPECT_EQ(ocr_picture_height(4000, 2592, 1728, 4000), 2667u);
+  EXPECT_EQ(ocr_picture_height(2550, 612, 792, 4000), 3300u);
+}
+
+}  // namespace
+}  // namespace velmo::ocr

@@ -90,6 +90,13 @@ std::uint32_t ocr_picture_width(float w, float h, std::uint32_t max_side) {
   return static_cast<std::uint32_t>(std::clamp(width, double{kNarrowestPicture}, 1e9));
 }
 
+std::uint32_t ocr_picture_height(std::uint32_t width, float w, float h, std::uint32_t max_side) {
+  // Following the rounded width can overshoot by one pixel (a 24 × 36 in
+  // sheet gives 2667 × 4000.5), which the engine would refuse.
+  const double height = std::round(double{width} * h / std::max(double{w}, 1e-6));
+  return static_cast<std::uint32_t>(std::clamp(height, 1.0, double{std::max(max_side, 1u)}));
+}
+
 std::expected<OcrPagePicture, std::string> probe_text_layer(pdf::EngineDoc& doc, std::uint32_t uid,
                                                             std::uint32_t max_side) {
   const pdfium::Pdfium& pdf = doc.pdf;
@@ -103,8 +110,7 @@ std::expected<OcrPagePicture, std::string> probe_text_layer(pdf::EngineDoc& doc,
   const TextLayerQuality quality = text_layer_quality(text);
 
   const std::uint32_t width = ocr_picture_width(entry.w, entry.h, max_side);
-  const auto height = static_cast<std::uint32_t>(
-      std::max(1.0, std::round(double{width} * entry.h / std::max(double{entry.w}, 1e-6))));
+  const auto height = ocr_picture_height(width, entry.w, entry.h, max_side);
 
   PageObjectTally tally;
   const int count = pdf->FPDFPage_CountObjects(page->get());

@@ -46,6 +46,8 @@ TextLayerQuality text_layer_quality(std::string_view text);
 // Pixels across for a page of w × h points as shown: 300 dpi, or less so that
 // the longer side stays within `max_side`; at least 16.
 std::uint32_t ocr_picture_width(float w, float h, std::uint32_t max_side);
+// Pixels down for that width: the page's proportions, never above `max_side`.
+std::uint32_t ocr_picture_height(std::uint32_t width, float w, float h, std::uint32_t max_side);
 
 // The engine job: the picture of the page with `uid`, drawn without
 // annotations, with its longer side within `max_side`.

@@ -3,10 +3,12 @@
 // revisions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,11 +33,35 @@ inline constexpr const char* kSecurityGuard =
     "This PDF's security settings don't allow changing its pages, so Velmo saves page changes to a new file (Save "
     "as).";
 
-// A text edit in progress holds its page open and the snapshot taken when it
-// began; text editing keeps the rest of its state beside these.
+// A text edit in progress: it holds its page open, the snapshot taken by its
+// first update (none until the page was first changed) and what later updates
+// need to lay the paragraph out again. The handles belong to the page and the
+// document: none of them is closed here.
 struct TextEditState {
   pdfium::Page page;
-  std::size_t start_snapshot = 0;
+  std::optional<std::size_t> start_snapshot;
+  std::vector<FPDF_PAGEOBJECT> objects;  // the text objects showing the block now
+  std::string font_name;                 // as PDFium reports it, subset tag included
+  std::string start_text;
+  std::string current_text;
+  std::optional<std::string> substitute;  // display name once a substitute font is in use
+  std::array<float, 6> view_matrix{1, 0, 0, 1, 0, 0};
+  FPDF_FONT font = nullptr;
+  // What an embedded font showed on the page when the edit began; none for a
+  // font that is not embedded, or once a substitute is in use.
+  std::optional<std::set<char32_t>> known_chars;
+  std::array<float, 6> block_matrix{1, 0, 0, 1, 0, 0};
+  float start = 0;
+  float first_baseline = 0;
+  std::array<unsigned, 4> fill{0, 0, 0, 255};
+  std::uint32_t uid = 0;
+  float font_size = 0;
+  float along_scale = 1;
+  float width = 0;
+  float spacing = 0;
+  bool touched = false;
+  std::uint8_t align = 0;
+  std::uint8_t dir = 0;
 };
 
 struct EngineDoc {

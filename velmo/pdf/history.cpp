@@ -41,7 +41,7 @@ std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::si
 
 void history_page_refs(EngineDoc& doc) {
   std::set<std::size_t> referenced = doc.history.referenced_snapshots();
-  if (doc.text_edit) referenced.insert(doc.text_edit->start_snapshot);
+  if (doc.text_edit && doc.text_edit->start_snapshot) referenced.insert(*doc.text_edit->start_snapshot);
   doc.snapshots.release_unreferenced(referenced);
 }
 

@@ -1,6 +1,7 @@
 // Comparing a document with a previous revision: the overlay picture, the
 // changed regions of a pair of sheets and the word-by-word text comparison.
 #include "velmo/compare/compare_commands.h"
+#include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
@@ -28,6 +29,10 @@ platform::Reply compare_text(CommandEnv& env, const json::JsonValue& args) {
   auto doc = in.get<DocId>("doc");
   auto prev_doc = in.get<DocId>("prevDoc");
   if (!in) return in.error();
+  // The comparison reads the edited text: an open text edit is kept first.
+  AppState& app = app_of(env);
+  if (auto settled = text_edit::settle_text_edit({*app.engine, *app.sessions}, *doc); !settled)
+    return platform::Reply::error(settled.error());
   return json_text_reply(compare::compare_text(engine_of(env), *doc, *prev_doc));
 }
 

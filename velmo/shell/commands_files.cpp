@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "velmo/edit/marks_records.h"
+#include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/files/attachment_use.h"
 #include "velmo/files/attachments.h"
 #include "velmo/files/combine_job.h"
@@ -143,6 +144,8 @@ Text n_up_body(AppState& app, DocId doc, std::uint32_t cols, std::uint32_t rows,
   if (!files::layout_in_range(cols, rows)) return std::unexpected(std::string(files::kLayoutOutOfRange));
   ChangeLock::Held held = app.change_lock.acquire();
   if (auto refused = files::refuse_write(*app.sessions, doc)) return std::unexpected(*refused);
+  if (auto settled = text_edit::settle_text_edit({*app.engine, *app.sessions}, doc); !settled)
+    return std::unexpected(settled.error());
   if (auto own = refuse_own_file(app, doc, dest); !own) return std::unexpected(own.error());
   auto data = pdf::fetch_doc_bytes(*app.engine, doc, true, std::nullopt);
   if (!data) return std::unexpected(data.error());
@@ -216,6 +219,8 @@ Text export_pages_body(AppState& app, DocId doc, std::vector<std::uint32_t> uids
   if (uids.empty()) return std::unexpected(std::string(kSelectPagesFirst));
   ChangeLock::Held held = app.change_lock.acquire();
   if (auto refused = files::refuse_write(*app.sessions, doc)) return std::unexpected(*refused);
+  if (auto settled = text_edit::settle_text_edit({*app.engine, *app.sessions}, doc); !settled)
+    return std::unexpected(settled.error());
   if (auto own = refuse_own_file(app, doc, dest); !own) return std::unexpected(own.error());
   std::vector<markup::PageMarkupBundle> bundles;
   {
@@ -269,6 +274,8 @@ Text email_copy_body(AppState& app, DocId doc) {
   const fs::path dest = *folder / copy_name(*own);
   {
     ChangeLock::Held held = app.change_lock.acquire();
+    if (auto settled = text_edit::settle_text_edit({*app.engine, *app.sessions}, doc); !settled)
+      return std::unexpected(settled.error());
     pdf::SaveDocContext context{*app.engine,      *app.sessions, app.write_markups, app.markup_file_steps,
                                 app.data_dir / "versions", units, locks, qpdf_of(app), false, std::nullopt};
     auto saved = pdf::save_doc(context, doc, dest, true);
@@ -296,6 +303,8 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> compress_pre
     AppState& app, DocId doc, bool linearize, const std::optional<edit::Shrink>& shrink) {
   ChangeLock::Held held = app.change_lock.acquire();
   if (auto refused = files::refuse_write(*app.sessions, doc)) return std::unexpected(*refused);
+  if (auto settled = text_edit::settle_text_edit({*app.engine, *app.sessions}, doc); !settled)
+    return std::unexpected(settled.error());
   auto own = session_path(app, doc);
   if (!own) return std::unexpected(own.error());
   const std::uint64_t before = size_or_zero(*own);

@@ -1,6 +1,7 @@
 // The markup commands: changes, history travel, the markups state and the
 // live preview of a draft.
 #include "velmo/edit/doc_history_hooks.h"
+#include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/markup/commands.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
@@ -16,7 +17,13 @@ markup::CommandPrefs command_prefs(AppState& app) {
 
 // Page-edit steps of the shared history are undone and redone by the
 // document history on the engine.
-markup::EngineHooks engine_hooks(AppState& app) { return edit::doc_history_hooks(*app.engine); }
+markup::EngineHooks engine_hooks(AppState& app) {
+  markup::EngineHooks hooks = edit::doc_history_hooks(*app.engine);
+  hooks.commit_pending_text_edit = [&app](std::uint32_t doc) {
+    return text_edit::settle_text_edit({*app.engine, *app.sessions}, doc);
+  };
+  return hooks;
+}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // Saving documents and forgetting the versions kept of a file.
+#include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/save_doc.h"
 #include "velmo/shell/command_args.h"
@@ -55,6 +56,9 @@ platform::Reply save_doc(CommandEnv& env, const json::JsonValue& args) {
   if (!pending) return platform::Reply::error(pending.error());
 
   ChangeLock::Held held = app.change_lock.acquire();
+  // An open text edit is kept as its own step before the file is written.
+  if (auto settled = text_edit::settle_text_edit({*app.engine, *app.sessions}, *doc); !settled)
+    return platform::Reply::error(settled.error());
   pdf::SaveDocContext context{*app.engine,
                               *app.sessions,
                               app.write_markups,

@@ -117,4 +117,12 @@ EditResult add_ocr_text_job(DocLookup found, const std::vector<OcrPage>& pages) 
   return record(doc, rev, recognise_text_label(pages.size()), DocOp{op::AddOcrText{pages}}, Path::snapshot);
 }
 
+EditResult scan_text_job(DocLookup found, const ScanText& scan) {
+  if (!found) return fail(found.error());
+  EngineDoc& doc = **found;
+  const std::uint32_t rev = doc.revision;
+  if (!has_page(doc, scan.uid)) return fail(kScanPageGone);
+  return record(doc, rev, scan_text_label(), DocOp{op::ScanText{scan}}, Path::snapshot);
+}
+
 }  // namespace velmo::edit

@@ -27,5 +27,7 @@ EditResult set_optimize_job(DocLookup found, const std::optional<Optimize>& opti
 EditResult attach_job(DocLookup found, const std::string& name, const std::string& bytes);
 EditResult detach_job(DocLookup found, const std::string& name);
 EditResult add_ocr_text_job(DocLookup found, const std::vector<OcrPage>& pages);
+inline constexpr const char* kScanPageGone = "That sheet was deleted while its text was being read. Try again.";
+EditResult scan_text_job(DocLookup found, const ScanText& scan);
 
 }  // namespace velmo::edit

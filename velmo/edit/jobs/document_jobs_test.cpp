@@ -387,3 +387,41 @@ TEST(DocumentKinds, RecognisedTextIsOneStepPerRequestAndShowsInTheSavedFile) {
 
 }  // namespace
 }  // namespace velmo::edit
+
+namespace velmo::edit {
+namespace {
+
+TEST(DocumentKinds, ScannedLinesBecomeRealTextWhereTheyWereScanned) {
+  Drawing d("scan-kinds", sheet_set());
+  const std::string lines =
+      R"("lines":[{"text":"GRID LINE B","rect":[100,200,180,20]},{"text":"SEE DETAIL 4","rect":[101,226,190,20]}])";
+  const std::string colours = R"("area":[90,190,220,70],"paper":[250,250,245],"ink":[20,20,90])";
+  EXPECT_EQ(d.refused(R"({"kind":"scanText","scan":{"uid":99,)" + lines + "," + colours + "}}"),
+            "That sheet was deleted while its text was being read. Try again.");
+  EXPECT_EQ(d.refused(R"({"kind":"scanText","scan":{"uid":1,"lines":[],)" + colours + "}}"),
+            "No text was found in that box.");
+  // The A4 sheet, and the 36 x 24 in sheet shown turned.
+  EXPECT_EQ(d.ok(R"({"kind":"scanText","scan":{"uid":1,)" + lines + "," + colours + "}}"), "Make scanned text editable");
+  EXPECT_EQ(d.ok(R"({"kind":"scanText","scan":{"uid":3,)" + lines + "," + colours + "}}"), "Make scanned text editable");
+  d.save();
+  for (int page : {1, 3}) {
+    const std::string text = d.shell(fmt::format("pdftotext -layout -f {} -l {}", page, page), "-");
+    EXPECT_NE(text.find("GRID LINE B"), std::string::npos) << page << ": " << text;
+    EXPECT_NE(text.find("SEE DETAIL 4"), std::string::npos) << page << ": " << text;
+  }
+  // Where poppler finds the first line on the A4 sheet: its left edge, and its
+  // baseline near the bottom of the scanned box.
+  const std::string html = d.shell("pdftotext -bbox -f 1 -l 1", "-");
+  const auto at = html.find(">GRID<");
+  ASSERT_NE(at, std::string::npos) << html;
+  const auto word = html.rfind("<word", at);
+  const double x_min = std::stod(html.substr(html.find("xMin=\"", word) + 6));
+  const double y_max = std::stod(html.substr(html.find("yMax=\"", word) + 6));
+  EXPECT_NEAR(x_min, 100, 1.5);
+  EXPECT_NEAR(y_max, 220, 6);
+  EXPECT_EQ(d.travel(-1), "Make scanned text editable");
+  EXPECT_EQ(d.travel(-1), "");
+}
+
+}  // namespace
+}  // namespace velmo::edit

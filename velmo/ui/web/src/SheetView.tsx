@@ -14,6 +14,7 @@ import { TextMarks } from './TextMarks';
 import { StampLayer } from './stamps/StampLayer';
 import { placeAt, placeReviewStamp, toolStamp } from './stamps/signing';
 import { FormLayer } from './forms/FormLayer';
+import { TextEditLayer } from './textedit/TextEditLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
@@ -424,6 +425,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       <MarkupLayer doc={doc} view={view} space={space} />
       <StampLayer doc={doc} view={view} interactive={tool === 'select' && !space} />
       <FormLayer doc={doc} view={view} live={tool === 'select' && !space && !placing} />
+      {tool === 'edittext' && <TextEditLayer doc={doc} view={view} space={space} />}
       {tool === 'select' &&
         !space &&
         links.map((link, i) => (

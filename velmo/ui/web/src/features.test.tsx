@@ -78,26 +78,36 @@ it.each([
   expect({ palette: store.getState().palette, dialog: store.getState().dialog }).toEqual(opened);
 });
 
-it('shows every start-screen box whose task is not built disabled with its reason; a click or a drop on one opens nothing', async () => {
+it('turns pictures dropped on the start screen into one PDF, in natural order, and tells when none was a picture', async () => {
   store.setState({ ready: true });
   await show(async () => {
     const { StartScreen } = await import('./StartScreen');
     return <StartScreen />;
   });
   const boxes = [...host.querySelectorAll<HTMLButtonElement>('[data-drop-box]')];
-  expect(boxes.map((b) => [b.dataset.dropBox, b.getAttribute('aria-disabled'), b.title])).toEqual([
-    ['combine', null, 'Drop files here, or click to choose them: combine'],
-    ['compare', null, 'Drop files here, or click to choose them: compare'],
-    ['compress', null, 'Drop files here, or click to choose them: compress'],
-    ['sign', null, 'Drop files here, or click to choose them: sign'],
-    ['images', 'true', 'Pictures to PDF is not available yet.'],
+  expect(boxes.map((b) => [b.dataset.dropBox, b.getAttribute('aria-disabled')])).toEqual([
+    ['combine', null],
+    ['compare', null],
+    ['compress', null],
+    ['sign', null],
+    ['images', null],
   ]);
-  calls = [];
-  act(() => boxes[4].click());
+  const combined: unknown[] = [];
+  window.__SHELL__!.invoke = async (cmd: string, args?: unknown) => {
+    calls.push(cmd);
+    if (cmd === 'test_save_path') return '/d/out.pdf';
+    if (cmd === 'combine_files') {
+      combined.push(args);
+      throw 'stop here';
+    }
+    throw `command ${cmd} not found`;
+  };
+  (await import('./fileTools')).installFileTools();
   const { homeAction } = await import('./handover');
-  await homeAction('images', ['/d/Logo.png']);
-  expect(toastTitles()).toEqual(['Pictures to PDF is not available yet', 'Pictures to PDF is not available yet']);
-  expect([store.getState().docs.length, calls]).toEqual([0, []]);
+  await homeAction('images', ['/d/notes.txt']);
+  expect(toastTitles()).toEqual(['That needs pictures']);
+  await homeAction('images', ['/d/plan 10.png', '/d/notes.txt', '/d/plan 2.JPG']);
+  expect(combined).toEqual([{ paths: ['/d/plan 2.JPG', '/d/plan 10.png'], dest: '/d/out.pdf' }]);
 });
 
 it('opens the compression dialog from the reduce-size button of the status bar and the scale dialog from the scale button', async () => {

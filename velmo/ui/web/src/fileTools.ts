@@ -71,6 +71,20 @@ async function combineFromHome(paths: string[]): Promise<void> {
   await combine(naturalOrder(files), await testDest());
 }
 
+/** The start screen's pictures box and the palette's "Pictures to PDF": one page per picture. */
+export async function picturesToPdf(paths: string[] = []): Promise<void> {
+  const files = (paths.length
+    ? paths
+    : await pick({
+        multiple: true,
+        filters: [{ name: 'Pictures', extensions: [...PICTURE_EXTENSIONS] }],
+        title: 'Pictures to turn into a PDF',
+      })
+  ).filter((p) => PICTURE_EXTENSIONS.includes(extension(p)));
+  if (!files.length) return toast('info', 'That needs pictures', 'Drop PNG, JPEG, TIFF, BMP, GIF or WebP pictures here.');
+  await combine(naturalOrder(files), await testDest());
+}
+
 /** Opens the PDF to compress (asking for it when none is given) with the compression dialog over it. */
 export async function compressFile(paths: string[]): Promise<void> {
   const pdf = (paths.length ? paths : await pick({ multiple: false, filters: PDF_FILTER })).find(
@@ -109,7 +123,7 @@ export function startWithVerb(verb: Verb): void | Promise<void> {
 }
 
 export function installFileTools(): void {
-  const home = { combine: combineFromHome, compress: compressFile } as Partial<Record<DropBox, (p: string[]) => Promise<void>>>;
+  const home = { combine: combineFromHome, compress: compressFile, images: picturesToPdf } as Partial<Record<DropBox, (p: string[]) => Promise<void>>>;
   const explorer = { combine: combineFromExplorer, compress: compressFile } as Partial<Record<Verb, (p: string[]) => Promise<void>>>;
   installRunners({
     home: (kind, paths) => (home[kind] ? home[kind](paths) : paths.length ? openPaths(paths) : undefined),

@@ -9,6 +9,7 @@ import { setMode, setTool } from './editing';
 import { QuickStyleBar } from './QuickStyleBar';
 import { StampOptions } from '../stamps/StampMenu';
 import { openSign } from '../stamps/signing';
+import { TextEditBar } from '../textedit/TextEditBar';
 import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
 
 const MODES: { mode: Mode; label: string; title: string }[] = [
@@ -177,6 +178,7 @@ function ToolRow({
       {(tool === 'tick' || tool === 'cross' || tool === 'date') && (
         <span className="tool-hint">{`Click the sheet to place ${tool === 'date' ? "today's date" : `a ${tool}`}.`}</span>
       )}
+      {tool === 'edittext' && <TextEditBar />}
       <QuickStyleBar doc={doc} tool={tool} />
       {doc.meta.load.state === 'loading' && (
         <span className="tool-loading">

@@ -47,6 +47,7 @@ export const MARKUP_TOOLS: readonly ToolInfo[] = [
   tool('tick', 'Tick', '', 'markup'),
   tool('cross', 'Cross', '', 'markup'),
   tool('date', "Today's date", '', 'markup'),
+  tool('edittext', 'Edit text', '', 'markup'),
 ];
 
 /** The measuring tools in tool-bar order (calibrate has its own button). */

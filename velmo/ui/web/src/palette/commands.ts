@@ -6,6 +6,7 @@ import {
   bookmarkHere,
   closeDoc,
   combine,
+  picturesToPdf,
   pickAndOpen,
   redo,
   reopenClosed,
@@ -214,7 +215,7 @@ export const COMMANDS: readonly PaletteCommand[] = [
   // Document
   { id: 'attach-file', title: 'Attach a file to this PDF…', group: 'Document', needsDoc: true, run: () => void attachFile() },
   // File
-  { id: 'images-to-pdf', title: 'Pictures to PDF (one page each)…', group: 'File', run: () => whenReady('images', () => {}) },
+  { id: 'images-to-pdf', title: 'Pictures to PDF (one page each)…', group: 'File', run: () => void picturesToPdf() },
   // Pages
   {
     id: 'pages-view',

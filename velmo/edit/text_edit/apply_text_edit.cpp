@@ -1,0 +1,312 @@
+#include "velmo/edit/text_edit/apply_text_edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "velmo/edit/text_edit/substitute_fonts.h"
+#include "velmo/edit/text_edit/text_blocks.h"
+#include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/history.h"
+#include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/text/utf8.h"
+
+namespace velmo::text_edit {
+namespace {
+
+bool white(char32_t c) { return text::is_unicode_white_space(c); }
+
+std::string utf8_of(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) text::append_utf8(out, c);
+  return out;
+}
+
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(text::next_code_point_or_replacement(text, pos));
+  return out;
+}
+
+bool all_white(std::u32string_view text) { return std::all_of(text.begin(), text.end(), white); }
+
+struct Line {
+  std::size_t start = 0, end = 0;
+  FPDF_PAGEOBJECT object = nullptr;
+  float x = 0, width = 0, baseline = 0;
+  std::vector<float> carets;  // along positions
+};
+
+struct Readback {
+  char32_t code;
+  float along, far;
+};
+
+class Measurer {
+ public:
+  Measurer(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const pdf::TextEditState& edit)
+      : pdf_(pdf), document_(document), edit_(edit) {}
+
+  float width(std::u32string_view text) const {
+    if (text.empty() || all_white(text)) return 0;
+    pdfium::PageObject object = pdfium::adopt<pdfium::PageObject>(
+        pdf_, pdf_->FPDFPageObj_CreateTextObj(document_, edit_.font, edit_.font_size));
+    if (!object) return 0;
+    pdfium::WideString wide(utf8_of(text));
+    pdf_->FPDFText_SetText(object.get(), wide.get());
+    float l = 0, b = 0, r = 0, t = 0;
+    if (!pdf_->FPDFPageObj_GetBounds(object.get(), &l, &b, &r, &t)) return 0;
+    return std::max(r, 0.0f) * edit_.along_scale;
+  }
+
+ private:
+  const pdfium::Pdfium& pdf_;
+  FPDF_DOCUMENT document_;
+  const pdf::TextEditState& edit_;
+};
+
+std::vector<Line> break_lines(std::u32string_view text, float room, const Measurer& measure) {
+  std::vector<Line> lines;
+  std::size_t paragraph = 0;
+  while (true) {
+    std::size_t paragraph_end = text.find(U'\n', paragraph);
+    if (paragraph_end == std::u32string_view::npos) paragraph_end = text.size();
+    std::size_t line_start = paragraph;
+    // Words begin at the paragraph's start and after every space.
+    for (std::size_t word = paragraph; word < paragraph_end;) {
+      std::size_t word_end = text.find(U' ', word);
+      if (word_end == std::u32string_view::npos || word_end > paragraph_end) word_end = paragraph_end;
+      if (word != line_start && measure.width(text.substr(line_start, word_end - line_start)) > room + 0.5f) {
+        lines.push_back({line_start, word - 1});
+        line_start = word;
+      }
+      if (word_end >= paragraph_end) break;
+      word = word_end + 1;
+      if (word == paragraph_end) break;
+    }
+    lines.push_back({line_start, paragraph_end});
+    if (paragraph_end >= text.size()) break;
+    paragraph = paragraph_end + 1;
+  }
+  return lines;
+}
+
+// Takes the edit's objects off the page. They are destroyed only once the new
+// objects exist: PDFium keeps a page's font alive only while some object uses
+// it, and the new objects are made in that font.
+std::vector<pdfium::PageObject> take_off_page(const pdfium::Pdfium& pdf, pdf::TextEditState& edit) {
+  std::vector<pdfium::PageObject> removed;
+  for (FPDF_PAGEOBJECT object : edit.objects)
+    if (pdf->FPDFPage_RemoveObject(edit.page.get(), object))
+      removed.push_back(pdfium::adopt<pdfium::PageObject>(pdf, object));
+  edit.objects.clear();
+  return removed;
+}
+
+FPDF_PAGEOBJECT place_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, pdf::TextEditState& edit,
+                           std::u32string_view text, float x, float baseline) {
+  FPDF_PAGEOBJECT object = pdf->FPDFPageObj_CreateTextObj(document, edit.font, edit.font_size);
+  if (!object) return nullptr;
+  pdfium::WideString wide(utf8_of(text));
+  pdf->FPDFText_SetText(object, wide.get());
+  pdf->FPDFPageObj_SetFillColor(object, edit.fill[0], edit.fill[1], edit.fill[2], edit.fill[3]);
+  const auto [e, f] = page_point_of(edit.dir, x, baseline);
+  const FS_MATRIX matrix{edit.block_matrix[0], edit.block_matrix[1], edit.block_matrix[2], edit.block_matrix[3], e, f};
+  pdf->FPDFPageObj_SetMatrix(object, &matrix);
+  pdf->FPDFPage_InsertObject(edit.page.get(), object);
+  edit.objects.push_back(object);
+  return object;
+}
+
+bool needs_other_font(const pdf::TextEditState& edit, std::u32string_view text) {
+  if (!edit.known_chars) return false;
+  return std::any_of(text.begin(), text.end(), [&](char32_t c) { return !white(c) && !edit.known_chars->contains(c); });
+}
+
+float far_edge(std::uint8_t dir, const FS_RECTF& r) {
+  switch (dir) {
+    case 0: return std::max(r.left, r.right);
+    case 1: return std::max(r.top, r.bottom);
+    case 2: return std::max(-r.left, -r.right);
+    default: return std::max(-r.top, -r.bottom);
+  }
+}
+
+std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>> read_back(const pdfium::Pdfium& pdf,
+                                                                      const pdf::TextEditState& edit, bool& read) {
+  std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>> out;
+  auto text_page = pdfium::load_text_page(pdf, edit.page.get());
+  read = text_page.has_value();
+  if (!text_page) return out;
+  const int count = pdf->FPDFText_CountChars(text_page->get());
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = pdf->FPDFText_GetTextObject(text_page->get(), i);
+    if (!object || std::find(edit.objects.begin(), edit.objects.end(), object) == edit.objects.end()) continue;
+    const unsigned code = pdf->FPDFText_GetUnicode(text_page->get(), i);
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) continue;
+    double x = 0, y = 0;
+    pdf->FPDFText_GetCharOrigin(text_page->get(), i, &x, &y);
+    FS_RECTF box{0, 0, 0, 0};
+    pdf->FPDFText_GetLooseCharBox(text_page->get(), i, &box);
+    const float along = along_of(edit.dir, static_cast<float>(x), static_cast<float>(y));
+    out[object].push_back({static_cast<char32_t>(code), along, std::max(along, far_edge(edit.dir, box))});
+  }
+  return out;
+}
+
+std::u32string without_white(std::u32string_view text) {
+  std::u32string out;
+  for (char32_t c : text)
+    if (!white(c)) out.push_back(c);
+  return out;
+}
+
+// True when the line's characters read back as written (white space aside).
+bool check_line(Line& line, std::u32string_view chars, const std::vector<Readback>& read) {
+  const bool same = read.size() == chars.size() && std::equal(chars.begin(), chars.end(), read.begin(),
+                                                              [](char32_t c, const Readback& r) {
+                                                                return c == r.code || (white(c) && white(r.code));
+                                                              });
+  if (same && !read.empty()) {
+    line.carets.clear();
+    for (const Readback& r : read) line.carets.push_back(r.along);
+    line.carets.push_back(read.back().far);
+    return true;
+  }
+  std::u32string got;
+  for (const Readback& r : read) got.push_back(r.code);
+  const bool passes = without_white(got) == without_white(chars);
+  const std::size_t n = chars.size();
+  const float step = line.width / static_cast<float>(n == 0 ? 1 : n);
+  line.carets.clear();
+  for (std::size_t j = 0; j <= n; ++j) line.carets.push_back(line.x + static_cast<float>(j) * step);
+  return passes;
+}
+
+std::array<float, 4> caret_segment(const pdf::TextEditState& edit, float along, float baseline, float h) {
+  const Matrix6& m = edit.view_matrix;
+  const auto view = [&](float across) {
+    const auto [px, py] = page_point_of(edit.dir, along, across);
+    return std::array<float, 2>{m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]};
+  };
+  const auto top = view(baseline + 0.85f * h), bottom = view(baseline - 0.25f * h);
+  return {top[0], top[1], bottom[0], bottom[1]};
+}
+
+TextLayout layout_of(const pdf::TextEditState& edit, std::string_view text, const std::vector<Line>& lines) {
+  const float h = edit.font_size * std::hypot(edit.block_matrix[2], edit.block_matrix[3]);
+  TextLayout layout;
+  layout.uid = edit.uid;
+  layout.text = std::string(text);
+  float x0 = std::numeric_limits<float>::infinity(), x1 = -x0;
+  for (const Line& line : lines) {
+    LayoutLine out{static_cast<std::uint32_t>(line.start), static_cast<std::uint32_t>(line.end), {}};
+    for (float along : line.carets) out.carets.push_back(caret_segment(edit, along, line.baseline, h));
+    layout.lines.push_back(std::move(out));
+    x0 = std::min(x0, line.x);
+    x1 = std::max(x1, line.x + line.width);
+  }
+  const float bottom = edit.first_baseline - static_cast<float>(lines.size() - 1) * edit.spacing - 0.25f * h;
+  layout.rect = view_rect_of_block(edit.view_matrix, edit.dir, {x0, bottom, x1, edit.first_baseline + 0.85f * h});
+  layout.font = strip_subset_prefix(edit.font_name);
+  layout.substitute = edit.substitute;
+  return layout;
+}
+
+}  // namespace
+
+std::string normalise_edit_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    out.push_back(c == '\t' ? ' ' : c);
+  }
+  return out;
+}
+
+std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf::TextEditState& edit,
+                                                       std::string_view text) {
+  const pdfium::Pdfium& pdf = doc.pdf;
+  const std::u32string chars = code_points(text);
+  for (int attempt = 1;; ++attempt) {
+    const std::vector<pdfium::PageObject> retired = take_off_page(pdf, edit);
+    const bool substitute_needed = attempt == 2 || needs_other_font(edit, chars);
+    if (substitute_needed && !edit.substitute) {
+      auto loaded = load_substitute_font(doc, edit.font_name, edit.font);
+      if (!loaded) return std::unexpected(loaded.error());
+      edit.font = loaded->font;
+      edit.known_chars.reset();
+      edit.substitute = loaded->display_name;
+    }
+    const bool substitute_used = edit.substitute.has_value();
+
+    const Measurer measure(pdf, doc.handle(), edit);
+    std::vector<Line> lines = break_lines(chars, edit.width, measure);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Line& line = lines[i];
+      const std::u32string_view line_text = std::u32string_view(chars).substr(line.start, line.end - line.start);
+      line.width = measure.width(line_text);
+      line.x = edit.align == 0   ? edit.start
+               : edit.align == 1 ? edit.start + (edit.width - line.width) * 0.5f
+                                 : edit.start + edit.width - line.width;
+      line.baseline = edit.first_baseline - static_cast<float>(i) * edit.spacing;
+      line.carets.assign(line.end - line.start + 1, line.x);
+      if (line_text.empty() || all_white(line_text)) continue;
+      line.object = place_text(pdf, doc.handle(), edit, line_text, line.x, line.baseline);
+      if (!line.object) return std::unexpected(std::string(kCouldNotCreateText));
+    }
+    // A paragraph emptied of words still keeps one object, with no text, so
+    // that its font lives on for the next update.
+    if (edit.objects.empty() && !place_text(pdf, doc.handle(), edit, U"", lines[0].x, lines[0].baseline))
+      return std::unexpected(std::string(kCouldNotCreateText));
+    pdf->FPDFPage_GenerateContent(edit.page.get());
+
+    bool read = false;
+    const auto readback = read_back(pdf, edit, read);
+    bool every_line_passed = true;
+    if (read)
+      for (Line& line : lines) {
+        if (!line.object) continue;
+        const auto entries = readback.find(line.object);
+        static const std::vector<Readback> none;
+        const std::u32string_view line_text = std::u32string_view(chars).substr(line.start, line.end - line.start);
+        if (!check_line(line, line_text, entries == readback.end() ? none : entries->second))
+          every_line_passed = false;
+      }
+    if (every_line_passed) return layout_of(edit, text, lines);
+    if (attempt == 2 || substitute_used) return std::unexpected(std::string(kCharsNotWritable));
+  }
+}
+
+std::expected<LayoutReply, std::string> update_text_edit_job(pdf::EngineDoc& doc, std::string_view text) {
+  if (!doc.text_edit) return std::unexpected(std::string(kNoTextEdit));
+  pdf::TextEditState edit = std::move(*doc.text_edit);
+  doc.text_edit.reset();
+  if (!edit.start_snapshot) {
+    auto snapshot = pdf::take_snapshot(doc);
+    if (!snapshot) {
+      doc.text_edit = std::move(edit);
+      return std::unexpected(snapshot.error());
+    }
+    edit.start_snapshot = *snapshot;
+  }
+  const std::string normalised = normalise_edit_text(text);
+  auto laid = apply_text_edit(doc, edit, normalised);
+  std::optional<std::string> error;
+  if (laid) {
+    edit.current_text = normalised;
+  } else {
+    error = laid.error();
+    if (auto put_back = apply_text_edit(doc, edit, edit.current_text); !put_back)
+      *error += " The paragraph could not be put back; press Escape to undo the edit.";
+  }
+  edit.touched = true;
+  const std::uint32_t uid = edit.uid;
+  doc.text_edit = std::move(edit);
+  pdf::refresh_page_sizes(doc, {uid});
+  if (error) return std::unexpected(std::move(*error));
+  return LayoutReply{std::move(*laid), doc.pages, false};
+}
+
+}  // namespace velmo::text_edit
