@@ -57,10 +57,6 @@ FileMarkups file_markups(const std::string& bytes) {
   return out;
 }
 
-std::string not_available(std::string_view what) {
-  return std::string(what) + " is not available in this version of Velmo yet.";
-}
-
 // Removed comments take every markup along; flattened fields take the
 // markups read from other apps' annotations.
 MarkupCleanup sanitize_cleanup(const Sanitize& options) {

@@ -321,17 +321,6 @@ TEST(EditPages, RefusedEditsChangeNothingAndTheNextEditWorks) {
   EXPECT_EQ(next["meta"]["canRedo"], false);
 }
 
-TEST(EditPages, KindsNotBuiltYetSayTheyAreNotAvailableAfterTheirChecks) {
-  Drawing d("later-kinds");
-  const Drawing::State before = d.state();
-  for (const char* edit :
-       {R"({"kind":"scanText","scan":{"uid":1,"area":[0,0,10,10],"lines":[],"paper":[255,255,255],"ink":[0,0,0]}})"}) {
-    const std::string message = d.refused(edit);
-    EXPECT_NE(message.find("is not available in this version of Velmo yet."), std::string::npos) << edit;
-    expect_same_state(d.state(), before);
-  }
-}
-
 TEST(EditPages, RemovingRedactionMarksFromADrawingWithoutAnyChangesNothing) {
   Drawing d("no-marks");
   const Drawing::State before = d.state();
