@@ -18,6 +18,7 @@
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/environment.h"
 #include "velmo/shell/settings.h"
+#include "velmo/shell/speech_voice.h"
 #include "velmo/shell/update_check.h"
 
 namespace velmo::shell {
@@ -59,6 +60,8 @@ struct AppState {
   ChangeLock change_lock;
   // Text recognition, loaded on first use.
   ocr::RecogniserSlot ocr;
+  // Reading aloud when the web view has no voices.
+  SpeechVoice speech;
   // The markup storage's parts of saving; until they are wired in, saves
   // with markup changes say that they cannot be made yet.
   pdf::MarkupWriteTask write_markups = pdf::markup_write_task();

@@ -58,6 +58,8 @@ Body find_fields, list_fields, list_stamps, stamp_spec;
 Body ocr_page, scan_region;
 // Printing (commands_print.cpp).
 Body print_orientation;
+// Reading aloud without the web view's voices (commands_speech.cpp).
+Body speak_text, speech_available, stop_speaking;
 // In-place text editing (commands_text_edit.cpp).
 Body text_blocks, text_edit_begin, text_edit_end, text_edit_update;
 

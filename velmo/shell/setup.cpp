@@ -9,6 +9,7 @@
 #include "velmo/pdf/pdfium/pdfium_library.h"
 #include "velmo/shell/app_folder.h"
 #include "velmo/shell/json/write.h"
+#include "velmo/shell/speech_voice.h"
 #include "velmo/shell/update_loop_thread.h"
 
 namespace velmo::shell {
@@ -22,20 +23,7 @@ bool is_existing_file(const fs::path& path) {
 }
 
 std::optional<fs::path> qpdf_on_path(const std::optional<std::string>& path_variable) {
-  if (!path_variable) return std::nullopt;
-  std::string_view rest = *path_variable;
-  while (true) {
-    auto colon = rest.find(':');
-    std::string_view folder = rest.substr(0, colon);
-    // An empty entry means the working folder; a program found there by
-    // accident is not the install's, so it is not taken.
-    if (!folder.empty()) {
-      fs::path candidate = fs::path(folder) / "qpdf";
-      if (is_existing_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
+  return program_on_path("qpdf", path_variable);
 }
 
 void start_pre_open(AppState& app, Runtime& runtime, const std::string& path) {

@@ -1,5 +1,7 @@
 #include "velmo/pdf/save/qpdf_runs.h"
 
+#include "velmo/pdf/sigpipe_blocked.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -70,37 +72,6 @@ std::expected<Pipe, int> make_pipe() {
 }
 
 std::string could_not_run(int error) { return fmt::format("could not run qpdf: {}", system_error_text(error)); }
-
-// Blocks SIGPIPE on this thread while it writes to a child that may already
-// have ended, and drops the signal such a write raised, so the write fails
-// with EPIPE instead of ending the process.
-class SigpipeBlocked {
- public:
-  SigpipeBlocked() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~SigpipeBlocked() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec now{0, 0};
-      sigtimedwait(&pipe_, nullptr, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SigpipeBlocked(const SigpipeBlocked&) = delete;
-  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
-
- private:
-  sigset_t pipe_;
-  sigset_t previous_;
-  bool was_pending_ = false;
-};
 
 // Feeds `input` to the child and collects its two outputs until both close;
 // all three at once, so a child that writes much never blocks on a full pipe

@@ -663,6 +663,11 @@ export const exportText = (doc: number, dest: string) => call<void>('export_text
 export const printOrientation = (landscape: boolean) =>
   callOr<void>('print_orientation', { landscape }, () => undefined);
 
+// Reading aloud through the system's espeak-ng, when the web view has no voices.
+export const speechAvailable = () => callOr<boolean>('speech_available', {}, () => false);
+export const speakText = (text: string, lang: string) => call<null>('speak_text', { text, lang });
+export const stopSpeaking = () => send('stop_speaking', {});
+
 // ---------------------------------------------------------------------------
 // Settings, files and the app
 

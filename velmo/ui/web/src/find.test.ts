@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenedDoc, PageInfo, SearchHit } from './engine';
 
 type Store = typeof import('./store');
@@ -318,6 +318,64 @@ describe('reading aloud', () => {
     expect(toasts()).toEqual([['info', 'Read aloud is not available on this computer', null]]);
   });
 
+  describe('without voices in the web view', () => {
+    it("reads each chunk through the system's espeak-ng in the page's language", async () => {
+      openDoc(1, 2);
+      backEnd = (cmd, args) => {
+        if (cmd === 'speech_available') return true;
+        if (cmd === 'page_text') return ['First sheet.', 'Second: notes'][args.page as number];
+        if (cmd === 'speak_text') return null;
+        throw new Error(`unexpected ${cmd}`);
+      };
+      await speech.readAloud(1, 0);
+      expect(calls.filter((c) => c.cmd === 'speak_text').map((c) => c.args)).toEqual(
+        ['First sheet.', 'Second:', 'notes'].map((text) => ({ text, lang: navigator.language })),
+      );
+      expect(toasts()).toEqual([]);
+      expect(store.getState().reading).toBeNull();
+    });
+
+    it('pausing stops the voice and resuming reads the same chunk again; stopping sends nothing more', async () => {
+      openDoc(1, 1);
+      const waiting: (() => void)[] = [];
+      backEnd = (cmd) => {
+        if (cmd === 'speech_available') return true;
+        if (cmd === 'page_text') return 'One. Two.';
+        if (cmd === 'speak_text') return new Promise((resolve) => waiting.push(() => resolve(null)));
+        if (cmd === 'stop_speaking') return null;
+        throw new Error(`unexpected ${cmd}`);
+      };
+      const reading = speech.readAloud(1, 0);
+      await vi.waitFor(() => expect(waiting.length).toBe(1));
+      speech.togglePause();
+      expect(calls.at(-1)?.cmd).toBe('stop_speaking');
+      waiting.shift()!(); // the stopped voice ends
+      await Promise.resolve();
+      expect(calls.filter((c) => c.cmd === 'speak_text').length).toBe(1);
+      speech.togglePause();
+      await vi.waitFor(() => expect(waiting.length).toBe(1));
+      expect(calls.filter((c) => c.cmd === 'speak_text').map((c) => c.args.text)).toEqual(['One.', 'One.']);
+      speech.stopReading();
+      waiting.shift()!();
+      await reading;
+      expect(calls.filter((c) => c.cmd === 'speak_text').map((c) => c.args.text)).toEqual(['One.', 'One.']);
+      expect(store.getState().reading).toBeNull();
+    });
+
+    it('a voice that fails says so once and ends the reading', async () => {
+      openDoc(1, 1);
+      backEnd = (cmd) => {
+        if (cmd === 'speech_available') return true;
+        if (cmd === 'page_text') return 'One. Two.';
+        if (cmd === 'speak_text') throw 'espeak-ng could not read that aloud';
+        throw new Error(`unexpected ${cmd}`);
+      };
+      await speech.readAloud(1, 0);
+      expect(toasts()).toEqual([['error', "Couldn't read aloud", 'espeak-ng could not read that aloud']]);
+      expect(store.getState().reading).toBeNull();
+    });
+  });
+
   describe('with the web view\'s voices', () => {
     const spokenNow: { text: string; lang: string }[] = [];
     let voices: { lang: string; default: boolean; localService: boolean; name: string }[] = [];
@@ -355,7 +413,7 @@ describe('reading aloud', () => {
       openDoc(1, 1);
       await speech.readAloud(1, 0);
       expect(toasts()).toEqual([
-        ['info', 'No offline voice installed', 'Add one in Windows Settings › Time & language › Speech, then try again.'],
+        ['info', 'No offline voice installed', 'Add one in your system settings, then try again.'],
       ]);
       expect(spokenNow).toEqual([]);
     });
