@@ -471,16 +471,6 @@ TEST(EditPages, AReplacedSheetTakesTheNewFilesMarkupsAndUndoGivesTheOldOnesBack)
   EXPECT_EQ(d.session().page_uids, (std::vector<std::uint32_t>{1, 2, 3}));
 }
 
-// Runs a program and gives its exit status and standard output.
-std::pair<int, std::string> run_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return {::pclose(pipe), out};
-}
-
 TEST(EditPages, SavingAfterAPageEditWritesTheWholeFileThatReopensTheSame) {
   Drawing d("save-after-edit", 5);
   d.add_rect(1, {300, 400, 200, 100});

@@ -35,6 +35,7 @@ namespace velmo::edit::testing {
 using namespace pdf::testing;
 using ordered_json = nlohmann::ordered_json;
 
+// Runs a program and gives its exit status and standard output.
 inline std::pair<int, std::string> run_output(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
