@@ -8,25 +8,15 @@
 
 #include <fmt/format.h>
 
-#include "velmo/edit/doc_history_hooks.h"
-#include "velmo/markup/fingerprint.h"
-#include "velmo/markup/load_job.h"
+#include "velmo/edit/jobs/clean_test_drawing.h"
 #include "velmo/markup/markup_eq.h"
 #include "velmo/markup/markup_test_doc.h"
-#include "velmo/markup/parse/file_records.h"
 #include "velmo/markup/parse/parse_markups.h"
-#include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/save_test_support.h"
-#include "velmo/shell/json/parse.h"
 
 namespace velmo::edit {
 namespace {
 
-using namespace pdf::testing;
-using markup::testing::ordered_json;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing;
 
 // A4 portrait; A1 landscape whose boxes lie away from the origin, with a
 // crop box; a 36 × 24 in sheet turned a quarter; then two more A4 pages.
@@ -47,96 +37,28 @@ ordered_json to_json(const markup::MarkupChange& change) {
   return ordered_json::parse(markup::markup_change_to_json(change));
 }
 
-struct Drawing {
-  std::shared_ptr<markup::SessionMap> shared = std::make_shared<markup::SessionMap>();
-  markup::SessionMap& sessions = *shared;
-  markup::Units units{};
-  fs::path path;
-  pdf::DocId id = 0;
-
+// A drawing on the engine whose steps answer the whole change as JSON, with
+// everything a refused edit must leave alone read back.
+struct Drawing : EditTestDrawing {
   explicit Drawing(const std::string& name, std::size_t pages = 3) : Drawing(name, drawing_set(pages)) {}
 
   // A drawing of these bytes; `beside` shares its session map, as two
   // drawings open in one window do.
   Drawing(const std::string& name, const std::string& bytes, const Drawing* beside = nullptr)
-      : shared(beside ? beside->shared : std::make_shared<markup::SessionMap>()) {
-    path = fresh_dir(name) / (name + ".pdf");
-    spit(path, bytes);
-    open();
+      : EditTestDrawing(name, bytes, beside) {
+    author = "Ann";
   }
-  ~Drawing() { pdf::close_doc(engine(), id); }
-
-  // Opens the file on the engine and reads its markups into a session, as
-  // opening a drawing does.
-  void open() {
-    if (id) pdf::close_doc(engine(), id);
-    id = static_cast<pdf::DocId>(open_ok(path));
-    const std::string text = slurp(path);
-    const Bytes bytes(text.begin(), text.end());
-    auto pages = engine().with_doc<std::vector<std::uint32_t>>(id, [](pdf::EngineDoc& d) {
-      std::vector<std::uint32_t> uids;
-      for (const pdf::PageEntry& p : d.pages) uids.push_back(p.uid);
-      return pdf::EngineResult<std::vector<std::uint32_t>>(uids);
-    });
-    ASSERT_TRUE(pages);
-    markup::DocSession s = markup::new_doc_session(path.string(), std::nullopt, pages->size());
-    s.page_uids = *pages;
-    s.file_page_uids = *pages;
-    auto contents = markup::read_file_markups(bytes, std::nullopt, pages->size());
-    ASSERT_TRUE(contents) << contents.error();
-    std::vector<std::vector<std::uint32_t>> own;
-    for (const auto& list : contents->own_annots) own.emplace_back(list.begin(), list.end());
-    markup::fill_store(s, std::move(*contents), markup::fingerprint_of(bytes));
-    ASSERT_TRUE(pdf::engine_request(engine(), id, std::move(own)));
-    std::lock_guard lock(sessions.lock);
-    sessions.docs.insert_or_assign(id, std::move(s));
-  }
-
-  markup::DocSession& session() { return sessions.docs.at(id); }
 
   pdf::SaveDocContext save_context(const pdf::MarkupWriteTask& write, const pdf::MarkupFileSteps& steps) {
     return pdf::SaveDocContext{engine(), sessions, write,        steps, fresh_dir("versions"),
                                units,    true,     std::nullopt, false, std::nullopt};
   }
 
-  EditPagesContext context() { return EditPagesContext{engine(), sessions, "Ann", units, {}}; }
+  ordered_json ok(std::string_view edit_json) { return applied(edit_json); }
 
-  std::expected<markup::MarkupChange, std::string> edit(std::string_view edit_json) {
-    auto value = json::parse_strict(edit_json);
-    EXPECT_TRUE(value) << edit_json;
-    auto read = read_edit(*value);
-    EXPECT_TRUE(read) << edit_json << ": " << (read ? "" : read.error());
-    if (!read) return std::unexpected(read.error());
-    return edit_pages(context(), id, std::move(*read));
-  }
+  std::string refused(std::string_view edit_json) { return refusal(edit_json); }
 
-  ordered_json ok(std::string_view edit_json) {
-    auto change = edit(edit_json);
-    EXPECT_TRUE(change) << edit_json << ": " << (change ? "" : change.error());
-    return change ? to_json(*change) : ordered_json();
-  }
-
-  std::string refused(std::string_view edit_json) {
-    auto change = edit(edit_json);
-    EXPECT_FALSE(change) << edit_json;
-    return change ? "" : change.error();
-  }
-
-  ordered_json add_rect(std::uint64_t page, markup::Rect r) {
-    auto cmd = markup::deserialize_cmd(markup::testing::parse(fmt::format(
-        R"({{"kind":"add","drafts":[{{"kind":"rect","page":{},"geom":{{"t":"rect","r":[{},{},{},{}]}}}}]}})", page,
-        r.x, r.y, r.w, r.h)));
-    EXPECT_TRUE(cmd);
-    auto reply = markup::markup_cmd(sessions, {"Ann", units}, id, *cmd, doc_history_hooks(engine()));
-    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    return reply ? ordered_json::parse(*reply)["changed"][0] : ordered_json();
-  }
-
-  ordered_json travel(std::int32_t by) {
-    auto reply = markup::history_travel(sessions, {"Ann", units}, id, by, doc_history_hooks(engine()));
-    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    return reply ? ordered_json::parse(*reply) : ordered_json();
-  }
+  ordered_json travel(std::int32_t by) { return travel_reply(by); }
 
   std::vector<pdf::PageEntry> engine_pages() {
     auto pages = engine().with_doc<std::vector<pdf::PageEntry>>(
@@ -547,16 +469,6 @@ TEST(EditPages, AReplacedSheetTakesTheNewFilesMarkupsAndUndoGivesTheOldOnesBack)
   ASSERT_EQ(d.session().store.markups.size(), 1u);
   EXPECT_EQ(d.session().store.markups[0].id, old["id"].get<std::uint32_t>());
   EXPECT_EQ(d.session().page_uids, (std::vector<std::uint32_t>{1, 2, 3}));
-}
-
-// Runs a program and gives its exit status and standard output.
-std::pair<int, std::string> run_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return {::pclose(pipe), out};
 }
 
 TEST(EditPages, SavingAfterAPageEditWritesTheWholeFileThatReopensTheSame) {

@@ -1,4 +1,4 @@
-// Test support for the cleaning edits: a drawing opened on the real engine
+// Test support for the page-edit tests: a drawing opened on the real engine
 // with its markup session, edited through edit_pages, travelled through its
 // history, saved through the real save with qpdf and read back with qpdf,
 // PDFium and poppler.
@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <expected>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -30,6 +35,7 @@ namespace velmo::edit::testing {
 using namespace pdf::testing;
 using ordered_json = nlohmann::ordered_json;
 
+// Runs a program and gives its exit status and standard output.
 inline std::pair<int, std::string> run_output(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -39,22 +45,37 @@ inline std::pair<int, std::string> run_output(const std::string& command) {
   return {::pclose(pipe), out};
 }
 
-struct CleanDrawing {
-  markup::SessionMap sessions;
+// A generated drawing opened on the engine with its markup session, as
+// opening a drawing in the app does; edits go through edit_pages and the
+// history, and the state is read back from the engine and the session.
+struct EditTestDrawing {
+  std::shared_ptr<markup::SessionMap> shared;
+  markup::SessionMap& sessions;
   markup::Units units{};
+  std::string author = "Ann Reviewer";
+  // The name of the folder the save keeps its earlier versions in.
+  std::string versions = "versions";
   fs::path path;
   pdf::DocId id = 0;
 
-  CleanDrawing(const std::string& name, const std::string& bytes) {
+  // A drawing of these bytes; `beside` shares its session map, as two
+  // drawings open in one window do.
+  EditTestDrawing(const std::string& name, const std::string& bytes, const EditTestDrawing* beside = nullptr)
+      : shared(beside ? beside->shared : std::make_shared<markup::SessionMap>()), sessions(*shared) {
     path = fresh_dir(name) / (name + ".pdf");
     spit(path, bytes);
     open();
   }
-  ~CleanDrawing() {
+  EditTestDrawing(const EditTestDrawing&) = delete;
+  EditTestDrawing& operator=(const EditTestDrawing&) = delete;
+  ~EditTestDrawing() {
     if (id) pdf::close_doc(engine(), id);
   }
 
+  // Opens the file on the engine (closing it first when open) and reads its
+  // markups into a session.
   void open() {
+    if (id) pdf::close_doc(engine(), id);
     id = static_cast<pdf::DocId>(open_ok(path));
     const std::string text = slurp(path);
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
@@ -77,52 +98,79 @@ struct CleanDrawing {
     sessions.docs.insert_or_assign(id, std::move(s));
   }
 
-  std::expected<markup::MarkupChange, std::string> edit(const std::string& edit_json) {
+  markup::DocSession& session() { return sessions.docs.at(id); }
+
+  EditPagesContext context() { return EditPagesContext{engine(), sessions, author, units, {}}; }
+
+  std::expected<markup::MarkupChange, std::string> edit(std::string_view edit_json) {
     auto value = json::parse_strict(edit_json);
     EXPECT_TRUE(value) << edit_json;
     if (!value) return std::unexpected(std::string("bad json"));
     auto read = read_edit(*value);
     EXPECT_TRUE(read) << edit_json << ": " << (read ? "" : read.error());
     if (!read) return std::unexpected(read.error());
-    return edit_pages(EditPagesContext{engine(), sessions, "Ann Reviewer", units, {}}, id, std::move(*read));
+    return edit_pages(context(), id, std::move(*read));
+  }
+
+  // The change a step that must succeed answers, as JSON; null when refused.
+  ordered_json applied(std::string_view edit_json) {
+    auto change = edit(edit_json);
+    EXPECT_TRUE(change) << edit_json << ": " << (change ? "" : change.error());
+    return change ? ordered_json::parse(markup::markup_change_to_json(*change)) : ordered_json();
   }
 
   // The undo label the step leaves.
-  std::string ok(const std::string& edit_json) {
-    auto change = edit(edit_json);
-    EXPECT_TRUE(change) << edit_json << ": " << (change ? "" : change.error());
-    if (!change) return "";
-    return ordered_json::parse(markup::markup_change_to_json(*change))["meta"]["undoLabel"].get<std::string>();
+  std::string ok(std::string_view edit_json) {
+    const ordered_json change = applied(edit_json);
+    return change.is_null() ? "" : change["meta"]["undoLabel"].get<std::string>();
   }
 
-  std::string refused(const std::string& edit_json) {
-    const std::size_t steps = doc_steps();
+  // The refusal's text, when the edit is refused; empty when it was done.
+  std::string refusal(std::string_view edit_json) {
     auto change = edit(edit_json);
     EXPECT_FALSE(change) << edit_json;
-    EXPECT_EQ(doc_steps(), steps) << edit_json << ": a refusal records nothing";
     return change ? "" : change.error();
+  }
+
+  // The refusal's text; a refusal records no step.
+  std::string refused(std::string_view edit_json) {
+    const std::size_t steps = doc_steps();
+    std::string why = refusal(edit_json);
+    EXPECT_EQ(doc_steps(), steps) << edit_json << ": a refusal records nothing";
+    return why;
+  }
+
+  // Undo (-1) or redo (+1): the history's answer; null when it fails.
+  ordered_json travel_reply(std::int32_t by) {
+    auto reply = markup::history_travel(sessions, {author, units}, id, by, doc_history_hooks(engine()));
+    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
+    return reply ? ordered_json::parse(*reply) : ordered_json();
   }
 
   // Undo (-1) or redo (+1); the undo label after it, empty when none.
   std::string travel(std::int32_t by) {
-    auto reply = markup::history_travel(sessions, {"Ann Reviewer", units}, id, by, doc_history_hooks(engine()));
-    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    if (!reply) return "";
-    const auto label = ordered_json::parse(*reply)[0]["meta"]["undoLabel"];
+    const ordered_json reply = travel_reply(by);
+    if (reply.is_null()) return "";
+    const auto label = reply[0]["meta"]["undoLabel"];
     return label.is_string() ? label.get<std::string>() : "";
   }
 
-  // A rectangle markup drawn with the app, in view-space points.
-  void add_rect(std::uint64_t page, double x, double y, double w, double h) {
+  // A rectangle markup drawn with the app, in view-space points; the markup
+  // as the reply lists it, null when refused.
+  ordered_json add_rect(std::uint64_t page, double x, double y, double w, double h) {
     auto value = json::parse_strict(fmt::format(
         R"({{"kind":"add","drafts":[{{"kind":"rect","page":{},"geom":{{"t":"rect","r":[{},{},{},{}]}}}}]}})", page, x, y,
         w, h));
-    ASSERT_TRUE(value);
+    EXPECT_TRUE(value);
+    if (!value) return ordered_json();
     auto cmd = markup::deserialize_cmd(*value);
-    ASSERT_TRUE(cmd);
-    auto reply = markup::markup_cmd(sessions, {"Ann Reviewer", units}, id, *cmd, doc_history_hooks(engine()));
-    ASSERT_TRUE(reply) << (reply ? "" : reply.error());
+    EXPECT_TRUE(cmd);
+    if (!cmd) return ordered_json();
+    auto reply = markup::markup_cmd(sessions, {author, units}, id, *cmd, doc_history_hooks(engine()));
+    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
+    return reply ? ordered_json::parse(*reply)["changed"][0] : ordered_json();
   }
+  ordered_json add_rect(std::uint64_t page, const markup::Rect& r) { return add_rect(page, r.x, r.y, r.w, r.h); }
 
   std::size_t markup_count() {
     std::lock_guard lock(sessions.lock);
@@ -135,13 +183,23 @@ struct CleanDrawing {
     return n.value_or(0);
   }
 
-  // Saves the whole document over its file, as Save does.
-  void save() {
+  std::vector<pdf::PageEntry> pages() {
+    auto pages = engine().with_doc<std::vector<pdf::PageEntry>>(
+        id, [](pdf::EngineDoc& d) { return pdf::EngineResult<std::vector<pdf::PageEntry>>(d.pages); });
+    return pages.value_or(std::vector<pdf::PageEntry>{});
+  }
+
+  // Saves the whole document, as Save does: over its file, or to `dest`.
+  std::expected<pdf::SaveResult, std::string> save_to(const std::optional<fs::path>& dest) {
     const pdf::MarkupWriteTask write = pdf::markup_write_task();
     const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
-    const pdf::SaveDocContext context{engine(), sessions, write, steps, fresh_dir("versions"), units,
+    const pdf::SaveDocContext context{engine(), sessions, write, steps, fresh_dir(versions), units,
                                       true,     "/usr/bin/qpdf", true, std::nullopt};
-    auto saved = pdf::save_doc(context, id, std::nullopt, false);
+    return pdf::save_doc(context, id, dest, false);
+  }
+  std::expected<pdf::SaveResult, std::string> save_as(const fs::path& dest) { return save_to(dest); }
+  void save() {
+    auto saved = save_to(std::nullopt);
     ASSERT_TRUE(saved) << saved.error();
   }
 
@@ -152,6 +210,9 @@ struct CleanDrawing {
   // The saved file with every stream uncompressed, as qpdf writes it for reading.
   std::string qdf() const { return shell("qpdf --qdf --object-streams=disable", "-"); }
 };
+
+// The name the cleaning tests know it by.
+using CleanDrawing = EditTestDrawing;
 
 // The subtypes of every annotation of every page of a file, as PDFium reads it.
 inline std::vector<std::multiset<int>> annot_subtypes(const fs::path& file) {

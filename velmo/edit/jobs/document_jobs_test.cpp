@@ -4,38 +4,17 @@
 // pdftotext and pdfinfo read it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
 #include <fmt/format.h>
 
 #include "velmo/doc/stamp_list.h"
-#include "velmo/edit/doc_history_hooks.h"
-#include "velmo/edit/edit_pages.h"
-#include "velmo/markup/fingerprint.h"
-#include "velmo/markup/load_job.h"
-#include "velmo/markup/parse/file_records.h"
-#include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/save_test_support.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/edit/jobs/clean_test_drawing.h"
 
 namespace velmo::edit {
 namespace {
 
-using namespace pdf::testing;
-using ordered_json = nlohmann::ordered_json;
-using Bytes = std::vector<std::uint8_t>;
-
-std::pair<int, std::string> run_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return {::pclose(pipe), out};
-}
+using namespace testing;
 
 // A4 portrait; A1 landscape with its boxes away from the origin; a 36 × 24 in
 // sheet turned a quarter (so shown upright); a 36 × 24 in sheet as it lies;
@@ -70,112 +49,15 @@ std::string five_field_form() {
   return pdf_from_objects(objects);
 }
 
-// A drawing opened on the engine with its markup session, as opening a
-// drawing in the app does.
-struct Drawing {
-  markup::SessionMap sessions;
-  markup::Units units{};
-  fs::path path;
-  pdf::DocId id = 0;
-
-  Drawing(const std::string& name, const std::string& bytes) {
-    path = fresh_dir(name) / (name + ".pdf");
-    spit(path, bytes);
-    open();
-  }
-  ~Drawing() { pdf::close_doc(engine(), id); }
-
-  void open() {
-    if (id) pdf::close_doc(engine(), id);
-    id = static_cast<pdf::DocId>(open_ok(path));
-    const std::string text = slurp(path);
-    const Bytes bytes(text.begin(), text.end());
-    auto uids = engine().with_doc<std::vector<std::uint32_t>>(id, [](pdf::EngineDoc& d) {
-      std::vector<std::uint32_t> out;
-      for (const pdf::PageEntry& p : d.pages) out.push_back(p.uid);
-      return pdf::EngineResult<std::vector<std::uint32_t>>(out);
-    });
-    ASSERT_TRUE(uids);
-    markup::DocSession s = markup::new_doc_session(path.string(), std::nullopt, uids->size());
-    s.page_uids = *uids;
-    s.file_page_uids = *uids;
-    auto contents = markup::read_file_markups(bytes, std::nullopt, uids->size());
-    ASSERT_TRUE(contents) << contents.error();
-    std::vector<std::vector<std::uint32_t>> own;
-    for (const auto& list : contents->own_annots) own.emplace_back(list.begin(), list.end());
-    markup::fill_store(s, std::move(*contents), markup::fingerprint_of(bytes));
-    ASSERT_TRUE(pdf::engine_request(engine(), id, std::move(own)));
-    std::lock_guard lock(sessions.lock);
-    sessions.docs.insert_or_assign(id, std::move(s));
-  }
-
-  std::expected<markup::MarkupChange, std::string> edit(const std::string& edit_json) {
-    auto value = json::parse_strict(edit_json);
-    EXPECT_TRUE(value) << edit_json;
-    if (!value) return std::unexpected(std::string("bad json"));
-    auto read = read_edit(*value);
-    EXPECT_TRUE(read) << edit_json << ": " << (read ? "" : read.error());
-    if (!read) return std::unexpected(read.error());
-    return edit_pages(EditPagesContext{engine(), sessions, "Ann Reviewer", units, {}}, id, std::move(*read));
-  }
-
-  // The undo label the step leaves.
-  std::string ok(const std::string& edit_json) {
-    auto change = edit(edit_json);
-    EXPECT_TRUE(change) << edit_json << ": " << (change ? "" : change.error());
-    if (!change) return "";
-    return ordered_json::parse(markup::markup_change_to_json(*change))["meta"]["undoLabel"].get<std::string>();
-  }
-
-  std::string refused(const std::string& edit_json) {
-    const std::size_t steps = doc_steps();
-    auto change = edit(edit_json);
-    EXPECT_FALSE(change) << edit_json;
-    EXPECT_EQ(doc_steps(), steps) << edit_json << ": a refusal records nothing";
-    return change ? "" : change.error();
-  }
-
-  // Undo (-1) or redo (+1); the undo label after it.
-  std::string travel(std::int32_t by) {
-    auto reply = markup::history_travel(sessions, {"Ann Reviewer", units}, id, by, doc_history_hooks(engine()));
-    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    if (!reply) return "";
-    const auto label = ordered_json::parse(*reply)[0]["meta"]["undoLabel"];
-    return label.is_string() ? label.get<std::string>() : "";
-  }
-
-  std::size_t doc_steps() {
-    auto n = engine().with_doc<std::size_t>(id, [](pdf::EngineDoc& d) {
-      return pdf::EngineResult<std::size_t>(d.history.undo.size());
-    });
-    return n.value_or(0);
-  }
-
-  std::vector<pdf::PageEntry> pages() {
-    auto pages = engine().with_doc<std::vector<pdf::PageEntry>>(
-        id, [](pdf::EngineDoc& d) { return pdf::EngineResult<std::vector<pdf::PageEntry>>(d.pages); });
-    return pages.value_or(std::vector<pdf::PageEntry>{});
-  }
+// A drawing on the engine, with the stamps of a page read back.
+struct Drawing : EditTestDrawing {
+  using EditTestDrawing::EditTestDrawing;
 
   std::vector<doc::StampInfo> stamps(std::uint32_t uid) {
     auto list = engine().with_doc<std::vector<doc::StampInfo>>(
         id, [uid](pdf::EngineDoc& d) { return doc::list_stamps_job(d, uid); });
     EXPECT_TRUE(list) << (list ? "" : list.error());
     return list.value_or(std::vector<doc::StampInfo>{});
-  }
-
-  // Saves the whole document over its file, as Save does.
-  void save() {
-    const pdf::MarkupWriteTask write = pdf::markup_write_task();
-    const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
-    const pdf::SaveDocContext context{engine(), sessions, write, steps, fresh_dir("versions"), units,
-                                      true,     "/usr/bin/qpdf", true, std::nullopt};
-    auto saved = pdf::save_doc(context, id, std::nullopt, false);
-    ASSERT_TRUE(saved) << saved.error();
-  }
-
-  std::string shell(const std::string& command_before_path, const std::string& after = "") {
-    return run_output(command_before_path + " '" + path.string() + "' " + after + " 2>&1").second;
   }
 };
 

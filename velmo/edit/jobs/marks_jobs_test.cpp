@@ -8,102 +8,28 @@
 
 #include <regex>
 
-#include "velmo/edit/doc_history_hooks.h"
-#include "velmo/edit/edit_pages.h"
-#include "velmo/markup/fingerprint.h"
-#include "velmo/markup/load_job.h"
-#include "velmo/markup/parse/file_records.h"
+#include "velmo/edit/jobs/clean_test_drawing.h"
 #include "velmo/markup/write/update_test_support.h"
-#include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/save_test_support.h"
-#include "velmo/shell/json/parse.h"
 
 namespace velmo::edit {
 namespace {
 
-using namespace pdf::testing;
+using namespace testing;
 using markup::testing::quoted;
 using markup::testing::run_command;
-using ordered_json = nlohmann::ordered_json;
 
-// A drawing opened with its markup session, as the app opens one.
-struct MarkedDrawing {
-  markup::SessionMap sessions;
-  markup::Units units{};
-  fs::path path;
-  pdf::DocId id = 0;
-
-  MarkedDrawing(const std::string& name, const std::string& bytes) {
-    path = fresh_dir(name) / (name + ".pdf");
-    spit(path, bytes);
-    id = static_cast<pdf::DocId>(open_ok(path));
-    const std::string text = slurp(path);
-    const std::vector<std::uint8_t> file(text.begin(), text.end());
-    std::vector<std::uint32_t> uids;
-    for (const pdf::PageEntry& page : pages()) uids.push_back(page.uid);
-    markup::DocSession s = markup::new_doc_session(path.string(), std::nullopt, uids.size());
-    s.page_uids = uids;
-    s.file_page_uids = uids;
-    auto contents = markup::read_file_markups(file, std::nullopt, uids.size());
-    EXPECT_TRUE(contents) << (contents ? "" : contents.error());
-    std::vector<std::vector<std::uint32_t>> own;
-    for (const auto& list : contents->own_annots) own.emplace_back(list.begin(), list.end());
-    markup::fill_store(s, std::move(*contents), markup::fingerprint_of(file));
-    EXPECT_TRUE(pdf::engine_request(engine(), id, std::move(own)));
-    std::lock_guard lock(sessions.lock);
-    sessions.docs.insert_or_assign(id, std::move(s));
-  }
-  ~MarkedDrawing() { pdf::close_doc(engine(), id); }
-
-  std::expected<markup::MarkupChange, std::string> edit(const std::string& edit_json) {
-    auto value = json::parse_strict(edit_json);
-    EXPECT_TRUE(value) << edit_json;
-    if (!value) return std::unexpected(std::string("bad json"));
-    auto read = read_edit(*value);
-    EXPECT_TRUE(read) << edit_json << ": " << (read ? "" : read.error());
-    if (!read) return std::unexpected(read.error());
-    return edit_pages(EditPagesContext{engine(), sessions, "Ann Reviewer", units, {}}, id, std::move(*read));
+// A drawing on the engine whose refusals also keep every page, with its
+// text read back as poppler reads it.
+struct MarkedDrawing : EditTestDrawing {
+  MarkedDrawing(const std::string& name, const std::string& bytes) : EditTestDrawing(name, bytes) {
+    versions = "marks-versions";
   }
 
-  std::string ok(const std::string& edit_json) {
-    auto change = edit(edit_json);
-    EXPECT_TRUE(change) << edit_json << ": " << (change ? "" : change.error());
-    if (!change) return "";
-    return ordered_json::parse(markup::markup_change_to_json(*change))["meta"]["undoLabel"].get<std::string>();
-  }
-
-  std::string refused(const std::string& edit_json) {
-    const std::size_t steps = doc_steps();
+  std::string refused(std::string_view edit_json) {
     const auto before = pages();
-    auto change = edit(edit_json);
-    EXPECT_FALSE(change) << edit_json;
-    EXPECT_EQ(doc_steps(), steps) << "a refusal records nothing";
+    std::string why = EditTestDrawing::refused(edit_json);
     EXPECT_EQ(pages().size(), before.size());
-    return change ? "" : change.error();
-  }
-
-  // Undo (-1) or redo (+1); the undo label after it.
-  std::string travel(std::int32_t by) {
-    auto reply = markup::history_travel(sessions, {"Ann Reviewer", units}, id, by, doc_history_hooks(engine()));
-    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    if (!reply) return "";
-    const auto label = ordered_json::parse(*reply)[0]["meta"]["undoLabel"];
-    return label.is_string() ? label.get<std::string>() : "";
-  }
-
-  std::size_t doc_steps() {
-    auto n = engine().with_doc<std::size_t>(id, [](pdf::EngineDoc& d) {
-      return pdf::EngineResult<std::size_t>(d.history.undo.size());
-    });
-    return n.value_or(0);
-  }
-
-  std::vector<pdf::PageEntry> pages() {
-    auto pages = engine().with_doc<std::vector<pdf::PageEntry>>(
-        id, [](pdf::EngineDoc& d) { return pdf::EngineResult<std::vector<pdf::PageEntry>>(d.pages); });
-    return pages.value_or(std::vector<pdf::PageEntry>{});
+    return why;
   }
 
   // The open document's text as poppler reads its saved bytes.
@@ -114,15 +40,6 @@ struct MarkedDrawing {
     const fs::path copy = path.parent_path() / name;
     spit(copy, bytes.value_or(""));
     return run_command("pdftotext -q -layout " + quoted(copy) + " -").output;
-  }
-
-  void save() {
-    const pdf::MarkupWriteTask write = pdf::markup_write_task();
-    const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
-    const pdf::SaveDocContext context{engine(), sessions, write, steps, fresh_dir("marks-versions"), units,
-                                      true,     "/usr/bin/qpdf", true, std::nullopt};
-    auto saved = pdf::save_doc(context, id, std::nullopt, false);
-    ASSERT_TRUE(saved) << saved.error();
   }
 };
 

@@ -5,44 +5,21 @@
 // applied result saved to a new file and read back with pdftotext and qpdf.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
 #include <fmt/format.h>
 
 #include "velmo/doc/redact/redaction_marks.h"
-#include "velmo/edit/doc_history_hooks.h"
-#include "velmo/edit/edit_pages.h"
+#include "velmo/edit/jobs/clean_test_drawing.h"
 #include "velmo/edit/jobs/redaction_jobs_find.h"
-#include "velmo/markup/commands.h"
-#include "velmo/markup/fingerprint.h"
-#include "velmo/markup/load_job.h"
 #include "velmo/markup/markup_change.h"
-#include "velmo/markup/parse/file_records.h"
-#include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/page_text.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/save_test_support.h"
-#include "velmo/shell/json/parse.h"
 
 namespace velmo::edit {
 namespace {
 
-using namespace pdf::testing;
+using namespace testing;
 using doc::redact::RedactionMark;
-using ordered_json = nlohmann::ordered_json;
-using Bytes = std::vector<std::uint8_t>;
-
-std::string run_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 constexpr const char* kA4 = "/MediaBox [0 0 595.28 841.89]";
 // 36 × 24 in lying, turned a quarter so it shows upright.
@@ -57,79 +34,11 @@ std::string two_sheets(const std::string& text) {
   return pdf_with_pages({{line_at(72, 700, text), kA4}, {line_at(200, 1200, text, 48), kSheetTurned}});
 }
 
-// A drawing opened on the engine with its markup session, as the app does.
-struct Drawing {
-  markup::SessionMap sessions;
-  markup::Units units{};
-  fs::path path;
-  pdf::DocId id = 0;
-
-  Drawing(const std::string& name, const std::string& bytes) {
-    path = fresh_dir(name) / (name + ".pdf");
-    spit(path, bytes);
-    id = static_cast<pdf::DocId>(open_ok(path));
-    const std::string text = slurp(path);
-    const Bytes file(text.begin(), text.end());
-    auto uids = engine().with_doc<std::vector<std::uint32_t>>(id, [](pdf::EngineDoc& d) {
-      std::vector<std::uint32_t> out;
-      for (const pdf::PageEntry& p : d.pages) out.push_back(p.uid);
-      return pdf::EngineResult<std::vector<std::uint32_t>>(out);
-    });
-    EXPECT_TRUE(uids);
-    markup::DocSession s = markup::new_doc_session(path.string(), std::nullopt, uids->size());
-    s.page_uids = *uids;
-    s.file_page_uids = *uids;
-    auto contents = markup::read_file_markups(file, std::nullopt, uids->size());
-    EXPECT_TRUE(contents);
-    std::vector<std::vector<std::uint32_t>> own;
-    for (const auto& list : contents->own_annots) own.emplace_back(list.begin(), list.end());
-    markup::fill_store(s, std::move(*contents), markup::fingerprint_of(file));
-    EXPECT_TRUE(pdf::engine_request(engine(), id, std::move(own)));
-    std::lock_guard lock(sessions.lock);
-    sessions.docs.insert_or_assign(id, std::move(s));
-  }
-  ~Drawing() { pdf::close_doc(engine(), id); }
-
-  std::expected<markup::MarkupChange, std::string> edit(const std::string& edit_json) {
-    auto value = json::parse_strict(edit_json);
-    EXPECT_TRUE(value) << edit_json;
-    if (!value) return std::unexpected(std::string("bad json"));
-    auto read = read_edit(*value);
-    EXPECT_TRUE(read) << edit_json;
-    if (!read) return std::unexpected(read.error());
-    return edit_pages(EditPagesContext{engine(), sessions, "Ann Reviewer", units, {}}, id, std::move(*read));
-  }
-
-  // The undo label the step leaves.
-  std::string ok(const std::string& edit_json) {
-    auto change = edit(edit_json);
-    EXPECT_TRUE(change) << edit_json << ": " << (change ? "" : change.error());
-    if (!change) return "";
-    return ordered_json::parse(markup::markup_change_to_json(*change))["meta"]["undoLabel"].get<std::string>();
-  }
-
-  // The refusal's text; a refusal records no step.
-  std::string refused(const std::string& edit_json) {
-    const std::size_t steps = doc_steps();
-    auto change = edit(edit_json);
-    EXPECT_FALSE(change) << edit_json;
-    EXPECT_EQ(doc_steps(), steps) << edit_json;
-    return change ? "" : change.error();
-  }
-
-  // Undo (-1) or redo (+1); the undo label after it.
-  std::string travel(std::int32_t by) {
-    auto reply = markup::history_travel(sessions, {"Ann Reviewer", units}, id, by, doc_history_hooks(engine()));
-    EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    if (!reply) return "";
-    const auto label = ordered_json::parse(*reply)[0]["meta"]["undoLabel"];
-    return label.is_string() ? label.get<std::string>() : "";
-  }
-
-  std::size_t doc_steps() {
-    auto n = engine().with_doc<std::size_t>(
-        id, [](pdf::EngineDoc& d) { return pdf::EngineResult<std::size_t>(d.history.undo.size()); });
-    return n.value_or(0);
+// A drawing on the engine, with its redaction marks, redaction report and
+// page text read back.
+struct Drawing : EditTestDrawing {
+  Drawing(const std::string& name, const std::string& bytes) : EditTestDrawing(name, bytes) {
+    versions = "redact-versions";
   }
 
   std::vector<RedactionMark> marks() {
@@ -156,21 +65,13 @@ struct Drawing {
         id, [page](pdf::EngineDoc& d) { return pdf::page_plain_text(d.pdf, d.handle(), page); });
     return text.value_or("");
   }
-
-  std::expected<pdf::SaveResult, std::string> save_as(const fs::path& dest) {
-    const pdf::MarkupWriteTask write = pdf::markup_write_task();
-    const pdf::MarkupFileSteps steps = pdf::markup_file_steps();
-    const pdf::SaveDocContext context{engine(), sessions, write, steps, fresh_dir("redact-versions"), units,
-                                      true,     "/usr/bin/qpdf", true, std::nullopt};
-    return pdf::save_doc(context, id, dest, false);
-  }
 };
 
 // A word's box as poppler reads it: [xMin, yMin, xMax, yMax] from the top-left
 // corner of the page as shown.
 std::vector<std::array<double, 4>> poppler_words(const fs::path& pdf, int page, const std::string& word) {
   const std::string html =
-      run_output(fmt::format("pdftotext -bbox -f {0} -l {0} '{1}' - 2>/dev/null", page, pdf.string()));
+      run_output(fmt::format("pdftotext -bbox -f {0} -l {0} '{1}' - 2>/dev/null", page, pdf.string())).second;
   static const std::regex entry(
       R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
   std::vector<std::array<double, 4>> out;
@@ -424,14 +325,14 @@ TEST(ApplyRedactions, TheMarkedWordIsGoneFromTheSavedFileAndUndoBringsItBack) {
   EXPECT_EQ(saved->redaction->file->traces, 0u);
   EXPECT_FALSE(saved->redaction->file->error) << saved->redaction->file->error.value_or("");
 
-  const std::string text = run_output("pdftotext '" + dest.string() + "' - 2>&1");
+  const std::string text = run_output("pdftotext '" + dest.string() + "' - 2>&1").second;
   EXPECT_EQ(text.find("secret"), std::string::npos) << text;
   EXPECT_NE(text.find("Top"), std::string::npos) << text;
   EXPECT_NE(text.find("plan"), std::string::npos) << text;
   EXPECT_NE(text.find("WITHHELD"), std::string::npos) << "the label is printed in the box: " << text;
-  const std::string qdf = run_output("qpdf --qdf --object-streams=disable '" + dest.string() + "' - 2>&1");
+  const std::string qdf = run_output("qpdf --qdf --object-streams=disable '" + dest.string() + "' - 2>&1").second;
   EXPECT_EQ(qdf.find("secret"), std::string::npos) << "no stream of the file holds the word";
-  EXPECT_EQ(run_output("qpdf --check '" + dest.string() + "' >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(run_output("qpdf --check '" + dest.string() + "' >/dev/null 2>&1; echo $?").second, "0\n");
   EXPECT_NE(slurp(d.path).find("secret"), std::string::npos) << "the original is left as it was";
 }
 
