@@ -1,62 +1,21 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { OpenedDoc } from './engine';
+import { expect, it } from 'vitest';
+import {
+  button, host, installDialogHarness, openedSite, putDoc, render, replies, sent, store, toastTitles,
+} from './testing/dialogHarness';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+installDialogHarness();
 
-type Store = typeof import('./store');
-
-let host: HTMLDivElement;
-let root: Root;
-let store: Store;
-let sent: { cmd: string; args: Record<string, unknown> }[];
-let replies: Record<string, unknown>;
-
-beforeEach(async () => {
-  sent = [];
-  replies = {};
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string, args: Record<string, unknown>) => {
-      sent.push({ cmd, args });
-      if (cmd in replies) return replies[cmd];
-      throw `command ${cmd} not found`;
-    },
-    listen: async () => () => {},
-  };
-  vi.resetModules();
-  store = await import('./store');
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-});
-
-const opened: OpenedDoc = {
-  id: 4,
-  path: '/d/Site.pdf',
-  name: 'Site.pdf',
-  pages: [{ uid: 1, w: 595, h: 842, label: '', rev: 0 }],
-  openMs: 1,
-  encrypted: false,
-  guard: null,
-};
+const opened = openedSite([{ uid: 1, w: 595, h: 842, label: '', rev: 0 }]);
 
 async function showDialog(id: string, markups = 0) {
   const doc = store.newDocState(opened);
   doc.markups = Array.from({ length: markups }, (_, i) => ({ id: i + 1 }) as unknown as (typeof doc.markups)[number]);
-  store.setState({ docs: [doc], active: doc.id, ready: true, dialog: id });
+  putDoc(doc, { dialog: id });
   const { DocToolDialogs } = await import('./DocToolDialogs');
-  await act(async () => root.render(<DocToolDialogs />));
+  await render(<DocToolDialogs />);
 }
 
-const button = (text: string) => [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text)!;
 const option = (key: string) => host.querySelector<HTMLInputElement>(`[data-option="${key}"] input`)!;
 const reply = () => ({ changed: [], removed: [], meta: store.newDocState(opened).meta, scales: [] });
 
@@ -104,6 +63,6 @@ it('keeps the flatten dialog open with the reason when the back end refuses', as
   await showDialog('flatten');
   await act(async () => button('Flatten').click());
   expect(store.getState().dialog).toBe('flatten');
-  expect(store.getState().toasts.map((t) => t.title)).toEqual(["That didn't work"]);
+  expect(toastTitles()).toEqual(["That didn't work"]);
   expect(store.getState().busy).toBeNull();
 });

@@ -1,70 +1,19 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { OpenedDoc } from './engine';
+import { expect, it } from 'vitest';
+import {
+  button, host, installDialogHarness, openedSite, putDoc, render, replies, sent, store, toastTitles, typeInto as type,
+} from './testing/dialogHarness';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+installDialogHarness();
 
-type Store = typeof import('./store');
-
-let host: HTMLDivElement;
-let root: Root;
-let store: Store;
-let sent: { cmd: string; args: Record<string, unknown> }[];
-let replies: Record<string, unknown>;
-
-beforeEach(async () => {
-  sent = [];
-  replies = {};
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string, args: Record<string, unknown>) => {
-      sent.push({ cmd, args });
-      if (cmd in replies) return replies[cmd];
-      throw `command ${cmd} not found`;
-    },
-    listen: async () => () => {},
-  };
-  vi.resetModules();
-  store = await import('./store');
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-});
-
-const opened: OpenedDoc = {
-  id: 4,
-  path: '/d/Site.pdf',
-  name: 'Site.pdf',
-  pages: [{ uid: 1, w: 595, h: 842, label: '', rev: 0 }],
-  openMs: 1,
-  encrypted: false,
-  guard: null,
-};
+const opened = openedSite([{ uid: 1, w: 595, h: 842, label: '', rev: 0 }]);
 
 async function showDialog(id: string) {
-  const doc = store.newDocState(opened);
-  store.setState({ docs: [doc], active: doc.id, ready: true, dialog: id });
+  putDoc(store.newDocState(opened), { dialog: id });
   const { DocToolDialogs } = await import('./DocToolDialogs');
-  await act(async () => root.render(<DocToolDialogs />));
+  await render(<DocToolDialogs />);
 }
 
-function type(label: string, value: string) {
-  const input = host.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!;
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  act(() => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
-
-const button = (text: string) => [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text)!;
 const problem = () => host.querySelector('[data-problem]')!;
 
 it('keeps Protect disabled for a 5-character open password and says why in red', async () => {
@@ -92,7 +41,7 @@ it('sends the open password with every permission granted when restriction is of
     },
   });
   expect(store.getState().dialog).toBeNull();
-  expect(store.getState().toasts.map((t) => t.title)).toEqual(['Protection set']);
+  expect(toastTitles()).toEqual(['Protection set']);
 });
 
 it('shows the compression preview, and Already compact when saving would not shrink the file', async () => {

@@ -1,75 +1,25 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { OpenedDoc } from './engine';
+import { expect, it } from 'vitest';
+import {
+  button, host, installDialogHarness, openedSite, putDoc, render, replies, sent, store, toastTitles, typeInto as type,
+} from './testing/dialogHarness';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+installDialogHarness(() => ({ get_settings: {} }));
 
-type Store = typeof import('./store');
-
-let host: HTMLDivElement;
-let root: Root;
-let store: Store;
-let sent: { cmd: string; args: Record<string, unknown> }[];
-let replies: Record<string, unknown>;
-
-beforeEach(async () => {
-  sent = [];
-  replies = { get_settings: {} };
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string, args: Record<string, unknown>) => {
-      sent.push({ cmd, args });
-      if (cmd in replies) return replies[cmd];
-      throw `command ${cmd} not found`;
-    },
-    listen: async () => () => {},
-  };
-  vi.resetModules();
-  store = await import('./store');
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-});
-
-const opened: OpenedDoc = {
-  id: 4,
-  path: '/d/Site.pdf',
-  name: 'Site.pdf',
-  pages: [
-    { uid: 11, w: 595, h: 842, label: '', rev: 0 },
-    { uid: 12, w: 595, h: 842, label: '', rev: 0 },
-    { uid: 13, w: 2384, h: 1684, label: '', rev: 0 },
-  ],
-  openMs: 1,
-  encrypted: false,
-  guard: null,
-};
+const opened = openedSite([
+  { uid: 11, w: 595, h: 842, label: '', rev: 0 },
+  { uid: 12, w: 595, h: 842, label: '', rev: 0 },
+  { uid: 13, w: 2384, h: 1684, label: '', rev: 0 },
+]);
 
 async function showDialog(id: string, presetPages: number[] | null = null) {
   const doc = store.newDocState(opened);
   replies.edit_pages = { changed: [], removed: [], meta: doc.meta, scales: [] };
-  store.setState({ docs: [doc], active: doc.id, ready: true, dialog: id, presetPages });
+  putDoc(doc, { dialog: id, presetPages });
   const { DocToolDialogs } = await import('./DocToolDialogs');
-  await act(async () => root.render(<DocToolDialogs />));
+  await render(<DocToolDialogs />);
 }
 
-function type(label: string, value: string) {
-  const input = host.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!;
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  act(() => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
-
-const button = (text: string) => [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text)!;
 const sentMarks = () => sent.find((c) => c.cmd === 'edit_pages')?.args.edit as { kind: string; marks: Record<string, unknown> } | undefined;
 
 it('adds the default page-number footer to every sheet', async () => {
@@ -103,7 +53,7 @@ it('says there is nothing to add when every slot is empty, and sends nothing', a
   type('Footer centre', '');
   await act(async () => button('Add to pages').click());
   expect(sentMarks()).toBeUndefined();
-  expect(store.getState().toasts.map((t) => t.title)).toEqual(['Nothing to add']);
+  expect(toastTitles()).toEqual(['Nothing to add']);
 });
 
 it('shows the Bates example and blocks adding while a number is out of range', async () => {
@@ -145,7 +95,7 @@ it('opens the watermark tab with the stored watermark and keeps the form after a
   });
   const stored = sent.find((c) => c.cmd === 'set_settings')!.args.patch as { lastWatermark: Record<string, unknown> };
   expect(stored.lastWatermark).toMatchObject({ text: 'DRAFT', angle: 30, size: 64 });
-  expect(store.getState().toasts.map((t) => t.title)).toEqual(['Watermark added']);
+  expect(toastTitles()).toEqual(['Watermark added']);
 });
 
 it('asks for a picture before adding a picture watermark', async () => {
@@ -161,7 +111,7 @@ it('sends the chosen background colour from the background tab', async () => {
   await act(async () => host.querySelector<HTMLButtonElement>('button[aria-label="#ecfaf1"]')!.click());
   await act(async () => button('Add to pages').click());
   expect(sentMarks()!.marks).toMatchObject({ header: null, footer: null, watermark: null, background: [236, 250, 241] });
-  expect(store.getState().toasts.map((t) => t.title)).toEqual(['Background added']);
+  expect(toastTitles()).toEqual(['Background added']);
 });
 
 it('opens the properties in edit mode from the details entry and sends only changed details', async () => {
@@ -169,10 +119,10 @@ it('opens the properties in edit mode from the details entry and sends only chan
   replies.word_count = 12;
   const doc = store.newDocState(opened);
   replies.edit_pages = { changed: [], removed: [], meta: doc.meta, scales: [] };
-  store.setState({ docs: [doc], active: doc.id, ready: true });
+  putDoc(doc);
   const { DocToolDialogs, openDetailsEditor } = await import('./DocToolDialogs');
   openDetailsEditor();
-  await act(async () => root.render(<DocToolDialogs />));
+  await render(<DocToolDialogs />);
   await act(async () => {});
   expect(host.querySelector<HTMLInputElement>('input[data-autofocus]')!.value).toBe('Old');
   await act(async () => button('Change details').click());

@@ -1,43 +1,17 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { expect, it } from 'vitest';
 import type { OpenedDoc } from './engine';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-type Store = typeof import('./store');
-
-let host: HTMLDivElement;
-let root: Root;
-let calls: string[];
-let store: Store;
+import { host, installDialogHarness, putDoc, render, store, toastTitles, type DocState } from './testing/dialogHarness';
 
 // The commands the back end has today; anything else answers "command … not found".
-const BACK_END = new Set(['open_pdf', 'render', 'set_wanted', 'get_settings', 'markups_state', 'plugin:window|is_maximized']);
-
-beforeEach(async () => {
-  calls = [];
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string) => {
-      calls.push(cmd);
-      if (!BACK_END.has(cmd)) throw `command ${cmd} not found`;
-      return cmd === 'plugin:window|is_maximized' ? false : null;
-    },
-    listen: async () => () => {},
-  };
-  vi.resetModules();
-  store = await import('./store');
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-});
+installDialogHarness(() => ({
+  open_pdf: null,
+  render: null,
+  set_wanted: null,
+  get_settings: null,
+  markups_state: null,
+  'plugin:window|is_maximized': false,
+}));
 
 const sheet = (uid: number) => ({ uid, w: 2592, h: 1728, label: `C-10${uid}`, rev: 0 });
 const opened: OpenedDoc = {
@@ -50,18 +24,15 @@ const opened: OpenedDoc = {
   guard: null,
 };
 
-function withDoc(patch: Partial<ReturnType<Store['newDocState']>> = {}) {
+function withDoc(patch: Partial<DocState> = {}) {
   const doc = { ...store.newDocState(opened), view: { zoom: 0.5, x: 10, y: 10 }, ...patch };
-  store.setState({ docs: [doc], active: doc.id, ready: true });
+  putDoc(doc);
   return doc;
 }
 
 async function show(element: () => Promise<React.ReactElement>) {
-  const el = await element();
-  await act(async () => root.render(el));
+  await render(await element());
 }
-
-const toastTitles = () => store.getState().toasts.map((t) => t.title);
 
 it.each([
   ['the command palette button', 'Commands', 'Commands (Ctrl+K)', { palette: true, dialog: null }],
@@ -94,7 +65,6 @@ it('turns pictures dropped on the start screen into one PDF, in natural order, a
   ]);
   const combined: unknown[] = [];
   window.__SHELL__!.invoke = async (cmd: string, args?: unknown) => {
-    calls.push(cmd);
     if (cmd === 'test_save_path') return '/d/out.pdf';
     if (cmd === 'combine_files') {
       combined.push(args);
@@ -129,7 +99,6 @@ it('opens the compression dialog from the reduce-size button of the status bar a
 
 it('offers to repair a damaged file into a new copy', async () => {
   window.__SHELL__!.invoke = async (cmd: string) => {
-    calls.push(cmd);
     if (cmd === 'open_pdf') throw 'PdfiumLibraryInternalError(FormatError)';
     throw `command ${cmd} not found`;
   };

@@ -1,52 +1,19 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { OpenedDoc } from '../engine';
+import { expect, it } from 'vitest';
+import {
+  button, host, installDialogHarness, openedSite, putDoc, render, replies, sent, store,
+} from '../testing/dialogHarness';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-type Store = typeof import('../store');
-
-let host: HTMLDivElement;
-let root: Root;
-let store: Store;
-let sent: { cmd: string; args: Record<string, unknown> }[];
-let replies: Record<string, unknown>;
-
-beforeEach(async () => {
-  sent = [];
-  replies = {};
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string, args: Record<string, unknown>) => {
-      sent.push({ cmd, args });
-      if (cmd in replies) return typeof replies[cmd] === 'function' ? (replies[cmd] as (a: unknown) => unknown)(args) : replies[cmd];
-      throw `command ${cmd} not found`;
-    },
-    listen: async () => () => {},
-  };
-  vi.resetModules();
-  store = await import('../store');
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-});
+installDialogHarness();
 
 const sheets = (n: number, labels: Record<number, string> = {}) =>
   Array.from({ length: n }, (_, i) => ({ uid: 10 + i, w: 2384, h: 1684, label: labels[i] ?? null, rev: 0 }));
 
 async function showDialog(id: string, pages = sheets(6), patch: Record<string, unknown> = {}) {
-  const opened: OpenedDoc = { id: 4, path: '/d/Site.pdf', name: 'Site.pdf', pages, openMs: 1, encrypted: false, guard: null };
-  const doc = { ...store.newDocState(opened), ...patch };
-  store.setState({ docs: [doc], active: doc.id, ready: true, dialog: id });
+  const doc = { ...store.newDocState(openedSite(pages)), ...patch };
+  putDoc(doc, { dialog: id });
   const { OutputDialogs } = await import('./OutputDialogs');
-  await act(async () => root.render(<OutputDialogs />));
+  await render(<OutputDialogs />);
 }
 
 function type(label: string, value: string) {
@@ -59,7 +26,6 @@ function type(label: string, value: string) {
   });
 }
 
-const button = (text: string) => [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text)!;
 const radio = (text: string) =>
   [...host.querySelectorAll('label')].find((l) => l.textContent!.trim().startsWith(text))!.querySelector('input')!;
 const alertText = () => host.querySelector('[role="alert"]')?.textContent ?? null;

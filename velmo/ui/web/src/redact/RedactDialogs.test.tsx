@@ -1,70 +1,27 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { OpenedDoc } from '../engine';
+import { expect, it } from 'vitest';
+import {
+  button, host, installDialogHarness, openedSite, putDoc, render, replies, sent, store,
+} from '../testing/dialogHarness';
 import {
   applyTitle, canMarkAll, findPayload, foundText, isOwnPath, labelNote, labelOrNull, readMarks, stepMark, type Mark,
 } from './redaction';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+installDialogHarness();
 
-type Store = typeof import('../store');
-
-let host: HTMLDivElement;
-let root: Root;
-let store: Store;
-let sent: { cmd: string; args: Record<string, unknown> }[];
-let replies: Record<string, unknown | ((args: Record<string, unknown>) => unknown)>;
-
-beforeEach(async () => {
-  sent = [];
-  replies = {};
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string, args: Record<string, unknown>) => {
-      sent.push({ cmd, args });
-      const reply = replies[cmd];
-      if (typeof reply === 'function') return reply(args);
-      if (cmd in replies) return reply;
-      throw `command ${cmd} not found`;
-    },
-    listen: async () => () => {},
-  };
-  vi.resetModules();
-  store = await import('../store');
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-});
-
-const opened: OpenedDoc = {
-  id: 4,
-  path: '/d/Site.pdf',
-  name: 'Site.pdf',
-  pages: [
-    { uid: 1, w: 595, h: 842, label: '', rev: 0 },
-    { uid: 2, w: 595, h: 842, label: '', rev: 0 },
-  ],
-  openMs: 1,
-  encrypted: false,
-  guard: null,
-};
+const opened = openedSite([
+  { uid: 1, w: 595, h: 842, label: '', rev: 0 },
+  { uid: 2, w: 595, h: 842, label: '', rev: 0 },
+]);
 
 const mark = (id: string, page: number, label: string | null = null): Mark => ({
   uid: page + 1, page, id, rect: [10, 10, 40, 12], rects: [[10, 10, 40, 12]], label,
 });
 
 async function showDialog(id: string) {
-  const doc = store.newDocState(opened);
-  store.setState({ docs: [doc], active: doc.id, ready: true, dialog: id });
+  putDoc(store.newDocState(opened), { dialog: id });
   const { RedactDialogs } = await import('./RedactDialogs');
-  await act(async () => root.render(<RedactDialogs />));
+  await render(<RedactDialogs />);
 }
 
 async function type(label: string, value: string) {
@@ -76,7 +33,6 @@ async function type(label: string, value: string) {
   });
 }
 
-const button = (text: string) => [...host.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text)!;
 const checkbox = (text: string) =>
   [...host.querySelectorAll('label')].find((l) => l.textContent?.trim() === text)!.querySelector('input')!;
 
