@@ -78,8 +78,8 @@ export function startXvfb(children, screens = 1) {
 
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The perf log's detail for `label`; waits until the line is there. */
-export async function reported(log, label, limitMs = 60_000) {
+/** The perf log's detail for `label` (parsed), and every label in the log so far; waits until the line is there. */
+export async function reportedWithLabels(log, label, limitMs = 60_000) {
   for (const start = Date.now(); ; await delay(100)) {
     let text = '';
     try {
@@ -91,9 +91,14 @@ export async function reported(log, label, limitMs = 60_000) {
     const failed = lines.find(([l]) => l === 'probe-failed');
     if (failed) throw new Error(`the probe failed: ${failed[2]}`);
     const line = lines.find(([l]) => l === label);
-    if (line) return JSON.parse(line[2]);
+    if (line) return { detail: JSON.parse(line[2]), labels: lines.map(([l]) => l) };
     if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
   }
+}
+
+/** The perf log's detail for `label`; waits until the line is there. */
+export async function reported(log, label, limitMs = 60_000) {
+  return (await reportedWithLabels(log, label, limitMs)).detail;
 }
 
 /**

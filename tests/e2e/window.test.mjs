@@ -13,7 +13,7 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { parsePpm, startXvfb, stopChild } from './support.mjs';
+import { parsePpm, reportedWithLabels, startXvfb, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -21,7 +21,6 @@ const PAGE = { width: 1440, height: 900 };
 const MIN = { width: 500, height: 340 };
 
 const run = promisify(execFile);
-const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const stop = (child) => stopChild(child, { killAfterMs: 5000 });
 
@@ -49,24 +48,6 @@ async function windowOf(child, display) {
     visible: async () => (await x('xdotool', search.filter((a) => a !== '--sync'))).stdout.trim().split('\n'),
     screenshot: async () => parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout),
   };
-}
-
-/** The perf log's lines for `label`, parsed; waits until one is there. */
-async function reported(log, label, limitMs = 60_000) {
-  for (const start = Date.now(); ; await delay(100)) {
-    let text = '';
-    try {
-      text = readFileSync(log, 'utf8');
-    } catch {
-      // not written yet
-    }
-    const lines = text.split('\n').filter(Boolean).map((line) => line.split('\t'));
-    const failed = lines.find(([l]) => l === 'probe-failed');
-    if (failed) throw new Error(`the probe failed: ${failed[2]}`);
-    const line = lines.find(([l]) => l === label);
-    if (line) return { detail: JSON.parse(line[2]), labels: lines.map(([l]) => l) };
-    if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
-  }
 }
 
 const children = [];
@@ -109,9 +90,9 @@ before(async () => {
       programs[name] = await windowOf(child, screen);
     }),
   );
-  probe = await reported(log, 'probe');
+  probe = await reportedWithLabels(log, 'probe');
   // The labels as of the late line: the foreign frame had until then to get through.
-  ({ detail: probe.late, labels: probe.labels } = await reported(log, 'probe-late'));
+  ({ detail: probe.late, labels: probe.labels } = await reportedWithLabels(log, 'probe-late'));
 });
 
 after(async () => {
