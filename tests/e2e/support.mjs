@@ -1,9 +1,11 @@
 // What the end-to-end tests (and the page benchmarks under bench/) share:
 // Debian's Chromium started the same way everywhere, and the first line a
-// child program prints (the test host prints its address there); a virtual X
-// display of their own for the real-window tests, and the lines their page probes
-// report; and the page session most page tests run in: `velmo-test` serving
-// the page to Chromium from a folder of its own.
+// child program prints (the test host prints its address there); the test
+// host started on settings of its own, and a document opened through it with
+// its markups read; a virtual X display of their own for the real-window
+// tests, the window started there with its probe, its screenshot, and the
+// lines the probes report; and the page session most page tests run in:
+// `velmo-test` serving the page to Chromium from a folder of its own.
 import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -119,9 +121,10 @@ const defaultBuildDir = () => path.resolve(import.meta.dirname, process.env.VELM
 /**
  * `velmo-test` serving on a free port with its settings under `config`
  * (`dir`/config unless given), where `settings` is written as settings.json
- * first (unless it is null: a later host keeps what is there). `env` adds to the host's environment (a variable given as undefined
- * is left out); `stderr` is 'pipe' (shown if the host fails to start) or
- * 'inherit'. Resolves with the child (`host`), its address (`base`) and `config`.
+ * first (unless it is null: a later host keeps what is there). `env` adds to
+ * the host's environment (a variable given as undefined is left out);
+ * `stderr` is 'pipe' (shown if the host fails to start) or 'inherit'.
+ * Resolves with the child (`host`), its address (`base`) and `config`.
  */
 export async function startTestHost({
   dir,
