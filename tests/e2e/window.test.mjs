@@ -46,7 +46,11 @@ async function windowOf(child, display) {
     opaque: numbers('_NET_WM_OPAQUE_REGION'),
     // Every viewable window of the program, whatever its title.
     visible: async () => (await x('xdotool', search.filter((a) => a !== '--sync'))).stdout.trim().split('\n'),
-    screenshot: async () => parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout),
+    screenshot: async () => {
+      const { stdout: ppm } = await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' });
+      assert.ok(/^P6\s+(\d+)\s+(\d+)\s+255\s/.test(ppm.subarray(0, 64).toString('latin1')), 'import wrote a binary PPM');
+      return parsePpm(ppm);
+    },
   };
 }
 
