@@ -5,11 +5,11 @@
 // read it; repeated choices are refused with their reason.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, hostCommand, stopChild } from './support.mjs';
+import { hostCommand, openLoaded, startTestHost, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -28,16 +28,6 @@ const refusal = async (cmd, args) => {
   assert.fail(`${cmd} ${JSON.stringify(args)} was not refused`);
 };
 
-async function openLoaded(file) {
-  const opened = await call('open_pdf', { path: file });
-  for (let i = 0; i < 500; i++) {
-    const state = await call('markups_state', { doc: opened.id });
-    if (state.meta.load.state !== 'loading') return opened;
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  throw new Error('markups never loaded');
-}
-
 /** Each page's annotations with their /Rect, /NM and /Subtype, as qpdf reads the file. */
 function annotsByPage(file) {
   const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]));
@@ -54,14 +44,7 @@ const near = (a, b, tolerance, what) =>
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-docedit-'));
-  const config = path.join(dir, 'config');
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-  host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  base = await firstLine(host);
+  ({ host, base } = await startTestHost({ dir }));
 });
 
 after(async () => {
@@ -72,7 +55,7 @@ after(async () => {
 test('A stamp, upright sheets and compression reach the saved file; repeats are refused', async () => {
   const file = path.join(dir, 'set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
-  const opened = await openLoaded(file);
+  const opened = await openLoaded(base, file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
   // Three A1 sheets lying landscape.

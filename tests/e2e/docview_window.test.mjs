@@ -5,18 +5,14 @@
 // with its own drawing.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { parsePpm, reported, startXvfb, stopChild } from './support.mjs';
+import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 import { BLOCK, bar, writeA4Document } from './docview_fixture.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const run = promisify(execFile);
 const skip = existsSync(velmoTest) ? null : `no ${velmoTest}`;
 const children = [];
 let dir;
@@ -58,14 +54,10 @@ const PROBE = `(() => {
 
 before(async () => {
   if (skip) return;
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-docview-'));
-  display = await startXvfb(children);
+  ({ dir, display } = await startWindowDisplay('velmo-window-docview-', children));
 });
 
-after(async () => {
-  for (const child of children.reverse()) await stopChild(child);
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir));
 
 /** The share of dark pixels inside a rectangle of the screenshot, its edges left out. */
 function darkShare(shot, [x, y, w, h], [ox, oy]) {
@@ -82,21 +74,7 @@ function darkShare(shot, [x, y, w, h], [ox, oy]) {
 test('in the real window: the document view shows two A4 pages side by side with their own drawings', { skip: skip ?? false }, async () => {
   const file = path.join(dir, 'Reading.pdf');
   writeA4Document(file, 4);
-  const probe = path.join(dir, 'probe.js');
-  writeFileSync(probe, PROBE);
-  const log = path.join(dir, 'perf.log');
-  const child = spawn(velmoTest, [file], {
-    env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
-      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  children.push(child);
-  const x = (cmd, args, options = {}) =>
-    run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, maxBuffer: 64 << 20, ...options });
-  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const { child, log, x, id, screenshot } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
 
   const shown = await reported(log, 'probe-docview');
   const [left, right] = shown.boxes;
@@ -104,7 +82,7 @@ test('in the real window: the document view shows two A4 pages side by side with
   assert.ok(Math.abs(right[0] - (left[0] + left[2]) - 16) < 0.5, 'with 16 pixels between them');
 
   const at = (box, [px, py, pw, ph]) => [box[0] + px * shown.zoom, box[1] + py * shown.zoom, pw * shown.zoom, ph * shown.zoom];
-  const grab = async () => parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  const grab = () => screenshot();
   // The window presents the page's frames a little after the page has made
   // them; a busy machine can lag by seconds, so look again until both blocks show.
   let shot = await grab();

@@ -5,11 +5,11 @@
 // change nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, hostCommand, stopChild } from './support.mjs';
+import { hostCommand, openLoaded, startTestHost, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -27,16 +27,6 @@ const refusal = async (cmd, args) => {
   }
   assert.fail(`${cmd} ${JSON.stringify(args)} was not refused`);
 };
-
-async function openLoaded(file) {
-  const opened = await call('open_pdf', { path: file });
-  for (let i = 0; i < 500; i++) {
-    const state = await call('markups_state', { doc: opened.id });
-    if (state.meta.load.state !== 'loading') return opened;
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  throw new Error('markups never loaded');
-}
 
 const addRect = async (doc, page, r) =>
   (await call('markup_cmd', { doc, cmd: { kind: 'add', drafts: [{ kind: 'rect', page, geom: { t: 'rect', r } }] } }))
@@ -66,14 +56,7 @@ const near = (a, b, tolerance, what) =>
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-edit-'));
-  const config = path.join(dir, 'config');
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-  host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  base = await firstLine(host);
+  ({ host, base } = await startTestHost({ dir }));
 });
 
 after(async () => {
@@ -84,7 +67,7 @@ after(async () => {
 test('Rotate, reorder and undo, then save: the file reopens with its sheets turned and the markups on them', async () => {
   const file = path.join(dir, 'set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
-  const opened = await openLoaded(file);
+  const opened = await openLoaded(base, file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
   assert.equal(uids.length, 3);
@@ -126,7 +109,7 @@ test('Rotate, reorder and undo, then save: the file reopens with its sheets turn
   await call('close_pdf', { doc });
 
   // Opened again: same pages, the turned one still turned, the markups where they were.
-  const again = await openLoaded(file);
+  const again = await openLoaded(base, file);
   assert.equal(again.pages.length, 3);
   near(again.pages[1].w, h, 0.01, 'reopened width');
   const state = await call('markups_state', { doc: again.id });
@@ -153,7 +136,7 @@ test('Rotate, reorder and undo, then save: the file reopens with its sheets turn
 test('Refused and malformed edits say why, change nothing, and the next edit works', async () => {
   const file = path.join(dir, 'refusals.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
-  const opened = await openLoaded(file);
+  const opened = await openLoaded(base, file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
   const start = await call('markups_state', { doc });
@@ -198,7 +181,7 @@ test('Refused and malformed edits say why, change nothing, and the next edit wor
 test('Edits sent at once run one after the other; an edit on a closed drawing is refused', async () => {
   const file = path.join(dir, 'together.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '2']);
-  const opened = await openLoaded(file);
+  const opened = await openLoaded(base, file);
   const doc = opened.id;
   const [first] = opened.pages;
   const turn = () => call('edit_pages', { doc, edit: { kind: 'rotate', uids: [first.uid], quarterTurns: 1 } });

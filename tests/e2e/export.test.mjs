@@ -4,11 +4,11 @@
 // independent tools (pdftotext, pdfinfo, Python's zip and XML readers).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, hostCommand } from './support.mjs';
+import { hostCommand, startTestHost } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -60,17 +60,9 @@ const today = () => {
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-export-'));
-  const config = path.join(dir, 'config');
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'),
-    JSON.stringify({ checkUpdates: false, lengthUnit: 'm' }));
   const drawing = path.join(dir, 'A-101 Floor plan.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', drawing]);
-  host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, USERNAME: 'Ann' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  base = await firstLine(host);
+  ({ host, base } = await startTestHost({ dir, settings: { checkUpdates: false, lengthUnit: 'm' }, env: { USERNAME: 'Ann' } }));
   doc = (await call('open_pdf', { path: drawing, password: null, markups: true })).id;
   // The markups load in the background; commands answer "still reading" until then.
   for (let tries = 0; (await call('markups_state', { doc })).meta.load.state !== 'ready'; tries++) {

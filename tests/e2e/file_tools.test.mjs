@@ -5,14 +5,13 @@
 // Every written file is read back with poppler or qpdf.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import {
   chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { hostCommand } from './support.mjs';
+import { hostCommand, openLoaded, startTestHost } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -70,16 +69,8 @@ function writePdf(file, { pages = 1, size = [595, 842], catalog = '', extra = []
   return file;
 }
 
-/** Opens the file and waits until its markups are read (writing out needs them). */
-async function openLoaded(file, password) {
-  const opened = await call('open_pdf', { path: file, password: password ?? null });
-  for (let i = 0; i < 500; i++) {
-    const state = await call('markups_state', { doc: opened.id });
-    if (state.meta.load.state !== 'loading') return opened;
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  throw new Error('markups never loaded');
-}
+// Files are opened with openLoaded: writing out needs the markups read.
+const noPassword = { password: null };
 
 async function refused(promise) {
   try {
@@ -104,20 +95,11 @@ before(async () => {
   chmodSync(runtime, 0o700);
   stubs = freshFolder('stubs');
   standInMail(0);
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-  const child = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: {
-      ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime,
-      PATH: `${stubs}:${process.env.PATH}`,
-    },
-    stdio: ['ignore', 'pipe', 'inherit'],
+  const started = await startTestHost({
+    dir, config, env: { XDG_RUNTIME_DIR: runtime, PATH: `${stubs}:${process.env.PATH}` }, stderr: 'inherit',
   });
-  hosts.push(child);
-  base = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
-  });
+  hosts.push(started.host);
+  base = started.base;
 });
 
 after(async () => {
@@ -134,7 +116,7 @@ after(async () => {
 test('A booklet of eight A4 pages prints as four sheets in folding order; five across is refused', async () => {
   const folder = freshFolder('booklet');
   const source = writePdf(path.join(folder, 'Set.pdf'), { pages: 8 });
-  const { id: doc } = await openLoaded(source);
+  const { id: doc } = await openLoaded(base, source, noPassword);
   const dest = path.join(folder, 'Set (booklet).pdf');
   assert.equal(await call('n_up', { doc, cols: 2, rows: 1, booklet: true, dest }), dest);
   assert.deepEqual(pageSizes(dest), Array(4).fill('842 x 595'));
@@ -149,7 +131,7 @@ test('A booklet of eight A4 pages prints as four sheets in folding order; five a
 
 test('Export pages follows the order of uids; an unknown uid writes nothing', async () => {
   const folder = freshFolder('export');
-  const opened = await openLoaded(writePdf(path.join(folder, 'Sheets.pdf'), { pages: 5, size: [2384, 1684] }));
+  const opened = await openLoaded(base, writePdf(path.join(folder, 'Sheets.pdf'), { pages: 5, size: [2384, 1684] }), noPassword);
   const uids = opened.pages.map((p) => p.uid);
   const dest = path.join(folder, 'Sheets (2 sheets).pdf');
   assert.equal(await call('export_pages', { doc: opened.id, uids: [uids[4], uids[0], uids[4]], dest }), dest);
@@ -213,7 +195,7 @@ test('Compression preview measures a compressed copy and leaves no working file'
   const folder = freshFolder('compress');
   // Uncompressed line work, as an old plotter driver writes it.
   const file = writePdf(path.join(folder, 'Plan.pdf'), { pages: 3, size: [2384, 1684], lines: 3000 });
-  const { id: doc } = await openLoaded(file);
+  const { id: doc } = await openLoaded(base, file, noPassword);
   const [before, after] = await call('compress_preview', { doc, linearize: false, shrink: null });
   assert.equal(before, readFileSync(file).length);
   assert.ok(after > 0 && after < before / 2, `${after} < ${before} / 2`);
@@ -227,7 +209,7 @@ test('Compression preview measures a compressed copy and leaves no working file'
 test('E-mail hands a safely named copy to xdg-email; without a mail program the copy\'s path comes back', async () => {
   const folder = freshFolder('mail');
   const file = writePdf(path.join(folder, 'x:y?.pdf'), { pages: 1 });
-  const { id: doc } = await openLoaded(file);
+  const { id: doc } = await openLoaded(base, file, noPassword);
   standInMail(0);
   assert.equal(await call('email_copy', { doc }), 'sent');
   const argv = readFileSync(path.join(stubs, 'xdg-email.argv'), 'utf8').trimEnd().split('\n');
@@ -255,7 +237,7 @@ test('Attached files are listed, saved, and opened from their own folder under a
       '<< /Type /EmbeddedFile /Length 2 >>\nstream\nMZ\nendstream',
     ],
   });
-  const { id: doc } = await openLoaded(file);
+  const { id: doc } = await openLoaded(base, file, noPassword);
   assert.deepEqual(await call('list_attachments', { doc }), [
     { name: '..\\x.pdf', size: inner.length, use: 'velmo', app: false, saveOnly: false },
     { name: 'run.exe', size: 2, use: 'saveOnly', app: false, saveOnly: true },
@@ -278,7 +260,7 @@ test('Page numbering comes back as ranges; properties and pictures of an open dr
     pages: 5,
     catalog: '/PageLabels << /Nums [0 << /S /D /P (A-) /St 100 >> 3 << /S /D /P (B-) >>] >>',
   });
-  const { id: doc } = await openLoaded(labelled);
+  const { id: doc } = await openLoaded(base, labelled, noPassword);
   assert.deepEqual(await call('label_ranges', { doc }), [
     { start: 0, style: 'D', prefix: 'A-', first: 100 },
     { start: 3, style: 'D', prefix: 'B-', first: 1 },
@@ -286,7 +268,7 @@ test('Page numbering comes back as ranges; properties and pictures of an open dr
   const zeros = writePdf(path.join(folder, 'Zeros.pdf'), {
     pages: 2, catalog: '/PageLabels << /Nums [0 << /P (A-007) >> 1 << /P (A-008) >>] >>',
   });
-  assert.deepEqual(await call('label_ranges', { doc: (await openLoaded(zeros)).id }), [
+  assert.deepEqual(await call('label_ranges', { doc: (await openLoaded(base, zeros, noPassword)).id }), [
     { start: 0, style: '', prefix: 'A-007', first: 1 },
     { start: 1, style: '', prefix: 'A-008', first: 1 },
   ]);
@@ -312,7 +294,7 @@ function colouredPixels(file) {
 
 test('Markups travel with exported pages as markups, and print onto n-up sheets', async () => {
   const folder = freshFolder('markups');
-  const opened = await openLoaded(writePdf(path.join(folder, 'Marked.pdf'), { pages: 3 }));
+  const opened = await openLoaded(base, writePdf(path.join(folder, 'Marked.pdf'), { pages: 3 }), noPassword);
   const doc = opened.id;
   const cloud = (page) => ({ kind: 'cloud', page, geom: { t: 'poly', pts: [[100, 100], [400, 100], [400, 300], [100, 300]] } });
   await call('markup_cmd', { doc, cmd: { kind: 'add', drafts: [cloud(0), cloud(2)] } });
@@ -320,7 +302,7 @@ test('Markups travel with exported pages as markups, and print onto n-up sheets'
 
   const exported = path.join(folder, 'Marked (2 sheets).pdf');
   await call('export_pages', { doc, uids: [uids[2], uids[1]], dest: exported });
-  const copy = await openLoaded(exported);
+  const copy = await openLoaded(base, exported, noPassword);
   const markups = (await call('markups_state', { doc: copy.id })).markups;
   assert.deepEqual(markups.map((m) => [m.kind, m.page]), [['cloud', 0]], 'only the chosen pages\' markups, once');
   assert.equal((await call('markups_state', { doc })).markups.length, 2, 'the source keeps its own');

@@ -7,16 +7,15 @@
 // open() on it before it reads the drawing, until the test writes to it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import {
-  closeSync, constants, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync,
+  closeSync, constants, existsSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync,
 } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { hostCommand } from './support.mjs';
+import { hostCommand, startTestHost } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -113,21 +112,11 @@ async function until(what, check, limitMs = 10_000) {
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-markups-'));
-  const config = path.join(dir, 'config');
-  // No update check reaches out from a test.
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
   drawing = path.join(dir, 'plan.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', drawing]);
   hold = path.join(dir, 'hold');  // made by the test that holds a load
-  host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_HOLD_MARKUP_LOAD: hold },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  base = await new Promise((resolve, reject) => {
-    createInterface({ input: host.stdout }).once('line', (line) => resolve(line.trim()));
-    host.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
-  });
+  // No update check reaches out from a test: the host's settings turn it off.
+  ({ host, base } = await startTestHost({ dir, env: { VELMO_TEST_HOLD_MARKUP_LOAD: hold }, stderr: 'inherit' }));
   events = await eventStream();
 });
 

@@ -4,11 +4,10 @@
 // pdfinfo, pdftotext and pdftoppm, and kept as a picture beside the build.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { parsePpm, reported, startXvfb, stopChild } from './support.mjs';
+import { endWindowDisplay, parsePpm, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -20,14 +19,10 @@ let display;
 
 before(async () => {
   if (skip) return;
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-print-'));
-  display = await startXvfb(children);
+  ({ dir, display } = await startWindowDisplay('velmo-window-print-', children));
 });
 
-after(async () => {
-  for (const child of children.reverse()) await stopChild(child);
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir));
 
 /** Two A1 sheets around an A4 portrait one, each with its name in text: only the A4 is printed. */
 function writeSet(file) {
@@ -92,17 +87,11 @@ async function printInWindow(name, list, makeFolder = true) {
   writeSet(file);
   const printed = path.join(dir, name, 'sheet.pdf');
   if (makeFolder) mkdirSync(path.dirname(printed), { recursive: true });
-  const probe = path.join(dir, `${name}.js`);
-  writeFileSync(probe, readFileSync(path.join(here, 'probes/print_probe.js'), 'utf8').replace('@LIST@', list));
-  const log = path.join(dir, `${name}.log`);
-  const child = spawn(velmoTest, [file], {
-    env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, `config-${name}`),
-      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log, VELMO_TEST_PRINT_TO: printed,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
+  const probe = readFileSync(path.join(here, 'probes/print_probe.js'), 'utf8').replace('@LIST@', list);
+  const { child, log } = await startWindow({
+    display, dir, children, args: [file], probe, probeFile: `${name}.js`, log: `${name}.log`, config: `config-${name}`,
+    env: { VELMO_TEST_PRINT_TO: printed }, waitForWindow: false,
   });
-  children.push(child);
   const shown = await reported(log, 'probe-printed', 90_000);
   await stopChild(child);
   return { shown, printed };

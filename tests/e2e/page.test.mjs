@@ -4,11 +4,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, launchChromium } from './support.mjs';
+import { firstLine, launchChromium, startTestHost, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -16,14 +16,7 @@ const velmoTest = path.join(buildDir, 'velmo-test');
 const webDir = path.resolve(here, '../../velmo/ui/web');
 const viteBin = path.join(webDir, 'node_modules/vite/bin/vite.js');
 
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  await gone;
-  clearTimeout(timer);
-}
+const stop = (child) => stopChild(child, { killAfterMs: 5000 });
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -52,14 +45,8 @@ describe('page against the real back end', { skip: !existsSync(velmoTest) && `no
 
   before(async () => {
     config = mkdtempSync(path.join(tmpdir(), 'velmo-page-'));
-    // No update check reaches out from a test.
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-    host = spawn(velmoTest, [], {
-      env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    base = await firstLine(host, 'velmo-test');
+    // No update check reaches out from a test: the host's settings turn it off.
+    ({ host, base } = await startTestHost({ config }));
     browser = await launchChromium();
   });
 

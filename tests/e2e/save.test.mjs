@@ -8,7 +8,7 @@
 // path (PDFium's save, the temporary file, the rename, the read-back).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
   appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
@@ -16,8 +16,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { hostCommand } from './support.mjs';
+import { hostCommand, openLoaded, startTestHost } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -33,16 +32,8 @@ let sample;
 
 const call = (cmd, args = {}, at = base) => hostCommand(at, cmd, args);
 
-/** Opens the file and waits until its markups are read (saving needs them). */
-async function openLoaded(file, at = base) {
-  const opened = await call('open_pdf', { path: file }, at);
-  for (let i = 0; i < 500; i++) {
-    const state = await call('markups_state', { doc: opened.id }, at);
-    if (state.meta.load.state !== 'loading') return opened.id;
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  throw new Error('markups never loaded');
-}
+/** Opens the file and waits until its markups are read (saving needs them); its id. */
+const openDoc = async (file, at = base) => (await openLoaded(at, file)).id;
 
 const versionsDir = (file) =>
   path.join(config, 'com.quennid.velmo.test', 'versions',
@@ -60,37 +51,22 @@ function freshFolder(name) {
 
 const hosts = [];
 
-/** A test host of its own with these extra environment variables; its base address. */
+/** Every save takes the full path, unless a test gives the variable as undefined (which leaves it out). */
+const FULL_SAVES = { VELMO_TEST_SAVE_IN_FULL: '1' };
+
+/** A test host of its own, on the same settings, with these extra environment variables; its base address. */
 async function startHost(env) {
-  const merged = { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1', ...env };
-  // A variable given as undefined is left out.
-  for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
-  const child = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: merged,
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  hosts.push(child);
-  return new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
-  });
+  const started = await startTestHost({ dir, config, settings: null, env: { ...FULL_SAVES, ...env }, stderr: 'inherit' });
+  hosts.push(started.host);
+  return started.base;
 }
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-save-'));
   config = path.join(dir, 'config');
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
   sample = path.join(dir, 'sample.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', sample]);
-  host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_SAVE_IN_FULL: '1' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  base = await new Promise((resolve, reject) => {
-    createInterface({ input: host.stdout }).once('line', (line) => resolve(line.trim()));
-    host.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
-  });
+  ({ host, base } = await startTestHost({ dir, config, env: FULL_SAVES, stderr: 'inherit' }));
 });
 
 after(async () => {
@@ -111,7 +87,7 @@ test('Save in place writes the drawing whole, keeps the old file as a version, l
   chmodSync(site, 0o644);
   const before = readFileSync(site);
   assert.equal(await call('forget_versions', { path: site }), 0, 'never saved: nothing kept');
-  const doc = await openLoaded(site);
+  const doc = await openDoc(site);
 
   const saved = await call('save_doc', { doc, dest: null, copy: false });
   assert.deepEqual(Object.keys(saved), ['path', 'name', 'written', 'meta', 'versionsHoldRemoved']);
@@ -147,7 +123,7 @@ test('Save a copy writes the new file and leaves the document on its own file', 
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
   const original = readFileSync(own);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   const copy = path.join(folder, 'plan copy.pdf');
   const saved = await call('save_doc', { doc, dest: copy, copy: true });
   assert.equal(saved.path, copy);
@@ -168,7 +144,7 @@ test('Save as moves the document to the new file', async () => {
   const folder = freshFolder('save-as');
   const own = path.join(folder, 'a.pdf');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   const other = path.join(folder, 'b.pdf');
   assert.equal((await call('save_doc', { doc, dest: other, copy: false })).path, other);
   assert.deepEqual(keptVersions(own), []);
@@ -182,7 +158,7 @@ test('a file changed on disk since opening is not overwritten', async () => {
   const folder = freshFolder('changed');
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   appendFileSync(own, '% changed elsewhere\n');
   const changed = readFileSync(own);
   await assert.rejects(call('save_doc', { doc, copy: false }), (e) => e === CHANGED);
@@ -201,7 +177,7 @@ test('a target that is a folder fails naming it, nothing left behind', async () 
   const original = readFileSync(own);
   const target = path.join(folder, 'taken.pdf');
   mkdirSync(target);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
     (e) => typeof e === 'string' && e.startsWith(`could not replace ${target}: `));
   assert.deepEqual(readFileSync(own), original);
@@ -215,7 +191,7 @@ test('a read-only target folder fails naming the file, original untouched', asyn
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
   const original = readFileSync(own);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   const locked = freshFolder('read-only-target');
   if (isRoot) execFileSync('mount', ['-t', 'tmpfs', '-o', 'ro,size=1m', 'tmpfs', locked]);
   else chmodSync(locked, 0o500);
@@ -243,7 +219,7 @@ test('a full folder fails, removes its temporary file and leaves the target as i
     assert.ok(statSync(own).size > 8 * 1024, 'the drawing does not fit the folder');
     const target = path.join(folder, 'plan.pdf');
     writeFileSync(target, 'the old file');
-    const doc = await openLoaded(own);
+    const doc = await openDoc(own);
     await assert.rejects(call('save_doc', { doc, dest: target, copy: false }),
       (e) => typeof e === 'string' && e.startsWith(`could not write ${path.join(folder, 'plan.pdf.velmo-tmp')}: `));
     assert.deepEqual(readdirSync(folder), ['plan.pdf']);
@@ -258,7 +234,7 @@ test('a closed document is not saved', async () => {
   const folder = freshFolder('closed');
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   const saving = call('save_doc', { doc, copy: false }).then(() => 'saved', (e) => e);
   await call('close_pdf', { doc });
   const first = await saving;
@@ -322,7 +298,7 @@ test('a markup-only save appends one update that other tools read and draw; a se
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
   const original = readFileSync(own);
-  const doc = await openLoaded(own, at);
+  const doc = await openDoc(own, at);
   const added = await addMarkups(doc, [LENGTH, CLOUD], at);
   assert.equal(added.length, 2);
   assert.equal((await call('markups_state', { doc }, at)).meta.dirty, true);
@@ -342,7 +318,7 @@ test('a markup-only save appends one update that other tools read and draw; a se
   assert.deepEqual(readFileSync(own), written, 'nothing changed: nothing written');
   await call('close_pdf', { doc }, at);
 
-  const reopened = await openLoaded(own, at);
+  const reopened = await openDoc(own, at);
   const state = await call('markups_state', { doc: reopened }, at);
   assert.deepEqual(rounded(state.markups), rounded(added), 'the markups come back from the file equal');
   for (const [i, m] of state.markups.entries())
@@ -360,14 +336,14 @@ test('a full save writes the markups into the new file and relinks them, so the 
   const folder = freshFolder('markups-full');
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own);
+  const doc = await openDoc(own);
   const added = await addMarkups(doc, [LENGTH, CLOUD]);
   const saved = await call('save_doc', { doc, copy: false });
   assert.equal(saved.written, true);
   assert.equal(saved.meta.dirty, false);
   qpdfCheck(own);
   assert.deepEqual(leftovers(folder), []);
-  const first = await openLoaded(own);
+  const first = await openDoc(own);
   assert.deepEqual(rounded((await call('markups_state', { doc: first })).markups), rounded(added),
     'the full save wrote the markups');
   await call('close_pdf', { doc: first });
@@ -383,7 +359,7 @@ test('a full save writes the markups into the new file and relinks them, so the 
   await call('close_pdf', { doc });
   qpdfCheck(own);
 
-  const reopened = await openLoaded(own);
+  const reopened = await openDoc(own);
   const state = await call('markups_state', { doc: reopened });
   // A fresh read numbers the markups' ids from 1; their display numbers stay.
   const withoutId = (list) => rounded(list).map(({ id, ...rest }) => rest);
@@ -393,7 +369,7 @@ test('a full save writes the markups into the new file and relinks them, so the 
 
   // The markup-only save of the reopened file writes nothing new.
   const at = await startHost({ VELMO_TEST_SAVE_IN_FULL: undefined });
-  const viaMarkups = await openLoaded(own, at);
+  const viaMarkups = await openDoc(own, at);
   const before = readFileSync(own);
   assert.equal((await call('save_doc', { doc: viaMarkups, copy: false }, at)).written, false);
   assert.deepEqual(readFileSync(own), before);
@@ -424,7 +400,7 @@ cp "$in" "$out"
   const at = await startHost({ PATH: `${bin}:${process.env.PATH}`, VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
   const own = path.join(folder, 'Site.PDF');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own, at);
+  const doc = await openDoc(own, at);
   await call('save_doc', { doc, copy: false }, at);
   const temp = path.join(folder, 'Site.pdf.velmo-tmp');
   const step = path.join(folder, 'Site.pdf.velmo-step');
@@ -449,7 +425,7 @@ test('with the real qpdf the saved file is protected with 256-bit AES, compresse
   const at = await startHost({ VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own, at);
+  const doc = await openDoc(own, at);
   const copy = path.join(folder, 'protected.pdf');
   await call('save_doc', { doc, dest: copy, copy: false }, at);
   execFileSync('qpdf', ['--password=u1', '--check', copy], { encoding: 'utf8' });
@@ -474,7 +450,7 @@ test('a protected full save carries the markups, encrypted with the file, and th
   const at = await startHost({ VELMO_TEST_SAVE_PLAN: JSON.stringify(plan) });
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
-  const doc = await openLoaded(own, at);
+  const doc = await openDoc(own, at);
   const added = await addMarkups(doc, [LENGTH, CLOUD], at);
   const target = path.join(folder, 'protected.pdf');
   const saved = await call('save_doc', { doc, dest: target, copy: false }, at);
@@ -499,7 +475,7 @@ test('without qpdf a save that needs it says so and writes nothing', async () =>
   const own = path.join(folder, 'plan.pdf');
   copyFileSync(sample, own);
   const original = readFileSync(own);
-  const doc = await openLoaded(own, at);
+  const doc = await openDoc(own, at);
   await assert.rejects(call('save_doc', { doc, copy: false }, at), (e) => e === 'qpdf is missing from this install');
   assert.deepEqual(readFileSync(own), original);
   assert.deepEqual(leftovers(folder), []);
@@ -528,8 +504,8 @@ cp "$in" "$out"
   copyFileSync(sample, first);
   copyFileSync(sample, second);
   const original = readFileSync(second);
-  const a = await openLoaded(first, at);
-  const b = await openLoaded(second, at);
+  const a = await openDoc(first, at);
+  const b = await openDoc(second, at);
 
   const savingA = call('save_doc', { doc: a, copy: false }, at);
   // A is inside qpdf, holding the change lock and the sessions.

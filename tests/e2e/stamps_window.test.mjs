@@ -4,17 +4,12 @@
 // put it and the field's value; it is kept in the build folder for a look.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { parsePpm, reported, startXvfb, stopChild } from './support.mjs';
+import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 import { writeFieldForm } from './forms_pdf.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
-const run = promisify(execFile);
 
 // Runs inside the window: places a drawn signature and fills the Email field,
 // then reports where both are on screen.
@@ -54,36 +49,19 @@ let dir;
 let display;
 
 before(async () => {
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-stamps-'));
-  display = await startXvfb(children);
+  ({ dir, display } = await startWindowDisplay('velmo-window-stamps-', children));
 });
 
-after(async () => {
-  await Promise.all(children.reverse().map(stopChild));
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir));
 
 test('in the real window: a placed signature and a filled field show on the sheet', async () => {
   const file = path.join(dir, 'Form.pdf');
   writeFieldForm(file);
-  const probe = path.join(dir, 'probe.js');
-  writeFileSync(probe, PROBE);
-  const log = path.join(dir, 'perf.log');
-  const child = spawn(path.join(buildDir, 'velmo-test'), [file], {
-    env: { ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'), VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  children.push(child);
-  const x = (cmd, args, opts = {}) => run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, ...opts });
-  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const { child, log, screenshot } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
   const placed = await reported(log, 'probe-placed');
   assert.equal(placed.ratio, 1);
 
-  const shot = path.join(buildDir, 'window-stamps-screenshot.png');
-  await x('import', ['-window', id, shot]);
-  const { stdout: ppm } = await x('convert', [shot, 'ppm:-'], { encoding: 'buffer', maxBuffer: 1 << 28 });
-  const picture = parsePpm(ppm);
+  const picture = await screenshot(path.join(buildDir, 'window-stamps-screenshot.png'));
   // The window's own frame (drawn by the toolkit) lies evenly around the page.
   const dx = (picture.width - placed.inner[0]) / 2;
   const dy = (picture.height - placed.inner[1]) / 2;

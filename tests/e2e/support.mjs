@@ -1,14 +1,17 @@
 // What the end-to-end tests (and the page benchmarks under bench/) share:
 // Debian's Chromium started the same way everywhere, and the first line a
-// child program prints (the test host prints its address there); a virtual X
-// display of their own for the real-window tests, and the lines their page probes
-// report; and the page session most page tests run in: `velmo-test` serving
-// the page to Chromium from a folder of its own.
-import { spawn } from 'node:child_process';
+// child program prints (the test host prints its address there); the test
+// host started on settings of its own, and a document opened through it with
+// its markups read; a virtual X display of their own for the real-window
+// tests, the window started there with its probe, its screenshot, and the
+// lines the probes report; and the page session most page tests run in:
+// `velmo-test` serving the page to Chromium from a folder of its own.
+import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { promisify } from 'node:util';
 import { chromium } from 'playwright-core';
 
 /** Headless Chromium with nothing of its own reaching out to the network. */
@@ -32,7 +35,7 @@ export function launchChromium() {
 export function firstLine(child, what = 'velmo-test', limitMs = 60_000) {
   return new Promise((resolve, reject) => {
     let stderr = '';
-    child.stderr.on('data', (d) => (stderr += d));
+    child.stderr?.on('data', (d) => (stderr += d));
     const timer = setTimeout(() => reject(new Error(`${what} printed no line in ${limitMs} ms\n${stderr}`)), limitMs);
     createInterface({ input: child.stdout }).once('line', (line) => {
       clearTimeout(timer);
@@ -57,9 +60,13 @@ export async function hostCommand(base, cmd, args = {}) {
   return body;
 }
 
-/** Starts Xvfb (no window manager) and adds it to `children`; resolves with the display name (":N"). */
-export function startXvfb(children) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
+/**
+ * Starts Xvfb (no window manager) with `screens` screens of 1920×1080 and adds
+ * it to `children`; resolves with the display name (":N").
+ */
+export function startXvfb(children, screens = 1) {
+  const screenArgs = Array.from({ length: screens }, (_, n) => ['-screen', String(n), '1920x1080x24']).flat();
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', ...screenArgs], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   children.push(xvfb);
@@ -73,8 +80,8 @@ export function startXvfb(children) {
 
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The perf log's detail for `label`; waits until the line is there. */
-export async function reported(log, label, limitMs = 60_000) {
+/** The perf log's detail for `label` (parsed), and every label in the log so far; waits until the line is there. */
+export async function reportedWithLabels(log, label, limitMs = 60_000) {
   for (const start = Date.now(); ; await delay(100)) {
     let text = '';
     try {
@@ -86,17 +93,74 @@ export async function reported(log, label, limitMs = 60_000) {
     const failed = lines.find(([l]) => l === 'probe-failed');
     if (failed) throw new Error(`the probe failed: ${failed[2]}`);
     const line = lines.find(([l]) => l === label);
-    if (line) return JSON.parse(line[2]);
+    if (line) return { detail: JSON.parse(line[2]), labels: lines.map(([l]) => l) };
     if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
   }
 }
 
-/** Ends `child` (SIGTERM) and waits until it is gone; nothing if it has already ended. */
-export async function stopChild(child) {
+/** The perf log's detail for `label`; waits until the line is there. */
+export async function reported(log, label, limitMs = 60_000) {
+  return (await reportedWithLabels(log, label, limitMs)).detail;
+}
+
+/**
+ * Ends `child` (SIGTERM) and waits until it is gone; nothing if it has already
+ * ended. With `killAfterMs`, a child still there by then gets SIGKILL.
+ */
+export async function stopChild(child, { killAfterMs } = {}) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   const gone = new Promise((resolve) => child.once('exit', resolve));
   child.kill('SIGTERM');
+  const timer = killAfterMs === undefined ? null : setTimeout(() => child.kill('SIGKILL'), killAfterMs);
   await gone;
+  clearTimeout(timer);
+}
+
+const defaultBuildDir = () => path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
+
+/**
+ * `velmo-test` serving on a free port with its settings under `config`
+ * (`dir`/config unless given), where `settings` is written as settings.json
+ * first (unless it is null: a later host keeps what is there). `env` adds to
+ * the host's environment (a variable given as undefined is left out);
+ * `stderr` is 'pipe' (shown if the host fails to start) or 'inherit'.
+ * Resolves with the child (`host`), its address (`base`) and `config`.
+ */
+export async function startTestHost({
+  dir,
+  config = path.join(dir, 'config'),
+  settings = { checkUpdates: false },
+  env = {},
+  stderr = 'pipe',
+  buildDir = defaultBuildDir(),
+} = {}) {
+  if (settings) {
+    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
+    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify(settings));
+  }
+  const merged = { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
+  for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
+  const host = spawn(path.join(buildDir, 'velmo-test'), [], { env: merged, stdio: ['ignore', 'pipe', stderr] });
+  try {
+    return { host, base: await firstLine(host), config };
+  } catch (e) {
+    await stopChild(host);
+    throw e;
+  }
+}
+
+/**
+ * Opens `file` through the test host at `base` (`args` add to open_pdf's) and
+ * waits until its markups are read; resolves with open_pdf's answer.
+ */
+export async function openLoaded(base, file, args = {}) {
+  const opened = await hostCommand(base, 'open_pdf', { path: file, ...args });
+  for (let i = 0; i < 500; i++) {
+    const state = await hostCommand(base, 'markups_state', { doc: opened.id });
+    if (state.meta.load.state !== 'loading') return opened;
+    await delay(10);
+  }
+  throw new Error('markups never loaded');
 }
 
 /**
@@ -238,4 +302,73 @@ export function parsePpm(bytes) {
   };
   const gray = (x, y) => rgb(x, y).reduce((a, b) => a + b) / 3;
   return { width, height: Number(h), rgb, gray };
+}
+
+/**
+ * What a real-window test runs in: a fresh folder (`dir`) and a virtual X
+ * display of its own (`display`); the display is added to `children`.
+ */
+export async function startWindowDisplay(prefix, children) {
+  const dir = mkdtempSync(path.join(tmpdir(), prefix));
+  const display = await startXvfb(children);
+  return { dir, display };
+}
+
+/**
+ * Ends every child of a real-window test, the last started first, and removes
+ * its folder; `stopping` is handed to `stopChild`.
+ */
+export async function endWindowDisplay(children, dir, stopping = {}) {
+  for (const child of children.reverse()) await stopChild(child, stopping);
+  if (dir) rmSync(dir, { recursive: true, force: true });
+}
+
+const run = promisify(execFile);
+
+/**
+ * `velmo-test` with `args` in a real window on `display`, `probe` (a script's
+ * text) running in its page and reporting to its perf log; the files go in
+ * `dir` under the names given, and the child is added to `children`.
+ * Resolves once the window is visible (at once, without its `id`, when
+ * `waitForWindow` is false) with: `child`, `log`, the window's `id`,
+ * `x(cmd, args, options)` running an X tool on the display, and
+ * `screenshot(file)`, the window's pixels read with `parsePpm` (also written
+ * to `file` as a picture when given).
+ */
+export async function startWindow({
+  display,
+  dir,
+  children,
+  args = [],
+  probe,
+  probeFile = 'probe.js',
+  log = 'perf.log',
+  config = 'config',
+  env = {},
+  waitForWindow = true,
+  buildDir = defaultBuildDir(),
+}) {
+  const probePath = path.join(dir, probeFile);
+  writeFileSync(probePath, probe);
+  const logPath = path.join(dir, log);
+  const child = spawn(path.join(buildDir, 'velmo-test'), args, {
+    env: {
+      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, config),
+      VELMO_TEST_PROBE: probePath, VELMO_PERF_LOG: logPath, ...env,
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  children.push(child);
+  const x = (cmd, cmdArgs, options = {}) =>
+    run(cmd, cmdArgs, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, maxBuffer: 64 << 20, ...options });
+  let id = null;
+  if (waitForWindow) {
+    const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
+    id = stdout.trim().split('\n')[0];
+  }
+  const screenshot = async (file) => {
+    if (file) await x('import', ['-window', id, file]);
+    return parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  };
+  return { child, log: logPath, id, x, screenshot };
 }

@@ -3,12 +3,11 @@
 // text export and the word count, and text boxes and links on turned pages.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { hostCommand } from './support.mjs';
+import { hostCommand, startTestHost, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -54,26 +53,12 @@ const line = (text, x = 72, y = 700) => `BT /F1 20 Tf ${x} ${y} Td (${text}) Tj 
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-text-'));
-  const config = path.join(dir, 'config');
-  // No update check reaches out from a test.
-  mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-  writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
-  host = spawn(path.join(buildDir, 'velmo-test'), [], {
-    env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  base = await new Promise((resolve, reject) => {
-    createInterface({ input: host.stdout }).once('line', (l) => resolve(l.trim()));
-    host.once('exit', (code) => reject(new Error(`velmo-test ended (${code}) before printing its address`)));
-  });
+  // No update check reaches out from a test: the host's settings turn it off.
+  ({ host, base } = await startTestHost({ dir, stderr: 'inherit' }));
 });
 
 after(async () => {
-  if (host && host.exitCode === null && host.signalCode === null) {
-    const gone = new Promise((resolve) => host.once('exit', resolve));
-    host.kill('SIGTERM');
-    await gone;
-  }
+  await stopChild(host);
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 

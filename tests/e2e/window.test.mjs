@@ -13,6 +13,7 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import { parsePpm, reportedWithLabels, startXvfb, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -20,31 +21,8 @@ const PAGE = { width: 1440, height: 900 };
 const MIN = { width: 500, height: 340 };
 
 const run = promisify(execFile);
-const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Starts Xvfb with two screens; resolves with the display name (":N"). */
-function startXvfb(children) {
-  const screen = ['-screen', '0', '1920x1080x24', '-screen', '1', '1920x1080x24'];
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', ...screen], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  children.push(xvfb);
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    xvfb.stderr.on('data', (d) => (stderr += d));
-    xvfb.stdio[3].on('data', (d) => resolve(`:${String(d).trim()}`));
-    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})\n${stderr}`)));
-  });
-}
-
-async function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  await gone;
-  clearTimeout(timer);
-}
+const stop = (child) => stopChild(child, { killAfterMs: 5000 });
 
 /** One program's window: its X facts as the X tools report them. */
 async function windowOf(child, display) {
@@ -68,34 +46,12 @@ async function windowOf(child, display) {
     opaque: numbers('_NET_WM_OPAQUE_REGION'),
     // Every viewable window of the program, whatever its title.
     visible: async () => (await x('xdotool', search.filter((a) => a !== '--sync'))).stdout.trim().split('\n'),
-    screenshot: async () => parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout),
+    screenshot: async () => {
+      const { stdout: ppm } = await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' });
+      assert.ok(/^P6\s+(\d+)\s+(\d+)\s+255\s/.test(ppm.subarray(0, 64).toString('latin1')), 'import wrote a binary PPM');
+      return parsePpm(ppm);
+    },
   };
-}
-
-function parsePpm(bytes) {
-  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  assert.ok(header, 'import wrote a binary PPM');
-  const [head, width, height] = header;
-  const data = bytes.subarray(head.length);
-  return { width: Number(width), height: Number(height), at: (x, y) => [...data.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
-}
-
-/** The perf log's lines for `label`, parsed; waits until one is there. */
-async function reported(log, label, limitMs = 60_000) {
-  for (const start = Date.now(); ; await delay(100)) {
-    let text = '';
-    try {
-      text = readFileSync(log, 'utf8');
-    } catch {
-      // not written yet
-    }
-    const lines = text.split('\n').filter(Boolean).map((line) => line.split('\t'));
-    const failed = lines.find(([l]) => l === 'probe-failed');
-    if (failed) throw new Error(`the probe failed: ${failed[2]}`);
-    const line = lines.find(([l]) => l === label);
-    if (line) return { detail: JSON.parse(line[2]), labels: lines.map(([l]) => l) };
-    if (Date.now() - start > limitMs) throw new Error(`no "${label}" line in ${log} after ${limitMs} ms:\n${text}`);
-  }
 }
 
 const children = [];
@@ -117,7 +73,7 @@ before(async () => {
   const source = readFileSync(path.join(here, 'probes/window_probe.js'), 'utf8');
   writeFileSync(probeFile, source.replaceAll('@TARGET@', `http://127.0.0.1:${server.address().port}/`));
 
-  const display = await startXvfb(children);
+  const display = await startXvfb(children, 2);
   const log = path.join(dir, 'perf.log');
   // The released program gets the probe too: it must not run it.
   const cases = [
@@ -138,9 +94,9 @@ before(async () => {
       programs[name] = await windowOf(child, screen);
     }),
   );
-  probe = await reported(log, 'probe');
+  probe = await reportedWithLabels(log, 'probe');
   // The labels as of the late line: the foreign frame had until then to get through.
-  ({ detail: probe.late, labels: probe.labels } = await reported(log, 'probe-late'));
+  ({ detail: probe.late, labels: probe.labels } = await reportedWithLabels(log, 'probe-late'));
 });
 
 after(async () => {
@@ -177,7 +133,7 @@ test('the released window shows the embedded page from the top edge of its page 
   assert.deepEqual([shot.width, shot.height], [w.width, w.height]);
   const [left, top] = w.opaque;
   const colours = new Set();
-  for (let y = 0; y < PAGE.height; y += 3) for (let x = 0; x < PAGE.width; x += 3) colours.add(shot.at(left + x, top + y).join());
+  for (let y = 0; y < PAGE.height; y += 3) for (let x = 0; x < PAGE.width; x += 3) colours.add(shot.rgb(left + x, top + y).join());
   assert.ok(colours.size > 100, `${colours.size} colours: the page is drawn, not blank`);
 
   // Each area shows mostly the colour the page gives it.
@@ -185,7 +141,7 @@ test('the released window shows the embedded page from the top edge of its page 
     const counts = new Map();
     for (let y = Math.ceil(area.y); y < area.y + area.height; y += 2)
       for (let x = Math.ceil(area.x); x < area.x + area.width; x += 2) {
-        const colour = shot.at(left + x, top + y).join();
+        const colour = shot.rgb(left + x, top + y).join();
         counts.set(colour, (counts.get(colour) ?? 0) + 1);
       }
     const [most] = [...counts].sort((a, b) => b[1] - a[1])[0];

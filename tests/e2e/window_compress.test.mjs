@@ -4,17 +4,14 @@
 // dialog standing out from the dimmed window.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { commandMissing, parsePpm, reported, startXvfb, stopChild } from './support.mjs';
+import { commandMissing, endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const run = promisify(execFile);
 
 const skip = !existsSync(velmoTest) ? `no ${velmoTest}` : await commandMissing(buildDir, 'compress_preview');
 const children = [];
@@ -23,14 +20,10 @@ let display;
 
 before(async () => {
   if (skip) return;
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-compress-'));
-  display = await startXvfb(children);
+  ({ dir, display } = await startWindowDisplay('velmo-window-compress-', children));
 });
 
-after(async () => {
-  for (const child of children.reverse()) await stopChild(child);
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir));
 
 
 /** The median grey of a row of pixels from x0 to x1 at height y. */
@@ -44,21 +37,8 @@ function medianGray(shot, y, x0, x1) {
 test('in the real window: --compress with a drawing opens it under the measured compression dialog', { skip: skip ?? false }, async () => {
   const file = path.join(dir, 'Site.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '2']);
-  const probe = path.join(dir, 'probe.js');
-  writeFileSync(probe, readFileSync(path.join(here, 'probes/compress_probe.js'), 'utf8'));
-  const log = path.join(dir, 'perf.log');
-  const child = spawn(velmoTest, ['--compress', file], {
-    env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
-      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  children.push(child);
-  const x = (cmd, args, options = {}) =>
-    run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, maxBuffer: 64 << 20, ...options });
-  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const probe = readFileSync(path.join(here, 'probes/compress_probe.js'), 'utf8');
+  const { child, log, screenshot } = await startWindow({ display, dir, children, args: ['--compress', file], probe });
 
   const shown = await reported(log, 'probe-compress');
   assert.equal(shown.dialog, 'compress');
@@ -68,8 +48,7 @@ test('in the real window: --compress with a drawing opens it under the measured 
   assert.equal(shown.now, statSync(file).size > 1048576 ? `${(statSync(file).size / 1048576).toFixed(2)} MB` : `${kb} KB`);
   assert.match(shown.after, /^\d+(\.\d\d)? (KB|MB)$/);
 
-  await x('import', ['-window', id, path.join(buildDir, 'window-compress-screenshot.png')]);
-  const shot = parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  const shot = await screenshot(path.join(buildDir, 'window-compress-screenshot.png'));
   const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
   const [dx, dy, dw, dh] = shown.rect;
   // A row through the dialog's lower part: the panel stands out from the dimmed window beside it.

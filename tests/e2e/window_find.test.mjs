@@ -3,17 +3,13 @@
 // current hit in orange and the other hits in yellow, where the page says.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { parsePpm, reported, startXvfb, stopChild } from './support.mjs';
+import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const run = promisify(execFile);
 
 const skip = existsSync(velmoTest) ? false : `no ${velmoTest}`;
 const children = [];
@@ -22,14 +18,10 @@ let display;
 
 before(async () => {
   if (skip) return;
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-find-'));
-  display = await startXvfb(children);
+  ({ dir, display } = await startWindowDisplay('velmo-window-find-', children));
 });
 
-after(async () => {
-  for (const child of children.reverse()) await stopChild(child);
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir));
 
 /** An A1 sheet with "A-101" three times on one line, close enough for the neighbours to stay in view when the first is zoomed to. */
 function writeSheet(file) {
@@ -85,21 +77,8 @@ function tinted(shot, [x, y, w, h], [ox, oy], kind) {
 test('in the real window: the hits of a search are drawn on the sheet', { skip }, async () => {
   const file = path.join(dir, 'Sheet.pdf');
   writeSheet(file);
-  const probe = path.join(dir, 'probe.js');
-  writeFileSync(probe, readFileSync(path.join(here, 'probes/find_probe.js'), 'utf8'));
-  const log = path.join(dir, 'perf.log');
-  const child = spawn(velmoTest, [file], {
-    env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
-      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  children.push(child);
-  const x = (cmd, args, options = {}) =>
-    run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, maxBuffer: 64 << 20, ...options });
-  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const probe = readFileSync(path.join(here, 'probes/find_probe.js'), 'utf8');
+  const { child, log, screenshot } = await startWindow({ display, dir, children, args: [file], probe });
 
   const shown = await reported(log, 'probe-find');
   assert.deepEqual(shown.hits, [0, 0, 0]);
@@ -109,8 +88,7 @@ test('in the real window: the hits of a search are drawn on the sheet', { skip }
   assert.equal(current.length, 1);
   assert.equal(others.length, 2);
 
-  await x('import', ['-window', id, path.join(buildDir, 'window-find-screenshot.png')]);
-  const shot = parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  const shot = await screenshot(path.join(buildDir, 'window-find-screenshot.png'));
   const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
   assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);
   const area = ([, , w, h]) => Math.max(1, (w - 4) * (h - 4));

@@ -4,17 +4,14 @@
 // sheet upright at the bottom.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { commandMissing, parsePpm, reported, startXvfb, stopChild } from './support.mjs';
+import { commandMissing, endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const run = promisify(execFile);
 
 const skip = !existsSync(velmoTest) ? `no ${velmoTest}` : await commandMissing(buildDir, 'edit_pages');
 const children = [];
@@ -23,14 +20,10 @@ let display;
 
 before(async () => {
   if (skip) return;
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-pages-'));
-  display = await startXvfb(children);
+  ({ dir, display } = await startWindowDisplay('velmo-window-pages-', children));
 });
 
-after(async () => {
-  for (const child of children.reverse()) await stopChild(child);
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir));
 
 
 /** Dark pixels (the drawing's lines) inside a rectangle of the screenshot. */
@@ -46,21 +39,8 @@ function darkIn(shot, [x, y, w, h], [ox, oy]) {
 test('in the real window: after a rotate and a reorder the rail shows the new order', { skip: skip ?? false }, async () => {
   const file = path.join(dir, 'Set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '4']);
-  const probe = path.join(dir, 'probe.js');
-  writeFileSync(probe, readFileSync(path.join(here, 'probes/pages_probe.js'), 'utf8'));
-  const log = path.join(dir, 'perf.log');
-  const child = spawn(velmoTest, [file], {
-    env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
-      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  children.push(child);
-  const x = (cmd, args, options = {}) =>
-    run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000, maxBuffer: 64 << 20, ...options });
-  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
-  const id = stdout.trim().split('\n')[0];
+  const probe = readFileSync(path.join(here, 'probes/pages_probe.js'), 'utf8');
+  const { child, log, screenshot } = await startWindow({ display, dir, children, args: [file], probe });
 
   const shown = await reported(log, 'probe-pages');
   const [first, ...rest] = shown.before;
@@ -70,8 +50,7 @@ test('in the real window: after a rotate and a reorder the rail shows the new or
   const turned = shown.pages.at(-1);
   assert.ok(turned.h > turned.w, 'the turned A1 sheet is upright');
 
-  await x('import', ['-window', id, path.join(buildDir, 'window-pages-screenshot.png')]);
-  const shot = parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
+  const shot = await screenshot(path.join(buildDir, 'window-pages-screenshot.png'));
   // The window keeps an even margin around the page for its frame's shadow.
   const offset = [(shot.width - shown.inner[0]) / 2, (shot.height - shown.inner[1]) / 2];
   assert.ok(offset.every((o) => o >= 0 && o <= 40), `the page lies inside the window (${offset})`);

@@ -7,26 +7,17 @@
 // on the window directly before the key press.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { reported, startXvfb } from './support.mjs';
+import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
-const run = promisify(execFile);
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  await gone;
-  clearTimeout(timer);
-}
+const stopping = { killAfterMs: 5000 };
+const stop = (child) => stopChild(child, stopping);
 
 /** Gray pixels of page 1 at 18 dpi. */
 function grayPixels(file) {
@@ -42,35 +33,19 @@ let file;
 let original;
 
 /** Starts velmo-test on the file with the probe in `mode`; its window id and perf log. */
-async function startApp(mode) {
-  const probe = path.join(dir, `probe-${mode}.js`);
-  writeFileSync(probe, readFileSync(path.join(here, 'probes/save_probe.js'), 'utf8').replaceAll('@MODE@', mode));
-  const log = path.join(dir, `perf-${mode}.log`);
-  const child = spawn(path.join(buildDir, 'velmo-test'), [file], {
-    env: {
-      ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, 'config'),
-      VELMO_TEST_PROBE: probe, VELMO_PERF_LOG: log,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  children.push(child);
-  const x = (cmd, args) => run(cmd, args, { env: { ...process.env, DISPLAY: display }, timeout: 30_000 });
-  const { stdout } = await x('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)]);
-  return { child, log, id: stdout.trim().split('\n')[0], x };
+function startApp(mode) {
+  const probe = readFileSync(path.join(here, 'probes/save_probe.js'), 'utf8').replaceAll('@MODE@', mode);
+  return startWindow({ display, dir, children, args: [file], probe, probeFile: `probe-${mode}.js`, log: `perf-${mode}.log` });
 }
 
 before(async () => {
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-window-save-'));
+  ({ dir, display } = await startWindowDisplay('velmo-window-save-', children));
   file = path.join(dir, 'Plan A-101.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', file]);
   original = readFileSync(file);
-  display = await startXvfb(children);
 });
 
-after(async () => {
-  await Promise.all(children.reverse().map(stop));
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+after(() => endWindowDisplay(children, dir, stopping));
 
 test('in the real window: add markups, Ctrl+S, close, reopen: the markups are in the file and back in the page', async () => {
   const first = await startApp('add');
