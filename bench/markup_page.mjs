@@ -18,7 +18,7 @@ const build = path.resolve(root, process.argv[2] ?? 'build');
 const dir = mkdtempSync(path.join(tmpdir(), 'velmo-markup-bench-'));
 const config = path.join(dir, 'config');
 mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false, onboarded: 1 }));
 const sheet = path.join(dir, 'A1.pdf');
 spawnSync(path.join(build, 'make_fixture'), ['drawing', sheet]);
 

@@ -148,7 +148,7 @@ async function main() {
   try {
     const config = path.join(dir, 'config');
     mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false }));
+    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false, onboarded: 1 }));
     const set = path.join(dir, 'set-300-a1.pdf');
     run(path.join(build, 'make_fixture'), ['drawing-set', set, '300']);
     const dense = path.join(dir, 'a1-dense.pdf');
