@@ -1,7 +1,7 @@
 // A small A4 document written out by hand for the document view's tests:
 // every page has a black block at a known place, a short bar whose place
 // tells the pages apart, and the words "Page n" to select.
-import { writeFileSync } from 'node:fs';
+import { writePdf } from './support.mjs';
 
 export const A4 = [595, 842];
 /** The black block of every page, in page points from the top-left corner: [x, y, w, h]. */
@@ -29,15 +29,5 @@ export function writeA4Document(file, count, rotate = {}) {
     objects.push(`<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
   }
   objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${count} >>`;
-  let out = '%PDF-1.4\n';
-  const offsets = objects.map((body, i) => {
-    const at = out.length;
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-    return at;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
+  writePdf(file, objects, '1.4');
 }

@@ -11,7 +11,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { hostCommand, openLoaded, startTestHost } from './support.mjs';
+import { hostCommand, openLoaded, startTestHost, writePdf as writeObjects } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -55,17 +55,7 @@ function writePdf(file, { pages = 1, size = [595, 842], catalog = '', extra = []
     .replace(/#(\d+)/g, (_, n) => String(first + Number(n)));
   objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${pages} >>`;
   for (const body of extra) objects.push(body.replace(/#(\d+)/g, (_, n) => String(first + Number(n))));
-  let out = '%PDF-1.7\n';
-  const offsets = objects.map((body, i) => {
-    const at = out.length;
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-    return at;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
+  writeObjects(file, objects);
   return file;
 }
 

@@ -1,24 +1,12 @@
 // Small PDFs written by hand for the stamp and form tests: sheets of any size,
 // turned or offset, with or without form fields. Objects are numbered from 1
 // in the order given; object 1 is the catalog.
-import { writeFileSync } from 'node:fs';
+import { writePdf } from './support.mjs';
+
+export { writePdf };
 
 export const stream = (content, dict = '') => `<< ${dict} /Length ${content.length} >>\nstream\n${content}\nendstream`;
 
-/** Writes the objects (texts, in order from 1) as a PDF with a cross-reference table. */
-export function writePdf(file, objects) {
-  let out = '%PDF-1.7\n';
-  const offsets = objects.map((body, i) => {
-    const at = out.length;
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-    return at;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
-}
 
 /**
  * Sheets without fields: each { box: [x0 y0 x1 y1], rotate, content }. Each
