@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { hostCommand, openLoaded, startTestHost, stopChild } from './support.mjs';
+import { annotsByPage, hostCommand, hostRefusal, near, openLoaded, startTestHost, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -19,28 +19,7 @@ let host;
 let base;
 
 const call = (cmd, args = {}) => hostCommand(base, cmd, args);
-const refusal = async (cmd, args) => {
-  try {
-    await call(cmd, args);
-  } catch (error) {
-    return error;
-  }
-  assert.fail(`${cmd} ${JSON.stringify(args)} was not refused`);
-};
-
-/** Each page's annotations with their /Rect, /NM and /Subtype, as qpdf reads the file. */
-function annotsByPage(file) {
-  const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]));
-  const resolve = (value) => (typeof value === 'string' && / R$/.test(value) ? json.objects[value] : value);
-  return json.pages.map((page) =>
-    (resolve(resolve(json.objects[page.object])['/Annots']) ?? []).map((ref) => {
-      const dict = resolve(ref);
-      return { rect: dict['/Rect'], nm: dict['/NM'], subtype: dict['/Subtype'] };
-    }));
-}
-
-const near = (a, b, tolerance, what) =>
-  assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
+const refusal = (cmd, args) => hostRefusal(base, cmd, args);
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-docedit-'));

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { hostCommand, openLoaded, startTestHost, stopChild } from './support.mjs';
+import { annotsByPage, hostCommand, hostRefusal, near, openLoaded, startTestHost, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -19,29 +19,11 @@ let host;
 let base;
 
 const call = (cmd, args = {}) => hostCommand(base, cmd, args);
-const refusal = async (cmd, args) => {
-  try {
-    await call(cmd, args);
-  } catch (error) {
-    return error;
-  }
-  assert.fail(`${cmd} ${JSON.stringify(args)} was not refused`);
-};
+const refusal = (cmd, args) => hostRefusal(base, cmd, args);
 
 const addRect = async (doc, page, r) =>
   (await call('markup_cmd', { doc, cmd: { kind: 'add', drafts: [{ kind: 'rect', page, geom: { t: 'rect', r } }] } }))
     .changed[0];
-
-/** Each page's annotations with their /Rect and /NM, as qpdf reads the file. */
-function annotsByPage(file) {
-  const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]));
-  const resolve = (value) => (typeof value === 'string' && / R$/.test(value) ? json.objects[value] : value);
-  return json.pages.map((page) =>
-    (resolve(resolve(json.objects[page.object])['/Annots']) ?? []).map((ref) => {
-      const dict = resolve(ref);
-      return { rect: dict['/Rect'], nm: dict['/NM'] };
-    }));
-}
 
 /** Page rotations and sizes as pdfinfo reports them. */
 function pageInfo(file) {
@@ -50,9 +32,6 @@ function pageInfo(file) {
   for (const m of text.matchAll(/Page\s+(\d+) rot:\s+(\d+)/g)) pages[Number(m[1]) - 1] = Number(m[2]);
   return pages;
 }
-
-const near = (a, b, tolerance, what) =>
-  assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'velmo-edit-'));

@@ -8,14 +8,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { sheetPointer, startPageSession } from './support.mjs';
+import { near, sheetPointer, startPageSession } from './support.mjs';
 import { displayRect, writeFieldForm, writeFlatForm } from './forms_pdf.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-
-const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
 
 /** Field values by name as qpdf reads the file. */
 function fieldValues(file) {

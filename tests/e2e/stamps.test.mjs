@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { sheetPointer, startPageSession } from './support.mjs';
+import { near, sheetPointer, startPageSession } from './support.mjs';
 import { writeSheets } from './forms_pdf.mjs';
 
 const here = import.meta.dirname;
@@ -26,8 +26,6 @@ const SHEETS = [
 // The page-size factor relative to A4.
 const factor = (w, h) => Math.min(5, Math.max(0.8, Math.hypot(w, h) / 1000));
 const scaleOf = (w, h) => factor(w, h) / factor(595, 842);
-
-const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
 
 /** Share of pixels in a display rectangle of the page that are not white, from pdftoppm at `dpi`. */
 function inkIn(file, pageNo, rect, dpi, test = (r, g, b) => r + g + b < 600) {

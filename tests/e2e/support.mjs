@@ -6,7 +6,8 @@
 // tests, the window started there with its probe, its screenshot, and the
 // lines the probes report; and the page session most page tests run in:
 // `velmo-test` serving the page to Chromium from a folder of its own.
-import { execFile, spawn } from 'node:child_process';
+import assert from 'node:assert/strict';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -75,6 +76,30 @@ export async function hostCommand(base, cmd, args = {}) {
   if (!res.ok) throw body;
   return body;
 }
+
+/** The error text of a host command that must be refused; the test fails when it is not. */
+export async function hostRefusal(base, cmd, args) {
+  try {
+    await hostCommand(base, cmd, args);
+  } catch (error) {
+    return error;
+  }
+  assert.fail(`${cmd} ${JSON.stringify(args)} was not refused`);
+}
+
+/** Each page's annotations with their /Rect, /NM and /Subtype, as qpdf reads the file. */
+export function annotsByPage(file) {
+  const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]));
+  const resolve = (value) => (typeof value === 'string' && / R$/.test(value) ? json.objects[value] : value);
+  return json.pages.map((page) =>
+    (resolve(resolve(json.objects[page.object])['/Annots']) ?? []).map((ref) => {
+      const dict = resolve(ref);
+      return { rect: dict['/Rect'], nm: dict['/NM'], subtype: dict['/Subtype'] };
+    }));
+}
+
+export const near = (a, b, tolerance, what) =>
+  assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
 
 /**
  * Starts Xvfb (no window manager) with `screens` screens of 1920×1080 and adds
