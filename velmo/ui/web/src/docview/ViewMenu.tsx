@@ -6,6 +6,7 @@ import { setDocView } from '../actions';
 import { featureReady } from '../features';
 import { openMenu, type MenuEntry } from '../menuHost';
 import { readAloud, stopReading } from '../speech';
+import { toolbarShows } from '../menus/toolbarWidths';
 import { getState, isDocumentView, useStore, type AppState, type DocState } from '../store';
 import { present, setLayout, setPageTheme, toggleRuler, toggleSplit } from './readingActions';
 import { PAGE_THEME_LABELS, type PageTheme } from './themes';
@@ -59,10 +60,10 @@ function ChevronDown() {
 }
 
 export function ViewControls({ doc }: { doc: DocState }) {
-  const winW = useStore((s) => s.winW);
+  const shows = toolbarShows(useStore((s) => s.winW));
   const applies = useStore((s) => isDocumentView(s, doc));
-  if (winW < 1024) return null;
-  const words = winW >= 1536;
+  if (shows.narrow) return null;
+  const words = shows.viewWords;
   const ready = featureReady('readingModes');
   const later = doc.docView && !applies;
   return (
@@ -72,7 +73,7 @@ export function ViewControls({ doc }: { doc: DocState }) {
           type="button"
           role="radio"
           aria-checked={!doc.docView}
-          className={`m-btn sm${!doc.docView ? ' active' : ''}`}
+          className={`m-btn sm${words ? '' : ' icon'}`}
           title={SHEET_TITLE}
           aria-label="Sheet"
           onClick={() => setDocView(false, doc.id)}
@@ -85,12 +86,12 @@ export function ViewControls({ doc }: { doc: DocState }) {
           role="radio"
           aria-checked={doc.docView}
           aria-disabled={ready ? undefined : true}
-          className={`m-btn sm${doc.docView ? ' active' : ''}${later ? ' later' : ''}`}
+          className={`m-btn sm${words ? '' : ' icon'}${later ? ' later' : ''}`}
           title={later ? DOC_LATER_TITLE : DOC_TITLE}
           aria-label="Document"
           onClick={() => ready && setDocView(true, doc.id)}
         >
-          <Icon name="pages" />
+          <Icon name="read" />
           {words && <span>Document</span>}
         </button>
       </div>

@@ -1,49 +1,15 @@
-// The mode buttons of the main toolbar and the tool row under it, shown while
-// the mode is Markup or Measure.
+// The tool row under the main toolbar, shown while the mode is Markup or
+// Measure.
 import { useLayoutEffect, useRef } from 'react';
 import { setSetting } from '../actions';
-import { chooseCompare } from '../compare';
-import { featureControl, whenReady } from '../features';
-import { activeDoc, getState, setState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
-import { setMode, setTool } from './editing';
+import { featureControl } from '../features';
+import { getState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
+import { setTool } from './editing';
 import { QuickStyleBar } from './QuickStyleBar';
 import { StampOptions } from '../stamps/StampMenu';
 import { openSign } from '../stamps/signing';
 import { TextEditBar } from '../textedit/TextEditBar';
-import { MARKUP_TOOLS, MEASURE_TOOLS, type Mode, type ToolInfo } from './tools';
-
-const MODES: { mode: Mode; label: string; title: string }[] = [
-  { mode: 'select', label: 'Select', title: 'Select (V)' },
-  { mode: 'markup', label: 'Markup', title: 'Markup tools' },
-  { mode: 'measure', label: 'Measure', title: 'Measuring tools' },
-  { mode: 'compare', label: 'Compare', title: 'Compare with a previous revision' },
-];
-
-/** Compare mode needs a comparison: without one the previous revision is asked for. */
-function startCompareMode(): void {
-  const d = activeDoc(getState());
-  whenReady('compare', () => (d?.compare ? setState({ mode: 'compare', tool: 'select' }) : void chooseCompare()));
-}
-
-export function ModeButtons() {
-  const mode = useStore((s) => s.mode);
-  return (
-    <div className="mode-buttons" role="group" aria-label="Mode">
-      {MODES.map((m) => (
-        <button
-          key={m.mode}
-          type="button"
-          className="m-btn sm"
-          aria-pressed={mode === m.mode}
-          title={m.title}
-          onClick={() => (m.mode === 'compare' ? startCompareMode() : setMode(m.mode))}
-        >
-          {m.label}
-        </button>
-      ))}
-    </div>
-  );
-}
+import { MARKUP_TOOLS, MEASURE_TOOLS, type ToolInfo } from './tools';
 
 const UNITS: { label: string; length: LengthUnit; area: AreaUnit }[] = [
   { label: 'mm · m²', length: 'mm', area: 'm2' },

@@ -6,15 +6,16 @@ import type { MouseEvent, ReactNode } from 'react';
 import { redo, save, saveAs, saveCopy, setDocView, showHistory, toggleList, togglePanel, undo, afterCommits, emailCopy } from '../actions';
 import { Icon } from '../ContextMenu';
 import { featureControl, whenReady } from '../features';
-import { ModeButtons } from '../markup/ToolBar';
 import { openDialog } from '../palette/commands';
 import { exportList } from '../panels/exportList';
 import { ViewControls } from '../docview/ViewMenu';
 import { PageScaleButton } from '../scale/PageScaleButton';
-import { isNarrow, useStore, type DocState } from '../store';
+import { useStore, type DocState } from '../store';
 import { ViewerControls } from '../ViewerControls';
 import { fitSheet, nextSheet, prevSheet, toggleRail, zoomBy } from '../view';
 import { DropButton, type DropEntry } from './DropMenu';
+import { ModeGroup } from './ModeGroup';
+import { toolbarShows } from './toolbarWidths';
 
 const lower = (label: string | null) => (label ? ` ${label.toLowerCase()}` : '');
 
@@ -129,18 +130,21 @@ function ToolbarButton({
 }
 
 export function MainToolbar({ doc }: { doc: DocState }) {
-  const winW = useStore((s) => s.winW);
-  const narrow = useStore(isNarrow);
+  const shows = toolbarShows(useStore((s) => s.winW));
+  const { narrow, editing } = shows;
   const rail = useStore((s) => s.rail);
   const panel = useStore((s) => s.panel);
   const list = useStore((s) => s.list);
   const overlay = useStore((s) => s.overlay);
   const mail = useStore((s) => s.mail);
   const { meta } = doc;
-  const from640 = winW >= 640;
 
   return (
-    <div className="toolbar main-toolbar" role="toolbar" aria-label="Main toolbar">
+    <div
+      className={`toolbar main-toolbar${shows.scaleWord ? '' : ' scale-value-only'}`}
+      role="toolbar"
+      aria-label="Main toolbar"
+    >
       <ToolbarButton
         label="Show sheets"
         title="Sheets (Ctrl+B)"
@@ -149,7 +153,7 @@ export function MainToolbar({ doc }: { doc: DocState }) {
       >
         <Icon name="rail" />
       </ToolbarButton>
-      <ModeButtons />
+      <ModeGroup />
       <span className="toolbar-sep" />
       <ViewerControls doc={doc} />
       {!narrow && (
@@ -160,18 +164,18 @@ export function MainToolbar({ doc }: { doc: DocState }) {
         </>
       )}
       <span className="toolbar-fill" />
-      {from640 && (
+      {editing && (
         <button
           type="button"
-          className="m-btn sm"
+          className={`m-btn sm${shows.signWord ? '' : ' icon'}`}
           aria-label="Sign"
           {...featureControl('sign', 'Sign: add a signature or initials (draw, type or a photo)', () => openDialog('sign'))}
         >
           <Icon name="signature" />
-          {!narrow && <span>Sign</span>}
+          {shows.signWord && <span>Sign</span>}
         </button>
       )}
-      {from640 && (
+      {editing && (
         <>
           <ToolbarButton
             label="Undo"
@@ -195,7 +199,7 @@ export function MainToolbar({ doc }: { doc: DocState }) {
           </ToolbarButton>
         </>
       )}
-      {winW >= 1536 && (
+      {shows.undoHistory && (
         <ToolbarButton
           label="Undo history"
           title="Undo history: go back to any step (Ctrl+Alt+Z)"
@@ -210,7 +214,7 @@ export function MainToolbar({ doc }: { doc: DocState }) {
           <Icon name="list" />
         </ToolbarButton>
       )}
-      {from640 && (
+      {editing && (
         <ToolbarButton
           label="Review panel"
           title="Review panel (Ctrl+.)"
@@ -224,7 +228,7 @@ export function MainToolbar({ doc }: { doc: DocState }) {
       <div className="split-button">
         <button
           type="button"
-          className="m-btn sm"
+          className={`m-btn sm${narrow ? ' icon' : ''}`}
           title="Save markups into the PDF (Ctrl+S)"
           aria-label={narrow ? (meta.dirty ? 'Save' : 'Saved') : undefined}
           onClick={() => void afterCommits().then(() => save())}
@@ -240,15 +244,18 @@ export function MainToolbar({ doc }: { doc: DocState }) {
         <DropButton
           label="More"
           className="m-btn sm"
-          entries={() => moreEntries({ doc, veryNarrow: !from640, list, overlay })}
+          entries={() => moreEntries({ doc, veryNarrow: !editing, list, overlay })}
         >
           <span>More</span>
           <Icon name="chevronDown" size={16} />
         </DropButton>
       ) : (
-        <DropButton label="Export review" className="m-btn sm primary" entries={() => exportEntries(false)}>
+        <DropButton
+          label="Export review"
+          className={`m-btn sm primary${shows.exportWord ? '' : ' icon'}`}
+          entries={() => exportEntries(false)}>
           <Icon name="export" />
-          {winW >= 1400 && <span>Export review</span>}
+          {shows.exportWord && <span>Export review</span>}
         </DropButton>
       )}
     </div>
