@@ -1,0 +1,135 @@
+// The main toolbar at a table of window widths, in Chromium against the real
+// back end of `velmo-test` with a drawing set open: one row that never
+// scrolls, clips or squeezes a control, no two controls on top of each other,
+// and the controls and words that each width shows.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { openDrawingInPage, startPageSession } from './support.mjs';
+import { assertFits, measureToolbar } from './toolbar_fit.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const makeFixture = path.join(buildDir, 'make_fixture');
+const skip = !existsSync(velmoTest) && `no ${velmoTest}`;
+
+// From the app's minimum window width up to a 2,560-pixel screen, with the
+// widths on both sides of every step at which the toolbar changes.
+const WIDTHS = [500, 639, 640, 800, 899, 900, 1023, 1024, 1280, 1366, 1399, 1400, 1438, 1439, 1450, 1535, 1536, 1599, 1600, 1920, 2560];
+
+const MODES = ['Select', 'Markup', 'Measure', 'Compare'];
+
+/**
+ * The controls (by accessible name) the toolbar holds at width w, and the
+ * controls that show a word beside their icon there.
+ */
+function expected(w, saveName) {
+  const narrow = w < 900;
+  const controls = ['Show sheets', ...MODES, 'Sheet picker', saveName, 'More save options'];
+  if (w >= 1024) controls.push('Previous sheet', 'Next sheet', 'Zoom out', 'Zoom in');
+  if (w >= 640) controls.push('Zoom level, click to fit', 'Sign', 'Undo', 'Redo', 'Review panel');
+  if (!narrow) controls.push('Sheet', 'Document', 'View options', 'Page scale', 'Markups list', 'Export review');
+  else controls.push('More');
+  if (w >= 1536) controls.push('Undo history');
+  const words = [];
+  if (w >= 1439) words.push(...MODES);
+  if (w >= 1536) words.push('Sheet', 'Document');
+  if (w >= 1400) words.push('Export review');
+  if (w >= 1600) words.push('Page scale', 'Sign');
+  words.push(narrow ? 'More' : saveName);
+  return { controls: controls.sort(), words: words.sort() };
+}
+
+describe('the main toolbar at every window width', { skip }, () => {
+  let session, page, drawing;
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-toolbar-',
+      viewport: { width: 1600, height: 900 },
+      prepare: (dir) => {
+        drawing = path.join(dir, 'Set.pdf');
+        const made = spawnSync(makeFixture, ['drawing-set', drawing, '3'], { encoding: 'utf8' });
+        assert.equal(made.status, 0, made.stderr);
+      },
+    });
+    ({ page } = session);
+    await openDrawingInPage(page, drawing);
+  });
+
+  after(() => session?.close());
+
+  const measure = () => page.evaluate(measureToolbar);
+
+  async function atWidth(w) {
+    await page.setViewportSize({ width: w, height: 900 });
+    await page.waitForFunction((width) => window.__velmo.getState().winW === width, w);
+    // One frame for the store's change to reach the toolbar.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    return measure();
+  }
+
+  it('fits one row at every width: nothing scrolls, clips, squeezes or overlaps', async () => {
+    for (const w of WIDTHS) assertFits(w, await atWidth(w));
+  });
+
+  it('shows the controls and the words of each width, the mode icons always', async () => {
+    for (const w of WIDTHS) {
+      const { controls, dirty } = await atWidth(w);
+      const at = `at ${w} px`;
+      const want = expected(w, dirty ? 'Save' : 'Saved');
+      assert.deepEqual(controls.map((c) => c.name).sort(), want.controls, at);
+      assert.deepEqual(controls.filter((c) => c.word).map((c) => c.name).sort(), want.words, at);
+      for (const c of controls.filter((x) => MODES.includes(x.name))) {
+        assert.ok(c.icon, `${at}: ${c.name} has its icon`);
+        if (c.word) assert.equal(c.word, c.name, at);
+      }
+    }
+  });
+
+  it('keeps the modes reachable by name at every width, with their titles and the checked mode', async () => {
+    const group = page.getByRole('toolbar', { name: 'Main toolbar' }).getByRole('radiogroup', { name: 'Mode' });
+    const titles = { Select: 'Select (V)', Markup: 'Markup (M)', Measure: 'Measure (D)', Compare: 'Compare' };
+    for (const w of [500, 1438, 1439]) {
+      await atWidth(w);
+      for (const name of MODES) {
+        const radio = group.getByRole('radio', { name, exact: true });
+        assert.equal(await radio.getAttribute('title'), titles[name], `${name} at ${w} px`);
+      }
+      await group.getByRole('radio', { name: 'Measure', exact: true }).click();
+      assert.equal(await page.evaluate(() => window.__velmo.getState().mode), 'measure', `at ${w} px`);
+      assert.equal(await group.getByRole('radio', { checked: true }).getAttribute('aria-label'), 'Measure', `at ${w} px`);
+      await group.getByRole('radio', { name: 'Select', exact: true }).click();
+      assert.equal(await page.evaluate(() => window.__velmo.getState().mode), 'select', `at ${w} px`);
+    }
+  });
+
+  it('keeps fitting with unsaved changes and an imperial page scale', async () => {
+    // Setting the sheet's scale changes the document ("Save" in place of
+    // "Saved") and puts the longer imperial label into the page-scale button.
+    const scale = `1/8" = 1'-0"`;
+    await atWidth(1600);
+    await page.getByRole('toolbar', { name: 'Main toolbar' }).getByRole('button', { name: /^Page scale/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Page scale' });
+    await dialog.getByLabel('Choose a scale').selectOption(scale);
+    await dialog.getByRole('button', { name: `Use ${scale}` }).click();
+    await page.waitForFunction(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return d.scales[0] !== null && d.meta.dirty;
+    });
+    for (const w of WIDTHS) {
+      const shown = await atWidth(w);
+      assertFits(w, shown);
+      const at = `at ${w} px`;
+      assert.deepEqual(shown.controls.map((c) => c.name).sort(), expected(w, 'Save').controls, at);
+      if (w >= 900) {
+        const button = page.getByRole('toolbar', { name: 'Main toolbar' }).getByRole('button', { name: /^Page scale/ });
+        assert.equal((await button.textContent()).replace(/\s+/g, ' ').trim(), `Page scale ${scale}`, at);
+      }
+    }
+  });
+});

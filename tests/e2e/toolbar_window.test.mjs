@@ -1,0 +1,92 @@
+// The main toolbar in the real velmo window on a virtual X display, with a
+// drawing set open: the window is sized to a common laptop width and to the
+// size the app opens at on a 1,450-pixel screen, and a probe in the page
+// reports the toolbar after each resize. The web view's own fonts and layout
+// must fit the row as Chromium's do; the screenshots are kept next to the
+// build.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { assertFits, measureToolbar } from './toolbar_fit.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const makeFixture = path.join(buildDir, 'make_fixture');
+const skip = existsSync(velmoTest) ? null : `no ${velmoTest}`;
+const children = [];
+let dir;
+let display;
+
+const SIZES = [
+  [1450, 900],
+  [1280, 800],
+];
+
+// Runs inside the window (VELMO_TEST_PROBE): once the drawing is ready, and
+// again after every resize once the page has laid itself out, reports the
+// toolbar under a label that carries the page's size.
+const PROBE = `(() => {
+  "use strict";
+  if (window !== window.top || location.protocol !== "velmo:") return;
+  const shell = window.__SHELL__;
+  const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
+  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const measure = ${measureToolbar.toString()};
+  async function until(test) {
+    for (;;) {
+      const found = window.__velmo && test(window.__velmo.getState());
+      if (found) return found;
+      await delay(50);
+    }
+  }
+  async function settled() {
+    await until((s) => s.winW === window.innerWidth);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await delay(300);
+  }
+  let pending = Promise.resolve();
+  const reportNow = () => {
+    pending = pending.then(async () => {
+      await settled();
+      await report("probe-toolbar-" + window.innerWidth + "x" + window.innerHeight, measure());
+    });
+  };
+  async function run() {
+    await until((s) => s.docs.find((d) => d.meta && d.meta.load && d.meta.load.state === "ready" && d.view));
+    window.addEventListener("resize", reportNow);
+    reportNow();
+  }
+  run().catch((e) => report("probe-failed", String(e && e.stack ? e.stack : e)));
+})();`;
+
+before(async () => {
+  if (skip) return;
+  ({ dir, display } = await startWindowDisplay('velmo-window-toolbar-', children));
+});
+
+after(() => endWindowDisplay(children, dir));
+
+test('in the real window: the toolbar fits its row at 1,450 × 900 and 1,280 × 800', { skip: skip ?? false }, async () => {
+  const file = path.join(dir, 'Set.pdf');
+  const made = spawnSync(makeFixture, ['drawing-set', file, '3'], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  const { child, log, x, id } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
+
+  for (const [width, height] of SIZES) {
+    await x('xdotool', ['windowsize', '--sync', id, String(width), String(height)]);
+    const shown = await reported(log, `probe-toolbar-${width}x${height}`);
+    assertFits(width, shown);
+    const names = shown.controls.map((c) => c.name);
+    for (const name of ['Select', 'Markup', 'Measure', 'Compare', 'Sign', 'Undo', 'Redo', 'Review panel', 'Export review']) {
+      assert.ok(names.includes(name), `${name} shows at ${width} px`);
+    }
+    const modeWords = shown.controls.filter((c) => ['Select', 'Markup', 'Measure', 'Compare'].includes(c.name)).map((c) => c.word);
+    assert.deepEqual(modeWords, width >= 1439 ? ['Select', 'Markup', 'Measure', 'Compare'] : ['', '', '', ''], `mode words at ${width} px`);
+    await x('import', ['-window', id, path.join(buildDir, `window-toolbar-${width}x${height}.png`)]);
+  }
+  await stopChild(child);
+});
