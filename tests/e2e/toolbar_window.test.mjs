@@ -49,10 +49,13 @@ const PROBE = `(() => {
     await delay(300);
   }
   let pending = Promise.resolve();
+  let first = true;
   const reportNow = () => {
     pending = pending.then(async () => {
       await settled();
-      await report("probe-toolbar-" + window.innerWidth + "x" + window.innerHeight, measure());
+      const size = window.innerWidth + "x" + window.innerHeight;
+      await report(first ? "probe-toolbar-start" : "probe-toolbar-" + size, { size: [window.innerWidth, window.innerHeight], ...measure() });
+      first = false;
     });
   };
   async function run() {
@@ -74,10 +77,17 @@ test('in the real window: the toolbar fits its row at 1,450 × 900 and 1,280 × 
   const file = path.join(dir, 'Set.pdf');
   const made = spawnSync(makeFixture, ['drawing-set', file, '3'], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
-  const { child, log, x, id } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
+  const { child, log, x, id, screenshot } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
+
+  // The X window is larger than the page by the frame that the window draws
+  // around it for resizing.
+  const start = await reported(log, 'probe-toolbar-start');
+  const { stdout: info } = await x('xwininfo', ['-id', id]);
+  const frame = [Number(info.match(/Width: (\d+)/)[1]) - start.size[0], Number(info.match(/Height: (\d+)/)[1]) - start.size[1]];
+  assert.ok(frame.every((f) => f >= 0 && f <= 40), `the window's frame is ${frame}`);
 
   for (const [width, height] of SIZES) {
-    await x('xdotool', ['windowsize', '--sync', id, String(width), String(height)]);
+    await x('xdotool', ['windowsize', id, String(width + frame[0]), String(height + frame[1])]);
     const shown = await reported(log, `probe-toolbar-${width}x${height}`);
     assertFits(width, shown);
     const names = shown.controls.map((c) => c.name);
@@ -86,7 +96,17 @@ test('in the real window: the toolbar fits its row at 1,450 × 900 and 1,280 × 
     }
     const modeWords = shown.controls.filter((c) => ['Select', 'Markup', 'Measure', 'Compare'].includes(c.name)).map((c) => c.word);
     assert.deepEqual(modeWords, width >= 1439 ? ['Select', 'Markup', 'Measure', 'Compare'] : ['', '', '', ''], `mode words at ${width} px`);
-    await x('import', ['-window', id, path.join(buildDir, `window-toolbar-${width}x${height}.png`)]);
+    // The window presents the page's frames a little after the page has made
+    // them: look until the toolbar row shows its icons.
+    const rowInked = (shot) => {
+      const [ox, oy] = [Math.round((shot.width - width) / 2), Math.round((shot.height - height) / 2)];
+      const row = oy + Math.round((shown.bar.top + shown.bar.bottom) / 2);
+      let inked = 0;
+      for (let col = ox; col < ox + width; col++) if (shot.gray(col, row) < 128) inked++;
+      return inked > 20;
+    };
+    for (let look = 0; look < 40 && !rowInked(await screenshot()); look++) await new Promise((r) => setTimeout(r, 250));
+    await screenshot(path.join(buildDir, `window-toolbar-${width}x${height}.png`));
   }
   await stopChild(child);
 });
