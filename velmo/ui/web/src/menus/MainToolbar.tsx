@@ -253,7 +253,8 @@ export function MainToolbar({ doc }: { doc: DocState }) {
         <DropButton
           label="Export review"
           className={`m-btn sm primary${shows.exportWord ? '' : ' icon'}`}
-          entries={() => exportEntries(false)}>
+          entries={() => exportEntries(false)}
+        >
           <Icon name="export" />
           {shows.exportWord && <span>Export review</span>}
         </DropButton>
