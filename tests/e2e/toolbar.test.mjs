@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession } from './support.mjs';
+import { openDrawingInPage, startPageSession, writePdf } from './support.mjs';
 import { assertFits, measureToolbar } from './toolbar_fit.mjs';
 
 const here = import.meta.dirname;
@@ -43,6 +43,15 @@ function expected(w, saveName) {
   return { controls: controls.sort(), words: words.sort() };
 }
 
+/** The page at window width w, once the toolbar has followed: what its toolbar shows. */
+async function toolbarAt(page, w) {
+  await page.setViewportSize({ width: w, height: 900 });
+  await page.waitForFunction((width) => window.__velmo.getState().winW === width, w);
+  // One frame for the store's change to reach the toolbar.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return page.evaluate(measureToolbar);
+}
+
 describe('the main toolbar at every window width', { skip }, () => {
   let session, page, drawing;
 
@@ -62,15 +71,7 @@ describe('the main toolbar at every window width', { skip }, () => {
 
   after(() => session?.close());
 
-  const measure = () => page.evaluate(measureToolbar);
-
-  async function atWidth(w) {
-    await page.setViewportSize({ width: w, height: 900 });
-    await page.waitForFunction((width) => window.__velmo.getState().winW === width, w);
-    // One frame for the store's change to reach the toolbar.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    return measure();
-  }
+  const atWidth = (w) => toolbarAt(page, w);
 
   it('fits one row at every width: nothing scrolls, clips, squeezes or overlaps', async () => {
     for (const w of WIDTHS) assertFits(w, await atWidth(w));
@@ -131,5 +132,48 @@ describe('the main toolbar at every window width', { skip }, () => {
         assert.equal((await button.textContent()).replace(/\s+/g, ' ').trim(), `Page scale ${scale}`, at);
       }
     }
+  });
+});
+
+describe('the main toolbar with long sheet labels on 36 × 24 in sheets', { skip }, () => {
+  let session, page;
+  const LABELS = ['A-101 GROUND FLOOR PLAN - NORTH WING', 'A-102 FIRST FLOOR PLAN - NORTH WING'];
+
+  before(async () => {
+    let file;
+    session = await startPageSession({
+      prefix: 'velmo-toolbar-labels-',
+      viewport: { width: 1600, height: 900 },
+      prepare: (dir) => {
+        // Two landscape ARCH D sheets (2,592 × 1,728 pt) named by page labels.
+        file = path.join(dir, 'Labels.pdf');
+        const content = '0 0 1 rg 100 100 400 300 re f';
+        writePdf(file, [
+          `<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /P (${LABELS[0]}) >> 1 << /P (${LABELS[1]}) >>] >> >>`,
+          '<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>',
+          '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Contents 5 0 R >>',
+          '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Contents 5 0 R >>',
+          `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+        ]);
+      },
+    });
+    ({ page } = session);
+    await openDrawingInPage(page, file);
+  });
+
+  after(() => session?.close());
+
+  it('lets the sheet picker give way, and nothing else, at every width', async () => {
+    const picker = page.getByRole('toolbar', { name: 'Main toolbar' }).getByRole('combobox', { name: 'Sheet' });
+    assert.deepEqual(await picker.locator('option').allTextContents(), LABELS);
+    for (const w of WIDTHS) {
+      const shown = await toolbarAt(page, w);
+      assertFits(w, shown);
+      const { width } = shown.controls.find((c) => c.name === 'Sheet picker').box;
+      assert.ok(width >= 72 - 0.5 && width <= 180 + 0.5, `at ${w} px the sheet picker is ${width} px wide`);
+    }
+    // With room to spare the picker takes its full width.
+    const wide = (await page.evaluate(measureToolbar)).controls.find((c) => c.name === 'Sheet picker').box.width;
+    assert.ok(Math.abs(wide - 180) < 0.5, `at 2,560 px the sheet picker is ${wide} px wide`);
   });
 });
