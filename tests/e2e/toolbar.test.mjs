@@ -18,7 +18,7 @@ const skip = !existsSync(velmoTest) && `no ${velmoTest}`;
 
 // From the app's minimum window width up to a 2,560-pixel screen, with the
 // widths on both sides of every step at which the toolbar changes.
-const WIDTHS = [500, 639, 640, 800, 899, 900, 1023, 1024, 1280, 1366, 1399, 1400, 1438, 1439, 1450, 1535, 1536, 1599, 1600, 1920, 2560];
+const WIDTHS = [500, 639, 640, 800, 899, 900, 1023, 1024, 1280, 1366, 1399, 1400, 1438, 1439, 1450, 1535, 1536, 1599, 1600, 1679, 1680, 1920, 2560];
 
 const MODES = ['Select', 'Markup', 'Measure', 'Compare'];
 
@@ -38,7 +38,8 @@ function expected(w, saveName) {
   if (w >= 1439) words.push(...MODES);
   if (w >= 1536) words.push('Sheet', 'Document');
   if (w >= 1400) words.push('Export review');
-  if (w >= 1600) words.push('Page scale', 'Sign');
+  if (w >= 1600) words.push('Page scale');
+  if (w >= 1680) words.push('Sign');
   words.push(narrow ? 'More' : saveName);
   return { controls: controls.sort(), words: words.sort() };
 }
@@ -164,8 +165,20 @@ describe('the main toolbar with long sheet labels on 36 × 24 in sheets', { skip
   after(() => session?.close());
 
   it('lets the sheet picker give way, and nothing else, at every width', async () => {
-    const picker = page.getByRole('toolbar', { name: 'Main toolbar' }).getByRole('combobox', { name: 'Sheet' });
+    const toolbar = page.getByRole('toolbar', { name: 'Main toolbar' });
+    const picker = toolbar.getByRole('combobox', { name: 'Sheet' });
     assert.deepEqual(await picker.locator('option').allTextContents(), LABELS);
+    // The widest page-scale text there is, and the longer "Saved": the
+    // imperial scale is set, then saved into the file.
+    const scale = `1/8" = 1'-0"`;
+    await toolbar.getByRole('button', { name: /^Page scale/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Page scale' });
+    await dialog.getByLabel('Choose a scale').selectOption(scale);
+    await dialog.getByRole('button', { name: `Use ${scale}` }).click();
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].meta.dirty);
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => !window.__velmo.getState().docs[0].meta.dirty);
+    assert.equal(await toolbar.getByRole('button', { name: 'Saved', exact: true }).count(), 1);
     for (const w of WIDTHS) {
       const shown = await toolbarAt(page, w);
       assertFits(w, shown);

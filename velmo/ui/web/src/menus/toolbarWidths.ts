@@ -30,6 +30,6 @@ export function toolbarShows(winW: number): ToolbarShows {
     undoHistory: winW >= 1536,
     exportWord: winW >= 1400,
     scaleWord: winW >= 1600,
-    signWord: winW >= 1600,
+    signWord: winW >= 1680,
   };
 }
