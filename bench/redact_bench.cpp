@@ -16,6 +16,7 @@
 
 #include "velmo/doc/redact/apply_redactions.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace {
@@ -59,17 +60,7 @@ std::string document(const std::vector<std::string>& contents, const std::vector
     for (const std::string& m : marks[i]) objects.push_back(m);
   }
   objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, contents.size());
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
 // 100 A4 pages of 50 schedule lines; marks over the door number of every
