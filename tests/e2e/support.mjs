@@ -354,6 +354,18 @@ export async function endWindowDisplay(children, dir, stopping = {}) {
   if (dir) rmSync(dir, { recursive: true, force: true });
 }
 
+/**
+ * The window probe probes/<name>_probe.js inside the frame every probe runs
+ * in (probes/probe_frame.js), each key of `fill` in the probe's text replaced
+ * by its value.
+ */
+export function probeSource(name, fill = {}) {
+  const probes = path.join(import.meta.dirname, 'probes');
+  let body = readFileSync(path.join(probes, `${name}_probe.js`), 'utf8');
+  for (const [key, value] of Object.entries(fill)) body = body.replaceAll(key, value);
+  return readFileSync(path.join(probes, 'probe_frame.js'), 'utf8').replace('/* @PROBE@ */', () => body);
+}
+
 const run = promisify(execFile);
 
 /**
