@@ -15,8 +15,8 @@ import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 import { chromium } from 'playwright-core';
 
-/** Writes the objects (texts, numbered from 1 in order; object 1 is the catalog) as a PDF with a cross-reference table. */
-export function writePdf(file, objects, version = '1.7') {
+/** The objects (texts, numbered from 1 in order; object 1 is the catalog) as a PDF with a cross-reference table. */
+export function pdfBytes(objects, version = '1.7') {
   let out = `%PDF-${version}\n`;
   const offsets = objects.map((body, i) => {
     const at = out.length;
@@ -27,7 +27,12 @@ export function writePdf(file, objects, version = '1.7') {
   out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
   for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
   out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
+  return Buffer.from(out, 'latin1');
+}
+
+/** Writes `pdfBytes(objects, version)` to `file`. */
+export function writePdf(file, objects, version = '1.7') {
+  writeFileSync(file, pdfBytes(objects, version));
 }
 
 
