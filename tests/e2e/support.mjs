@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 /** The objects (texts, numbered from 1 in order; object 1 is the catalog) as a PDF with a cross-reference table. */
@@ -193,6 +194,31 @@ export async function startTestHost({
     await stopChild(host);
     throw e;
   }
+}
+
+/**
+ * The test host a whole test file runs against, on a folder of its own (`prefix`
+ * and a random tail) with `options` for startTestHost: started before the
+ * file's tests, stopped and its folder removed after them. `dir` and `base`
+ * are set once it runs; `call` and `refusal` send it commands.
+ */
+export function testHostForFile(prefix, options = {}) {
+  const session = {
+    dir: null,
+    host: null,
+    base: null,
+    call: (cmd, args = {}) => hostCommand(session.base, cmd, args),
+    refusal: (cmd, args) => hostRefusal(session.base, cmd, args),
+  };
+  before(async () => {
+    session.dir = mkdtempSync(path.join(tmpdir(), prefix));
+    ({ host: session.host, base: session.base } = await startTestHost({ dir: session.dir, ...options }));
+  });
+  after(async () => {
+    if (session.host) await stopChild(session.host);
+    if (session.dir) rmSync(session.dir, { recursive: true, force: true });
+  });
+  return session;
 }
 
 /**
