@@ -55,7 +55,7 @@ std::string pages_with_pictures(const std::vector<std::vector<doc::Picture>>& pa
 }
 
 std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {
-  const std::string bytes = output_of("cat " + quoted(file));
+  const std::string bytes = command_output("cat " + quoted(file));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {0, 0};
