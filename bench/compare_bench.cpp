@@ -18,6 +18,7 @@
 #include "velmo/compare/compare_commands.h"
 #include "velmo/compare/overlay_diff.h"
 #include "velmo/pdf/commands.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
 
@@ -35,13 +36,7 @@ fs::path work_folder() {
 }
 
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", work_folder() / "undo",
-                                 velmo::compare::compare_functions()});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(work_folder() / "undo", velmo::compare::compare_functions());
 }
 
 DocId open_or_throw(const fs::path& path) {

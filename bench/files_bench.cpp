@@ -25,6 +25,7 @@
 #include "velmo/files/combine_job.h"
 #include "velmo/files/n_up_job.h"
 #include "velmo/files/repair.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/page_pictures.h"
@@ -42,13 +43,7 @@ fs::path bench_dir() {
 }
 
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = velmo::pdf::start_engine(
-        {fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-files-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-files-bench-undo");
 }
 
 template <class T, class Job>

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "velmo/doc/redact/apply_redactions.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/engine_doc.h"
@@ -24,13 +25,7 @@ namespace fs = std::filesystem;
 using namespace velmo;
 
 pdf::EngineHandle& engine() {
-  static pdf::EngineHandle* handle = [] {
-    auto started =
-        pdf::start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<pdf::EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
 std::string mark(float x0, float y0, float x1, float y1) {

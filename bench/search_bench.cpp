@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/text_commands.h"
@@ -26,12 +27,7 @@ constexpr int kPages = 300;
 constexpr std::uint32_t kRun = 20;
 
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
 // Page i: 50 lines of schedule text; sheet numbers A-1000 + i, so "A-1150"
