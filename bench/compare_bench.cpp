@@ -18,7 +18,9 @@
 #include "velmo/compare/compare_commands.h"
 #include "velmo/compare/overlay_diff.h"
 #include "velmo/pdf/commands.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/pdf_from_objects.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -34,13 +36,7 @@ fs::path work_folder() {
 }
 
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", work_folder() / "undo",
-                                 velmo::compare::compare_functions()});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(work_folder() / "undo", velmo::compare::compare_functions());
 }
 
 DocId open_or_throw(const fs::path& path) {
@@ -76,17 +72,7 @@ std::string pdf_of_pages(const std::vector<std::string>& contents, float w, floa
     objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
   }
   objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, contents.size());
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
 DocId write_and_open(const std::string& name, const std::string& bytes) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "velmo/pdf/commands.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/render.h"
@@ -26,14 +27,8 @@ fs::path pdf_folder() {
   return fs::path(BENCH_BUILD_DIR) / "bench-pdfs";
 }
 
-// Kept until the process ends (see the engine's tests).
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
 std::string file(const char* name) {

@@ -25,7 +25,9 @@
 #include "velmo/files/combine_job.h"
 #include "velmo/files/n_up_job.h"
 #include "velmo/files/repair.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/page_pictures.h"
 #include "velmo/pdf/picture_codec.h"
 
@@ -41,13 +43,7 @@ fs::path bench_dir() {
 }
 
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = velmo::pdf::start_engine(
-        {fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-files-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-files-bench-undo");
 }
 
 template <class T, class Job>
@@ -77,17 +73,7 @@ std::string drawing(int pages, int lines, int seed = 0) {
   }
   objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
   objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
 fs::path written_once(const std::string& name, const std::function<std::string()>& make) {

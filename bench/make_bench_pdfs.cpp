@@ -19,33 +19,12 @@
 
 #include <fmt/format.h>
 
+#include "velmo/pdf/pdf_from_objects.h"
+
 namespace {
 
-class PdfWriter {
- public:
-  // Reserves an object number to be written later.
-  int reserve() { offsets_.push_back(0); return static_cast<int>(offsets_.size()); }
-  void object(int number, const std::string& body) {
-    offsets_[number - 1] = out_.size();
-    out_ += fmt::format("{} 0 obj\n", number);
-    out_ += body;
-    out_ += "\nendobj\n";
-  }
-  void stream(int number, const std::string& dict, const std::string& data) {
-    object(number, fmt::format("<< {} /Length {} >>\nstream\n", dict, data.size()) + data + "\nendstream");
-  }
-  std::string finish(int root) {
-    std::size_t xref = out_.size();
-    out_ += fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets_.size() + 1);
-    for (auto o : offsets_) out_ += fmt::format("{:010} 00000 n \n", o);
-    out_ += fmt::format("trailer\n<< /Size {} /Root {} 0 R >>\nstartxref\n{}\n%%EOF\n", offsets_.size() + 1, root, xref);
-    return std::move(out_);
-  }
-
- private:
-  std::string out_ = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets_;
-};
+using velmo::pdf::testing::PdfObjectWriter;
+using velmo::pdf::testing::stream_object;
 
 // A deterministic pseudo-random sequence, so the files are the same each run.
 struct Lcg {
@@ -117,7 +96,7 @@ std::string plan_content(double w, double h, int segments, int labels, Lcg& rng)
 }
 
 std::string drawing_pdf(int pages, double w, double h, int segments, int labels) {
-  PdfWriter pdf;
+  PdfObjectWriter pdf;
   int catalog = pdf.reserve(), tree = pdf.reserve(), font = pdf.reserve();
   std::vector<int> page_objects;
   Lcg rng;
@@ -127,14 +106,14 @@ std::string drawing_pdf(int pages, double w, double h, int segments, int labels)
     pdf.object(page, fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 {} "
                                  "0 R >> >> /Contents {} 0 R >>",
                                  tree, w, h, font, content));
-    pdf.stream(content, "", plan_content(w, h, segments, labels, rng));
+    pdf.object(content, stream_object("", plan_content(w, h, segments, labels, rng)));
   }
   std::string kids;
   for (int p : page_objects) kids += fmt::format("{} 0 R ", p);
   pdf.object(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", tree));
   pdf.object(tree, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
   pdf.object(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  return pdf.finish(catalog);
+  return std::move(pdf).finish(catalog);
 }
 
 // A grey "scan": paper texture with darker strokes, JPEG quality 90.
@@ -175,7 +154,7 @@ std::string scanned_pdf(std::size_t target_bytes) {
   const int width = 2480, height = 3508;  // A4 at 300 dpi
   std::string jpeg = scan_jpeg(width, height);
   int pages = static_cast<int>(target_bytes / jpeg.size()) + 1;
-  PdfWriter pdf;
+  PdfObjectWriter pdf;
   int catalog = pdf.reserve(), tree = pdf.reserve();
   std::vector<int> page_objects;
   for (int i = 0; i < pages; ++i) {
@@ -184,18 +163,17 @@ std::string scanned_pdf(std::size_t target_bytes) {
     pdf.object(page, fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 595 842] /Resources << /XObject << "
                                  "/Im0 {} 0 R >> >> /Contents {} 0 R >>",
                                  tree, image, content));
-    pdf.stream(content, "", "q 595 0 0 842 0 0 cm /Im0 Do Q");
-    pdf.stream(image,
-               fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceGray "
-                           "/BitsPerComponent 8 /Filter /DCTDecode",
-                           width, height),
-               jpeg);
+    pdf.object(content, stream_object("", "q 595 0 0 842 0 0 cm /Im0 Do Q"));
+    pdf.object(image, stream_object(fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} "
+                                                "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+                                                width, height),
+                                    jpeg));
   }
   std::string kids;
   for (int p : page_objects) kids += fmt::format("{} 0 R ", p);
   pdf.object(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", tree));
   pdf.object(tree, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
-  return pdf.finish(catalog);
+  return std::move(pdf).finish(catalog);
 }
 
 void write(const std::filesystem::path& path, const std::string& bytes) {

@@ -15,7 +15,9 @@
 #include <fmt/format.h>
 
 #include "velmo/doc/redact/apply_redactions.h"
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace {
@@ -23,13 +25,7 @@ namespace fs = std::filesystem;
 using namespace velmo;
 
 pdf::EngineHandle& engine() {
-  static pdf::EngineHandle* handle = [] {
-    auto started =
-        pdf::start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<pdf::EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
 std::string mark(float x0, float y0, float x1, float y1) {
@@ -59,17 +55,7 @@ std::string document(const std::vector<std::string>& contents, const std::vector
     for (const std::string& m : marks[i]) objects.push_back(m);
   }
   objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, contents.size());
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
 // 100 A4 pages of 50 schedule lines; marks over the door number of every

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "velmo/markup/fingerprint.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/save/save_pipeline.h"
 
 namespace {
@@ -36,20 +37,12 @@ Bytes drawing_of(std::size_t size) {
   content.reserve(size + 64);
   for (std::size_t i = 0; content.size() < size; ++i)
     content += fmt::format("{} {} m {} {} l S\n", i % 2000, (i / 2000) % 2000, (i * 7) % 2000, (i * 13) % 2000);
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size(), body);
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2384 1684] /Contents 4 0 R >>");
-  object(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1);
-  for (std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets.size() + 1, xref);
+  velmo::pdf::testing::PdfObjectWriter pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2384 1684] /Contents 4 0 R >>");
+  pdf.add(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
+  const std::string out = std::move(pdf).finish(1);
   return Bytes(out.begin(), out.end());
 }
 

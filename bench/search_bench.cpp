@@ -14,7 +14,9 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/text_commands.h"
 
 namespace {
@@ -25,12 +27,7 @@ constexpr int kPages = 300;
 constexpr std::uint32_t kRun = 20;
 
 EngineHandle& engine() {
-  static EngineHandle* handle = [] {
-    auto started = start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", fs::temp_directory_path() / "velmo-bench-undo", {}});
-    if (!started) throw std::runtime_error(started.error());
-    return new std::shared_ptr<EngineHandle>(*started);
-  }()->get();
-  return *handle;
+  return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
 // Page i: 50 lines of schedule text; sheet numbers A-1000 + i, so "A-1150"
@@ -59,17 +56,7 @@ std::string text_document() {
     objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
   }
   objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, kPages);
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
 DocId document() {

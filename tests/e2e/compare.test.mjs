@@ -6,10 +6,10 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
+import { existsSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { openDrawingInPage, reported, startPageSession, startXvfb, stopChild, writePdf } from './support.mjs';
+import { openDrawingInPage, probeSource, reported, startPageSession, startXvfb, stopChild, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -204,7 +204,7 @@ describe('comparing revisions', { skip: !existsSync(velmoTest) && `no ${velmoTes
       utimesSync(newer, new Date('2026-02-01T10:00:00Z'), new Date('2026-02-01T10:00:00Z'));
       const display = await startXvfb(children);
       const probe = fx('compare-probe.js');
-      writeFileSync(probe, readFileSync(path.join(here, 'probes/compare_probe.js'), 'utf8'));
+      writeFileSync(probe, probeSource('compare'));
       const log = fx('perf-compare.log');
       const app = spawn(velmoTest, ['--compare', newer, older], {
         env: {

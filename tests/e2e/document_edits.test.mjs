@@ -3,38 +3,23 @@
 // undone and redone, then the set saved. The saved file holds the stamp at
 // its place, the turned sheets and the linearized layout, as qpdf and pdfinfo
 // read it; repeated choices are refused with their reason.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+
 import path from 'node:path';
-import { annotsByPage, hostCommand, hostRefusal, near, openLoaded, startTestHost, stopChild } from './support.mjs';
+import { annotsByPage, near, openLoaded, testHostForFile } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 
-let dir;
-let host;
-let base;
-
-const call = (cmd, args = {}) => hostCommand(base, cmd, args);
-const refusal = (cmd, args) => hostRefusal(base, cmd, args);
-
-before(async () => {
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-docedit-'));
-  ({ host, base } = await startTestHost({ dir }));
-});
-
-after(async () => {
-  if (host) await stopChild(host);
-  if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
-});
+const host = testHostForFile('velmo-docedit-');
+const { call, refusal } = host;
 
 test('A stamp, upright sheets and compression reach the saved file; repeats are refused', async () => {
-  const file = path.join(dir, 'set.pdf');
+  const file = path.join(host.dir, 'set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
-  const opened = await openLoaded(base, file);
+  const opened = await openLoaded(host.base, file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
   // Three A1 sheets lying landscape.

@@ -3,23 +3,19 @@
 // The saved file passes qpdf's check, keeps the turned sheet, and the markups
 // are back on their sheets where they were drawn. Refused edits say why and
 // change nothing.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
+
 import path from 'node:path';
-import { annotsByPage, hostCommand, hostRefusal, near, openLoaded, startTestHost, stopChild } from './support.mjs';
+import { annotsByPage, near, openLoaded, testHostForFile } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 
-let dir;
-let host;
-let base;
-
-const call = (cmd, args = {}) => hostCommand(base, cmd, args);
-const refusal = (cmd, args) => hostRefusal(base, cmd, args);
+const host = testHostForFile('velmo-edit-');
+const { call, refusal } = host;
 
 const addRect = async (doc, page, r) =>
   (await call('markup_cmd', { doc, cmd: { kind: 'add', drafts: [{ kind: 'rect', page, geom: { t: 'rect', r } }] } }))
@@ -33,20 +29,10 @@ function pageInfo(file) {
   return pages;
 }
 
-before(async () => {
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-edit-'));
-  ({ host, base } = await startTestHost({ dir }));
-});
-
-after(async () => {
-  if (host) await stopChild(host);
-  if (dir && existsSync(dir)) rmSync(dir, { recursive: true, force: true });
-});
-
 test('Rotate, reorder and undo, then save: the file reopens with its sheets turned and the markups on them', async () => {
-  const file = path.join(dir, 'set.pdf');
+  const file = path.join(host.dir, 'set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
-  const opened = await openLoaded(base, file);
+  const opened = await openLoaded(host.base, file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
   assert.equal(uids.length, 3);
@@ -88,7 +74,7 @@ test('Rotate, reorder and undo, then save: the file reopens with its sheets turn
   await call('close_pdf', { doc });
 
   // Opened again: same pages, the turned one still turned, the markups where they were.
-  const again = await openLoaded(base, file);
+  const again = await openLoaded(host.base, file);
   assert.equal(again.pages.length, 3);
   near(again.pages[1].w, h, 0.01, 'reopened width');
   const state = await call('markups_state', { doc: again.id });
@@ -113,9 +99,9 @@ test('Rotate, reorder and undo, then save: the file reopens with its sheets turn
 });
 
 test('Refused and malformed edits say why, change nothing, and the next edit works', async () => {
-  const file = path.join(dir, 'refusals.pdf');
+  const file = path.join(host.dir, 'refusals.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '3']);
-  const opened = await openLoaded(base, file);
+  const opened = await openLoaded(host.base, file);
   const doc = opened.id;
   const uids = opened.pages.map((p) => p.uid);
   const start = await call('markups_state', { doc });
@@ -158,9 +144,9 @@ test('Refused and malformed edits say why, change nothing, and the next edit wor
 });
 
 test('Edits sent at once run one after the other; an edit on a closed drawing is refused', async () => {
-  const file = path.join(dir, 'together.pdf');
+  const file = path.join(host.dir, 'together.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '2']);
-  const opened = await openLoaded(base, file);
+  const opened = await openLoaded(host.base, file);
   const doc = opened.id;
   const [first] = opened.pages;
   const turn = () => call('edit_pages', { doc, edit: { kind: 'rotate', uids: [first.uid], quarterTurns: 1 } });

@@ -5,9 +5,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, parsePpm, reported, startWindow, startWindowDisplay, stopChild, writePdf } from './support.mjs';
+import { endWindowDisplay, parsePpm, probeSource, reported, startWindow, startWindowDisplay, stopChild, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -77,7 +77,7 @@ async function printInWindow(name, list, makeFolder = true) {
   writeSet(file);
   const printed = path.join(dir, name, 'sheet.pdf');
   if (makeFolder) mkdirSync(path.dirname(printed), { recursive: true });
-  const probe = readFileSync(path.join(here, 'probes/print_probe.js'), 'utf8').replace('@LIST@', list);
+  const probe = probeSource('print', { '@LIST@': list });
   const { child, log } = await startWindow({
     display, dir, children, args: [file], probe, probeFile: `${name}.js`, log: `${name}.log`, config: `config-${name}`,
     env: { VELMO_TEST_PRINT_TO: printed }, waitForWindow: false,

@@ -11,7 +11,7 @@ import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { openDrawingInPage, reported, sheetPointer, startPageSession, startXvfb, stopChild as stop } from './support.mjs';
+import { openDrawingInPage, probeSource, reported, sheetPointer, startPageSession, startXvfb, stopChild as stop } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -302,7 +302,7 @@ for (const sheet of SHEETS) {
       try {
         const display = await startXvfb(children);
         const probe = path.join(dir, 'probe-check.js');
-        writeFileSync(probe, readFileSync(path.join(here, 'probes/save_probe.js'), 'utf8').replaceAll('@MODE@', 'check'));
+        writeFileSync(probe, probeSource('save', { '@MODE@': 'check' }));
         const log = path.join(dir, 'perf-check.log');
         const app = spawn(velmoTest, [file], {
           env: {

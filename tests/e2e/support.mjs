@@ -13,10 +13,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
-/** Writes the objects (texts, numbered from 1 in order; object 1 is the catalog) as a PDF with a cross-reference table. */
-export function writePdf(file, objects, version = '1.7') {
+/** The objects (texts, numbered from 1 in order; object 1 is the catalog) as a PDF with a cross-reference table. */
+export function pdfBytes(objects, version = '1.7') {
   let out = `%PDF-${version}\n`;
   const offsets = objects.map((body, i) => {
     const at = out.length;
@@ -27,7 +28,12 @@ export function writePdf(file, objects, version = '1.7') {
   out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
   for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
   out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
+  return Buffer.from(out, 'latin1');
+}
+
+/** Writes `pdfBytes(objects, version)` to `file`. */
+export function writePdf(file, objects, version = '1.7') {
+  writeFileSync(file, pdfBytes(objects, version));
 }
 
 
@@ -188,6 +194,31 @@ export async function startTestHost({
     await stopChild(host);
     throw e;
   }
+}
+
+/**
+ * The test host a whole test file runs against, on a folder of its own (`prefix`
+ * and a random tail) with `options` for startTestHost: started before the
+ * file's tests, stopped and its folder removed after them. `dir` and `base`
+ * are set once it runs; `call` and `refusal` send it commands.
+ */
+export function testHostForFile(prefix, options = {}) {
+  const session = {
+    dir: null,
+    host: null,
+    base: null,
+    call: (cmd, args = {}) => hostCommand(session.base, cmd, args),
+    refusal: (cmd, args) => hostRefusal(session.base, cmd, args),
+  };
+  before(async () => {
+    session.dir = mkdtempSync(path.join(tmpdir(), prefix));
+    ({ host: session.host, base: session.base } = await startTestHost({ dir: session.dir, ...options }));
+  });
+  after(async () => {
+    if (session.host) await stopChild(session.host);
+    if (session.dir) rmSync(session.dir, { recursive: true, force: true });
+  });
+  return session;
 }
 
 /**
@@ -352,6 +383,18 @@ export async function startWindowDisplay(prefix, children) {
 export async function endWindowDisplay(children, dir, stopping = {}) {
   for (const child of children.reverse()) await stopChild(child, stopping);
   if (dir) rmSync(dir, { recursive: true, force: true });
+}
+
+/**
+ * The window probe probes/<name>_probe.js inside the frame every probe runs
+ * in (probes/probe_frame.js), each key of `fill` in the probe's text replaced
+ * by its value.
+ */
+export function probeSource(name, fill = {}) {
+  const probes = path.join(import.meta.dirname, 'probes');
+  let body = readFileSync(path.join(probes, `${name}_probe.js`), 'utf8');
+  for (const [key, value] of Object.entries(fill)) body = body.replaceAll(key, value);
+  return readFileSync(path.join(probes, 'probe_frame.js'), 'utf8').replace('/* @PROBE@ */', () => body);
 }
 
 const run = promisify(execFile);

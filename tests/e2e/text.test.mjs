@@ -1,22 +1,20 @@
 // Page text and search through the test host and the real engine: search runs
 // over a 50-sheet set as the find bar pages through it, case-blind matching,
 // text export and the word count, and text boxes and links on turned pages.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
+
 import path from 'node:path';
-import { hostCommand, startTestHost, stopChild, writePdf as writeObjects } from './support.mjs';
+import { testHostForFile, writePdf as writeObjects } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 
-let dir;
-let host;
-let base;
-
-const call = (cmd, args = {}) => hostCommand(base, cmd, args);
+// No update check reaches out from a test: the host's settings turn it off.
+const host = testHostForFile('velmo-text-', { stderr: 'inherit' });
+const { call } = host;
 
 /**
  * A PDF of Letter pages, each {content, extra} (extra goes into the page
@@ -41,24 +39,13 @@ function writePdf(file, pages, objects = []) {
 
 const line = (text, x = 72, y = 700) => `BT /F1 20 Tf ${x} ${y} Td (${text}) Tj ET`;
 
-before(async () => {
-  dir = mkdtempSync(path.join(tmpdir(), 'velmo-text-'));
-  // No update check reaches out from a test: the host's settings turn it off.
-  ({ host, base } = await startTestHost({ dir, stderr: 'inherit' }));
-});
-
-after(async () => {
-  await stopChild(host);
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
-
 async function open(file) {
   const opened = await call('open_pdf', { path: file, markups: false });
   return opened.id;
 }
 
 test('search pages through a 50-sheet set in runs, as the find bar asks for them', async () => {
-  const set = path.join(dir, 'set.pdf');
+  const set = path.join(host.dir, 'set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', set, '50']);
   const doc = await open(set);
   const ask = (from, count, query = 'harbour office', matchCase = false) =>
@@ -91,10 +78,10 @@ test('search pages through a 50-sheet set in runs, as the find bar asks for them
 });
 
 test('text export, word count and page text of a small document', async () => {
-  const doc = await open(writePdf(path.join(dir, 'three.pdf'), [
+  const doc = await open(writePdf(path.join(host.dir, 'three.pdf'), [
     { content: line('A-1 , 42 --') }, { content: '' }, { content: `${line('Door')} ${line('schedule', 72, 600)}` },
   ]));
-  const dest = path.join(dir, 'three.txt');
+  const dest = path.join(host.dir, 'three.txt');
   assert.equal(await call('export_text', { doc, dest }), null);
   const file = readFileSync(dest, 'utf8');
   assert.equal(file, 'A-1 , 42 --\n\f\n\fDoor\nschedule\n');
@@ -112,7 +99,7 @@ test('text export, word count and page text of a small document', async () => {
   await assert.rejects(call('export_text', { doc, dest: `${dest}\u0000.txt` }), /without NUL characters/);
   await call('close_pdf', { doc });
 
-  const words = await open(writePdf(path.join(dir, 'words.pdf'), [{ content: line('A-1 , 42 --') }]));
+  const words = await open(writePdf(path.join(host.dir, 'words.pdf'), [{ content: line('A-1 , 42 --') }]));
   assert.equal(await call('word_count', { doc: words }), 2);
   await call('close_pdf', { doc: words });
 });
@@ -122,7 +109,7 @@ test('text in a box and links on turned pages', async () => {
     '<< /Type /Annot /Subtype /Link /Rect [100 200 150 220] /Dest [4 0 R /Fit] >>',
     '<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /A << /S /URI /URI ( https://example.com/sheet ) >> >>',
   ];
-  const doc = await open(writePdf(path.join(dir, 'turned.pdf'), [
+  const doc = await open(writePdf(path.join(host.dir, 'turned.pdf'), [
     { content: 'BT /F1 10 Tf 30 20 Td (I) Tj ET BT /F1 10 Tf 100 100 Td (O) Tj ET', extra: '/Rotate 90' },
     { content: '', extra: '/Rotate 180 /Annots [8 0 R 9 0 R]' },
   ], links));

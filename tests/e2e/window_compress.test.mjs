@@ -5,9 +5,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { commandMissing, endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { commandMissing, endWindowDisplay, probeSource, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -37,7 +37,7 @@ function medianGray(shot, y, x0, x1) {
 test('in the real window: --compress with a drawing opens it under the measured compression dialog', { skip: skip ?? false }, async () => {
   const file = path.join(dir, 'Site.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '2']);
-  const probe = readFileSync(path.join(here, 'probes/compress_probe.js'), 'utf8');
+  const probe = probeSource('compress');
   const { child, log, screenshot } = await startWindow({ display, dir, children, args: ['--compress', file], probe });
 
   const shown = await reported(log, 'probe-compress');

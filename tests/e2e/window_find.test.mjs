@@ -3,9 +3,9 @@
 // current hit in orange and the other hits in yellow, where the page says.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild, writePdf } from './support.mjs';
+import { endWindowDisplay, probeSource, reported, startWindow, startWindowDisplay, stopChild, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -67,7 +67,7 @@ function tinted(shot, [x, y, w, h], [ox, oy], kind) {
 test('in the real window: the hits of a search are drawn on the sheet', { skip }, async () => {
   const file = path.join(dir, 'Sheet.pdf');
   writeSheet(file);
-  const probe = readFileSync(path.join(here, 'probes/find_probe.js'), 'utf8');
+  const probe = probeSource('find');
   const { child, log, screenshot } = await startWindow({ display, dir, children, args: [file], probe });
 
   const shown = await reported(log, 'probe-find');

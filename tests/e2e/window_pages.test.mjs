@@ -5,9 +5,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { commandMissing, endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { commandMissing, endWindowDisplay, probeSource, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -39,7 +39,7 @@ function darkIn(shot, [x, y, w, h], [ox, oy]) {
 test('in the real window: after a rotate and a reorder the rail shows the new order', { skip: skip ?? false }, async () => {
   const file = path.join(dir, 'Set.pdf');
   execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', file, '4']);
-  const probe = readFileSync(path.join(here, 'probes/pages_probe.js'), 'utf8');
+  const probe = probeSource('pages');
   const { child, log, screenshot } = await startWindow({ display, dir, children, args: [file], probe });
 
   const shown = await reported(log, 'probe-pages');

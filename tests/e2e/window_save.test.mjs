@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { endWindowDisplay, probeSource, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -34,7 +34,7 @@ let original;
 
 /** Starts velmo-test on the file with the probe in `mode`; its window id and perf log. */
 function startApp(mode) {
-  const probe = readFileSync(path.join(here, 'probes/save_probe.js'), 'utf8').replaceAll('@MODE@', mode);
+  const probe = probeSource('save', { '@MODE@': mode });
   return startWindow({ display, dir, children, args: [file], probe, probeFile: `probe-${mode}.js`, log: `perf-${mode}.log` });
 }
 

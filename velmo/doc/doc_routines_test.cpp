@@ -5,6 +5,7 @@
 
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/doc_test_support.h"
+#include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/reload.h"
 #include "velmo/doc/shrink.h"
 #include "velmo/pdf/page_annot_reset.h"
@@ -132,7 +133,7 @@ TEST(Pictures, ABase64PictureIsLaidUprightOntoTheShownRectangleOfATurnedPage) {
     auto view = pdf::page_view_transform(d, page->get());
     if (!view) return std::unexpected(view.error());
     // Shown 300 wide and 400 high; the picture fills [50, 100, 200, 100] as shown.
-    auto object = decode_picture(d, "data:image/png;base64," + quarter_png_base64(), *view, {50, 100, 200, 100});
+    auto object = picture_object(d.pdf, d.handle(), "data:image/png;base64," + quarter_png_base64(), *view, {50, 100, 200, 100});
     if (!object) return std::unexpected(object.error());
     pdfium::insert_object(d.pdf, page->get(), std::move(*object));
     d.pdf->FPDFPage_GenerateContent(page->get());
@@ -145,9 +146,9 @@ TEST(Pictures, ABase64PictureIsLaidUprightOntoTheShownRectangleOfATurnedPage) {
     o.top_left = at(60, 110);
     o.bottom_right = at(240, 190);
     o.outside = at(20, 20);
-    auto bad = decode_picture(d, "!!!not base64", *view, {0, 0, 10, 10});
+    auto bad = picture_object(d.pdf, d.handle(), "!!!not base64", *view, {0, 0, 10, 10});
     o.bad_text = bad ? "decoded" : bad.error();
-    auto not_picture = decode_picture(d, base64_of({1, 2, 3, 4, 5, 6}), *view, {0, 0, 10, 10});
+    auto not_picture = picture_object(d.pdf, d.handle(), base64_of({1, 2, 3, 4, 5, 6}), *view, {0, 0, 10, 10});
     o.not_picture = not_picture ? "decoded" : not_picture.error();
     return o;
   });

@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include "velmo/pdf/pdfium/pdfium_errors.h"
+#include "velmo/pdf/picture_object.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/utf8.h"
 
@@ -100,26 +101,14 @@ std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfi
   if (!bytes) return std::unexpected(std::string("That picture couldn't be read."));
   auto decoded = decode_picture_bytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!decoded) return std::unexpected("could not read the picture: " + decoded.error());
-  std::vector<std::uint8_t>& pixels = decoded->rgba;
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
-
-  const int width = static_cast<int>(decoded->width), height = static_cast<int>(decoded->height);
-  auto object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_NewImageObj(document));
-  auto bitmap = pdfium::adopt<pdfium::Bitmap>(
-      pdf, pdf->FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, pixels.data(), 4 * width));
-  if (!object || !bitmap) return std::unexpected(std::string("PDFium could not create the picture"));
-  if (!pdf->FPDFImageObj_SetBitmap(nullptr, 0, object.get(), bitmap.get()))
-    return std::unexpected(std::string("PDFium could not create the picture"));
-  bitmap.reset();
-
   const auto [x, y, w, h] = rect;
   const Point across = to_page_vector(view, w, 0);
   const Point up = to_page_vector(view, 0, -h);
   const Point corner = to_page(view, x, y + h);
-  FS_MATRIX matrix{float(across.x), float(across.y), float(up.x), float(up.y), float(corner.x), float(corner.y)};
-  if (!pdf->FPDFPageObj_SetMatrix(object.get(), &matrix))
-    return std::unexpected(std::string("PDFium could not create the picture"));
-  return object;
+  const FS_MATRIX matrix{float(across.x), float(across.y), float(up.x), float(up.y), float(corner.x), float(corner.y)};
+  auto object = pdf::rgba_image_object(pdf, document, {decoded->rgba, decoded->width, decoded->height}, matrix);
+  if (!object) return std::unexpected(std::string("PDFium could not create the picture"));
+  return std::move(*object);
 }
 
 

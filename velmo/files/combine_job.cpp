@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "velmo/doc/picture_decode.h"
-#include "velmo/files/image_object.h"
 #include "velmo/files/page_label_file.h"
 #include "velmo/files/picture_page.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/picture_object.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
@@ -56,7 +56,8 @@ std::expected<void, std::string> append_picture(const pdfium::Pdfium& pdf, FPDF_
   const PageSize size = picture_page_size(picture->width, picture->height);
   auto page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDFPage_New(out, pdf->FPDF_GetPageCount(out), size.width, size.height));
   if (!page) return std::unexpected(pdfium::last_error_text(pdf));
-  auto placed = new_image_object(pdf, out, page.get(), *picture, size.width, size.height);
+  auto placed = pdf::place_rgba_image(pdf, out, page.get(), {picture->rgba, picture->width, picture->height}, size.width,
+                                       size.height);
   if (!placed) return std::unexpected(placed.error());
   if (!pdf->FPDFPage_GenerateContent(page.get())) return std::unexpected(pdfium::last_error_text(pdf));
   labels.push_back(std::nullopt);

@@ -68,10 +68,10 @@ TEST(CombineJob, PicturesBecomeA4FittedPagesInTheirOwnOrientation) {
   EXPECT_EQ(page_sizes(out), (std::vector<std::string>{"793.333 x 595", "595 x 793.333", "842 x 421",
                                                         "75 x 37.5", "6 x 4.5", "1 x 1"}));
   // Each page holds its picture at the picture's own resolution.
-  const std::string images = output_of("pdfimages -list " + quoted(out));
+  const std::string images = command_output("pdfimages -list " + quoted(out));
   EXPECT_NE(images.find(" 4000  3000 "), std::string::npos) << images;
   EXPECT_NE(images.find(" 100    50 "), std::string::npos) << images;
-  EXPECT_EQ(output_of("qpdf --check " + quoted(out) + " >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(command_output("qpdf --check " + quoted(out) + " >/dev/null 2>&1; echo $?"), "0\n");
 }
 
 TEST(CombineJob, PdfPagesFollowInOrderWithTheirLabelsContinued) {
@@ -88,7 +88,7 @@ TEST(CombineJob, PdfPagesFollowInOrderWithTheirLabelsContinued) {
   EXPECT_NE(page_text(out, 5).find("Page2"), std::string::npos);
   EXPECT_EQ(page_sizes(out)[3], "2384 x 1684");
   // i, ii, iii stay; pages 4 to 6 are numbered by their position.
-  const std::string json = output_of("qpdf --json=1 --json-key=pagelabels " + quoted(out));
+  const std::string json = command_output("qpdf --json=1 --json-key=pagelabels " + quoted(out));
   for (const char* label : {"\"/P\": \"i\"", "\"/P\": \"ii\"", "\"/P\": \"iii\"", "\"/St\": 4"})
     EXPECT_NE(json.find(label), std::string::npos) << label << "\n" << json;
 }
@@ -97,7 +97,7 @@ TEST(CombineJob, UnlabelledInputsGiveNoLabelTree) {
   auto bytes = combine({{"/in/a.pdf", numbered_pages(2)}, {"/in/a.pdf", numbered_pages(2)}});
   const fs::path out = written("plain.pdf", bytes);
   EXPECT_EQ(page_sizes(out).size(), 4u);  // the same file twice is combined twice
-  EXPECT_EQ(output_of("qpdf --json=1 --json-key=pagelabels " + quoted(out)).find("/Nums"), std::string::npos);
+  EXPECT_EQ(command_output("qpdf --json=1 --json-key=pagelabels " + quoted(out)).find("/Nums"), std::string::npos);
 }
 
 TEST(CombineJob, RefusalsNameTheFile) {

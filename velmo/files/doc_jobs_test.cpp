@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "velmo/doc/picture_decode.h"
 #include "velmo/files/attachments.h"
 #include "velmo/files/doc_properties.h"
 #include "velmo/files/files_test_support.h"
-#include "velmo/files/image_object.h"
 #include "velmo/files/label_ranges.h"
 #include "velmo/files/outline_tree.h"
 #include "velmo/files/save_pictures_job.h"
@@ -17,6 +17,7 @@
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/pdf/picture_object.h"
 
 namespace velmo::files {
 namespace {
@@ -41,7 +42,8 @@ std::string pages_with_pictures(const std::vector<std::vector<doc::Picture>>& pa
     for (std::size_t i = 0; i < pages.size(); ++i) {
       auto page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDFPage_New(doc->get(), static_cast<int>(i), 595, 842));
       for (const doc::Picture& picture : pages[i]) {
-        auto placed = new_image_object(pdf, doc->get(), page.get(), picture, 200, 100);
+        auto placed =
+            pdf::place_rgba_image(pdf, doc->get(), page.get(), {picture.rgba, picture.width, picture.height}, 200, 100);
         if (!placed) return std::unexpected(placed.error());
       }
       pdf->FPDFPage_GenerateContent(page.get());
@@ -53,7 +55,7 @@ std::string pages_with_pictures(const std::vector<std::vector<doc::Picture>>& pa
 }
 
 std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {
-  const std::string bytes = output_of("cat " + quoted(file));
+  const std::string bytes = command_output("cat " + quoted(file));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {0, 0};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/pdf/command_output.h"
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/picture_codec.h"
 
@@ -54,17 +55,6 @@ inline std::string with_password(const std::string& plain, const std::string& pa
   return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
 }
 
-// Standard output of a command line (the arguments are our own, quoted).
-inline std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 inline std::size_t folder_count(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
@@ -75,7 +65,7 @@ inline std::string quoted(const fs::path& path) { return "'" + path.string() + "
 // "612 x 792" style sizes of every page, from pdfinfo.
 inline std::vector<std::string> page_sizes(const fs::path& pdf_file) {
   std::vector<std::string> sizes;
-  std::istringstream info(output_of("pdfinfo -f 1 -l 9999 " + quoted(pdf_file) + " 2>/dev/null"));
+  std::istringstream info(command_output("pdfinfo -f 1 -l 9999 " + quoted(pdf_file) + " 2>/dev/null"));
   for (std::string line; std::getline(info, line);) {
     const std::size_t at = line.find(" size: ");
     if (line.rfind("Page ", 0) != 0 || at == std::string::npos) continue;
@@ -86,7 +76,7 @@ inline std::vector<std::string> page_sizes(const fs::path& pdf_file) {
 }
 
 inline std::string page_text(const fs::path& pdf_file, int page) {
-  return output_of(fmt::format("pdftotext -layout -f {0} -l {0} {1} - 2>/dev/null", page, quoted(pdf_file)));
+  return command_output(fmt::format("pdftotext -layout -f {0} -l {0} {1} - 2>/dev/null", page, quoted(pdf_file)));
 }
 
 // One page per text, each A4 portrait, the text large at the page's middle.

@@ -58,7 +58,7 @@ TEST(NUpJob, SheetsTakeTheFirstPagesSize) {
 TEST(NUpJob, AProtectedDocumentIsImposedWithItsPasswordAndWrittenWithout) {
   const fs::path out = imposed("unlocked.pdf", {with_password(numbered_pages(2), "secret"), "secret", false, 2, 1});
   EXPECT_EQ(numbers_on(out, 1), (std::vector<int>{1, 2}));
-  EXPECT_EQ(output_of("qpdf --is-encrypted " + quoted(out) + "; echo $?"), "2\n");
+  EXPECT_EQ(command_output("qpdf --is-encrypted " + quoted(out) + "; echo $?"), "2\n");
 }
 
 TEST(NUpJob, AWrongPasswordIsPdfiumsError) {

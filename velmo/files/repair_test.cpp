@@ -28,7 +28,7 @@ TEST(RepairFile, WritesAReadableCopyAndLeavesTheOriginal) {
   auto written = repair_file(kQpdf, source, repaired_copy_path(source));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, (dir / "Site (repaired).pdf").string());
-  EXPECT_EQ(output_of("qpdf --check " + quoted(fs::path(*written)) + " >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(command_output("qpdf --check " + quoted(fs::path(*written)) + " >/dev/null 2>&1; echo $?"), "0\n");
   EXPECT_NE(page_text(fs::path(*written), 2).find("Page2"), std::string::npos);
   EXPECT_EQ(pdf::testing::slurp(source), original);
 }

@@ -17,6 +17,7 @@
 #include "velmo/compare/compare_commands.h"
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
+#include "velmo/pdf/pdf_from_objects.h"
 
 namespace velmo::pdf::testing {
 
@@ -46,27 +47,6 @@ inline EngineHandle& engine() {
     return new std::shared_ptr<EngineHandle>(*started);
   }()->get();
   return *handle;
-}
-
-// A complete PDF from numbered objects ("1 0 obj" … are added), object 1
-// being the catalog; the cross-reference table is computed.
-inline std::string pdf_from_objects(const std::vector<std::string>& objects, const std::string& trailer_extra = "") {
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R {}>>\nstartxref\n{}\n%%EOF\n", objects.size() + 1,
-                     trailer_extra, xref);
-  return out;
-}
-
-inline std::string stream_object(const std::string& dict, const std::string& data) {
-  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dict, data.size(), data);
 }
 
 // One page per content stream; page extras go into each page dictionary

@@ -1,17 +1,16 @@
 #include "velmo/pdf/picture_codec.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <sodium.h>
 #include <stb/stb_image_resize.h>
 #include <tiffio.h>
 
+#include "velmo/pdf/jpeg_write.h"
 #include "velmo/shell/json/messages.h"
 #include "velmo/shell/json/object_reader.h"
 
@@ -77,67 +76,14 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(const std::vect
   return out;
 }
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void jpeg_fail(j_common_ptr info) {
-  auto* error = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-// Kept free of C++ objects with destructors: the encoder leaves it by longjmp.
-bool jpeg_encode_raw(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, unsigned char** out,
-                     unsigned long* size, char* message) {
-  jpeg_compress_struct info;
-  JpegError error;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpeg_fail;
-  if (setjmp(error.jump)) {
-    std::strcpy(message, error.message);
-    jpeg_destroy_compress(&info);
-    return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, out, size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  info.write_JFIF_header = TRUE;
-  info.density_unit = 0;
-  info.X_density = 1;
-  info.Y_density = 1;
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb + std::size_t{info.next_scanline} * width * 3);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return true;
-}
-
 std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const std::vector<std::uint8_t>& pixels,
                                                                   std::uint32_t width, std::uint32_t height) {
   if (width > 65535 || height > 65535)
     return std::unexpected(fmt::format("JPEG encoder: a picture of {} x {} pixels is too large", width, height));
-  auto rgb = rgba_to_rgb(pixels, std::size_t{width} * height);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  char message[JMSG_LENGTH_MAX] = "";
-  bool ok = jpeg_encode_raw(rgb.data(), width, height, &out, &size, message);
-  std::vector<std::uint8_t> bytes;
-  if (ok) bytes.assign(out, out + size);
-  std::free(out);
-  if (!ok) return std::unexpected(fmt::format("JPEG encoder: {}", message));
-  return bytes;
+  const auto rgb = rgba_to_rgb(pixels, std::size_t{width} * height);
+  auto jpeg = write_jpeg({rgb.data(), width, height, 3}, {.quality = 90, .full_chroma = true});
+  if (!jpeg) return std::unexpected(jpeg.error());
+  return std::vector<std::uint8_t>(jpeg->begin(), jpeg->end());
 }
 
 // libtiff writes through these callbacks into a growing buffer.

@@ -2,40 +2,22 @@
 // with --compare: once the comparison of the newer file with the older one has
 // found its changes and the overlay picture is on the sheet, reports
 // "probe-compared" with what the page shows.
-(() => {
-  "use strict";
-  if (window !== window.top || location.protocol !== "velmo:") return;
-  const shell = window.__SHELL__;
-  const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
-  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-  async function until(test) {
-    for (;;) {
-      const found = window.__velmo && test(window.__velmo.getState());
-      if (found) return found;
-      await delay(50);
-    }
-  }
-
-  async function run() {
-    const doc = await until((s) => {
-      const d = s.docs.find((x) => x.id === s.active);
-      return d && d.compare && d.compare.changes && !d.compare.finding && d;
-    });
-    await until(() => {
-      const canvas = document.querySelector('canvas[data-kind="main"]');
-      return canvas && !canvas.hidden && (canvas.dataset.picture || "").includes(":overlay:") && canvas;
-    });
-    const s = window.__velmo.getState();
-    await report("probe-compared", {
-      mode: s.mode,
-      name: doc.name,
-      against: doc.compare.doc.name,
-      kind: doc.compare.kind,
-      show: doc.compare.show,
-      changes: doc.compare.changes,
-    });
-  }
-
-  run().catch((e) => report("probe-failed", String(e && e.stack ? e.stack : e)));
-})();
+async function run() {
+  const doc = await until((s) => {
+    const d = s.docs.find((x) => x.id === s.active);
+    return d && d.compare && d.compare.changes && !d.compare.finding && d;
+  });
+  await until(() => {
+    const canvas = document.querySelector('canvas[data-kind="main"]');
+    return canvas && !canvas.hidden && (canvas.dataset.picture || "").includes(":overlay:") && canvas;
+  });
+  const s = window.__velmo.getState();
+  await report("probe-compared", {
+    mode: s.mode,
+    name: doc.name,
+    against: doc.compare.doc.name,
+    kind: doc.compare.kind,
+    show: doc.compare.show,
+    changes: doc.compare.changes,
+  });
+}

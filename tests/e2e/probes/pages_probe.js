@@ -3,68 +3,51 @@
 // through the page tools, waits until the rail has painted every sheet, and
 // reports "probe-pages" with the page order and where each rail picture is.
 // window_pages.test.mjs reads the report and the window's screenshot.
-(() => {
-  "use strict";
-  if (window !== window.top || location.protocol !== "velmo:") return;
-  const shell = window.__SHELL__;
-  const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
-  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const readyDoc = (s) => s.docs.find((d) => d.meta && d.meta.load && d.meta.load.state === "ready" && d.view);
+const railPictures = () =>
+  [...document.querySelectorAll(".rail-thumb")].map((el) => {
+    const canvas = el.querySelector("canvas");
+    const r = el.querySelector(".rail-picture").getBoundingClientRect();
+    return {
+      uid: Number(el.dataset.uid),
+      label: el.querySelector(".rail-label").textContent,
+      painted: !!canvas && !canvas.hidden,
+      rect: [r.x, r.y, r.width, r.height],
+    };
+  });
 
-  async function until(test) {
-    for (;;) {
-      const found = window.__velmo && test(window.__velmo.getState());
-      if (found) return found;
-      await delay(50);
-    }
+// Where the sheet's main picture is, and the page frame it stands for.
+const sheetPicture = () => {
+  const canvas = document.querySelector('.sheet-picture[data-kind="main"]');
+  const r = canvas.getBoundingClientRect();
+  return { rect: [r.x, r.y, r.width, r.height], shown: !canvas.hidden && canvas.style.display !== "none" };
+};
+
+async function run() {
+  const doc = await until(readyDoc);
+  const first = doc.pages[0].uid;
+  const { pages } = window.__velmo;
+  if (!(await pages.rotate(1, doc.id, [first]))) throw new Error("the rotate was refused");
+  if (!(await pages.moveTo("end", doc.id, [first]))) throw new Error("the move was refused");
+  const now = await until((s) => {
+    const d = s.docs.find((x) => x.id === doc.id);
+    return d && d.pages[d.pages.length - 1].uid === first && d;
+  });
+  for (;;) {
+    const shown = railPictures();
+    if (shown.length === now.pages.length && shown.every((p) => p.painted)) break;
+    await delay(100);
   }
-  const readyDoc = (s) => s.docs.find((d) => d.meta && d.meta.load && d.meta.load.state === "ready" && d.view);
-  const railPictures = () =>
-    [...document.querySelectorAll(".rail-thumb")].map((el) => {
-      const canvas = el.querySelector("canvas");
-      const r = el.querySelector(".rail-picture").getBoundingClientRect();
-      return {
-        uid: Number(el.dataset.uid),
-        label: el.querySelector(".rail-label").textContent,
-        painted: !!canvas && !canvas.hidden,
-        rect: [r.x, r.y, r.width, r.height],
-      };
-    });
-
-  // Where the sheet's main picture is, and the page frame it stands for.
-  const sheetPicture = () => {
-    const canvas = document.querySelector('.sheet-picture[data-kind="main"]');
-    const r = canvas.getBoundingClientRect();
-    return { rect: [r.x, r.y, r.width, r.height], shown: !canvas.hidden && canvas.style.display !== "none" };
-  };
-
-  async function run() {
-    const doc = await until(readyDoc);
-    const first = doc.pages[0].uid;
-    const { pages } = window.__velmo;
-    if (!(await pages.rotate(1, doc.id, [first]))) throw new Error("the rotate was refused");
-    if (!(await pages.moveTo("end", doc.id, [first]))) throw new Error("the move was refused");
-    const now = await until((s) => {
-      const d = s.docs.find((x) => x.id === doc.id);
-      return d && d.pages[d.pages.length - 1].uid === first && d;
-    });
-    for (;;) {
-      const shown = railPictures();
-      if (shown.length === now.pages.length && shown.every((p) => p.painted)) break;
-      await delay(100);
-    }
-    // Two frames, so the pictures are on screen.
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    await delay(500);
-    await report("probe-pages", {
-      before: doc.pages.map((p) => p.uid),
-      pages: now.pages.map((p) => ({ uid: p.uid, w: p.w, h: p.h })),
-      history: now.meta.history,
-      rail: railPictures(),
-      sheet: sheetPicture(),
-      inner: [window.innerWidth, window.innerHeight],
-      dpr: window.devicePixelRatio,
-    });
-  }
-
-  run().catch((e) => report("probe-failed", String(e && e.stack ? e.stack : e)));
-})();
+  // Two frames, so the pictures are on screen.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  await delay(500);
+  await report("probe-pages", {
+    before: doc.pages.map((p) => p.uid),
+    pages: now.pages.map((p) => ({ uid: p.uid, w: p.w, h: p.h })),
+    history: now.meta.history,
+    rail: railPictures(),
+    sheet: sheetPicture(),
+    inner: [window.innerWidth, window.innerHeight],
+    dpr: window.devicePixelRatio,
+  });
+}

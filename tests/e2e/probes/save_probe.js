@@ -4,47 +4,30 @@
 // save the test sends as Ctrl+S and reports "probe-saved". Mode "check":
 // reports "probe-reopened" with the markups the page shows.
 // window_save.test.mjs puts the mode in place of `mode`.
-(() => {
-  "use strict";
-  if (window !== window.top || location.protocol !== "velmo:") return;
-  const mode = "@MODE@";
-  const shell = window.__SHELL__;
-  const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
-  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const mode = "@MODE@";
+const loadedDoc = (s) => s.docs.find((d) => d.meta && d.meta.load && d.meta.load.state === "ready");
+const summary = (d) => ({
+  dirty: d.meta.dirty,
+  markups: d.markups.map((m) => ({ kind: m.kind, nm: m.nm, geom: m.geom })),
+});
 
-  async function until(test) {
-    for (;;) {
-      const found = window.__velmo && test(window.__velmo.getState());
-      if (found) return found;
-      await delay(50);
-    }
+async function run() {
+  const doc = await until(loadedDoc);
+  // Two frames, so the sheet has been painted.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  if (mode === "check") {
+    await delay(500);
+    await report("probe-reopened", summary(doc));
+    return;
   }
-  const loadedDoc = (s) => s.docs.find((d) => d.meta && d.meta.load && d.meta.load.state === "ready");
-  const summary = (d) => ({
-    dirty: d.meta.dirty,
-    markups: d.markups.map((m) => ({ kind: m.kind, nm: m.nm, geom: m.geom })),
+  const change = await window.__velmo.actions.addMarkups([
+    { kind: "cloud", page: 0, geom: { t: "poly", pts: [[400, 400], [900, 400], [900, 700], [400, 700]] } },
+    { kind: "length", page: 0, geom: { t: "poly", pts: [[200, 200], [900, 200]] } },
+  ]);
+  await report("probe-added", { dirty: change && change.meta.dirty, ...summary(await until(loadedDoc)) });
+  const saved = await until((s) => {
+    const d = s.docs.find((x) => x.id === doc.id);
+    return d && d.markups.length === 2 && !d.meta.dirty && d;
   });
-
-  async function run() {
-    const doc = await until(loadedDoc);
-    // Two frames, so the sheet has been painted.
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    if (mode === "check") {
-      await delay(500);
-      await report("probe-reopened", summary(doc));
-      return;
-    }
-    const change = await window.__velmo.actions.addMarkups([
-      { kind: "cloud", page: 0, geom: { t: "poly", pts: [[400, 400], [900, 400], [900, 700], [400, 700]] } },
-      { kind: "length", page: 0, geom: { t: "poly", pts: [[200, 200], [900, 200]] } },
-    ]);
-    await report("probe-added", { dirty: change && change.meta.dirty, ...summary(await until(loadedDoc)) });
-    const saved = await until((s) => {
-      const d = s.docs.find((x) => x.id === doc.id);
-      return d && d.markups.length === 2 && !d.meta.dirty && d;
-    });
-    await report("probe-saved", summary(saved));
-  }
-
-  run().catch((e) => report("probe-failed", String(e && e.stack ? e.stack : e)));
-})();
+  await report("probe-saved", summary(saved));
+}

@@ -14,6 +14,7 @@
 
 #include "velmo/doc/redact/apply_redactions.h"
 #include "velmo/markup/fingerprint.h"
+#include "velmo/pdf/command_output.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/save/save_doc.h"
 #include "velmo/pdf/save/save_test_support.h"
@@ -85,16 +86,6 @@ class Saver {
   pdf::MarkupFileSteps steps_ = pdf::markups_not_wired();
   fs::path versions_ = test_dir() / "versions";
 };
-
-inline std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 inline std::string pdftotext_of(const fs::path& file, int page = 0) {
   const std::string range = page > 0 ? fmt::format("-f {0} -l {0} ", page) : "";

@@ -24,6 +24,7 @@
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/load_job.h"
 #include "velmo/markup/parse/file_records.h"
+#include "velmo/pdf/command_output.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/save/markup_storage.h"
 #include "velmo/pdf/save/save_doc.h"
@@ -34,16 +35,6 @@ namespace velmo::edit::testing {
 
 using namespace pdf::testing;
 using ordered_json = nlohmann::ordered_json;
-
-// Runs a program and gives its exit status and standard output.
-inline std::pair<int, std::string> run_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return {::pclose(pipe), out};
-}
 
 // A generated drawing opened on the engine with its markup session, as
 // opening a drawing in the app does; edits go through edit_pages and the

@@ -9,6 +9,7 @@
 #include "velmo/edit/history_labels.h"
 #include "velmo/edit/jobs/page_structure_jobs.h"
 #include "velmo/pdf/page_annot_reset.h"
+#include "velmo/pdf/picture_object.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 
 namespace velmo::edit {
@@ -127,7 +128,9 @@ std::expected<std::uint32_t, std::string> insert_picture_page(EngineDoc& doc, co
   const int at = doc.pdf->FPDF_GetPageCount(*graveyard);
   auto page = pdfium::adopt<pdfium::Page>(doc.pdf, doc.pdf->FPDFPage_New(*graveyard, at, width, height));
   if (!page) return std::unexpected(pdfium::last_error_text(doc.pdf));
-  if (auto placed = doc::new_image_object(doc.pdf, *graveyard, page.get(), picture, width, height); !placed)
+  if (auto placed = pdf::place_rgba_image(doc.pdf, *graveyard, page.get(), {picture.rgba, picture.width, picture.height},
+                                          width, height);
+      !placed)
     return std::unexpected(placed.error());
   if (!doc.pdf->FPDFPage_GenerateContent(page.get())) return std::unexpected(pdfium::last_error_text(doc.pdf));
   page.reset();

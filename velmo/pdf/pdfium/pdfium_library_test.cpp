@@ -14,6 +14,7 @@
 
 #include <fmt/core.h>
 
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -264,17 +265,7 @@ std::string form_pdf() {
       "/Rect [20 40 180 60] /P 3 0 R /F 4 /DA (/Helv 12 Tf 0 g) >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
   };
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (auto offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
 TEST_F(PdfiumTest, FormFieldsReadAndFill) {
