@@ -83,13 +83,17 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
   useLayoutEffect(() => paint(stayingRef.current!, staying), [staying, zoom, x, y, dpr, width, height, dimId, cache]);
   useLayoutEffect(() => paint(movingRef.current!, moving), [moving, zoom, x, y, dpr, width, height, dimId, cache]);
 
+  // An empty canvas is left out of the picture, so the compositor does not blend it every frame.
+  const paints = (list: Markup[]) => (fills ? list.some((m) => m.kind === 'highlight') : list.length > 0);
+  const stayingShown = useMemo(() => paints(staying), [staying, fills]);
+  const movingShown = useMemo(() => paints(moving), [moving, fills]);
   const look = fills ? multiply : still;
   const slide = d && moving.length ? `translate(${d[0] * zoom}px, ${d[1] * zoom}px)` : undefined;
   const name = fills ? 'markup-fills' : 'markup-canvas';
   return (
     <div ref={boxRef} style={still} aria-hidden>
-      <canvas ref={stayingRef} className={name} data-testid={name} data-markups={markups.length} style={look} />
-      <canvas ref={movingRef} className={name} data-moving="" style={{ ...look, transform: slide }} />
+      <canvas ref={stayingRef} className={name} data-testid={name} data-markups={markups.length} hidden={!stayingShown} style={look} />
+      <canvas ref={movingRef} className={name} data-moving="" hidden={!movingShown} style={{ ...look, transform: slide }} />
     </div>
   );
 });

@@ -573,13 +573,15 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       onDoubleClick={onDoubleClick}
     >
       <MarkupCanvas fills markups={stored} view={view} cache={paths} dimId={null} movedIds={movedIds} d={moveD} />
-      <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
-        <g transform={transform}>
-          {pagePreviews.filter((m) => m.kind === 'highlight').map((m, i) => (
-            <HighlightFillView key={`p${i}`} m={m} />
-          ))}
-        </g>
-      </svg>
+      {pagePreviews.some((m) => m.kind === 'highlight') && (
+        <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
+          <g transform={transform}>
+            {pagePreviews.filter((m) => m.kind === 'highlight').map((m, i) => (
+              <HighlightFillView key={`p${i}`} m={m} />
+            ))}
+          </g>
+        </svg>
+      )}
       <MarkupCanvas fills={false} markups={stored} view={view} cache={paths} dimId={reshaping?.id ?? null} movedIds={movedIds} d={moveD} />
       <svg className="markup-svg" data-testid="markups">
         <g transform={transform}>
