@@ -140,11 +140,16 @@ function prepare(ctx: CanvasRenderingContext2D, o: PaintOptions) {
   ctx.miterLimit = MITER_LIMIT;
 }
 
-/** Whether any of a markup can show in the rectangle: its box, grown by its widest stroke. */
-function canShow(m: Markup, paths: ShapePath[], shown: Rect): boolean {
-  let widest = 0;
-  for (const p of paths) if (strokes(p)) widest = Math.max(widest, p.width);
-  return overlapsGrown(bboxOf(m), shown, widest * MITER_LIMIT + 1);
+/**
+ * Whether any of a markup can show in the rectangle: its box, grown by its
+ * widest stroke and by the run of its longest text, which a label may carry
+ * past the box.
+ */
+function canShow(m: Markup, paths: ShapePath[], texts: ShapeText[], shown: Rect): boolean {
+  let grow = 1;
+  for (const p of paths) if (strokes(p)) grow = Math.max(grow, p.width * MITER_LIMIT + 1);
+  for (const t of texts) grow = Math.max(grow, t.size * (t.text.length + 1));
+  return overlapsGrown(bboxOf(m), shown, grow);
 }
 
 function paintPath(ctx: CanvasRenderingContext2D, cache: PathCache, p: ShapePath, alpha: number) {
@@ -193,7 +198,7 @@ export function paintMarkups(ctx: CanvasRenderingContext2D, markups: Markup[], c
   let painted = 0;
   for (const m of markups) {
     const { paths, texts } = shapeOf(m);
-    if (!canShow(m, paths, shown)) continue;
+    if (!canShow(m, paths, texts, shown)) continue;
     const alpha = o.dimId != null && m.id === o.dimId ? DIM_ALPHA : 1;
     for (const p of paths) if (!p.multiply) paintPath(ctx, cache, p, alpha);
     for (const t of texts) paintText(ctx, t, alpha);
