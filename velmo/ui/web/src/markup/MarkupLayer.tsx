@@ -639,8 +639,12 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
 // -----------------------------------------------------------------------------
 // Selection outlines: one path for all of them, so selecting thousands stays cheap
 
+/** Screen pixels to a hundredth: exact enough to draw, and short to write and read. */
+const px = (v: number) => Math.round(v * 100) / 100;
+
 /** A rectangle with rounded corners, as path data. */
-function roundRect(x: number, y: number, w: number, h: number, r: number): string {
+function roundRect(x0: number, y0: number, w0: number, h0: number, r: number): string {
+  const [x, y, w, h] = [px(x0), px(y0), px(w0), px(h0)];
   return (
     `M${x + r} ${y}H${x + w - r}A${r} ${r} 0 0 1 ${x + w} ${y + r}V${y + h - r}A${r} ${r} 0 0 1 ${x + w - r} ${y + h}` +
     `H${x + r}A${r} ${r} 0 0 1 ${x} ${y + h - r}V${y + r}A${r} ${r} 0 0 1 ${x + r} ${y}Z`

@@ -152,20 +152,55 @@ function canShow(m: Markup, paths: ShapePath[], texts: ShapeText[], shown: Rect)
   return overlapsGrown(bboxOf(m), shown, grow);
 }
 
-function paintPath(ctx: CanvasRenderingContext2D, cache: PathCache, p: ShapePath, alpha: number) {
+/**
+ * Canvas state set only when it changes: parsing a colour or a dash list for
+ * each of thousands of paths costs more than painting them.
+ */
+class Pen {
+  private fill = '';
+  private stroke = '';
+  private width = -1;
+  private round: boolean | null = null;
+  private dash = '';
+  private font = '';
+
+  constructor(private readonly ctx: CanvasRenderingContext2D) {}
+
+  fillWith(colour: string) {
+    if (colour !== this.fill) this.ctx.fillStyle = this.fill = colour;
+  }
+
+  fontOf(font: string) {
+    if (font !== this.font) this.ctx.font = this.font = font;
+  }
+
+  strokeWith(colour: string, width: number, round: boolean, dash: number[] | null) {
+    const ctx = this.ctx;
+    if (colour !== this.stroke) ctx.strokeStyle = this.stroke = colour;
+    if (width !== this.width) ctx.lineWidth = this.width = width;
+    if (round !== this.round) {
+      this.round = round;
+      ctx.lineCap = round ? 'round' : 'butt';
+      ctx.lineJoin = round ? 'round' : 'miter';
+    }
+    const key = dash?.length ? dash.join(' ') : '';
+    if (key !== this.dash) {
+      this.dash = key;
+      ctx.setLineDash(dash ?? []);
+    }
+  }
+}
+
+function paintPath(ctx: CanvasRenderingContext2D, pen: Pen, cache: PathCache, p: ShapePath, alpha: number) {
   const path = cache.of(p);
   if (p.fill) {
     ctx.globalAlpha = alpha * p.fillOpacity;
-    ctx.fillStyle = rgb(p.fill);
+    pen.fillWith(rgb(p.fill));
     ctx.fill(path);
   }
   if (strokes(p)) {
     ctx.globalAlpha = alpha * p.opacity;
-    ctx.strokeStyle = rgb(p.stroke!);
-    ctx.lineWidth = p.width;
-    ctx.lineCap = p.round ? 'round' : 'butt';
-    ctx.lineJoin = p.round ? 'round' : 'miter';
-    ctx.setLineDash(p.dash ?? []);
+    pen.strokeWith(rgb(p.stroke!), p.width, p.round, p.dash);
     ctx.stroke(path);
   }
 }
@@ -174,10 +209,10 @@ function paintPath(ctx: CanvasRenderingContext2D, cache: PathCache, p: ShapePath
 export const canvasFont = (t: ShapeText): string =>
   `${t.italic ? 'italic ' : ''}${t.bold ? 700 : 400} ${t.size}px ${fontFamily(t.font)}`;
 
-function paintText(ctx: CanvasRenderingContext2D, t: ShapeText, alpha: number) {
+function paintText(ctx: CanvasRenderingContext2D, pen: Pen, t: ShapeText, alpha: number) {
   ctx.globalAlpha = alpha * (t.opacity < 1 ? t.opacity : 1);
-  ctx.fillStyle = rgb(t.color);
-  ctx.font = canvasFont(t);
+  pen.fillWith(rgb(t.color));
+  pen.fontOf(canvasFont(t));
   if (!t.angle) {
     ctx.fillText(t.text, t.x, t.y);
     return;
@@ -195,13 +230,14 @@ export function paintMarkups(ctx: CanvasRenderingContext2D, markups: Markup[], c
   ctx.textBaseline = 'alphabetic';
   ctx.textAlign = 'left';
   const shown = shownRect(o);
+  const pen = new Pen(ctx);
   let painted = 0;
   for (const m of markups) {
     const { paths, texts } = shapeOf(m);
     if (!canShow(m, paths, texts, shown)) continue;
     const alpha = o.dimId != null && m.id === o.dimId ? DIM_ALPHA : 1;
-    for (const p of paths) if (!p.multiply) paintPath(ctx, cache, p, alpha);
-    for (const t of texts) paintText(ctx, t, alpha);
+    for (const p of paths) if (!p.multiply) paintPath(ctx, pen, cache, p, alpha);
+    for (const t of texts) paintText(ctx, pen, t, alpha);
     painted++;
   }
   return painted;
@@ -211,6 +247,7 @@ export function paintMarkups(ctx: CanvasRenderingContext2D, markups: Markup[], c
 export function paintHighlightFills(ctx: CanvasRenderingContext2D, markups: Markup[], cache: PathCache, o: PaintOptions): void {
   prepare(ctx, o);
   const shown = shownRect(o);
+  const pen = new Pen(ctx);
   for (const m of markups) {
     if (m.kind !== 'highlight') continue;
     const { paths } = shapeOf(m);
@@ -218,7 +255,7 @@ export function paintHighlightFills(ctx: CanvasRenderingContext2D, markups: Mark
     for (const p of paths) {
       if (!p.multiply || !p.fill) continue;
       ctx.globalAlpha = p.fillOpacity;
-      ctx.fillStyle = rgb(p.fill);
+      pen.fillWith(rgb(p.fill));
       ctx.fill(cache.of(p));
     }
   }
