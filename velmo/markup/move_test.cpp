@@ -20,7 +20,7 @@ using testing::ordered_json;
 // measures, spread over an A1 sheet. Offsets and sizes with fractions, so
 // the shapes' numbers are not all whole.
 const std::vector<std::string_view> kDrafts = {
-    R"({"kind":"line","page":1,"geom":{"t":"poly","pts":[[100.5,200.25],[900.75,260.5]]},"style":{"head":"open","tail":"closed"}})",
+    R"({"kind":"line","page":1,"geom":{"t":"poly","pts":[[100.5,200.25],[900.75,260.5]]},"style":{"head":"openArrow","tail":"closedArrow"}})",
     R"({"kind":"arrow","page":1,"geom":{"t":"poly","pts":[[1500,300],[1320.3,410.7]]}})",
     R"({"kind":"polyline","page":1,"geom":{"t":"poly","pts":[[50,50],[70.1,90.2],[130.3,80.4],[160.5,140.6]]},"style":{"line":"dashed"}})",
     R"({"kind":"polygon","page":1,"geom":{"t":"poly","pts":[[300,300],[420.5,310],[400,420.25]]}})",
@@ -41,22 +41,35 @@ const std::vector<std::string_view> kDrafts = {
     R"({"kind":"radius","page":1,"geom":{"t":"poly","pts":[[1000,2000],[1060.5,2040.25]]}})",
 };
 
+// Copies of the table, so that a selection is long enough to be drawn and
+// written in bands.
+constexpr std::size_t kCopies = 12;
+const std::size_t kMarkups = kDrafts.size() * kCopies;
+
+std::string_view draft_of(std::size_t i) { return kDrafts[i % kDrafts.size()]; }
+
+std::string ids_where(auto wanted) {
+  std::string ids;
+  for (std::size_t i = 0; i < kMarkups; ++i)
+    if (wanted(i)) ids += (ids.empty() ? "" : ",") + std::to_string(i + 1);
+  return ids;
+}
+
+std::string all_ids() {
+  return ids_where([](std::size_t) { return true; });
+}
+
 // Page 1 of three becomes an A1 sheet turned a quarter (shown 2384 wide),
-// its box off the origin, drawn at 1:50, holding one markup per draft.
+// its box off the origin, drawn at 1:50, holding the copies of the table.
 void draw_on_turned_a1_sheet(TestDoc& doc) {
   doc.session().store.page_boxes[1] = PageBox{18, 36, 18 + 1684, 36 + 2384, 1};
   doc.ok(R"({"kind":"setScale","pages":[1],"scale":{"mmPerPt":17.638888888888889,"label":"1:50"},"rescale":false})");
   std::string drafts;
-  for (std::string_view d : kDrafts) drafts += (drafts.empty() ? "" : ",") + std::string(d);
+  for (std::size_t i = 0; i < kMarkups; ++i) drafts += (drafts.empty() ? "" : ",") + std::string(draft_of(i));
   doc.ok(R"({"kind":"add","drafts":[)" + drafts + "]}");
-  // A depth makes the area a volume as well.
-  doc.ok(R"({"kind":"update","ids":[16],"patch":{"depth":2400}})");
-}
-
-std::string all_ids() {
-  std::string ids;
-  for (std::size_t i = 1; i <= kDrafts.size(); ++i) ids += (i > 1 ? "," : "") + std::to_string(i);
-  return ids;
+  // A depth makes the areas volumes as well.
+  const std::string areas = ids_where([](std::size_t i) { return draft_of(i).find(R"("kind":"area")") != std::string_view::npos; });
+  doc.ok(R"({"kind":"update","ids":[)" + areas + R"(],"patch":{"depth":2400}})");
 }
 
 std::string move_cmd(std::string_view ids, double dx, double dy) {
@@ -78,15 +91,15 @@ TEST(MoveMany, EachMarkupComesBackAsMovingItAloneGives) {
     TestDoc doc;
     draw_on_turned_a1_sheet(doc);
     const ordered_json together = doc.ok(move_cmd(all_ids(), dx, dy));
-    ASSERT_EQ(together["changed"].size(), kDrafts.size());
+    ASSERT_EQ(together["changed"].size(), kMarkups);
     EXPECT_EQ(together["meta"]["undoLabel"], "Move");
     doc.ok(R"({"kind":"undo"})");
 
-    for (std::size_t i = 0; i < kDrafts.size(); ++i) {
+    for (std::size_t i = 0; i < kMarkups; ++i) {
       const ordered_json alone = doc.ok(move_cmd(std::to_string(i + 1), dx, dy));
       ASSERT_EQ(alone["changed"].size(), 1u);
       EXPECT_EQ(without_modified(together["changed"][i]), without_modified(alone["changed"][0]))
-          << kDrafts[i] << " moved by " << dx << ", " << dy;
+          << draft_of(i) << " moved by " << dx << ", " << dy;
       doc.ok(R"({"kind":"undo"})");
     }
   }
@@ -100,16 +113,21 @@ TEST(MoveMany, MovedMarkupsAreWhatTheirMovedGeometryDraws) {
     const ordered_json moved = doc.ok(move_cmd(all_ids(), dx, dy));
     // The markups state draws every stored markup from its record.
     const ordered_json drawn = doc.state()["markups"];
-    ASSERT_EQ(drawn.size(), kDrafts.size());
-    for (std::size_t i = 0; i < kDrafts.size(); ++i) {
-      EXPECT_EQ(testing::text(moved["changed"][i]), testing::text(drawn[i])) << kDrafts[i];
-      // Only the geometry, the shape, the bounds and the moment changed.
+    ASSERT_EQ(drawn.size(), kMarkups);
+    for (std::size_t i = 0; i < kMarkups; ++i) {
+      EXPECT_EQ(testing::text(moved["changed"][i]), testing::text(drawn[i])) << draft_of(i);
+      // Only the geometry, the drawing and the moment changed. Measured
+      // again from shifted points, a measure may differ in its last bits,
+      // but not as the user reads it.
       ordered_json was = before[i], now = moved["changed"][i];
-      for (const char* derived : {"geom", "shape", "bbox", "modified"}) {
+      if (!was["measure"].is_null())
+        for (const char* shown : {"text", "perimeterText", "volumeText"})
+          EXPECT_EQ(was["measure"][shown], now["measure"][shown]) << draft_of(i);
+      for (const char* derived : {"geom", "shape", "bbox", "measure", "modified"}) {
         was.erase(derived);
         now.erase(derived);
       }
-      EXPECT_EQ(testing::text(was), testing::text(now)) << kDrafts[i];
+      EXPECT_EQ(testing::text(was), testing::text(now)) << draft_of(i);
     }
   }
 }
@@ -126,7 +144,7 @@ TEST(MoveMany, GeometryShiftsByTheOffset) {
   const auto shifted_rect = [&](const ordered_json& r) {
     return ordered_json::array({r[0].get<double>() + dx, r[1].get<double>() + dy, r[2], r[3]});
   };
-  for (std::size_t i = 0; i < kDrafts.size(); ++i) {
+  for (std::size_t i = 0; i < kMarkups; ++i) {
     ordered_json want = before[i]["geom"];
     const std::string t = want["t"];
     if (t == "poly")
@@ -140,7 +158,7 @@ TEST(MoveMany, GeometryShiftsByTheOffset) {
     if (t == "point") want["p"] = shifted(want["p"]);
     if (t == "box" && !want["tip"].is_null() && before[i]["kind"] != "callout") want["tip"] = shifted(want["tip"]);
     if (t == "box" && !want["knee"].is_null()) want["knee"] = shifted(want["knee"]);
-    EXPECT_EQ(testing::text(moved["changed"][i]["geom"]), testing::text(want)) << kDrafts[i];
+    EXPECT_EQ(testing::text(moved["changed"][i]["geom"]), testing::text(want)) << draft_of(i);
   }
 }
 
@@ -174,7 +192,7 @@ TEST(MoveMany, RepeatedMissingAndShownOnlyIds) {
   draw_on_turned_a1_sheet(doc);
   doc.session().store.markups[2].editable = false;  // id 3
   const ordered_json before = doc.state()["markups"];
-  const ordered_json moved = doc.ok(move_cmd("5,3,99,5,1", 1, 2));
+  const ordered_json moved = doc.ok(move_cmd("5,3,99999,5,1", 1, 2));
   ASSERT_EQ(moved["changed"].size(), 3u);
   EXPECT_EQ(moved["changed"][0]["id"], 5);
   EXPECT_EQ(moved["changed"][1]["id"], 5);
