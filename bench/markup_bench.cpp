@@ -1,6 +1,7 @@
 // The markup commands' speed. Through the test host, as the page sends them
 // (one HTTP POST per command): adding one markup, changing one, adding 5,000
-// in one command, and the markups state of a drawing holding 5,000 markups.
+// in one command, the markups state of a drawing holding 5,000 markups, and
+// moving all 5,000 at once.
 // In process, without HTTP: the same commands on a session of its own, which
 // shows what the transport adds. Targets: one add or update under 5 ms, the
 // state of 5,000 markups under 100 ms.
@@ -335,6 +336,21 @@ void HostStateMany(benchmark::State& state) {
 }
 BENCHMARK(HostStateMany)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Select all and drag, as the page sends it: one move of all 5,000 markups,
+// its reply (every moved markup with its shape) carried back whole.
+void HostMoveMany(benchmark::State& state) {
+  guarded(state, [&] {
+    json ids = json::array();
+    for (int i = 1; i <= kManyMarkups; i++) ids.push_back(i);
+    const std::string body =
+        json{{"doc", busy_doc()}, {"cmd", {{"kind", "move"}, {"ids", ids}, {"dx", 1}, {"dy", 0}}}}.dump();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = host().client().call("markup_cmd", body).size();
+    state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+  });
+}
+BENCHMARK(HostMoveMany)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- In process: the command functions on a session of their own -----------
 
 struct LocalDoc {
@@ -404,6 +420,25 @@ void LocalMoveMany(benchmark::State& state) {
   });
 }
 BENCHMARK(LocalMoveMany)->Unit(benchmark::kMillisecond);
+
+// Taking the move back and doing it again: the history puts 5,000 stored
+// versions in place, and the reply is written each time.
+void LocalUndoRedoMoveMany(benchmark::State& state) {
+  guarded(state, [&] {
+    LocalDoc doc;
+    doc.run(add_cmd(0, kManyMarkups).dump());
+    json ids = json::array();
+    for (int i = 1; i <= kManyMarkups; i++) ids.push_back(i);
+    doc.run(json{{"kind", "move"}, {"ids", ids}, {"dx", 1}, {"dy", 0}}.dump());
+    const std::string undo = R"({"kind":"undo"})", redo = R"({"kind":"redo"})";
+    bool undone = false;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(doc.run(undone ? redo : undo).size());
+      undone = !undone;
+    }
+  });
+}
+BENCHMARK(LocalUndoRedoMoveMany)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

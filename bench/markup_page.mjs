@@ -50,7 +50,8 @@ try {
     }
     actions.applyDelta(d.id, await engine.markupCmd(d.id, { kind: 'add', drafts }));
   });
-  await page.waitForFunction(() => document.querySelectorAll('[data-testid="markups"] g[data-mid]').length === 5000);
+  // The stored markups are painted on the sheet's markup canvas.
+  await page.waitForFunction(() => document.querySelector('[data-testid="markup-canvas"]')?.dataset.painted === '5000');
   const box = await page.getByTestId('sheet-view').boundingBox();
 
   // Drawing: watch the preview group and the move events.
@@ -70,6 +71,17 @@ try {
   await page.keyboard.down('Alt');
   await page.mouse.move(x0, y0);
   await page.mouse.down();
+  // The page's main-thread time, which the shared machine's load stretches less than the wall clock.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  const mainThread = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const get = (name) => (metrics.find((m) => m.name === name)?.value ?? 0) * 1000;
+    return { script: get('ScriptDuration'), style: get('RecalcStyleDuration'), layout: get('LayoutDuration'), task: get('TaskDuration') };
+  };
+  const spent = (a, b, n = 1) =>
+    `script ${((b.script - a.script) / n).toFixed(1)} ms, style ${((b.style - a.style) / n).toFixed(1)} ms, layout ${((b.layout - a.layout) / n).toFixed(1)} ms, all tasks ${((b.task - a.task) / n).toFixed(1)} ms`;
+  const drawStart = await mainThread();
   const latencies = [];
   for (let i = 1; i <= 120; i++) {
     await page.evaluate(() => {
@@ -93,6 +105,7 @@ try {
     if (typeof ms === 'string') { console.log(ms); break; }
     latencies.push(ms);
   }
+  const drawEnd = await mainThread();
   await page.mouse.up();
   await page.keyboard.up('Alt');
   latencies.sort((a, b) => a - b);
@@ -110,6 +123,7 @@ try {
   });
   console.log(`the preview command alone: median ${previewAlone.toFixed(1)} ms`);
   console.log(`pointer move to drawn preview: median ${at(0.5)} ms, p95 ${at(0.95)} ms, max ${at(1)} ms`);
+  console.log(`  main thread per pointer move: ${spent(drawStart, drawEnd, latencies.length)}`);
 
   // Select all, drag them by 40 × 20 pixels.
   await page.evaluate(() => {
@@ -142,8 +156,10 @@ try {
         poll();
       }),
   );
+  const moveStart = await mainThread();
   await page.mouse.up();
   const { ms, history, sel } = await redrawn;
+  const moveEnd = await mainThread();
   if (Number.isNaN(ms)) console.log(`not moved; ${sel} selected`);
   const alone = await page.evaluate(async () => {
     const { getState, engine } = window.__velmo;
@@ -157,6 +173,7 @@ try {
   // The reply carries every moved markup with its shape, so its size bounds the move.
   console.log(`the same move command alone, without drawing: ${alone.ms.toFixed(1)} ms (a reply of ${(alone.bytes / 1e6).toFixed(2)} MB)`);
   console.log(`select all (5,000) and move: ${ms.toFixed(1)} ms from release to the redrawn sheet (${history} steps in the history)`);
+  console.log(`  main thread from release to the redrawn sheet: ${spent(moveStart, moveEnd)}`);
 } finally {
   await browser.close();
   host.kill('SIGTERM');

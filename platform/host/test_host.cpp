@@ -53,10 +53,22 @@ void respond_bytes(SoupServerMessage* message, guint status, const char* type, s
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, bytes.data(), bytes.size());
 }
 
-void respond_reply(SoupServerMessage* message, const Reply& reply) {
+// The reply's text becomes the body as it is, without a copy.
+void respond_taking(SoupServerMessage* message, const char* type, std::string bytes) {
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  soup_message_headers_set_content_type(headers, type, nullptr);
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  soup_message_body_truncate(body);
+  g_autoptr(GBytes) data = bytes_taking(std::move(bytes));
+  soup_message_body_append_bytes(body, data);
+}
+
+void respond_reply(SoupServerMessage* message, Reply reply) {
   switch (reply.kind) {
-    case Reply::Kind::Json: return respond_bytes(message, SOUP_STATUS_OK, "application/json", reply.data);
-    case Reply::Kind::Bytes: return respond_bytes(message, SOUP_STATUS_OK, "application/octet-stream", reply.data);
+    case Reply::Kind::Json: return respond_taking(message, "application/json", std::move(reply.data));
+    case Reply::Kind::Bytes: return respond_taking(message, "application/octet-stream", std::move(reply.data));
     case Reply::Kind::Error:
       return respond_bytes(message, SOUP_STATUS_BAD_REQUEST, "application/json", nlohmann::json(reply.data).dump());
   }
@@ -220,9 +232,9 @@ class TestHost final : public Shell {
 
     Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true};
     channel_.route(std::move(call), [pending](Reply reply) {
-      post_to(g_main_context_default(), [pending, reply = std::move(reply)] {
+      post_to(g_main_context_default(), [pending, reply = std::move(reply)]() mutable {
         if (pending->finished) return;
-        respond_reply(pending->message.get(), reply);
+        respond_reply(pending->message.get(), std::move(reply));
         soup_server_message_unpause(pending->message.get());
       });
     });

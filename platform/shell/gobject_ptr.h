@@ -5,6 +5,7 @@
 #include <glib-object.h>
 
 #include <memory>
+#include <string>
 
 namespace platform::detail {
 
@@ -34,5 +35,13 @@ struct GFreeDeleter {
   void operator()(gpointer p) const { g_free(p); }
 };
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+
+// A byte buffer that takes the text over instead of copying it: replies run
+// to megabytes. The caller owns the returned reference.
+inline GBytes* bytes_taking(std::string text) {
+  auto* held = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(held->data(), held->size(),
+                                    [](gpointer text) { delete static_cast<std::string*>(text); }, held);
+}
 
 }  // namespace platform::detail

@@ -29,9 +29,10 @@ std::optional<std::string> request_path(std::string_view uri) {
 
 void finish(WebKitURISchemeRequest* request, guint status, const char* type, std::string bytes,
             SoupMessageHeaders* headers) {
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  const auto size = static_cast<gint64>(bytes.size());
+  GBytes* data = bytes_taking(std::move(bytes));
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(data);
-  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
   g_bytes_unref(data);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   // The header set, when given, replaces the response's headers: the

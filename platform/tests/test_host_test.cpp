@@ -1,5 +1,6 @@
 // The test host for real: a process of its own on a loopback port, asked
 // over HTTP the way a browser page asks it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -142,6 +143,14 @@ TEST_F(TestHostTest, CommandsAnswerLikeTheWindow) {
   EXPECT_EQ(echo.status, 200u);
   EXPECT_EQ(echo.content_type, "application/json");
   EXPECT_EQ(echo.body, R"({"a":1})");
+  // Replies of megabytes (a moved selection of thousands of markups) arrive whole.
+  std::string text;
+  for (int i = 0; i < 1000000; ++i) text += fmt::format("{:06}", i);
+  const std::string big = R"({"s":")" + text + R"("})";
+  auto echoed = command("echo", big);
+  EXPECT_EQ(echoed.status, 200u);
+  EXPECT_EQ(echoed.body.size(), big.size());
+  EXPECT_TRUE(echoed.body == big);
 
   auto bytes = command("bytes");
   EXPECT_EQ(bytes.status, 200u);

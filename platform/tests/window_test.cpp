@@ -81,6 +81,11 @@ TEST_F(WindowTest, CommandsRoundTripFromThePage) {
               json::parse(R"({"a":[1,"x"],"b":null})"));
     EXPECT_EQ(run_in_page(view, "const b = await window.__SHELL__.invoke('bytes'); return Array.from(new Uint8Array(b));"),
               json::parse("[0,1,2,255]"));
+    // Replies of megabytes (a moved selection of thousands of markups) arrive whole.
+    EXPECT_EQ(run_in_page(view,
+                          "const s = 'a\\u00e9b'.repeat(2000000);"
+                          "const r = await window.__SHELL__.invoke('echo', {s}); return [r.s.length, r.s === s];"),
+              json::parse("[6000000,true]"));
     const std::pair<const char*, const char*> refusals[] = {
         {"fail", "it failed"},
         {"nope", "command nope not found"},
@@ -95,7 +100,7 @@ TEST_F(WindowTest, CommandsRoundTripFromThePage) {
     EXPECT_EQ(run_in_page(view, "return await window.__SHELL__.invoke('plugin:window|is_maximized');"), false);
     EXPECT_EQ(run_in_page(view, "return await window.__SHELL__.invoke('plugin:window|title');"), "Shell Test");
     EXPECT_EQ(run_in_page(view, "return await window.__SHELL__.invoke('later');"), "later");
-    EXPECT_EQ(app_->app_calls, 4);
+    EXPECT_EQ(app_->app_calls, 5);
   });
 }
 

@@ -19,6 +19,25 @@ function writeA4Landscape(file) {
   writeOnePagePdf(file, [0, 0, 842, 595], content);
 }
 
+/** In the page: the box around the painted pixels of the markup canvas, in screen pixels. */
+function inkBoxOf() {
+  const canvas = document.querySelector('[data-testid="markup-canvas"]');
+  const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  let [x0, y0, x1, y1] = [Infinity, Infinity, -1, -1];
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      if (data[(y * width + x) * 4 + 3] === 0) continue;
+      x0 = Math.min(x0, x);
+      x1 = Math.max(x1, x);
+      y0 = Math.min(y0, y);
+      y1 = Math.max(y1, y);
+    }
+  if (x1 < 0) return null;
+  const r = canvas.getBoundingClientRect();
+  const k = canvas.width / r.width;
+  return { x: r.left + x0 / k, y: r.top + y0 / k, width: (x1 - x0 + 1) / k, height: (y1 - y0 + 1) / k };
+}
+
 describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
   let session, dir, page, act, toastTitles, clearToasts;
   const fx = (name) => path.join(dir, name);
@@ -44,7 +63,10 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
       return { id: d.id, view: d.view, markups: d.markups, sel: d.sel, meta: d.meta, page: d.page, pages: d.pages };
     });
   const setTool = (tool) => act((t) => window.__velmo.markup.setTool(t), tool);
-  const drawn = () => page.locator('[data-testid="markups"] g[data-mid]');
+  /** How many stored markups the sheet's markup canvas holds. */
+  const drawnCount = () => page.$eval('[data-testid="markup-canvas"]', (c) => Number(c.dataset.markups));
+  /** The painted pixels of the markup canvas, as a box in screen pixels, or null when nothing is painted. */
+  const inkBox = () => page.evaluate(inkBoxOf);
 
   /** Opens a file and waits until its sheet is fitted and its markups are read. */
   async function open(file) {
@@ -84,14 +106,20 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
     const pts = m.geom.pts;
     assert.ok(Math.abs(pts[0][0] - 150) < 1 && Math.abs(pts[1][0] - 450) < 1, JSON.stringify(pts));
     assert.ok(m.shape.paths.length > 0 && m.shape.texts.length > 0, 'the back end shaped it with its label');
-    assert.equal(await drawn().count(), 1);
-    // The drawn group covers the line at two zooms.
+    assert.equal(await drawnCount(), 1);
+    // The painted line spans its length at two zooms.
     for (const zoom of [1, 2.5]) {
       await act((z) => window.__velmo.view.zoomTo(z), zoom);
       await page.waitForFunction((z) => Math.abs(window.__velmo.getState().docs[0].view.zoom - z) < 1e-9, zoom);
-      const box = await drawn().first().boundingBox();
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+      const box = await inkBox();
       const { view } = await doc();
-      assert.ok(Math.abs(box.width - 300 * view.zoom) < 40 * view.zoom, `width ${box.width} at zoom ${view.zoom}`);
+      assert.ok(box, `painted at zoom ${view.zoom}`);
+      // The canvas covers the view, so a line running past its edge is painted up to there.
+      const shown = await page.getByTestId('markup-canvas').boundingBox();
+      const [left, right] = [(await screen([150, 200]))[0], (await screen([450, 200]))[0]];
+      const span = Math.min(right, shown.x + shown.width) - Math.max(left, shown.x);
+      assert.ok(Math.abs(box.width - span) < 40 * view.zoom, `width ${box.width} of ${span} at zoom ${view.zoom}`);
     }
     await act(() => window.__velmo.view.fitSheet());
   });
@@ -241,7 +269,8 @@ describe('drawing and editing markups', { skip: !existsSync(velmoTest) && `no ${
       return copy;
     });
     await page.waitForTimeout(200);
-    assert.equal(await page.locator('[data-mid="9998"]').count(), 0);
+    const onSheet = (await doc()).markups.filter((m) => m.page === 0).length;
+    assert.equal(await drawnCount(), onSheet, 'the markup of a sheet the document does not have is not drawn');
     const before = await doc();
     await clearToasts();
     // Duplicating it asks for copies on that sheet, which the back end refuses.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "velmo/compare/row_bands.h"
 #include "velmo/markup/kind_geometry.h"
 #include "velmo/markup/markup_eq.h"
 #include "velmo/markup/names.h"
@@ -158,25 +159,33 @@ struct Builder {
   BuildResult operator()(const cmd::Move& c) {
     Built b;
     b.step.label = "Move";
-    b.step.edits.reserve(c.ids.size());
+    std::vector<const Markup*> moving;
+    moving.reserve(c.ids.size());
+    for (std::uint32_t id : c.ids)
+      if (const Markup* m = store().find(id); m && m->editable) moving.push_back(m);
+    b.step.edits.resize(moving.size());
     const std::string now = local_now();
-    for (std::uint32_t id : c.ids) {
-      const Markup* before = store().find(id);
-      if (!before || !before->editable) continue;
-      Markup after = *before;
-      auto* box = std::get_if<GeomBox>(&after.geom);
-      if (after.kind == MarkupKind::callout && box) {
-        // The leader keeps pointing at what the callout is about.
-        box->r.x += c.dx;
-        box->r.y += c.dy;
-        if (box->knee) box->knee = Point{box->knee->x + c.dx, box->knee->y + c.dy};
-      } else {
-        offset_geom(after.geom, c.dx, c.dy);
-      }
-      after.modified = now;
-      b.step.edits.push_back({*before, id, std::move(after)});
-    }
+    // Selecting all and dragging moves thousands; each edit is made from its
+    // own markup alone, so bands of them are made apart.
+    compare::for_row_bands(static_cast<std::uint32_t>(moving.size()), [&](std::uint32_t first, std::uint32_t end) {
+      for (std::uint32_t i = first; i < end; ++i) b.step.edits[i] = moved(*moving[i], c.dx, c.dy, now);
+    });
     return b;
+  }
+
+  static MarkupEdit moved(const Markup& before, double dx, double dy, const std::string& now) {
+    Markup after = before;
+    auto* box = std::get_if<GeomBox>(&after.geom);
+    if (after.kind == MarkupKind::callout && box) {
+      // The leader keeps pointing at what the callout is about.
+      box->r.x += dx;
+      box->r.y += dy;
+      if (box->knee) box->knee = Point{box->knee->x + dx, box->knee->y + dy};
+    } else {
+      offset_geom(after.geom, dx, dy);
+    }
+    after.modified = now;
+    return {before, before.id, std::move(after)};
   }
 
   BuildResult operator()(const cmd::Delete& c) {

@@ -97,7 +97,7 @@ JsonReply markup_cmd(SessionMap& sessions, const CommandPrefs& prefs, std::uint3
         std::holds_alternative<cmd::Undo>(cmd) ? Direction::backwards : Direction::forwards;
     auto change = apply_markup_cmd(sessions, doc, direction, prefs, engine);
     if (!change) return std::unexpected(std::move(change.error()));
-    return markup_change_to_json(*change);
+    return markup_change_to_json(std::move(*change));
   }
   if (auto committed = commit_text_edit(engine, doc); !committed)
     return std::unexpected(std::move(committed.error()));
@@ -110,7 +110,7 @@ JsonReply markup_cmd(SessionMap& sessions, const CommandPrefs& prefs, std::uint3
   }
   if (!change) return std::unexpected(std::move(change.error()));
   clear_engine_redo(sessions, doc, engine);
-  return markup_change_to_json(*change);
+  return markup_change_to_json(std::move(*change));
 }
 
 JsonReply history_travel(SessionMap& sessions, const CommandPrefs& prefs, std::uint32_t doc,
@@ -144,9 +144,10 @@ JsonReply markups_state(SessionMap& sessions, Units units, std::uint32_t doc) {
     const DocSession* session = find_session(sessions, doc);
     if (!session) return std::unexpected(closed());
     meta = doc_meta(*session);
-    views.reserve(session->store.markups.size());
-    for (const Markup& m : session->store.markups)
-      views.push_back(markup_view(m, units.length, units.area));
+    std::vector<const Markup*> stored;
+    stored.reserve(session->store.markups.size());
+    for (const Markup& m : session->store.markups) stored.push_back(&m);
+    views = markup_views(stored, units.length, units.area);
     scales = session->store.sheet_scales;
     viewports = session->store.viewports;
   }

@@ -56,14 +56,15 @@ void JsonOut::separate() {
     return;
   }
   if (first_.empty()) return;
-  if (!first_.back()) out_ += ',';
-  first_.back() = false;
+  std::uint8_t& first = first_.back();
+  if (!first) out_ += ',';
+  first = 0;
 }
 
 JsonOut& JsonOut::begin_object() {
   separate();
   out_ += '{';
-  first_.push_back(true);
+  first_.push_back(1);
   return *this;
 }
 
@@ -76,7 +77,7 @@ JsonOut& JsonOut::end_object() {
 JsonOut& JsonOut::begin_array() {
   separate();
   out_ += '[';
-  first_.push_back(true);
+  first_.push_back(1);
   return *this;
 }
 
@@ -134,6 +135,23 @@ JsonOut& JsonOut::null() {
 JsonOut& JsonOut::raw(std::string_view json) {
   separate();
   out_ += json;
+  return *this;
+}
+
+JsonOut& JsonOut::raw_array(std::span<const std::string> parts) {
+  separate();
+  std::size_t size = 2;
+  for (const std::string& part : parts) size += part.size() + 1;
+  out_.reserve(out_.size() + size);
+  out_ += '[';
+  bool first = true;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!first) out_ += ',';
+    out_ += part;
+    first = false;
+  }
+  out_ += ']';
   return *this;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +31,27 @@ class JsonOut {
   JsonOut& value(std::string_view text);
   JsonOut& value(const char* text) { return value(std::string_view(text)); }
   JsonOut& null();
+  // A string whose characters `write` appends to the text itself; they must
+  // need no escapes (digits, letters, spaces). Spares building the string first.
+  template <typename Write>
+  JsonOut& plain_string(Write write) {
+    separate();
+    out_ += '"';
+    write(out_);
+    out_ += '"';
+    return *this;
+  }
   // A value already written as JSON text.
   JsonOut& raw(std::string_view json);
+  // An array whose elements are already written as JSON text: each part
+  // holds one or more whole elements, separated by commas.
+  JsonOut& raw_array(std::span<const std::string> parts);
 
  private:
   void separate();
 
   std::string& out_;
-  std::vector<bool> first_;  // per open container: no member written yet
+  std::vector<std::uint8_t> first_;  // per open container: 1 until a member is written
   bool after_key_ = false;
 };
 

@@ -50,6 +50,8 @@ void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views);
 // The change as JSON text; `pages` and `viewports` are left out, not written
 // as null, when absent.
 std::string markup_change_to_json(const MarkupChange& change);
+// The same text; the change's markups are let go while it is written.
+std::string markup_change_to_json(MarkupChange&& change);
 void write_markup_change(JsonOut& out, const MarkupChange& change);
 
 }  // namespace velmo::markup

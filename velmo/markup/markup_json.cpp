@@ -52,7 +52,7 @@ struct GeomWriter {
 
 void write_path(JsonOut& out, const ShapePath& p) {
   out.begin_object();
-  out.key("d").value(path_data(p.ops));
+  out.key("d").plain_string([&](std::string& text) { append_path_data(text, p.ops); });
   write_opt_rgb(out.key("stroke"), p.stroke);
   out.key("width").value(p.width);
   write_opt_rgb(out.key("fill"), p.fill);

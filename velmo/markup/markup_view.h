@@ -2,7 +2,9 @@
 // it at the moment of sending, in the user's current units.
 #pragma once
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "velmo/markup/records.h"
 #include "velmo/markup/shape.h"
@@ -18,5 +20,9 @@ struct MarkupView {
 };
 
 MarkupView markup_view(const Markup& markup, LengthUnit length, AreaUnit area);
+
+// The views of many markups, in their order. A long list is drawn on several
+// threads at once: selecting all and moving them redraws thousands.
+std::vector<MarkupView> markup_views(std::span<const Markup* const> markups, LengthUnit length, AreaUnit area);
 
 }  // namespace velmo::markup

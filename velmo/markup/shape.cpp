@@ -621,6 +621,11 @@ std::optional<std::vector<double>> line_dash(LineStyle line, double width) {
 std::string path_data(const std::vector<PathOp>& ops) {
   std::string d;
   d.reserve(ops.size() * 16);
+  append_path_data(d, ops);
+  return d;
+}
+
+void append_path_data(std::string& d, const std::vector<PathOp>& ops) {
   const auto point = [&](Point p) {
     append_coord(d, p.x);
     d += ' ';
@@ -641,7 +646,6 @@ std::string path_data(const std::vector<PathOp>& ops) {
       case PathOp::Kind::close: d += 'Z'; break;
     }
   }
-  return d;
 }
 
 ShapeResult markup_shape(const Markup& markup, AreaUnit area, LengthUnit length) {

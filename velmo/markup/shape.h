@@ -65,6 +65,8 @@ std::vector<Point> clone_geom(const Geom& geom);
 
 // SVG-like path data: "M5 5L15 5L15 25L5 25Z", coordinates to two decimals.
 std::string path_data(const std::vector<PathOp>& ops);
+// The same text appended to `out`.
+void append_path_data(std::string& out, const std::vector<PathOp>& ops);
 
 // Dash lengths of a line style for a stroke width; none for a solid line.
 std::optional<std::vector<double>> line_dash(LineStyle line, double width);

@@ -40,20 +40,47 @@ export async function afterCommits(): Promise<void> {
 
 const markupId = (m: Markup) => m.id as number;
 
+/**
+ * The page's markups (ascending id) with a reply merged in: removed ids dropped,
+ * changed records replacing those with their id, the others added at their place.
+ * One pass over both lists, so a reply of thousands stays cheap.
+ */
+export function mergeMarkups(markups: readonly Markup[], changed: readonly Markup[], removed: readonly number[]): Markup[] {
+  const gone = new Set(removed);
+  // A record named twice counts once, as its later copy.
+  const incoming = new Map<number, Markup>();
+  for (const m of changed) incoming.set(markupId(m), m);
+  const merged: Markup[] = [];
+  for (const m of markups) {
+    const id = markupId(m);
+    const replacement = incoming.get(id);
+    if (replacement) {
+      merged.push(replacement);
+      incoming.delete(id);
+    } else if (!gone.has(id)) {
+      merged.push(m);
+    }
+  }
+  if (incoming.size === 0) return merged;
+  const added = [...incoming.values()].sort((a, b) => markupId(a) - markupId(b));
+  const out: Markup[] = [];
+  let i = 0;
+  for (const m of added) {
+    while (i < merged.length && markupId(merged[i]) < markupId(m)) out.push(merged[i++]);
+    out.push(m);
+  }
+  while (i < merged.length) out.push(merged[i++]);
+  return out;
+}
+
 export function applyDelta(docId: number, change: MarkupChange): void {
   updateDoc(docId, (d) => {
     const removed = new Set(change.removed);
-    const changed = new Map(change.changed.map((m) => [markupId(m), m]));
-    const kept = d.markups.filter((m) => !removed.has(markupId(m))).map((m) => changed.get(markupId(m)) ?? m);
-    const known = new Set(kept.map(markupId));
-    const markups = [...kept, ...change.changed.filter((m) => !known.has(markupId(m)))].sort(
-      (a, b) => markupId(a) - markupId(b),
-    );
     const next: Partial<DocState> = {
-      markups,
+      markups: mergeMarkups(d.markups, change.changed, change.removed),
       meta: change.meta,
       scales: change.scales,
-      sel: d.sel.filter((id) => !removed.has(id)),
+      sel: removed.size ? d.sel.filter((id) => !removed.has(id)) : d.sel,
     };
     if (change.pages) Object.assign(next, pagesChange(d, change.pages));
     if (change.viewports) next.viewports = change.viewports;

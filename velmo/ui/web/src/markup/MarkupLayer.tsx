@@ -28,6 +28,8 @@ import {
 import { handlesOf, overlaps, rectOf, reshape, translate, type Geom } from './geometry';
 import { areaText, lengthText, pathLength, polygonArea } from './labels';
 import { railKeyAction } from '../pageMenu';
+import { MarkupCanvas } from './MarkupCanvas';
+import { canvasProbe, markupAt, PathCache, type PathProbe } from './markupPaint';
 import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
 import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
 import { TextEditor } from './TextEditor';
@@ -94,6 +96,8 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const [hit, setHit] = useState<SnapHit | null>(null);
   const [index, setIndex] = useState<SnapIndex | null>(null);
   const drag = useRef<Drag | null>(null);
+  const paths = useMemo(() => new PathCache(), []);
+  const probeRef = useRef<PathProbe | null>(null);
   const queue = useRef<{ running: boolean; next: PreviewRequest[] | null; current: PreviewRequest[] | null }>({
     running: false,
     next: null,
@@ -177,6 +181,23 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const pointOf = (e: { clientX: number; clientY: number }): Point => {
     const box = layerRef.current!.getBoundingClientRect();
     return [(e.clientX - box.left - view.x) / zoom, (e.clientY - box.top - view.y) / zoom];
+  };
+
+  /** The stored markup taking the pointer at a page point, as the hit rules give it. */
+  const markupUnder = (q: Point): Markup | null => {
+    if (!interactive) return null;
+    if (!probeRef.current) {
+      const ctx = document.createElement('canvas').getContext('2d');
+      if (!ctx) return null;
+      probeRef.current = canvasProbe(ctx, paths);
+    }
+    return markupAt(stored, q, zoom, probeRef.current, offsetOf);
+  };
+
+  /** The cursor over a markup says whether it can be dragged. */
+  const showCursorFor = (m: Markup | null) => {
+    const layer = layerRef.current;
+    if (layer) layer.style.cursor = m ? (m.editable !== false ? 'move' : 'pointer') : '';
   };
 
   /** The snapped form of a raw point for a tool (or a markup kind being reshaped). */
@@ -302,7 +323,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   function selectPress(e: React.PointerEvent, q: Point) {
     const target = e.target as Element;
     const handle = target.closest('[data-handle]');
-    const hitMarkup = target.closest('[data-mid]');
+    const hitMarkup = handle ? null : markupUnder(q);
     if (handle && single) {
       e.stopPropagation();
       capture(e);
@@ -314,7 +335,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     if (hitMarkup) {
       e.stopPropagation();
       capture(e);
-      const id = Number(hitMarkup.getAttribute('data-mid'));
+      const id = idOf(hitMarkup);
       const sel = doc.sel;
       let next: number[];
       if (e.shiftKey || e.ctrlKey || e.metaKey) next = sel.includes(id) ? sel.filter((x) => x !== id) : [...sel, id];
@@ -341,7 +362,8 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     }
     const d = drawingRef.current;
     if (!d) {
-      if (tool !== 'select' && tool !== 'pan' && !space) snapped(q, e.altKey, tool);
+      if (tool === 'select') showCursorFor(markupUnder(q));
+      else if (tool !== 'pan' && !space) snapped(q, e.altKey, tool);
       return;
     }
     const p = snapped(q, e.altKey, d.tool);
@@ -440,9 +462,9 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       return;
     }
     if (tool !== 'select') return;
-    const id = Number((e.target as Element).closest('[data-mid]')?.getAttribute('data-mid'));
-    const m = onPage.find((x) => idOf(x) === id);
-    if (m && (m.kind === 'text' || m.kind === 'callout') && m.editable !== false) editWordsOf(id, false);
+    if ((e.target as Element).closest('[data-handle]')) return;
+    const m = markupUnder(pointOf(e));
+    if (m && (m.kind === 'text' || m.kind === 'callout') && m.editable !== false) editWordsOf(idOf(m), false);
   };
 
   // ---------------------------------------------------------------------------
@@ -503,6 +525,9 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     .filter((id) => pageIds.has(id))
     .join(',');
   const interactive = tool === 'select' && !space && editing === null;
+  useEffect(() => {
+    if (!interactive) showCursorFor(null);
+  }, [interactive]);
   const moveIds = useMemo(() => new Set(moveShown?.ids ?? []), [moveShown]);
   const offsetOf = (m: Markup): Point | null => (moveIds.has(idOf(m)) ? moveShown!.d : null);
   // Drawn again only when the page's markups, the replaced ones or the move change,
@@ -516,6 +541,21 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     const chosen = new Set(selected);
     return chosen.size ? onPage.filter((m) => chosen.has(idOf(m))) : [];
   }, [onPage, selected]);
+  // The outlines of the dragged markups are laid out once and then only slid.
+  const movedIds = moveShown?.ids ?? null;
+  const moveD = moveShown?.d ?? null;
+  const previewKey = previewsShown.map((p) => `${idOf(p)}:${bboxOf(p).join(' ')}`).join(',');
+  const outlineBoxes = useMemo(() => {
+    const moved = new Set(movedIds ?? []);
+    const staying: Rect[] = [];
+    const moving: Rect[] = [];
+    for (const m of selectedOnPage) {
+      const preview = previewsShown.find((p) => idOf(p) === idOf(m));
+      if (preview) staying.push(bboxOf(preview));
+      else (moved.has(idOf(m)) ? moving : staying).push(bboxOf(m));
+    }
+    return { staying, moving };
+  }, [selectedOnPage, movedIds, previewKey]);
   const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
   const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
   const pointerLive = tool !== 'pan' && !space;
@@ -532,23 +572,19 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       onPointerCancel={onPointerCancel}
       onDoubleClick={onDoubleClick}
     >
-      <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
-        <g transform={transform}>
-          <StoredHighlights markups={stored} movedIds={moveShown?.ids ?? null} d={moveShown?.d ?? null} />
-          {pagePreviews.filter((m) => m.kind === 'highlight').map((m, i) => (
-            <HighlightFillView key={`p${i}`} m={m} />
-          ))}
-        </g>
-      </svg>
+      <MarkupCanvas fills markups={stored} view={view} cache={paths} dimId={null} movedIds={movedIds} d={moveD} />
+      {pagePreviews.some((m) => m.kind === 'highlight') && (
+        <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
+          <g transform={transform}>
+            {pagePreviews.filter((m) => m.kind === 'highlight').map((m, i) => (
+              <HighlightFillView key={`p${i}`} m={m} />
+            ))}
+          </g>
+        </svg>
+      )}
+      <MarkupCanvas fills={false} markups={stored} view={view} cache={paths} dimId={reshaping?.id ?? null} movedIds={movedIds} d={moveD} />
       <svg className="markup-svg" data-testid="markups">
         <g transform={transform}>
-          <StoredMarkups
-            markups={stored}
-            interactive={interactive}
-            dimId={reshaping?.id ?? null}
-            movedIds={moveShown?.ids ?? null}
-            d={moveShown?.d ?? null}
-          />
           <g data-previews="">
             {pagePreviews.map((m, i) => (
               <MarkupView key={`p${i}`} m={m} interactive={false} />
@@ -560,28 +596,10 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         )}
         <RedactMarks doc={doc} x={view.x} y={view.y} zoom={zoom} />
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
-        {selectedOnPage.map((m) => {
-            const preview = previewsShown.find((p) => idOf(p) === idOf(m));
-            const off = preview ? null : offsetOf(m);
-            const b = bboxOf(preview ?? m);
-            const [x, y] = sx([b[0] + (off?.[0] ?? 0), b[1] + (off?.[1] ?? 0)]);
-            return (
-              <rect
-                key={`s${idOf(m)}`}
-                className="selection-outline"
-                x={x - 4}
-                y={y - 4}
-                width={b[2] * zoom + 8}
-                height={b[3] * zoom + 8}
-                rx={3}
-                fill="none"
-                stroke={ORANGE}
-                strokeWidth={1.5}
-                strokeDasharray="5 3"
-                pointerEvents="none"
-              />
-            );
-          })}
+        <SelectionOutlines boxes={outlineBoxes.staying} view={view} />
+        <g transform={moveD && outlineBoxes.moving.length ? `translate(${moveD[0] * zoom} ${moveD[1] * zoom})` : undefined}>
+          <SelectionOutlines boxes={outlineBoxes.moving} view={view} />
+        </g>
         {single && single.editable !== false && !moveShown && interactive && (
           <Handles
             geom={
@@ -619,61 +637,40 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
 }
 
 // -----------------------------------------------------------------------------
-// The stored markups of the page, with the move offset of those being dragged
+// Selection outlines: one path for all of them, so selecting thousands stays cheap
 
-/** The markups split into those staying and those being dragged. */
-function useSplit(markups: Markup[], movedIds: number[] | null): [Markup[], Markup[]] {
-  return useMemo(() => {
-    if (!movedIds?.length) return [markups, []];
-    const ids = new Set(movedIds);
-    return [markups.filter((m) => !ids.has(idOf(m))), markups.filter((m) => ids.has(idOf(m)))];
-  }, [markups, movedIds]);
-}
+/** Screen pixels to a hundredth: exact enough to draw, and short to write and read. */
+const px = (v: number) => Math.round(v * 100) / 100;
 
-interface StoredProps {
-  markups: Markup[];
-  interactive: boolean;
-  dimId: number | null;
-  movedIds: number[] | null;
-  d: Point | null;
-}
-
-// Each dragged markup is drawn translated; the others are not drawn again.
-const StoredMarkups = memo(function StoredMarkups({ markups, interactive, dimId, movedIds, d }: StoredProps) {
-  const ids = useMemo(() => new Set(movedIds ?? []), [movedIds]);
+/** A rectangle with rounded corners, as path data. */
+function roundRect(x0: number, y0: number, w0: number, h0: number, r: number): string {
+  const [x, y, w, h] = [px(x0), px(y0), px(w0), px(h0)];
   return (
-    <>
-      {markups.map((m) => (
-        <MarkupView
-          key={idOf(m)}
-          m={m}
-          interactive={interactive}
-          dim={dimId === idOf(m)}
-          offset={d && ids.has(idOf(m)) ? d : null}
-        />
-      ))}
-    </>
+    `M${x + r} ${y}H${x + w - r}A${r} ${r} 0 0 1 ${x + w} ${y + r}V${y + h - r}A${r} ${r} 0 0 1 ${x + w - r} ${y + h}` +
+    `H${x + r}A${r} ${r} 0 0 1 ${x} ${y + h - r}V${y + r}A${r} ${r} 0 0 1 ${x + r} ${y}Z`
+  );
+}
+
+/** Each box's outline on screen, 4 pixels out from it. */
+const SelectionOutlines = memo(function SelectionOutlines({ boxes, view }: { boxes: Rect[]; view: ViewTransform }) {
+  if (!boxes.length) return null;
+  const d = boxes
+    .map((b) => roundRect(view.x + b[0] * view.zoom - 4, view.y + b[1] * view.zoom - 4, b[2] * view.zoom + 8, b[3] * view.zoom + 8, 3))
+    .join('');
+  return (
+    <path
+      className="selection-outline"
+      data-count={boxes.length}
+      d={d}
+      fill="none"
+      stroke={ORANGE}
+      strokeWidth={1.5}
+      strokeDasharray="5 3"
+      pointerEvents="none"
+    />
   );
 });
 
-const StoredHighlights = memo(function StoredHighlights({ markups, movedIds, d }: Omit<StoredProps, 'interactive' | 'dimId'>) {
-  const highlights = useMemo(() => markups.filter((m) => m.kind === 'highlight'), [markups]);
-  const [still, moved] = useSplit(highlights, movedIds);
-  return (
-    <>
-      {still.map((m) => (
-        <HighlightFillView key={idOf(m)} m={m} />
-      ))}
-      {moved.length > 0 && (
-        <g transform={d ? `translate(${d[0]} ${d[1]})` : undefined}>
-          {moved.map((m) => (
-            <HighlightFillView key={idOf(m)} m={m} />
-          ))}
-        </g>
-      )}
-    </>
-  );
-});
 
 // -----------------------------------------------------------------------------
 // Keys of the selection and the tools

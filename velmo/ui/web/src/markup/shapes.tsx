@@ -29,7 +29,7 @@ export interface ShapeText {
   opacity: number;
 }
 
-interface Shape {
+export interface Shape {
   paths: ShapePath[];
   texts: ShapeText[];
 }
@@ -43,7 +43,7 @@ const FAMILIES: Record<string, string> = {
 export const fontFamily = (font: unknown): string => FAMILIES[font as string] ?? FAMILIES.helvetica;
 export const rgb = (c: Rgb): string => `rgb(${c[0]} ${c[1]} ${c[2]})`;
 
-const shapeOf = (m: Markup): Shape => {
+export const shapeOf = (m: Markup): Shape => {
   const s = m.shape as Partial<Shape> | null | undefined;
   return { paths: s?.paths ?? [], texts: s?.texts ?? [] };
 };

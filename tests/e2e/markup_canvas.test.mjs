@@ -1,0 +1,242 @@
+// The sheet's stored markups painted on canvases, in Chromium against the real
+// back end of `velmo-test`: they appear where poppler draws them in the saved
+// file, the pointer picks them by the hit rules (a click on a line's stroke, a
+// selection box, a drag that moves one), and highlight fills blend with
+// multiply over the drawing. On a turned A1 sheet and an A4 off the origin.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { inflateSync } from 'node:zlib';
+import path from 'node:path';
+import { near, openDrawingInPage, sheetPointer, startPageSession, writePdf } from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+
+// Each sheet has a black square in its middle, [x, y, w, h] in the PDF's own space
+// and where it shows (the page's centre stays its centre under any turn).
+const SHEETS = [
+  { name: 'A1 turned a quarter', media: [0, 0, 1684, 2384], rotate: 90, shown: [2384, 1684], square: [742, 1092, 200, 200], dpi: 36 },
+  { name: 'A4 off the origin', media: [200, 300, 795, 1142], rotate: 0, shown: [595, 842], square: [447.5, 671, 100, 100], dpi: 72 },
+];
+
+function writeSheet(file, s) {
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    `<< /Type /Page /Parent 2 0 R /MediaBox [${s.media.join(' ')}] /Rotate ${s.rotate} /Contents 4 0 R >>`,
+    (() => {
+      const content = `0 g ${s.square.join(' ')} re f`;
+      return `<< /Length ${content.length} >>\nstream\n${content}\nendstream`;
+    })(),
+  ]);
+}
+
+/** Gray pixels of the page as pdftoppm draws it at `dpi`. */
+function grayPixels(file, dpi) {
+  const out = execFileSync('pdftoppm', ['-r', String(dpi), '-gray', file], { maxBuffer: 1 << 28 });
+  const [, w, h] = out.subarray(0, 64).toString('latin1').split(/\s+/).map(Number);
+  return { w, h, px: out.subarray(out.length - w * h) };
+}
+
+/** The box [x0, y0, x1, y1] (page points) of pixels that differ between two drawings inside a region of page points. */
+function changedBox(a, b, region, dpi) {
+  const k = dpi / 72;
+  let box = null;
+  for (let row = Math.max(0, Math.floor(region[1] * k)); row < Math.min(b.h, Math.ceil(region[3] * k)); row++)
+    for (let col = Math.max(0, Math.floor(region[0] * k)); col < Math.min(b.w, Math.ceil(region[2] * k)); col++) {
+      if (Math.abs(a.px[row * a.w + col] - b.px[row * b.w + col]) < 40) continue;
+      box = box ? [Math.min(box[0], col), Math.min(box[1], row), Math.max(box[2], col + 1), Math.max(box[3], row + 1)] : [col, row, col + 1, row + 1];
+    }
+  return box && box.map((v) => v / k);
+}
+
+/**
+ * The colour of a one-pixel PNG (8-bit RGB or RGBA). With a single pixel every
+ * PNG row filter leaves the bytes as they are.
+ */
+function onePixel(png) {
+  const chunks = [];
+  for (let at = 8; at < png.length; ) {
+    const len = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    if (type === 'IHDR') assert.deepEqual([png.readUInt32BE(at + 8), png.readUInt32BE(at + 12), png[at + 16]], [1, 1, 8]);
+    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + len));
+    at += 12 + len;
+  }
+  const row = inflateSync(Buffer.concat(chunks));
+  return [row[1], row[2], row[3]];
+}
+
+/** In the page: the box [x0, y0, x1, y1] in screen pixels of painted markup-canvas pixels inside a screen region. */
+function paintedIn(region) {
+  const canvas = document.querySelector('[data-testid="markup-canvas"]');
+  const r = canvas.getBoundingClientRect();
+  const k = canvas.width / r.width;
+  const [x0, y0] = [Math.max(0, Math.floor((region[0] - r.left) * k)), Math.max(0, Math.floor((region[1] - r.top) * k))];
+  const [x1, y1] = [Math.min(canvas.width, Math.ceil((region[2] - r.left) * k)), Math.min(canvas.height, Math.ceil((region[3] - r.top) * k))];
+  if (x1 <= x0 || y1 <= y0) return null;
+  const { data } = canvas.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0);
+  let box = null;
+  for (let y = 0; y < y1 - y0; y++)
+    for (let x = 0; x < x1 - x0; x++) {
+      if (data[(y * (x1 - x0) + x) * 4 + 3] < 40) continue;
+      box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x + 1), Math.max(box[3], y + 1)] : [x, y, x + 1, y + 1];
+    }
+  return box && [r.left + (x0 + box[0]) / k, r.top + (y0 + box[1]) / k, r.left + (x0 + box[2]) / k, r.top + (y0 + box[3]) / k];
+}
+
+for (const sheet of SHEETS) {
+  describe(`stored markups on the canvas of ${sheet.name}`, { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+    let session, page, act, file, original, ids;
+    const [W, H] = sheet.shown;
+    // The square where it shows: the middle of the sheet.
+    const sq = [W / 2 - sheet.square[2] / 2, H / 2 - sheet.square[3] / 2, sheet.square[2], sheet.square[3]];
+    const drafts = {
+      rect: { kind: 'rect', page: 0, geom: { t: 'rect', r: [0.1 * W, 0.1 * H, 0.15 * W, 0.1 * H] }, style: {} },
+      line: { kind: 'line', page: 0, geom: { t: 'poly', pts: [[0.1 * W, 0.7 * H], [0.4 * W, 0.7 * H]] }, style: {} },
+      // Its left half on white paper, its right half over the black square.
+      highlight: { kind: 'highlight', page: 0, geom: { t: 'quads', rects: [[sq[0] - sq[2] / 2, sq[1] + sq[3] / 4, sq[2], sq[3] / 2]] }, style: {} },
+    };
+
+    before(async () => {
+      session = await startPageSession({
+        prefix: 'velmo-markup-canvas-',
+        prepare: (dir) => {
+          file = path.join(dir, 'Sheet.pdf');
+          writeSheet(file, sheet);
+          original = grayPixels(file, sheet.dpi);
+        },
+      });
+      ({ page, act } = session);
+      await openDrawingInPage(page, file);
+      ids = await act(async (list) => {
+        const { getState, engine, actions } = window.__velmo;
+        const d = getState().docs[0];
+        const change = await engine.markupCmd(d.id, { kind: 'add', drafts: list });
+        actions.applyDelta(d.id, change);
+        return change.created;
+      }, Object.values(drafts));
+      await page.waitForFunction(() => document.querySelector('[data-testid="markup-canvas"]')?.dataset.painted === '3');
+    });
+
+    after(() => session?.close());
+    const doc = () => act(() => window.__velmo.getState().docs[0]);
+    const { screen } = sheetPointer(() => page);
+    const markup = async (i) => (await doc()).markups.find((m) => m.id === ids[i]);
+    const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+    it('paints each markup where poppler draws it in the saved file', async () => {
+      const d = await doc();
+      assert.deepEqual([d.pages[0].w, d.pages[0].h], sheet.shown, 'the sheet shows turned');
+      await page.locator('body').click({ position: { x: 5, y: 5 } }).catch(() => {});
+      await page.keyboard.press('Control+s');
+      await page.waitForFunction(() => window.__velmo.getState().toasts.some((t) => t.title === 'Saved' || t.title === 'Could not save'));
+      assert.ok((await session.toastTitles()).includes('Saved'));
+      const saved = grayPixels(file, sheet.dpi);
+      const { zoom } = (await doc()).view;
+      // Two pixels of either drawing, and a point for the different anti-aliasing.
+      const tolerance = 2 * (72 / sheet.dpi) + 2 / zoom + 1;
+      for (const i of [0, 1]) {
+        const m = await markup(i);
+        const [x, y, w, h] = m.bbox;
+        const region = [x - 10, y - 10, x + w + 10, y + h + 10];
+        const inFile = changedBox(original, saved, region, sheet.dpi);
+        assert.ok(inFile, `poppler draws the ${m.kind}`);
+        const [sx0, sy0] = await screen([region[0], region[1]]);
+        const [sx1, sy1] = await screen([region[2], region[3]]);
+        const painted = await page.evaluate(paintedIn, [sx0, sy0, sx1, sy1]);
+        assert.ok(painted, `the canvas paints the ${m.kind}`);
+        // Screen pixels back to page points.
+        const [ox, oy] = await screen([0, 0]);
+        const onSheet = [(painted[0] - ox) / zoom, (painted[1] - oy) / zoom, (painted[2] - ox) / zoom, (painted[3] - oy) / zoom];
+        for (let k = 0; k < 4; k++) near(onSheet[k], inFile[k], tolerance, `${m.kind} edge ${k}`);
+      }
+    });
+
+    it('a click on the line’s stroke selects it; 10 pixels off it does not', async () => {
+      const line = drafts.line.geom.pts;
+      const [x, y] = await screen([(line[0][0] + line[1][0]) / 2, line[0][1]]);
+      await page.mouse.click(x, y + 10);
+      assert.deepEqual((await doc()).sel, []);
+      await page.mouse.click(x, y + 3);
+      assert.deepEqual((await doc()).sel, [ids[1]]);
+      await page.mouse.click(x, y - 10);
+      assert.deepEqual((await doc()).sel, [], 'a click on the empty sheet clears the selection');
+    });
+
+    it('a click inside the highlight’s fill selects it, and inside the rectangle away from its edge does not', async () => {
+      const [hx, hy, hw, hh] = drafts.highlight.geom.rects[0];
+      await page.mouse.click(...(await screen([hx + hw / 4, hy + hh / 2])));
+      assert.deepEqual((await doc()).sel, [ids[2]]);
+      const [rx, ry, rw, rh] = drafts.rect.geom.r;
+      await page.mouse.click(...(await screen([rx + rw / 2, ry + rh / 2])));
+      assert.deepEqual((await doc()).sel, []);
+    });
+
+    it('a selection box with Shift picks the markups it overlaps', async () => {
+      const [rx, ry, rw, rh] = drafts.rect.geom.r;
+      const a = await screen([rx - 20, ry - 20]);
+      const b = await screen([rx + rw / 2, ry + rh / 2]);
+      await page.keyboard.down('Shift');
+      await page.mouse.move(...a);
+      await page.mouse.down();
+      await page.mouse.move(...b, { steps: 4 });
+      await page.mouse.up();
+      await page.keyboard.up('Shift');
+      assert.deepEqual((await doc()).sel, [ids[0]]);
+    });
+
+    it('dragging the selected rectangle by its edge moves it, and the canvas paints it there', async () => {
+      const before = await markup(0);
+      const { zoom } = (await doc()).view;
+      const [rx, ry, rw, rh] = before.geom.r;
+      const region = async ([x, y, w, h], dx = 0, dy = 0) => {
+        const [x0, y0] = await screen([x - 10, y - 10]);
+        const [x1, y1] = await screen([x + w + 10, y + h + 10]);
+        return [x0 + dx, y0 + dy, x1 + dx, y1 + dy];
+      };
+      const paintedBefore = await page.evaluate(paintedIn, await region(before.bbox));
+      // On the left edge, clear of its handles at the corner and the middle.
+      const [ex, ey] = await screen([rx, ry + rh / 4]);
+      const history = (await doc()).meta.history.length;
+      await page.mouse.move(ex, ey);
+      await page.mouse.down();
+      await page.mouse.move(ex + 40, ey + 20, { steps: 5 });
+      await page.mouse.up();
+      await page.waitForFunction((r) => window.__velmo.getState().docs[0].markups.find((m) => m.id === r.id).geom.r[0] !== r.x, { id: ids[0], x: rx });
+      const moved = await markup(0);
+      near(moved.geom.r[0] - rx, 40 / zoom, 0.01, 'moved in x');
+      near(moved.geom.r[1] - ry, 20 / zoom, 0.01, 'moved in y');
+      assert.equal((await doc()).meta.history.length, history + 1, 'one command');
+      await settle();
+      const paintedAfter = await page.evaluate(paintedIn, await region(before.bbox, 40, 20));
+      assert.ok(paintedAfter, 'painted at the new place');
+      for (let k = 0; k < 4; k++) near(paintedAfter[k] - paintedBefore[k], k % 2 ? 20 : 40, 1.5, `edge ${k}`);
+      const left = await page.evaluate(paintedIn, await region([rx, ry, rw, 0.01]));
+      assert.equal(left, null, 'nothing is left at the old top edge');
+    });
+
+    it('the highlight blends with multiply: black stays black under it, white paper takes its colour', async () => {
+      await act(() => window.__velmo.actions.setSelection([]));
+      await page.waitForSelector('.sheet-picture[data-kind="main"]:not([hidden])');
+      await settle();
+      const [hx, hy, hw, hh] = drafts.highlight.geom.rects[0];
+      const onWhite = await screen([hx + hw / 4, hy + hh / 2]);
+      const onBlack = await screen([hx + (3 * hw) / 4, hy + hh / 2]);
+      const pixel = async ([x, y]) => {
+        const png = await page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
+        return onePixel(png);
+      };
+      const black = await pixel(onBlack);
+      const white = await pixel(onWhite);
+      assert.ok(black.every((v) => v < 30), `under the highlight the black square stays black: ${black}`);
+      const fill = (await markup(2)).shape.paths.find((p) => p.multiply).fill;
+      // Over white, multiply shows the fill itself, as strong as its opacity makes it.
+      const fillOpacity = (await markup(2)).shape.paths.find((p) => p.multiply).fillOpacity;
+      for (let c = 0; c < 3; c++) near(white[c], 255 - fillOpacity * (255 - fill[c]), 6, `channel ${c} over white`);
+    });
+  });
+}
