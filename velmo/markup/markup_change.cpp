@@ -1,6 +1,5 @@
 #include "velmo/markup/markup_change.h"
 
-#include <algorithm>
 #include <span>
 #include <type_traits>
 
