@@ -41,8 +41,7 @@ const std::vector<std::string_view> kDrafts = {
     R"({"kind":"radius","page":1,"geom":{"t":"poly","pts":[[1000,2000],[1060.5,2040.25]]}})",
 };
 
-// Copies of the table, so that a selection is long enough to be drawn and
-// written in bands.
+// Copies of the table, so that the selection runs to a few hundred markups.
 constexpr std::size_t kCopies = 12;
 const std::size_t kMarkups = kDrafts.size() * kCopies;
 
