@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "velmo/compare/row_bands.h"
 #include "velmo/markup/kind_geometry.h"
 #include "velmo/markup/markup_eq.h"
 #include "velmo/markup/names.h"
@@ -163,13 +162,9 @@ struct Builder {
     moving.reserve(c.ids.size());
     for (std::uint32_t id : c.ids)
       if (const Markup* m = store().find(id); m && m->editable) moving.push_back(m);
-    b.step.edits.resize(moving.size());
+    b.step.edits.reserve(moving.size());
     const std::string now = local_now();
-    // Selecting all and dragging moves thousands; each edit is made from its
-    // own markup alone, so bands of them are made apart.
-    compare::for_row_bands(static_cast<std::uint32_t>(moving.size()), [&](std::uint32_t first, std::uint32_t end) {
-      for (std::uint32_t i = first; i < end; ++i) b.step.edits[i] = moved(*moving[i], c.dx, c.dy, now);
-    });
+    for (const Markup* m : moving) b.step.edits.push_back(moved(*m, c.dx, c.dy, now));
     return b;
   }
 

@@ -138,21 +138,4 @@ JsonOut& JsonOut::raw(std::string_view json) {
   return *this;
 }
 
-JsonOut& JsonOut::raw_array(std::span<const std::string> parts) {
-  separate();
-  std::size_t size = 2;
-  for (const std::string& part : parts) size += part.size() + 1;
-  out_.reserve(out_.size() + size);
-  out_ += '[';
-  bool first = true;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!first) out_ += ',';
-    out_ += part;
-    first = false;
-  }
-  out_ += ']';
-  return *this;
-}
-
 }  // namespace velmo::markup

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +42,6 @@ class JsonOut {
   }
   // A value already written as JSON text.
   JsonOut& raw(std::string_view json);
-  // An array whose elements are already written as JSON text: each part
-  // holds one or more whole elements, separated by commas.
-  JsonOut& raw_array(std::span<const std::string> parts);
 
  private:
   void separate();

@@ -1,11 +1,8 @@
 #include "velmo/markup/markup_change.h"
 
-#include <algorithm>
-#include <atomic>
 #include <span>
 #include <type_traits>
 
-#include "velmo/compare/row_bands.h"
 #include "velmo/markup/markup_json.h"
 #include "velmo/shell/json/write.h"
 
@@ -36,24 +33,6 @@ void cut_steps(MarkupStore& store) {
   if (store.saved && *store.saved > store.cursor) store.saved.reset();
 }
 
-// Where the store holds each markup a step replaces, in the step's order,
-// when the step only replaces: every version present, every id stored, no
-// id named twice (moves and updates of a selection). None otherwise.
-std::optional<std::vector<std::size_t>> replaced_slots(MarkupStore& store, const MarkupStep& step, bool forwards) {
-  std::vector<std::size_t> slots;
-  slots.reserve(step.edits.size());
-  for (const MarkupEdit& edit : step.edits) {
-    const std::optional<Markup>& version = forwards ? edit.after : edit.before;
-    const Markup* stored = version ? store.find(version->id) : nullptr;
-    if (!stored) return std::nullopt;
-    slots.push_back(static_cast<std::size_t>(stored - store.markups.data()));
-  }
-  std::vector<std::size_t> sorted = slots;
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return std::nullopt;
-  return slots;
-}
-
 }  // namespace
 
 MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, Direction direction,
@@ -65,23 +44,19 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
   // The versions put in place stay in the step, which outlives their drawing.
   std::vector<const Markup*> shown;
   shown.reserve(step.edits.size());
-  if (auto slots = replaced_slots(store, step, forwards)) {
-    for (const MarkupEdit& edit : step.edits) shown.push_back(&*(forwards ? edit.after : edit.before));
-    // Each slot is taken by one version alone, so bands of them are filled apart.
-    compare::for_row_bands(static_cast<std::uint32_t>(shown.size()), [&](std::uint32_t first, std::uint32_t end) {
-      for (std::uint32_t i = first; i < end; ++i) store.markups[(*slots)[i]] = *shown[i];
-    });
-  } else {
-    for (const MarkupEdit& edit : step.edits) {
-      const std::optional<Markup>& version = forwards ? edit.after : edit.before;
-      if (version) {
-        shown.push_back(&*version);
-        store.put(*version);
-      } else {
-        store.remove(edit.id);
-        change.removed.push_back(edit.id);
-      }
+  for (const MarkupEdit& edit : step.edits) {
+    const std::optional<Markup>& version = forwards ? edit.after : edit.before;
+    if (!version) {
+      store.remove(edit.id);
+      change.removed.push_back(edit.id);
+      continue;
     }
+    shown.push_back(&*version);
+    // Copied over a stored markup, whose texts and lists keep their room.
+    if (Markup* stored = store.find(version->id))
+      *stored = *version;
+    else
+      store.put(*version);
   }
   change.changed = markup_views(shown, length, area);
   if (step.frames) {
@@ -150,34 +125,16 @@ void write_viewports(JsonOut& out, const std::vector<std::vector<Viewport>>& vie
 
 namespace {
 
-// Bands of a long list are written apart, each into a text of its own, and
-// joined in order: a moved selection of thousands is megabytes of JSON. Views
-// that may be changed are let go as soon as they are written, on the thread
-// that wrote them, instead of one by one after the whole.
+// Views that may be changed are let go as soon as they are written, while
+// they are still in the cache, instead of one by one after the whole.
 template <typename View>
 void write_views(JsonOut& out, std::span<View> views) {
-  const auto count = static_cast<std::uint32_t>(views.size());
-  struct Band {
-    std::uint32_t first = 0;
-    std::string text;
-  };
-  std::vector<Band> bands(compare::band_count(count));
-  std::atomic<std::size_t> taken{0};
-  compare::for_row_bands(count, [&](std::uint32_t first, std::uint32_t end) {
-    Band& band = bands[taken++];
-    band.first = first;
-    band.text.reserve(std::size_t{end - first} * 1280);
-    for (std::uint32_t i = first; i < end; ++i) {
-      if (i > first) band.text += ',';
-      serialize_markup(views[i], band.text);
-      if constexpr (!std::is_const_v<View>) views[i] = MarkupView{};
-    }
-  });
-  std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.first < b.first; });
-  std::vector<std::string> parts;
-  parts.reserve(bands.size());
-  for (Band& band : bands) parts.push_back(std::move(band.text));
-  out.raw_array(parts);
+  out.begin_array();
+  for (View& view : views) {
+    write_markup(out, view);
+    if constexpr (!std::is_const_v<View>) view = MarkupView{};
+  }
+  out.end_array();
 }
 
 template <typename Change>

@@ -21,8 +21,7 @@ struct MarkupView {
 
 MarkupView markup_view(const Markup& markup, LengthUnit length, AreaUnit area);
 
-// The views of many markups, in their order. A long list is drawn on several
-// threads at once: selecting all and moving them redraws thousands.
+// The views of many markups, in their order.
 std::vector<MarkupView> markup_views(std::span<const Markup* const> markups, LengthUnit length, AreaUnit area);
 
 }  // namespace velmo::markup

@@ -41,8 +41,7 @@ const std::vector<std::string_view> kDrafts = {
     R"({"kind":"radius","page":1,"geom":{"t":"poly","pts":[[1000,2000],[1060.5,2040.25]]}})",
 };
 
-// Copies of the table, so that a selection is long enough to be drawn and
-// written in bands.
+// Copies of the table, so that the selection runs to a few hundred markups.
 constexpr std::size_t kCopies = 12;
 const std::size_t kMarkups = kDrafts.size() * kCopies;
 
@@ -110,6 +109,7 @@ TEST(MoveMany, MovedMarkupsAreWhatTheirMovedGeometryDraws) {
     TestDoc doc;
     draw_on_turned_a1_sheet(doc);
     const ordered_json before = doc.state()["markups"];
+    ASSERT_EQ(before.size(), kMarkups);
     const ordered_json moved = doc.ok(move_cmd(all_ids(), dx, dy));
     // The markups state draws every stored markup from its record.
     const ordered_json drawn = doc.state()["markups"];
@@ -140,6 +140,8 @@ TEST(MoveMany, GeometryShiftsByTheOffset) {
   const ordered_json before = doc.state()["markups"];
   const double dx = 12.5, dy = -7.25;
   const ordered_json moved = doc.ok(move_cmd(all_ids(), dx, dy));
+  ASSERT_EQ(before.size(), kMarkups);
+  ASSERT_EQ(moved["changed"].size(), kMarkups);
   const auto shifted = [&](const ordered_json& p) { return ordered_json::array({p[0].get<double>() + dx, p[1].get<double>() + dy}); };
   const auto shifted_rect = [&](const ordered_json& r) {
     return ordered_json::array({r[0].get<double>() + dx, r[1].get<double>() + dy, r[2], r[3]});
@@ -168,6 +170,7 @@ TEST(MoveMany, UndoAndRedoPutBackTheVeryRecords) {
   const ordered_json before = doc.state()["markups"];
   const ordered_json moved = doc.ok(move_cmd(all_ids(), 40.25, 20.5));
   const ordered_json after = doc.state()["markups"];
+  ASSERT_EQ(before.size(), kMarkups);
 
   const ordered_json undone = doc.ok(R"({"kind":"undo"})");
   EXPECT_EQ(testing::text(undone["changed"]), testing::text(before));
@@ -192,6 +195,7 @@ TEST(MoveMany, RepeatedMissingAndShownOnlyIds) {
   draw_on_turned_a1_sheet(doc);
   doc.session().store.markups[2].editable = false;  // id 3
   const ordered_json before = doc.state()["markups"];
+  ASSERT_EQ(before.size(), kMarkups);
   const ordered_json moved = doc.ok(move_cmd("5,3,99999,5,1", 1, 2));
   ASSERT_EQ(moved["changed"].size(), 3u);
   EXPECT_EQ(moved["changed"][0]["id"], 5);
