@@ -4,15 +4,32 @@
 // the panel's edges and nothing to scroll sideways.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession } from './support.mjs';
+import { openDrawingInPage, startPageSession, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const makeFixture = path.join(buildDir, 'make_fixture');
+
+/** An A1 sheet with its boxes away from the origin, an A4 one and a 36 × 24 in one turned a quarter. */
+function writeSet(file) {
+  const pages = [
+    '/MediaBox [100 200 2484 1884]',
+    '/MediaBox [0 0 595 842]',
+    '/MediaBox [0 0 2592 1728] /CropBox [36 36 2556 1692] /Rotate 90',
+  ];
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', ''];
+  const kids = [];
+  for (const box of pages) {
+    const content = '0 g 120 260 300 200 re f';
+    kids.push(`${objects.length + 1} 0 R`);
+    objects.push(`<< /Type /Page /Parent 2 0 R ${box} /Contents ${objects.length + 2} 0 R >>`);
+    objects.push(`<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+  }
+  objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${kids.length} >>`;
+  writePdf(file, objects);
+}
 
 // Each dialog, the panel's accessible name, and a control that shows once it has its content.
 const DIALOGS = [
@@ -31,10 +48,7 @@ describe('page-tool dialogs fit their panel', { skip: !existsSync(velmoTest) && 
   before(async () => {
     session = await startPageSession({
       prefix: 'velmo-dialog-fit-',
-      prepare: (folder) => {
-        const made = spawnSync(makeFixture, ['drawing-set', path.join(folder, 'set.pdf'), '4'], { encoding: 'utf8' });
-        assert.equal(made.status, 0, made.stderr);
-      },
+      prepare: (folder) => writeSet(path.join(folder, 'set.pdf')),
     });
     ({ page, act } = session);
     await openDrawingInPage(page, path.join(session.dir, 'set.pdf'));
