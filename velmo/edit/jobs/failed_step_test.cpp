@@ -5,6 +5,8 @@
 // origin and A4 landscape turned; poppler reads the content back.
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "velmo/doc/doc_test_support.h"
 #include "velmo/edit/jobs/clean_jobs.h"
 #include "velmo/edit/jobs/job_frame.h"
@@ -20,6 +22,14 @@ struct FailedStep {
   std::string (*run)(EngineDoc& d);
   const char* error;
 };
+
+// Each page as "uid rev w×h label", so that a difference reads plainly.
+std::vector<std::string> described(const std::vector<pdf::PageEntry>& pages) {
+  std::vector<std::string> out;
+  for (const pdf::PageEntry& p : pages)
+    out.push_back(fmt::format("uid {} rev {} {}×{} {}", p.uid, p.rev, p.w, p.h, p.label.value_or("-")));
+  return out;
+}
 
 std::string error_of(const std::expected<void, std::string>& done) { return done ? "succeeded" : done.error(); }
 std::string error_of(const EditResult& done) { return done ? "succeeded" : done.error(); }
@@ -74,9 +84,12 @@ TEST(FailedStep, EveryPageKeepsItsSizeAndRevisionAndTheContentComesBack) {
     });
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_NE(outcome->error, "succeeded");
-    if (step.error) EXPECT_EQ(outcome->error, step.error);
+    if (step.error) {
+      EXPECT_EQ(outcome->error, step.error);
+    }
     ASSERT_EQ(outcome->before.size(), 4u);
-    EXPECT_EQ(outcome->after, outcome->before);  // uid, size, label and revision of every page
+    EXPECT_EQ(described(outcome->after), described(outcome->before));
+    EXPECT_EQ(outcome->after, outcome->before);
     EXPECT_EQ(outcome->saved_after, outcome->saved_before);
     EXPECT_EQ(outcome->undo, 0u);
   }
