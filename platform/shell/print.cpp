@@ -4,7 +4,8 @@
 // "shell:print-finished" ({"error": null} or {"error": text}). A job that
 // neither finishes nor fails within two minutes of the dialog's Print is
 // reported as "printing timed out". A cancelled dialog reports nothing. The
-// dialog starts on the orientation the page asked for.
+// dialog starts on the orientation the page asked for; either orientation,
+// asked for or picked in the dialog, prints the page's content.
 //
 // Test builds may name a PDF file every print goes to: the dialog then opens
 // on "Print to File" with that file and answers itself once that printer is
@@ -30,6 +31,7 @@ struct PrintWatch {
   WindowShell* shell = nullptr;
   GObjectPtr<WebKitPrintOperation> operation;
   std::optional<std::string> to_file;
+  bool landscape_by_hand = false;
   GtkPrintUnixDialog* dialog = nullptr;  // owned by WebKit while it is shown
   gulong finished_handler = 0, failed_handler = 0, response_handler = 0;
   guint poll_source = 0, limit_source = 0;
@@ -60,21 +62,45 @@ GObjectPtr<GtkPrintSettings> file_print_settings(const std::string& path) {
   return settings;
 }
 
-// Landscape paper as the default paper turned on its side. WebKit prints a
-// frame onto a page set to the landscape orientation as a blank page, so the
-// paper itself is made wide and the orientation stays portrait.
-GObjectPtr<GtkPageSetup> landscape_page_setup() {
+// WebKit prints a frame onto a page set to a landscape orientation as a blank
+// page. Landscape is therefore always printed as paper of the turned size with
+// the orientation left portrait: the page's content lies the same way on it.
+GObjectPtr<GtkPageSetup> portrait_page_setup(double width_mm, double height_mm, const std::string& name,
+                                             const std::string& shown) {
   auto setup = adopt(gtk_page_setup_new());
-  GtkPaperSize* paper = gtk_paper_size_new(nullptr);
-  double w = gtk_paper_size_get_width(paper, GTK_UNIT_MM), h = gtk_paper_size_get_height(paper, GTK_UNIT_MM);
-  std::string name = std::string(gtk_paper_size_get_name(paper)) + "_wide";
-  std::string shown = std::string(gtk_paper_size_get_display_name(paper)) + " (landscape)";
-  GtkPaperSize* wide = gtk_paper_size_new_custom(name.c_str(), shown.c_str(), std::max(w, h), std::min(w, h), GTK_UNIT_MM);
-  gtk_page_setup_set_paper_size_and_default_margins(setup.get(), wide);
+  GtkPaperSize* paper = gtk_paper_size_new_custom(name.c_str(), shown.c_str(), width_mm, height_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_paper_size_and_default_margins(setup.get(), paper);
   gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
-  gtk_paper_size_free(wide);
   gtk_paper_size_free(paper);
   return setup;
+}
+
+// Landscape paper, as the page asks for it: the default paper on its side.
+GObjectPtr<GtkPageSetup> landscape_page_setup() {
+  GtkPaperSize* paper = gtk_paper_size_new(nullptr);
+  double w = gtk_paper_size_get_width(paper, GTK_UNIT_MM), h = gtk_paper_size_get_height(paper, GTK_UNIT_MM);
+  auto setup = portrait_page_setup(std::max(w, h), std::min(w, h), std::string(gtk_paper_size_get_name(paper)) + "_wide",
+                                   std::string(gtk_paper_size_get_display_name(paper)) + " (landscape)");
+  gtk_paper_size_free(paper);
+  return setup;
+}
+
+bool is_landscape(GtkPageOrientation orientation) {
+  return orientation == GTK_PAGE_ORIENTATION_LANDSCAPE || orientation == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE;
+}
+
+// A landscape orientation chosen in the dialog becomes the chosen paper
+// turned, in portrait, before WebKit reads the dialog's page setup (it does
+// once the dialog has answered).
+void turn_landscape_choice(GtkPrintUnixDialog* dialog) {
+  GtkPageSetup* chosen = gtk_print_unix_dialog_get_page_setup(dialog);
+  if (!chosen || !is_landscape(gtk_page_setup_get_orientation(chosen))) return;
+  GtkPaperSize* paper = gtk_page_setup_get_paper_size(chosen);
+  if (!paper) return;
+  const double w = gtk_paper_size_get_width(paper, GTK_UNIT_MM), h = gtk_paper_size_get_height(paper, GTK_UNIT_MM);
+  auto turned = portrait_page_setup(h, w, std::string(gtk_paper_size_get_name(paper)) + "_turned",
+                                    std::string(gtk_paper_size_get_display_name(paper)) + " (landscape)");
+  gtk_print_unix_dialog_set_page_setup(dialog, turned.get());
 }
 
 GtkPrintUnixDialog* shown_print_dialog() {
@@ -89,6 +115,7 @@ GtkPrintUnixDialog* shown_print_dialog() {
 
 void on_dialog_response(GtkDialog*, gint response, gpointer data) {
   auto* watch = static_cast<PrintWatch*>(data);
+  if (response == GTK_RESPONSE_OK) turn_landscape_choice(watch->dialog);
   g_signal_handler_disconnect(watch->dialog, watch->response_handler);
   watch->response_handler = 0;
   watch->dialog = nullptr;
@@ -102,6 +129,14 @@ void on_dialog_response(GtkDialog*, gint response, gpointer data) {
     report(watch, "printing timed out");
     return G_SOURCE_REMOVE;
   }, watch);
+}
+
+// What the dialog's orientation choice does when Landscape is picked.
+void choose_landscape(GtkPrintUnixDialog* dialog) {
+  GtkPageSetup* shown = gtk_print_unix_dialog_get_page_setup(dialog);
+  auto chosen = adopt(shown ? gtk_page_setup_copy(shown) : gtk_page_setup_new());
+  gtk_page_setup_set_orientation(chosen.get(), GTK_PAGE_ORIENTATION_LANDSCAPE);
+  gtk_print_unix_dialog_set_page_setup(dialog, chosen.get());
 }
 
 // Runs inside the dialog's own loop: finds the dialog WebKit shows, follows
@@ -120,13 +155,15 @@ gboolean poll_for_dialog(gpointer data) {
   GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(watch->dialog);
   if (!printer || !gtk_printer_is_virtual(printer)) return G_SOURCE_CONTINUE;
   watch->poll_source = 0;
+  if (watch->landscape_by_hand) choose_landscape(watch->dialog);
   gtk_dialog_response(GTK_DIALOG(watch->dialog), GTK_RESPONSE_OK);
   return G_SOURCE_REMOVE;
 }
 
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
   auto& shell = *static_cast<WindowShell*>(self);
-  auto* watch = new PrintWatch{&shell, share(operation), shell.context().test_print_to};
+  auto* watch = new PrintWatch{&shell, share(operation), shell.context().test_print_to,
+                               shell.context().test_print_landscape_by_hand};
   if (watch->to_file) webkit_print_operation_set_print_settings(operation, file_print_settings(*watch->to_file).get());
   if (shell.print_landscape()) webkit_print_operation_set_page_setup(operation, landscape_page_setup().get());
   watch->finished_handler = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {

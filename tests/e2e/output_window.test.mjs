@@ -72,7 +72,7 @@ function colouredShare(shot, [fx0, fy0, fx1, fy1]) {
  * dialog into `name`/sheet.pdf (the folder made first unless `makeFolder` is
  * false); answers the probe's report and the PDF's path.
  */
-async function printInWindow(name, list, makeFolder = true) {
+async function printInWindow(name, list, makeFolder = true, env = {}) {
   const file = path.join(dir, 'Tower.pdf');
   writeSet(file);
   const printed = path.join(dir, name, 'sheet.pdf');
@@ -80,7 +80,7 @@ async function printInWindow(name, list, makeFolder = true) {
   const probe = probeSource('print', { '@LIST@': list });
   const { child, log } = await startWindow({
     display, dir, children, args: [file], probe, probeFile: `${name}.js`, log: `${name}.log`, config: `config-${name}`,
-    env: { VELMO_TEST_PRINT_TO: printed }, waitForWindow: false,
+    env: { VELMO_TEST_PRINT_TO: printed, ...env }, waitForWindow: false,
   });
   const shown = await reported(log, 'probe-printed', 90_000);
   await stopChild(child);
@@ -125,6 +125,22 @@ test('in the real window: landscape sheets print on landscape paper, one sheet a
     const page = parsePpm(execFileSync('pdftoppm', ['-r', '30', '-f', String(n), '-l', String(n), '-singlefile', printed], { maxBuffer: 64 << 20 }));
     assert.ok(darkShare(page, [0.2, 0.66, 0.8, 0.72]) > 0.9, `the black bar of printed page ${n}`);
   }
+});
+
+test('in the real window: Landscape picked in the dialog by hand prints the sheet turned onto landscape paper', { skip: skip ?? false }, async () => {
+  const { shown, printed } = await printInWindow('by-hand', '2', true, { VELMO_TEST_PRINT_LANDSCAPE_BY_HAND: '1' });
+  assert.deepEqual(shown.outcome, { error: null });
+  const info = execFileSync('pdfinfo', [printed], { encoding: 'utf8' });
+  assert.match(info, /Pages:\s+1\n/);
+  const [w, h] = pageSize(printed).split(' x ').map(Number);
+  assert.ok(w > h, `landscape paper (${w} x ${h})`);
+  execFileSync('pdftoppm', ['-r', '40', '-png', '-singlefile', printed, path.join(buildDir, 'window-printed-by-hand')]);
+  const page = parsePpm(execFileSync('pdftoppm', ['-r', '40', '-singlefile', printed], { maxBuffer: 64 << 20 }));
+  // The A4 sheet stands upright in the middle of the wide paper: its bar lies
+  // across the middle third, 64 % to 73 % down, and the paper beside it is white.
+  assert.ok(darkShare(page, [0.35, 0.66, 0.65, 0.71]) > 0.9, 'the black bar is printed');
+  assert.ok(darkShare(page, [0.02, 0.1, 0.18, 0.9]) < 0.02, 'left of the sheet the paper is white');
+  assert.ok(darkShare(page, [0.82, 0.1, 0.98, 0.9]) < 0.02, 'right of the sheet the paper is white');
 });
 
 test('in the real window: a print the system cannot write is reported to the user', { skip: skip ?? false }, async () => {

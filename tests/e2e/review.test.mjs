@@ -228,6 +228,13 @@ describe('markups list and review panel against the real back end', { skip: !exi
     assert.equal(await width.inputValue(), before.width.toFixed(2));
     const history = async () => (await state()).history;
     const steps = (await history()).length;
+    // The field takes a new stored width on the render after the store's, so
+    // it is read once it has caught up.
+    const widthShows = (text) =>
+      page.waitForFunction(
+        (text) => document.querySelector('[data-testid="appearance"] input[aria-label="Line width"]')?.value === text,
+        text,
+      );
 
     // Not a number: the shown value comes back and nothing is sent.
     await width.fill('thick');
@@ -239,6 +246,7 @@ describe('markups list and review panel against the real back end', { skip: !exi
     await width.fill('80');
     await width.press('Enter');
     await page.waitForFunction(() => window.__velmo.getState().docs[0].markups[0].style.width === 50);
+    await widthShows('50.00');
     assert.equal(await width.inputValue(), '50.00');
     assert.equal((await history()).at(-1), 'Change style');
 
@@ -272,6 +280,7 @@ describe('markups list and review panel against the real back end', { skip: !exi
     await act(() => window.__velmo.actions.undo());
     const back = (await state()).markups[0].style;
     assert.deepEqual([back.width, back.color], [before.width, before.color]);
+    await widthShows(before.width.toFixed(2));
     assert.equal(await width.inputValue(), before.width.toFixed(2));
   });
 

@@ -1,6 +1,7 @@
 #include "velmo/pdf/history.h"
 
 #include <cmath>
+#include <utility>
 
 #include "velmo/pdf/engine_doc.h"
 
@@ -37,6 +38,17 @@ std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::si
   for (const PageEntry& page : doc.pages) uids.push_back(page.uid);
   refresh_page_sizes(doc, uids);
   return *before;
+}
+
+std::expected<void, std::string> roll_back_failed_step(EngineDoc& doc, std::size_t index,
+                                                       std::vector<PageEntry> pages_before) {
+  std::vector<PageEntry> pages_after = std::exchange(doc.pages, pages_before);
+  if (auto restored = restore_snapshot(doc, index); !restored) {
+    doc.pages = std::move(pages_after);
+    return std::unexpected(restored.error());
+  }
+  doc.pages = std::move(pages_before);
+  return {};
 }
 
 void history_page_refs(EngineDoc& doc) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "velmo/pdf/doc_history.h"
+#include "velmo/pdf/page_entry.h"
 #include "velmo/pdf/pdfium/pdfium_api.h"
 
 namespace velmo::pdf {
@@ -25,6 +26,14 @@ std::expected<std::size_t, std::string> take_snapshot(EngineDoc& doc);
 // snapshot of the state just before, so that restoring that undoes this.
 // On failure the document's content stays as it was.
 std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::size_t index);
+
+// Takes back a step that failed part-way: snapshot `index`, taken just before
+// the step, goes back in place of the document and the pages get back the
+// entries they had then (`pages_before`). Their content is again what it was,
+// so their revisions, which key every picture made of them, stay as they were.
+// On failure the document and its page list stay as the step left them.
+std::expected<void, std::string> roll_back_failed_step(EngineDoc& doc, std::size_t index,
+                                                       std::vector<PageEntry> pages_before);
 
 // Releases the snapshots that neither the history nor a text edit in
 // progress can reach any more.

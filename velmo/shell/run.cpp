@@ -193,6 +193,7 @@ int run(std::string_view identifier, int argc, char** argv) {
   if (is_test_identifier(identifier)) {
     auto print_to = process_env("VELMO_TEST_PRINT_TO");
     if (print_to && !print_to->empty()) ctx.app.test_print_to = *print_to;
+    ctx.app.test_print_landscape_by_hand = process_env("VELMO_TEST_PRINT_LANDSCAPE_BY_HAND").value_or("") == "1";
   }
 
   // The test host serves the page to a browser; it needs no display or web view.

@@ -99,6 +99,9 @@ struct AppContext {
   // Test builds only: a PDF file every print of the page goes to, through the
   // print dialog answered by itself.
   std::optional<std::string> test_print_to;
+  // Test builds only, with test_print_to: the self-answering dialog is first
+  // turned to landscape, as a user choosing Landscape in it does.
+  bool test_print_landscape_by_hand = false;
 };
 
 // The running shell, as the app's set-up step and commands see it.

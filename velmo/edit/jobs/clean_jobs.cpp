@@ -78,9 +78,10 @@ EditResult shrink_images_job(DocLookup found, const Shrink& shrink) {
   if (auto detached = doc::detach_markup_annots(doc); !detached) return fail(detached.error());
   auto snapshot = pdf::take_snapshot(doc);
   if (!snapshot) return fail(snapshot.error());
+  std::vector<pdf::PageEntry> pages_before = doc.pages;
   auto count = doc::shrink_document_images(doc, shrink.dpi, shrink.quality);
   if (!count) {
-    (void)pdf::restore_snapshot(doc, *snapshot);
+    (void)pdf::roll_back_failed_step(doc, *snapshot, std::move(pages_before));
     pdf::history_page_refs(doc);
     return fail(count.error());
   }

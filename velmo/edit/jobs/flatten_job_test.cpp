@@ -63,6 +63,36 @@ std::string sheets_with_annotations() {
   return pdf_from_objects(o);
 }
 
+// Three sheets, each with a square from another program: blue outline, red
+// interior colour and its own appearance filled red. Objects: 1 catalog,
+// 2 pages, 3/4 A4 page and content, 5/6 A1 page (boxes away from the origin)
+// and content, 7/8 36 × 24 in page turned a quarter and content, then each
+// square and its appearance.
+std::string sheets_with_filled_squares() {
+  std::vector<std::string> o(14);
+  auto at = [&](int number) -> std::string& { return o[number - 1]; };
+  at(1) = "<< /Type /Catalog /Pages 2 0 R >>";
+  at(2) = "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>";
+  at(3) = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 4 0 R /Annots [9 0 R] >>";
+  at(4) = stream_object("", "0 g 20 20 10 10 re f");
+  at(5) = "<< /Type /Page /Parent 2 0 R /MediaBox [100 200 2483.94 1883.78] /Contents 6 0 R /Annots [11 0 R] >>";
+  at(6) = stream_object("", "0 g 120 220 10 10 re f");
+  at(7) = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Rotate 90 /Contents 8 0 R /Annots [13 0 R] >>";
+  at(8) = stream_object("", "0 g 20 20 10 10 re f");
+  const auto square = [](const char* rect, int form) {
+    return fmt::format("<< /Type /Annot /Subtype /Square /Rect [{}] /F 4 /C [0 0 1] /IC [1 0 0] "
+                       "/BS << /W 2 >> /T (Other App) /AP << /N {} 0 R >> >>",
+                       rect, form);
+  };
+  at(9) = square("300 400 500 600", 10);
+  at(10) = red_square_form(200);
+  at(11) = square("300 400 500 600", 12);
+  at(12) = red_square_form(200);
+  at(13) = square("200 300 400 500", 14);
+  at(14) = red_square_form(200);
+  return pdf_from_objects(o);
+}
+
 // A page of the file rendered by poppler at 72 dpi: one pixel a point.
 struct Rendered {
   int width = 0, height = 0;
@@ -148,6 +178,68 @@ TEST(Flatten, MarkupsStampsAndFieldsBecomePageContentWhereTheyWereAndLinksStay) 
   EXPECT_TRUE(turned.red_near(400, 200));
   EXPECT_FALSE(turned.red_near(300, 1228));
   EXPECT_NEAR(static_cast<double>(turned.red_pixels()), 800.0, 300.0);
+}
+
+// Where each sheet shows its square, in pixels at 72 dpi from the top left:
+// the A4 one from (300, 242); the A1 one less the media box's corner, from
+// (200, 1284); the turned one at page (y, x), from (300, 200).
+struct SquareOnSheet {
+  int page;
+  int left, top;
+};
+constexpr SquareOnSheet kFilledSquares[] = {{1, 300, 242}, {2, 200, 1284}, {3, 300, 200}};
+
+// The share of red pixels in the inner part of a square 200 points wide.
+double red_inside(const Rendered& r, const SquareOnSheet& s) {
+  std::size_t red = 0, all = 0;
+  for (int y = s.top + 30; y < s.top + 170; y += 2)
+    for (int x = s.left + 30; x < s.left + 170; x += 2) {
+      ++all;
+      red += r.red(x, y);
+    }
+  return static_cast<double>(red) / static_cast<double>(all);
+}
+
+TEST(Flatten, SquaresFilledByAnotherProgramStayFilledAfterFlattenAndAfterSave) {
+  struct Case {
+    const char* name;
+    bool flatten;
+  };
+  for (const Case& c : {Case{"flatten", true}, Case{"save", false}}) {
+    SCOPED_TRACE(c.name);
+    CleanDrawing d(std::string("filled-squares-") + c.name, sheets_with_filled_squares());
+    {
+      std::lock_guard lock(d.sessions.lock);
+      const auto& markups = d.session().store.markups;
+      ASSERT_EQ(markups.size(), 3u);
+      for (const auto& m : markups) {
+        EXPECT_EQ(m.kind, markup::MarkupKind::rect);
+        EXPECT_EQ(m.style.fill, (markup::Rgb{255, 0, 0}));
+      }
+    }
+    for (const SquareOnSheet& s : kFilledSquares) EXPECT_GT(red_inside(render_page(d.path, s.page), s), 0.95);
+    // A markup of the app's own on the first sheet, so that the save writes the markups.
+    d.add_rect(0, 60, 600, 100, 100);
+    if (c.flatten) {
+      EXPECT_EQ(d.ok(R"({"kind":"flatten"})"), "Flatten");
+      EXPECT_EQ(d.markup_count(), 0u);
+    }
+    d.save();
+    if (c.flatten) EXPECT_EQ(annot_subtypes(d.path), (std::vector<std::multiset<int>>{{}, {}, {}}));
+    for (const SquareOnSheet& s : kFilledSquares) {
+      SCOPED_TRACE(s.page);
+      const Rendered page = render_page(d.path, s.page);
+      EXPECT_GT(red_inside(page, s), 0.95);
+      // The outline stays blue along the top edge, the fill does not spill past it.
+      bool blue_edge = false;
+      for (int y = s.top - 2; y <= s.top + 3; ++y) {
+        const auto [r, g, b] = page.at(s.left + 100, y);
+        blue_edge = blue_edge || (b > 150 && r < 120 && g < 120);
+      }
+      EXPECT_TRUE(blue_edge);
+      EXPECT_FALSE(page.red_near(s.left + 100, s.top - 12, 2));
+    }
+  }
 }
 
 TEST(Flatten, UndoBringsTheAnnotationsAndMarkupsBackAndRedoFlattensAgain) {

@@ -18,10 +18,11 @@ std::expected<void, std::string> apply_op_with_history(EngineDoc& doc, const std
 std::expected<void, std::string> apply_op_with_snapshot(EngineDoc& doc, const std::string& label, DocOp op) {
   auto snapshot = pdf::take_snapshot(doc);
   if (!snapshot) return std::unexpected(snapshot.error());
+  std::vector<pdf::PageEntry> pages_before = doc.pages;
   auto applied = doc::apply_doc_op(doc, op);
   if (!applied) {
-    // Whatever the restore says, the operation's own error is the answer.
-    (void)pdf::restore_snapshot(doc, *snapshot);
+    // Whatever the roll-back says, the operation's own error is the answer.
+    (void)pdf::roll_back_failed_step(doc, *snapshot, std::move(pages_before));
     pdf::history_page_refs(doc);
     return std::unexpected(applied.error());
   }

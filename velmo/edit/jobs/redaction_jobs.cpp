@@ -155,10 +155,11 @@ EditResult apply_redactions_job(DocLookup found, std::shared_ptr<const pdf::Reda
   const std::uint32_t rev = doc.revision;
   auto snapshot = pdf::take_snapshot(doc);
   if (!snapshot) return fail(snapshot.error());
+  std::vector<pdf::PageEntry> pages_before = doc.pages;
   std::optional<pdf::RedactionState> earlier = doc::redact::take_redaction_state(doc);
   DocOp redo{op::ApplyRedactions{std::move(texts), color, clean}};
   if (auto applied = doc::apply_doc_op(doc, redo); !applied) {
-    (void)pdf::restore_snapshot(doc, *snapshot);
+    (void)pdf::roll_back_failed_step(doc, *snapshot, std::move(pages_before));
     doc::redact::set_redaction_state(doc, std::move(earlier));
     pdf::history_page_refs(doc);
     return fail(applied.error());
