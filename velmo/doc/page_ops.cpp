@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "velmo/doc/graveyard.h"
+#include "velmo/doc/page_tree.h"
 #include "velmo/doc/pages.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
@@ -32,6 +33,18 @@ std::expected<void, std::string> import_page(const pdfium::Pdfium& pdf, FPDF_DOC
 // Above this many pages to move, one call moving all pages is quicker than
 // moving them one by one.
 constexpr std::size_t kFewMoves = 256;
+
+// PDFium takes a page out of the tree or puts one in by walking the kids from
+// the first, about as many steps as the page's index on a flat tree. Past
+// this many steps for the whole reorder, writing the tree anew is quicker.
+constexpr std::size_t kMoveStepBudget = 400'000;
+
+// The steps PDFium walks on a flat tree: one call moving every page takes
+// each out from the last down, so about n²/2; moving pages one by one walks
+// to each page and to its place, about n for each.
+std::size_t flat_tree_steps(std::size_t pages, std::size_t to_move) {
+  return to_move > kFewMoves ? pages * pages / 2 : to_move * pages;
+}
 
 // Marks one longest strictly rising run (not necessarily contiguous) of
 // `values`: those positions can stay where they are.
@@ -109,6 +122,12 @@ OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
   const std::size_t to_move = static_cast<std::size_t>(std::count(stays.begin(), stays.end(), false));
   if (to_move == 0) return DocOp{op::Reorder{std::move(before)}};
   forget_loaded_pages(doc);
+  // A text edit in progress holds pages of the open document: it keeps it.
+  if (flat_tree_steps(doc.pages.size(), to_move) > kMoveStepBudget && !doc.text_edit) {
+    // Should the rewrite fail, the document is as it was and the moves below
+    // still get there, only slower.
+    if (rewrite_page_order(doc, indexes)) return DocOp{op::Reorder{std::move(before)}};
+  }
   if (to_move > kFewMoves) {
     // Every page, in the new order, moved to the front in one call: PDFium
     // checks the whole list before it moves anything.

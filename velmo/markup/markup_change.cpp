@@ -38,8 +38,20 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
   const bool forwards = direction == Direction::forwards;
   MarkupStore& store = session.store;
   MarkupChange change;
-  change.changed.reserve(step.edits.size());
-  for (const MarkupEdit& edit : step.edits) {
+  change.changed.reserve(step.moves.size() + step.edits.size());
+  std::size_t next_move = 0;
+  const auto move_up_to = [&](std::size_t edit_index) {
+    for (; next_move < step.moves.size() && step.moves[next_move].edits_before <= edit_index; ++next_move) {
+      const PageMove& move = step.moves[next_move];
+      Markup* m = store.find(move.id);
+      if (!m) continue;
+      m->page = forwards ? move.after : move.before;
+      change.changed.push_back(markup_view(*m, length, area));
+    }
+  };
+  for (std::size_t i = 0; i < step.edits.size(); ++i) {
+    move_up_to(i);
+    const MarkupEdit& edit = step.edits[i];
     const std::optional<Markup>& version = forwards ? edit.after : edit.before;
     if (version) {
       change.changed.push_back(markup_view(*version, length, area));
@@ -49,6 +61,7 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
       change.removed.push_back(edit.id);
     }
   }
+  move_up_to(step.edits.size());
   if (step.frames) {
     set_frames(session, forwards ? *step.frames->second : *step.frames->first);
     change.viewports = store.viewports;
