@@ -96,8 +96,10 @@ const std::map<std::string, std::size_t>& sheet_numbers() {
   return numbers;
 }
 
+// Each save and reading back may move a markup's numbers by 0.001 pt; the
+// set is saved six times.
 void expect_near(const std::array<double, 4>& a, const std::array<double, 4>& b) {
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-3) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 0.01) << i;
 }
 
 // The set as one drawing with a markup on every 150th sheet.
@@ -108,7 +110,8 @@ struct SheetSet : EditTestDrawing {
   SheetSet() : EditTestDrawing("reorder-sheet-set", sheet_set_pdf()) {
     for (std::size_t i = 0; i < kSheets; i += 150) {
       const ordered_json added = add_rect(i, 40, 60, 200, 120);
-      ASSERT_FALSE(added.is_null());
+      EXPECT_FALSE(added.is_null());
+      if (added.is_null()) continue;
       drawn_on.emplace(added["nm"].get<std::string>(), sheet_of(i).label);
     }
   }
@@ -158,7 +161,6 @@ struct SheetSet : EditTestDrawing {
     for (const markup::Markup& m : s.store.markups) {
       ASSERT_LT(m.page, now.size());
       EXPECT_EQ(now[m.page].label, drawn_on.at(m.nm)) << m.nm;
-      // Read back from a saved file, numbers may differ in their last bits.
       const markup::PageBox frame = s.store.page_boxes.at(m.page);
       const auto& crop = sheet_of(order[m.page]).boxes.crop;
       expect_near({frame.x0, frame.y0, frame.x1, frame.y1}, crop);
