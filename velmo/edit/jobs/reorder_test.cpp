@@ -11,8 +11,10 @@
 #include <random>
 
 #include <fmt/format.h>
+#include <qpdf/QPDF.hh>
 
 #include "velmo/doc/doc_test_support.h"
+#include "velmo/doc/page_tree.h"
 #include "velmo/doc/pages.h"
 #include "velmo/edit/jobs/clean_test_drawing.h"
 
@@ -188,10 +190,32 @@ struct SheetSet : EditTestDrawing {
   }
 };
 
+// Most kids of any node of the saved file's page tree.
+std::size_t widest_page_node(const fs::path& file) {
+  QPDF qpdf;
+  qpdf.processFile(file.string().c_str());
+  std::size_t widest = 0;
+  std::vector<QPDFObjectHandle> nodes{qpdf.getRoot().getKey("/Pages")};
+  while (!nodes.empty()) {
+    QPDFObjectHandle node = nodes.back();
+    nodes.pop_back();
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) continue;
+    widest = std::max(widest, static_cast<std::size_t>(kids.getArrayNItems()));
+    for (int k = 0; k < kids.getArrayNItems(); ++k)
+      if (kids.getArrayItem(k).getKey("/Type").isNameAndEquals("/Pages")) nodes.push_back(kids.getArrayItem(k));
+  }
+  return widest;
+}
+
 struct OrderCase {
   const char* name;
   // The new order of the current positions 0 .. n-1.
   std::vector<std::size_t> (*positions)();
+  // Moving most sheets writes the tree anew with small nodes; moving none
+  // keeps the nodes the file had, 100 sheets each. 0: not looked at, as
+  // moving a few pages leaves nodes as PDFium's moves do.
+  std::size_t widest_node;
 };
 
 std::vector<std::size_t> identity_positions() {
@@ -201,38 +225,43 @@ std::vector<std::size_t> identity_positions() {
 }
 
 const OrderCase kOrders[] = {
-    {"identity", identity_positions},
+    {"identity", identity_positions, kPerNode},
     {"reverse",
      [] {
        auto p = identity_positions();
        std::reverse(p.begin(), p.end());
        return p;
-     }},
+     },
+     doc::kPageTreeFanOut},
     {"rotate by one",
      [] {
        auto p = identity_positions();
        std::rotate(p.begin(), p.begin() + 1, p.end());
        return p;
-     }},
+     },
+     0},
     {"swap first and last",
      [] {
        auto p = identity_positions();
        std::swap(p.front(), p.back());
        return p;
-     }},
+     },
+     0},
     {"random with a fixed seed",
      [] {
        auto p = identity_positions();
        std::mt19937 shuffle(20261216);
        std::shuffle(p.begin(), p.end(), shuffle);
        return p;
-     }},
+     },
+     doc::kPageTreeFanOut},
     {"a block of 100 to the end",
      [] {
        auto p = identity_positions();
        std::rotate(p.begin() + 1000, p.begin() + 1100, p.end());
        return p;
-     }},
+     },
+     0},
 };
 
 TEST(Reorder, EverySheetOfAThreeThousandSheetSetKeepsItsUidBoxesLabelAndMarkupsThroughEditUndoRedoAndSave) {
@@ -259,6 +288,7 @@ TEST(Reorder, EverySheetOfAThreeThousandSheetSetKeepsItsUidBoxesLabelAndMarkupsT
     set.expect_pages(sheets_after, uids_after);
 
     set.expect_saved(sheets_after);
+    if (c.widest_node) EXPECT_EQ(widest_page_node(set.path), c.widest_node);
     set.open();
     EXPECT_EQ(set.sheet_order(), sheets_after);
     set.expect_pages(sheets_after, set.uids());
