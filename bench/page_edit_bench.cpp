@@ -108,15 +108,54 @@ long resident_kib() {
 
 const auto never_blank = [](int) { return false; };
 
+
+void redo(pdf::DocId doc) {
+  on_doc(doc, [](EngineDoc& d) { return edit::travel_doc_history(d, edit::TravelDirection::redo); });
+}
+
+void reverse_order(pdf::DocId doc) {
+  on_doc(doc, [](EngineDoc& d) {
+    auto order = uids_of(d);
+    std::reverse(order.begin(), order.end());
+    return edit::reorder_job(edit::DocLookup(&d), order);
+  });
+}
+
 void Reorder3000(benchmark::State& state) {
   const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  // Every page moves: the order reversed.
+  for (auto _ : state) reverse_order(doc);
+  pdf::close_doc(engine(), doc);
+}
+
+// Undoing and redoing a reorder that moved every page: two steps each time.
+void UndoReverse3000(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  reverse_order(doc);
   for (auto _ : state) {
-    // Every page moves: the order reversed.
-    on_doc(doc, [](EngineDoc& d) {
-      auto order = uids_of(d);
-      std::reverse(order.begin(), order.end());
-      return edit::reorder_job(edit::DocLookup(&d), order);
-    });
+    undo(doc);
+    redo(doc);
+  }
+  pdf::close_doc(engine(), doc);
+}
+
+// 200 reorders of every page kept for undo, then 200 undo and redo steps;
+// the counters show resident memory at each stage.
+void MemoryReorder200Steps3000(benchmark::State& state) {
+  const pdf::DocId doc = open_sheets("a4-3000.pdf", 3000, 595, 842, never_blank);
+  for (auto _ : state) {
+    reverse_order(doc);
+    const long start = resident_kib();
+    for (int i = 1; i < 200; ++i) reverse_order(doc);
+    const long after_steps = resident_kib();
+    for (int i = 0; i < 100; ++i) {
+      undo(doc);
+      redo(doc);
+    }
+    const long after_travel = resident_kib();
+    state.counters["start_kib"] = static_cast<double>(start);
+    state.counters["after_200_steps_kib"] = static_cast<double>(after_steps);
+    state.counters["after_undo_redo_kib"] = static_cast<double>(after_travel);
   }
   pdf::close_doc(engine(), doc);
 }
@@ -200,6 +239,8 @@ void Memory200Steps(benchmark::State& state) {
 }
 
 BENCHMARK(Reorder3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoReverse3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryReorder200Steps3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(MoveTenPages3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Undo3000)->Unit(benchmark::kMillisecond);

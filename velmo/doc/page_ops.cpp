@@ -2,10 +2,12 @@
 // pages are copied into the graveyard before they go, so that restoring them
 // brings back the very same pages.
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "velmo/doc/graveyard.h"
+#include "velmo/doc/page_tree.h"
 #include "velmo/doc/pages.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
@@ -32,6 +34,31 @@ std::expected<void, std::string> import_page(const pdfium::Pdfium& pdf, FPDF_DOC
 // Above this many pages to move, one call moving all pages is quicker than
 // moving them one by one.
 constexpr std::size_t kFewMoves = 256;
+
+// PDFium takes a page out of the tree or puts one in by walking the kids from
+// the first, about as many steps as the page's index on a flat tree: one call
+// moving every page takes each out from the last down, about n²/2 steps;
+// moving pages one by one walks to each page and to its place, about n each.
+std::size_t flat_tree_steps(std::size_t pages, std::size_t to_move) {
+  return to_move > kFewMoves ? pages * pages / 2 : to_move * pages;
+}
+
+// Rough costs, measured on 3,000-page sets: a step of that walk, and a page
+// and a byte of the document saved, rewritten and loaded again.
+constexpr double kNsPerWalkStep = 80;
+constexpr double kNsPerRewrittenPage = 35'000;
+constexpr double kNsPerRewrittenByte = 5;
+
+// Whether writing the page tree anew beats PDFium's moves. The file's size
+// stands for the document's: the rewrite copies every stream.
+bool rewrite_is_quicker(const EngineDoc& doc, std::size_t to_move) {
+  std::error_code unknown;
+  const std::uintmax_t bytes = std::filesystem::file_size(doc.path, unknown);
+  const double walk = static_cast<double>(flat_tree_steps(doc.pages.size(), to_move)) * kNsPerWalkStep;
+  const double rewrite = static_cast<double>(doc.pages.size()) * kNsPerRewrittenPage +
+                         (unknown ? 0.0 : static_cast<double>(bytes)) * kNsPerRewrittenByte;
+  return walk > rewrite;
+}
 
 // Marks one longest strictly rising run (not necessarily contiguous) of
 // `values`: those positions can stay where they are.
@@ -109,6 +136,12 @@ OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
   const std::size_t to_move = static_cast<std::size_t>(std::count(stays.begin(), stays.end(), false));
   if (to_move == 0) return DocOp{op::Reorder{std::move(before)}};
   forget_loaded_pages(doc);
+  // A text edit in progress holds pages of the open document: it keeps it.
+  if (!doc.text_edit && rewrite_is_quicker(doc, to_move)) {
+    // Should the rewrite fail, the document is as it was and the moves below
+    // still get there, only slower.
+    if (rewrite_page_order(doc, indexes)) return DocOp{op::Reorder{std::move(before)}};
+  }
   if (to_move > kFewMoves) {
     // Every page, in the new order, moved to the front in one call: PDFium
     // checks the whole list before it moves anything.

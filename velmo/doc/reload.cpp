@@ -12,19 +12,23 @@ std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std:
   if (!loaded) return std::unexpected(loaded.error().text);
   if (doc.pdf->FPDF_GetPageCount(loaded->get()) != static_cast<int>(doc.pages.size()))
     return std::unexpected(std::string(kLostPages));
-  // Everything that belongs to the old document goes before it.
-  doc.fonts.clear();
-  doc.rendered_page.clear();
-  doc.form.reset();
-  doc.document = std::move(*loaded);
-  if (doc.pdf->FPDF_GetFormType(doc.handle()) != FORMTYPE_NONE) {
-    if (auto form = pdfium::FormFill::init(doc.pdf, doc.handle())) doc.form.emplace(std::move(*form));
-  }
+  replace_document(doc, std::move(*loaded));
   std::vector<std::uint32_t> uids;
   uids.reserve(doc.pages.size());
   for (const auto& page : doc.pages) uids.push_back(page.uid);
   pdf::refresh_page_sizes(doc, uids);
   return {};
+}
+
+void replace_document(pdf::EngineDoc& doc, pdfium::Document replacement) {
+  // Everything that belongs to the old document goes before it.
+  doc.fonts.clear();
+  doc.rendered_page.clear();
+  doc.form.reset();
+  doc.document = std::move(replacement);
+  if (doc.pdf->FPDF_GetFormType(doc.handle()) != FORMTYPE_NONE) {
+    if (auto form = pdfium::FormFill::init(doc.pdf, doc.handle())) doc.form.emplace(std::move(*form));
+  }
 }
 
 std::string pdf_date_now() {

@@ -15,6 +15,10 @@ inline constexpr const char* kLostPages = "the edited document lost pages";
 // old document stays.
 std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes);
 
+// Puts a loaded document with the same pages in place of the open one, with
+// its own form handle; the page list, sizes and revisions stay as they are.
+void replace_document(pdf::EngineDoc& doc, pdfium::Document replacement);
+
 // The current time in UTC as a PDF date: D:YYYYMMDDHHmmSSZ.
 std::string pdf_date_now();
 

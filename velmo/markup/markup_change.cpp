@@ -41,10 +41,27 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
   const bool forwards = direction == Direction::forwards;
   MarkupStore& store = session.store;
   MarkupChange change;
-  // The versions put in place stay in the step, which outlives their drawing.
+  // The versions put in place stay in the step, which outlives their drawing. Markups that only
+  // changed page are drawn from the store once every edit is in, as putting can move them.
   std::vector<const Markup*> shown;
-  shown.reserve(step.edits.size());
-  for (const MarkupEdit& edit : step.edits) {
+  std::vector<std::size_t> moved_at;  // places in `shown` that wait for a moved markup
+  std::vector<std::uint32_t> moved_ids;
+  shown.reserve(step.moves.size() + step.edits.size());
+  std::size_t next_move = 0;
+  const auto move_up_to = [&](std::size_t edit_index) {
+    for (; next_move < step.moves.size() && step.moves[next_move].edits_before <= edit_index; ++next_move) {
+      const PageMove& move = step.moves[next_move];
+      Markup* m = store.find(move.id);
+      if (!m) continue;
+      m->page = forwards ? move.after : move.before;
+      moved_at.push_back(shown.size());
+      moved_ids.push_back(move.id);
+      shown.push_back(nullptr);
+    }
+  };
+  for (std::size_t i = 0; i < step.edits.size(); ++i) {
+    move_up_to(i);
+    const MarkupEdit& edit = step.edits[i];
     const std::optional<Markup>& version = forwards ? edit.after : edit.before;
     if (!version) {
       store.remove(edit.id);
@@ -58,6 +75,9 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
     else
       store.put(*version);
   }
+  move_up_to(step.edits.size());
+  for (std::size_t k = 0; k < moved_at.size(); ++k) shown[moved_at[k]] = store.find(moved_ids[k]);
+  std::erase(shown, nullptr);
   change.changed = markup_views(shown, length, area);
   if (step.frames) {
     set_frames(session, forwards ? *step.frames->second : *step.frames->first);

@@ -43,6 +43,16 @@ struct MarkupEdit {
   std::optional<Markup> after;
 };
 
+// A markup whose page index is all that changed, as pages moving around it
+// leave it: the index before and after, no copies of the markup. It takes
+// its turn among the step's edits before the edit at `edits_before`.
+struct PageMove {
+  std::uint32_t id = 0;
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
+  std::size_t edits_before = 0;
+};
+
 struct ScaleEdit {
   std::optional<Scale> before;
   std::uint64_t page = 0;
@@ -75,6 +85,7 @@ struct PageFrames {
 struct MarkupStep {
   std::string label;
   std::vector<MarkupEdit> edits;
+  std::vector<PageMove> moves;  // page edits only, in the order they were found
   std::vector<ScaleEdit> scaleEdits;
   // Page edits only. Shared and never changed: a step's state before is
   // most often the state the previous page edit left, kept once for both.

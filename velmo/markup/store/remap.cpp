@@ -200,7 +200,14 @@ MarkupChange remap_pages(DocSession& session, PageRemap& remap, Units units) {
       continue;
     }
     const std::size_t k = found->second;
-    if (k == j && !remap.reframed.contains(uid)) continue;
+    const bool reframed = remap.reframed.contains(uid);
+    if (k == j && !reframed) continue;
+    // On a page that only moved, the markup keeps everything but its page
+    // index: the step keeps the two indexes instead of two copies.
+    if (!reframed && frame_at(before.boxes, j) == after.boxes[k]) {
+      step.moves.push_back({m.id, j, k, step.edits.size()});
+      continue;
+    }
     Markup moved = m;
     moved.page = k;
     reframe_geom(moved.geom, frame_at(before.boxes, j), after.boxes[k]);

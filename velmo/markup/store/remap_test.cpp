@@ -164,6 +164,53 @@ TEST(RemapMarkups, MovingPagesChangesOnlyThePageIndexOfMovedMarkups) {
   EXPECT_EQ(s.store.sheet_scales[1]->label, "1:100");
 }
 
+std::vector<std::uint32_t> ids_of(const std::vector<MarkupView>& views) {
+  std::vector<std::uint32_t> out;
+  for (const MarkupView& v : views) out.push_back(v.markup.id);
+  return out;
+}
+
+TEST(RemapMarkups, AStepKeepsOnlyThePageIndexesOfMovedMarkupsAndTravelGivesThemBackWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> uids;          // the pages after the edit
+    std::vector<std::uint32_t> changed;       // ids the edit answers as changed, in order
+    std::vector<std::uint32_t> undo_changed;  // and its undo
+    std::size_t moves = 0;                    // markups the step keeps as page moves
+  };
+  const Case cases[] = {
+      {"reverse", {3, 2, 1}, {1, 3}, {1, 3}, 2},
+      {"rotate by one", {2, 3, 1}, {1, 2, 3}, {1, 2, 3}, 3},
+      // The removed page's markup is an edit of its own; the order of the
+      // answer stays the order of ids.
+      {"delete the middle", {1, 3}, {3}, {2, 3}, 1},
+      {"delete the first", {2, 3}, {2, 3}, {1, 2, 3}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocSession s = three_pages();
+    const std::vector<Markup> start = s.store.markups;
+    const MarkupChange change = remap_markups(s, page_edit(c.name, c.uids), units);
+    EXPECT_EQ(ids_of(change.changed), c.changed);
+    ASSERT_EQ(s.store.steps.size(), 1u);
+    EXPECT_EQ(s.store.steps[0].moves.size(), c.moves);
+    for (const MarkupEdit& edit : s.store.steps[0].edits) EXPECT_FALSE(edit.before && edit.after) << edit.id;
+    const std::vector<Markup> edited = s.store.markups;
+    // Markup n was drawn on the page of uid n.
+    for (const Markup& m : s.store.markups) EXPECT_EQ(s.page_uids.at(m.page), m.id) << "markup " << m.id;
+
+    const MarkupChange undone = travel_markup_history(s, Direction::backwards, units);
+    EXPECT_EQ(ids_of(undone.changed), c.undo_changed);
+    ASSERT_EQ(s.store.markups.size(), start.size());
+    for (std::size_t i = 0; i < start.size(); ++i) EXPECT_TRUE(markup_eq(s.store.markups[i], start[i])) << i;
+
+    const MarkupChange redone = travel_markup_history(s, Direction::forwards, units);
+    EXPECT_EQ(ids_of(redone.changed), c.changed);
+    ASSERT_EQ(s.store.markups.size(), edited.size());
+    for (std::size_t i = 0; i < edited.size(); ++i) EXPECT_TRUE(markup_eq(s.store.markups[i], edited[i])) << i;
+  }
+}
+
 TEST(RemapMarkups, PageEditsInARowKeepTheStateBetweenThemOnce) {
   DocSession s = three_pages();
   remap_markups(s, page_edit("Move pages", {3, 2, 1}), units);
