@@ -146,18 +146,22 @@ TEST(PageBatch, PagesReadOnManyWorkersGiveTheWordsOfPagesReadInTurn) {
   }
 }
 
-// Holds every call until `together` calls are under way at once, so a test
-// can tell that they were made side by side.
+// Holds every call after the first (the plain reading of the whole page,
+// which has nothing beside it) until `together` calls are under way at once,
+// so a test can tell that they were made side by side.
 class RendezvousReader final : public Recogniser {
  public:
   explicit RendezvousReader(int together) : together_(together) {}
   OcrResult recognise(const BgraView& picture, const LanguageTag& language) override {
     std::unique_lock lock(mutex_);
     threads.insert(std::this_thread::get_id());
-    if (++waiting_ >= together_) met = true;
-    met_changed_.notify_all();
-    // A guard against a hang when the calls never meet; the test then fails.
-    met_changed_.wait_for(lock, std::chrono::seconds(60), [&] { return met; });
+    if (calls_++ > 0) {
+      if (++under_way_ >= together_) met = true;
+      met_changed_.notify_all();
+      // A guard against a hang when the calls never meet; the test then fails.
+      met_changed_.wait_for(lock, std::chrono::seconds(60), [&] { return met; });
+      --under_way_;
+    }
     lock.unlock();
     return reader_.recognise(picture, language);
   }
@@ -170,7 +174,7 @@ class RendezvousReader final : public Recogniser {
   InkPatchReader reader_;
   std::mutex mutex_;
   std::condition_variable met_changed_;
-  int together_, waiting_ = 0;
+  int together_, calls_ = 0, under_way_ = 0;
 };
 
 TEST(PageBatch, TheTilesOfOnePageAreSharedAmongTheWorkers) {
