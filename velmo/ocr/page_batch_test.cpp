@@ -288,7 +288,7 @@ TEST(TesseractOcr, PagesReadSideBySideGiveTheWordsOfPagesReadInTurn) {
   };
   for (const char* word : {"DRAWING", "REVIEW", "SHEET", "4102"}) EXPECT_TRUE(has(*batch->pages[0], word)) << word;
   ASSERT_GE(batch->pages[1]->size(), kEnoughWords);
-  for (const char* word : {"D00", "D23", "timber", "EI30", "H6"}) EXPECT_TRUE(has(*batch->pages[1], word)) << word;
+  for (const char* word : {"D23", "timber", "EI30", "H6", "closer"}) EXPECT_TRUE(has(*batch->pages[1], word)) << word;
 }
 
 }  // namespace
