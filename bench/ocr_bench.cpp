@@ -3,15 +3,21 @@
 // at most 1.1 × the command), and ten sheets recognised in parallel across
 // the cores (target: close to one sheet's time × 10 ÷ cores). Both run with
 // one OpenMP thread per engine, as the app does. The sheets are drawn here.
+// The machine may be shared, so CPU seconds are counted beside the wall
+// clock: they show the work done, the wall clock how much of the cores it got.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +27,7 @@
 #include <fmt/format.h>
 
 #include "velmo/ocr/languages.h"
+#include "velmo/ocr/page_batch.h"
 #include "velmo/ocr/tesseract_recogniser.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/engine_doc.h"
@@ -119,6 +126,30 @@ const std::vector<ocr::BgraPicture>& sheets() {
   return pictures;
 }
 
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// CPU seconds of this process's threads, or of its waited-for children.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // The first sheet as an 8-bit grey PNG marked 300 dpi, for the command.
 fs::path sheet_png() {
   const fs::path file = kFolder / "sheet.png";
@@ -159,7 +190,9 @@ void recognise_or_fail(benchmark::State& state, ocr::Recogniser& recogniser, con
 void BM_OurSheet(benchmark::State& state) {
   auto recogniser = make_recogniser();
   recognise_or_fail(state, recogniser, sheets().front());
+  const double cpu_before = thread_cpu_seconds();
   for (auto _ : state) recognise_or_fail(state, recogniser, sheets().front());
+  state.counters["cpu_s"] = (thread_cpu_seconds() - cpu_before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OurSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -172,54 +205,100 @@ void BM_OurSheetWithLoading(benchmark::State& state) {
 }
 BENCHMARK(BM_OurSheetWithLoading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_TesseractCommand(benchmark::State& state) {
-  const std::string png = sheet_png().string();
-  std::vector<std::string> env_text = {"OMP_THREAD_LIMIT=1"};
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("OMP_THREAD_LIMIT=", 0) != 0) env_text.push_back(*e);
-  std::vector<char*> env;
-  for (auto& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<std::string> args_text = {"tesseract", png, "stdout", "-l", "eng", "--tessdata-dir", kTessdata.string()};
-  std::vector<char*> args;
-  for (auto& a : args_text) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (auto _ : state) {
+// Runs the `tesseract` command on the sheet's PNG as a user would, with one
+// OpenMP thread; false when it could not be started or failed.
+class TesseractCommand {
+ public:
+  TesseractCommand() {
+    env_text_ = {"OMP_THREAD_LIMIT=1"};
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("OMP_THREAD_LIMIT=", 0) != 0) env_text_.push_back(*e);
+    for (auto& e : env_text_) env_.push_back(e.data());
+    env_.push_back(nullptr);
+    args_text_ = {"tesseract", sheet_png().string(), "stdout", "-l", "eng", "--psm", "3", "--tessdata-dir",
+                  kTessdata.string()};
+    for (auto& a : args_text_) args_.push_back(a.data());
+    args_.push_back(nullptr);
+  }
+
+  bool run() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "tesseract", &actions, nullptr, args.data(), env.data()) != 0) {
-      state.SkipWithError("tesseract could not be started");
-      break;
-    }
+    const bool started = posix_spawnp(&pid, "tesseract", &actions, nullptr, args_.data(), env_.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) return false;
     int status = 0;
     waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("tesseract failed");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+
+ private:
+  std::vector<std::string> env_text_, args_text_;
+  std::vector<char*> env_, args_;
+};
+
+void BM_TesseractCommand(benchmark::State& state) {
+  TesseractCommand command;
+  const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
+  for (auto _ : state)
+    if (!command.run()) {
+      state.SkipWithError("tesseract failed");
+      break;
+    }
+  state.counters["cpu_s"] = (cpu_seconds(RUSAGE_CHILDREN) - cpu_before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TesseractCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Ten sheets over all cores, one engine per worker, as page OCR runs them.
+// Ours and the command taken in turns, so that both see the same load on a
+// shared machine: the medians of the rounds' wall and CPU ratios.
+void BM_OurSheetAgainstCommand(benchmark::State& state) {
+  auto recogniser = make_recogniser();
+  recognise_or_fail(state, recogniser, sheets().front());
+  TesseractCommand command;
+  std::vector<double> wall_ratios, cpu_ratios;
+  for (auto _ : state) {
+    const double wall0 = wall_seconds(), cpu0 = thread_cpu_seconds();
+    recognise_or_fail(state, recogniser, sheets().front());
+    const double wall1 = wall_seconds(), cpu1 = thread_cpu_seconds(), child0 = cpu_seconds(RUSAGE_CHILDREN);
+    if (!command.run()) {
+      state.SkipWithError("tesseract failed");
+      break;
+    }
+    const double wall2 = wall_seconds(), child1 = cpu_seconds(RUSAGE_CHILDREN);
+    wall_ratios.push_back((wall1 - wall0) / (wall2 - wall1));
+    cpu_ratios.push_back((cpu1 - cpu0) / (child1 - child0));
+  }
+  state.counters["wall_ratio"] = median(wall_ratios);
+  state.counters["cpu_ratio"] = median(cpu_ratios);
+}
+BENCHMARK(BM_OurSheetAgainstCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Ten sheets over all cores, as page OCR of several pages runs them: one
+// engine per worker, pages and the tiles of pages that need them shared out.
 void BM_TenSheetsInParallel(benchmark::State& state) {
   auto recogniser = make_recogniser();
-  const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), kSheets));
-  for (auto _ : state) {
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < workers; ++t)
-      threads.emplace_back([&] {
-        for (int i = next++; i < kSheets; i = next++)
-          if (!recogniser.recognise(sheets()[static_cast<std::size_t>(i)].view(), std::string("en"))) failed = true;
-      });
-    for (auto& t : threads) t.join();
-    if (failed) state.SkipWithError("a sheet could not be read");
-  }
+  const unsigned workers = ocr::ocr_worker_count();
+  const ocr::PageBatch batch{kSheets,
+                             [](std::size_t i) -> std::expected<ocr::OcrPagePicture, std::string> {
+                               return ocr::OcrPagePicture{sheets()[i], 0, 300.0f / 72.0f, true};
+                             },
+                             std::string("en"), false};
+  const std::atomic<bool> stop{false};
+  const auto read_all = [&] {
+    auto read = ocr::recognise_pages(recogniser, batch, workers, stop);
+    if (!read) state.SkipWithError(read.error().c_str());
+    else benchmark::DoNotOptimize(read->pages.size());
+  };
+  const double cpu_before = cpu_seconds(RUSAGE_SELF);
+  for (auto _ : state) read_all();
+  const double cpu = (cpu_seconds(RUSAGE_SELF) - cpu_before) / static_cast<double>(state.iterations());
   state.counters["workers"] = workers;
   state.counters["sheets"] = kSheets;
+  state.counters["cpu_s"] = cpu;
+  state.counters["cpu_per_sheet_s"] = cpu / kSheets;
 }
 BENCHMARK(BM_TenSheetsInParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -191,36 +191,49 @@ void order_words(OcrWords& words) {
   });
 }
 
-OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language) {
-  const float limit = static_cast<float>(std::clamp(engine.max_side().value_or(kDefaultMaxSide), 1000u, 5000u));
+std::expected<TiledReading, std::string> TiledReading::plan(const Recogniser& engine, const BgraView& picture) {
+  TiledReading reading;
+  reading.limit_ = static_cast<float>(std::clamp(engine.max_side().value_or(kDefaultMaxSide), 1000u, 5000u));
   if (!picture_fits_buffer(picture)) return std::unexpected(std::string(kBadPageImage));
 
-  const float v =
+  reading.picture_ = picture;
+  reading.reduction_ =
       std::min(kWorkingMaxSide / static_cast<float>(std::max({picture.width, picture.height, 1u})), 1.0f);
-  BgraPicture reduced;
-  BgraView working = picture;
-  if (v < 1) {
-    reduced = resize_picture(picture, static_cast<std::uint32_t>(static_cast<float>(picture.width) * v),
-                             static_cast<std::uint32_t>(static_cast<float>(picture.height) * v), ResizeFilter::Triangle);
-    working = reduced.view();
-  }
+  const float v = reading.reduction_;
+  if (v < 1)
+    reading.reduced_ =
+        resize_picture(picture, static_cast<std::uint32_t>(static_cast<float>(picture.width) * v),
+                       static_cast<std::uint32_t>(static_cast<float>(picture.height) * v), ResizeFilter::Triangle);
+  reading.tiles_ = tile_grid(reading.working().width, reading.working().height);
+  reading.readings_.resize(reading.steps());
+  return reading;
+}
 
-  std::vector<Reading> readings;
-  for (const TileRect& tile : tile_grid(working.width, working.height))
-    if (auto read = read_tile(engine, working, tile, limit, v, language, readings); !read)
-      return std::unexpected(read.error());
+std::expected<void, std::string> TiledReading::run(Recogniser& engine, std::size_t step, const LanguageTag& language) {
+  std::vector<Reading>& out = readings_.at(step);
+  out.clear();
+  if (step < tiles_.size()) return read_tile(engine, working(), tiles_[step], limit_, reduction_, language, out);
+  if (step == tiles_.size()) return read_into(engine, picture_, language, kWholePlain, 1, 0, 0, 1, out);
+  const std::size_t whole_bytes = std::size_t{picture_.width} * picture_.height * 4;
+  BgraPicture inverted{invert_gray(std::vector<std::uint8_t>(picture_.pixels, picture_.pixels + whole_bytes)),
+                       picture_.width, picture_.height};
+  return read_into(engine, inverted.view(), language, kWholeInverted, 1, 0, 0, 1, out);
+}
 
-  if (auto read = read_into(engine, picture, language, kWholePlain, 1, 0, 0, 1, readings); !read)
-    return std::unexpected(read.error());
-  const std::size_t whole_bytes = std::size_t{picture.width} * picture.height * 4;
-  BgraPicture inverted{invert_gray(std::vector<std::uint8_t>(picture.pixels, picture.pixels + whole_bytes)),
-                       picture.width, picture.height};
-  if (auto read = read_into(engine, inverted.view(), language, kWholeInverted, 1, 0, 0, 1, readings); !read)
-    return std::unexpected(read.error());
-
-  OcrWords words = merge_readings(readings);
+OcrWords TiledReading::finish() const {
+  std::vector<Reading> all;
+  for (const auto& step : readings_) all.insert(all.end(), step.begin(), step.end());
+  OcrWords words = merge_readings(all);
   order_words(words);
   return words;
+}
+
+OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language) {
+  auto reading = TiledReading::plan(engine, picture);
+  if (!reading) return std::unexpected(reading.error());
+  for (std::size_t step = 0; step < reading->steps(); ++step)
+    if (auto read = reading->run(engine, step, language); !read) return std::unexpected(read.error());
+  return reading->finish();
 }
 
 }  // namespace velmo::ocr

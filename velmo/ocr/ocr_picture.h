@@ -59,4 +59,34 @@ void order_words(OcrWords& words);
 // an engine error ends it with that error.
 OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language);
 
+// The same recogniser cut into steps that need not run in order nor on one
+// thread: one step a tile (both its readings), then the whole picture plain,
+// then inverted. Putting the steps' readings together in step order gives
+// exactly what one thread reading them in turn collects, so the words do not
+// depend on how the steps were shared out. `picture` must outlive it.
+class TiledReading {
+ public:
+  // "bad page image" for a buffer too short for its size.
+  static std::expected<TiledReading, std::string> plan(const Recogniser& engine, const BgraView& picture);
+
+  std::size_t steps() const { return tiles_.size() + 2; }
+
+  // Runs one step; different steps may run on different threads at once.
+  std::expected<void, std::string> run(Recogniser& engine, std::size_t step, const LanguageTag& language);
+
+  // The merged words in reading order, once every step has run.
+  OcrWords finish() const;
+
+ private:
+  TiledReading() = default;
+  BgraView working() const { return reduced_.pixels.empty() ? picture_ : reduced_.view(); }
+
+  BgraView picture_;
+  BgraPicture reduced_;  // the picture brought down to the working size, when it was larger
+  float reduction_ = 1;
+  float limit_ = kDefaultMaxSide;
+  std::vector<TileRect> tiles_;
+  std::vector<std::vector<Reading>> readings_;  // by step
+};
+
 }  // namespace velmo::ocr

@@ -5,25 +5,32 @@
 
 namespace velmo::ocr {
 
+bool skipped_for_its_text(const OcrPagePicture& page, bool skip_if_text) {
+  return skip_if_text && page.text_chars >= kSkipTextChars && !page.busy;
+}
+
+OcrWords page_words(OcrWords words, float scale) {
+  OcrWords out;
+  for (OcrWord& word : words) {
+    if (text::trim_unicode_white_space(word.text).empty()) continue;
+    for (float& v : word.rect) v /= scale;
+    out.push_back(std::move(word));
+  }
+  return out;
+}
+
 std::expected<std::optional<OcrWords>, std::string> recognise_page(Recogniser& engine, const OcrPagePicture& page,
                                                                    const LanguageTag& language, bool skip_if_text) {
-  if (skip_if_text && page.text_chars >= kSkipTextChars && !page.busy) return std::optional<OcrWords>();
+  if (skipped_for_its_text(page, skip_if_text)) return std::optional<OcrWords>();
 
   const BgraView picture = page.picture.view();
   auto words = engine.recognise(picture, language);
   if (!words) return std::unexpected(words.error());
-  if (words->size() < kEnoughWords) {
+  if (!enough_words(*words)) {
     words = ocr_picture(engine, picture, language);
     if (!words) return std::unexpected(words.error());
   }
-
-  OcrWords out;
-  for (OcrWord& word : *words) {
-    if (text::trim_unicode_white_space(word.text).empty()) continue;
-    for (float& v : word.rect) v /= page.scale;
-    out.push_back(std::move(word));
-  }
-  return std::optional<OcrWords>(std::move(out));
+  return std::optional<OcrWords>(page_words(std::move(*words), page.scale));
 }
 
 }  // namespace velmo::ocr
