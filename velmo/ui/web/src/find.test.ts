@@ -205,7 +205,7 @@ describe('OCR runs', () => {
       return words(args.uid as number);
     };
     const seen: [number, number][] = [];
-    const outcome = await ocr.readSheets(1, [100, 101, 102, 103, 104], 'en', true, () => read >= 2, (p) => seen.push([p.done, p.total]));
+    const outcome = await ocr.readSheets(1, [100, 101, 102, 103, 104], 'en', true, () => read >= 2, (p) => seen.push([p.done, p.total]), 1);
     await ocr.finishOcr(1, outcome);
     expect(calls.map((c) => [c.cmd, c.args.uid])).toEqual([
       ['ocr_page', 100],
@@ -217,6 +217,37 @@ describe('OCR runs', () => {
       [1, 5],
     ]);
     expect(toasts()).toEqual([['info', 'Text recognition stopped', 'Nothing was changed.']]);
+  });
+
+  it('reads ahead several sheets, keeps their order, and starts none once stopped', async () => {
+    openDoc(1, 5);
+    const pending: (() => void)[] = [];
+    // Replies come back last sheet first, each when the test lets it.
+    backEnd = (_cmd, args) => new Promise((resolve) => pending.unshift(() => resolve(words(args.uid as number))));
+    const seen: number[] = [];
+    const run = ocr.readSheets(1, [100, 101, 102, 103, 104], null, false, () => seen.length >= 2, (p) => seen.push(p.done), 3);
+    await Promise.resolve();
+    expect(calls.map((c) => c.args.uid)).toEqual([100, 101, 102]);
+    while (pending.length) pending.shift()!();
+    const outcome = await run;
+    expect(outcome).toEqual({ kind: 'stopped' });
+    // Sheet 103 was started while sheet 101 was taken; 104 never was.
+    expect(calls.map((c) => c.args.uid)).toEqual([100, 101, 102, 103]);
+    expect(seen).toEqual([0, 1]);
+  });
+
+  it('readings taken out of turn still give the sheets in order, and a failure is the first in order', async () => {
+    openDoc(1, 4);
+    const replies: Record<number, unknown> = { 100: [], 101: words(101), 102: null, 103: words(103) };
+    let delay = 40;
+    backEnd = (_cmd, args) => new Promise((resolve) => setTimeout(() => resolve(replies[args.uid as number]), (delay -= 10)));
+    const outcome = await ocr.readSheets(1, [100, 101, 102, 103], null, true, () => false, () => {}, 4);
+    expect(outcome).toEqual({ kind: 'found', pages: [{ uid: 101, words: words(101) }, { uid: 103, words: words(103) }] });
+    calls.length = 0;
+    delay = 40;
+    backEnd = (_cmd, args) =>
+      new Promise((resolve, reject) => setTimeout(() => (args.uid === 103 ? reject('late sheet') : args.uid === 101 ? reject('early sheet') : resolve([])), (delay -= 10)));
+    expect(await ocr.readSheets(1, [100, 101, 102, 103], null, true, () => false, () => {}, 4)).toEqual({ kind: 'failed', text: 'early sheet' });
   });
 
   it('sends the sheets that gave words as one text layer', async () => {
@@ -263,7 +294,7 @@ describe('OCR runs', () => {
     backEnd = () => {
       throw 'Windows has no text recognition for that language. Add it in Settings > Time & language > Language.';
     };
-    const outcome = await ocr.readSheets(1, [100, 101], 'xx', true, () => false, () => {});
+    const outcome = await ocr.readSheets(1, [100, 101], 'xx', true, () => false, () => {}, 1);
     expect(outcome).toEqual({ kind: 'failed', text: 'Windows has no text recognition for that language. Add it in Settings > Time & language > Language.' });
     expect(calls).toHaveLength(1);
   });

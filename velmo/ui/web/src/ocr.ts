@@ -1,5 +1,5 @@
-// Recognising the text of scanned sheets: each chosen sheet is read in turn,
-// and only a run that finishes adds the text layer, in one history step.
+// Recognising the text of scanned sheets: the chosen sheets are read in order, several at
+// once, and only a run that finishes adds the text layer, in one history step.
 import * as engine from './engine';
 import { applyDelta, undo } from './saving';
 import { toast } from './store';
@@ -31,7 +31,22 @@ export const rememberLanguage = (tag: string | null): void => {
   lastLanguage = tag;
 };
 
-/** Reads the sheets one by one; `stopped` is asked before each sheet. */
+/** How many sheets are read at once: the back end recognises each on its own core. */
+export const readAhead = (): number => Math.max(1, Math.min(8, globalThis.navigator?.hardwareConcurrency ?? 1));
+
+type SheetReading = { words: engine.OcrWord[] | null } | { error: string };
+
+const readSheet = (docId: number, uid: number, lang: string | null, skipIfText: boolean): Promise<SheetReading> =>
+  engine.ocrPage(docId, uid, lang, skipIfText).then(
+    (words) => ({ words }),
+    (e: unknown) => ({ error: engine.errText(e) }),
+  );
+
+/**
+ * Reads the sheets in order, up to `window` of them at once so every core has a sheet; the
+ * readings are taken in sheet order. `stopped` is asked before each sheet is started and before
+ * each reading is taken: once it answers true no sheet is started and what was read is dropped.
+ */
 export async function readSheets(
   docId: number,
   uids: number[],
@@ -39,20 +54,26 @@ export async function readSheets(
   skipIfText: boolean,
   stopped: () => boolean,
   progress: (p: OcrProgress) => void,
+  window: number = readAhead(),
 ): Promise<OcrOutcome> {
   const pages: { uid: number; words: engine.OcrWord[] }[] = [];
+  const reading: Promise<SheetReading>[] = [];
   let skipped = 0;
-  for (let i = 0; i < uids.length; i++) {
-    if (stopped()) return { kind: 'stopped' };
-    progress({ done: i, total: uids.length });
-    let words: engine.OcrWord[] | null;
-    try {
-      words = await engine.ocrPage(docId, uids[i], lang, skipIfText);
-    } catch (e) {
-      return { kind: 'failed', text: engine.errText(e) };
+  // Starts sheets up to `window` ahead of the one taken next; false once stopped.
+  const startUpTo = (next: number): boolean => {
+    while (reading.length < uids.length && reading.length < next + window) {
+      if (stopped()) return false;
+      reading.push(readSheet(docId, uids[reading.length], lang, skipIfText));
     }
-    if (words === null) skipped++;
-    else if (words.length) pages.push({ uid: uids[i], words });
+    return true;
+  };
+  for (let i = 0; i < uids.length; i++) {
+    if (stopped() || !startUpTo(i)) return { kind: 'stopped' };
+    progress({ done: i, total: uids.length });
+    const read = await reading[i];
+    if ('error' in read) return { kind: 'failed', text: read.error };
+    if (read.words === null) skipped++;
+    else if (read.words.length) pages.push({ uid: uids[i], words: read.words });
   }
   if (stopped()) return { kind: 'stopped' };
   progress({ done: uids.length, total: uids.length });
