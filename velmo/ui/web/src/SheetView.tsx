@@ -17,6 +17,7 @@ import { FormLayer } from './forms/FormLayer';
 import { TextEditLayer } from './textedit/TextEditLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
+import { sheetPictures } from './docview/pictureCache';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
   clampPan,
@@ -29,6 +30,8 @@ import {
   mainPictureDue,
   mainRegion,
   mainScale,
+  bestHeldPicture,
+  heldPicturesOf,
   setViewerSize,
   startView,
   wheelView,
@@ -70,10 +73,12 @@ export function SheetView({ doc }: { doc: DocState }) {
   const boxRef = useRef<HTMLDivElement>(null);
   const mainRef = useRef<HTMLCanvasElement>(null);
   const detailRef = useRef<HTMLCanvasElement>(null);
+  const standInRef = useRef<HTMLCanvasElement>(null);
   const [size, setSize] = useState<Size>({ w: 0, h: 0 });
   const [main, setMain] = useState<Shown | null>(null);
   const [detail, setDetail] = useState<Shown | null>(null);
   const [painted, setPainted] = useState<string | null>(null);
+  const [standIn, setStandIn] = useState<Shown | null>(null);
   const [space, setSpace] = useState(false);
   const [dragging, setDragging] = useState(false);
   const [links, setLinks] = useState<engine.PageLink[]>([]);
@@ -171,6 +176,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         setMain({ key, sheet: sheetId, asked: region.scale, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height }),
       );
       paintPicture(mainRef.current, picture);
+      if (!comparing) sheetPictures.set({ doc: doc.id, uid: page.uid, rev: page.rev, width: picture.width }, { bitmap: picture, w: picture.width, h: picture.height });
       setPainted(key);
       notePagePainted(doc.id);
     };
@@ -181,6 +187,31 @@ export function SheetView({ doc }: { doc: DocState }) {
     };
     // Only a change of the key, the wanted scale or the width asks again.
   }, [mainDue, key, wanted, size.w]);
+
+  // Until this sheet has a main picture, the best picture of the page held
+  // elsewhere (the document view's, an earlier sheet view's, the rail's
+  // thumbnail) stands in, scaled over the sheet, so the sheet never shows
+  // blank while its own picture renders. Painted before the frame is shown.
+  const needsStandIn = main?.sheet !== sheetId && !comparing;
+  useLayoutEffect(() => {
+    if (!needsStandIn) {
+      setStandIn(null);
+      return;
+    }
+    const held = bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page);
+    if (!held) {
+      setStandIn(null);
+      return;
+    }
+    paintPicture(standInRef.current, held.picture);
+    setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
+  }, [needsStandIn, sheetId, page.rev]);
+  // The stand-in's pixels go once the sheet's own picture is there.
+  useEffect(() => {
+    if (standIn || !standInRef.current || standInRef.current.width === 0) return;
+    standInRef.current.width = 0;
+    standInRef.current.height = 0;
+  }, [standIn]);
 
   // Detail picture of the visible part while the main picture is too coarse.
   const showDetail = hasMain && detailWanted(g, main.scale);
@@ -384,6 +415,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   // of the same size) stays until its replacement arrives.
   const shownMain = main?.sheet === sheetId ? main : null;
   const shownDetail = showDetail && detail?.key === key ? detail : null;
+  const shownStandIn = !shownMain && standIn?.sheet === sheetId ? standIn : null;
 
   return (
     <div
@@ -402,6 +434,15 @@ export function SheetView({ doc }: { doc: DocState }) {
       }}
     >
       <div className="sheet sheet-shadow" style={sheet} />
+      <canvas
+        ref={standInRef}
+        className="sheet-picture"
+        data-kind="standin"
+        data-picture={shownStandIn?.key}
+        data-scale={shownStandIn?.scale}
+        hidden={!shownStandIn}
+        style={pictureStyle(view, shownStandIn)}
+      />
       <canvas
         ref={mainRef}
         className="sheet-picture"

@@ -4,6 +4,7 @@
 import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
 import { persist, setDocView } from './actions';
 import { storedZoom } from './docview/layout';
+import { pagePictures, sheetPictures, type CachedPicture } from './docview/pictureCache';
 import {
   activeDoc,
   focusRect,
@@ -267,9 +268,64 @@ export class ThumbCache<P extends { width: number; height: number }> {
   get bytes(): number {
     return this.total;
   }
+
+  /** Every held thumbnail of one page, with the revision and width of its key. */
+  entriesOf(doc: number, uid: number): { rev: number; width: number; picture: P }[] {
+    const prefix = `${doc}:${uid}:`;
+    const out: { rev: number; width: number; picture: P }[] = [];
+    for (const [k, picture] of this.entries) {
+      if (!k.startsWith(prefix)) continue;
+      const [rev, width] = k.slice(prefix.length).split(':').map(Number);
+      out.push({ rev, width, picture });
+    }
+    return out;
+  }
 }
 
 export const railThumbs = new ThumbCache<ImageData>();
+
+// ---------------------------------------------------------------------------
+// Stand-ins: a held picture of a page shown, scaled, while its own picture renders
+
+export interface HeldPicture<P> {
+  rev: number;
+  /** Pixel size of the picture; it shows the whole page from its top-left corner. */
+  width: number;
+  height: number;
+  picture: P;
+}
+
+/**
+ * The held picture that best stands in for a page of w × h points at revision
+ * rev: only pictures of the page's present shape (an older revision drawn
+ * before a turn or a new crop would land askew), the present revision before
+ * older ones, and of those the widest.
+ */
+export function bestHeldPicture<P>(held: HeldPicture<P>[], page: { rev: number; w: number; h: number }): HeldPicture<P> | null {
+  let best: HeldPicture<P> | null = null;
+  for (const c of held) {
+    if (c.width <= 0 || Math.abs(c.height - (c.width * page.h) / page.w) > 1) continue;
+    const better =
+      !best || (c.rev === page.rev && best.rev !== page.rev) || ((c.rev === page.rev) === (best.rev === page.rev) && c.width > best.width);
+    if (better) best = c;
+  }
+  return best;
+}
+
+/** Every picture of a page held anywhere in the window: document view, sheet view, sheets rail. */
+export function heldPicturesOf(doc: number, uid: number, from: { docView: boolean; sheet: boolean }): HeldPicture<ImageData>[] {
+  const cached = (e: { key: { rev: number }; picture: CachedPicture }) => ({
+    rev: e.key.rev,
+    width: e.picture.w,
+    height: e.picture.h,
+    picture: e.picture.bitmap as ImageData,
+  });
+  return [
+    ...(from.docView ? pagePictures.entriesOf(doc, uid).map(cached) : []),
+    ...(from.sheet ? sheetPictures.entriesOf(doc, uid).map(cached) : []),
+    ...railThumbs.entriesOf(doc, uid).map((t) => ({ rev: t.rev, width: t.picture.width, height: t.picture.height, picture: t.picture })),
+  ];
+}
 
 // ---------------------------------------------------------------------------
 // Status bar texts

@@ -13,7 +13,7 @@ import { showSheetMenu } from '../menus/sheetMenu';
 import { setSelection } from '../saving';
 import { clearTextSel, dragRect, pageWords, selectText, SELECT_MIN_PX } from '../textSelection';
 import { getState, setState, updateDoc, useStore, type DocState } from '../store';
-import { editInSheetView, followLink, linkTitle, pageLabel } from '../view';
+import { bestHeldPicture, editInSheetView, followLink, heldPicturesOf, linkTitle, pageLabel } from '../view';
 import { bitmapWidth } from './layout';
 import { pagePictures, type CachedPicture } from './pictureCache';
 import { PAGE_BG, PAGE_FILTER } from './themes';
@@ -68,6 +68,13 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
     }
     const stand = pagePictures.placeholder(key);
     if (stand) draw(stand.picture, stand.key.width, stand.key.rev);
+    else {
+      // Nothing of this page in the view's own cache yet (its first opening):
+      // the sheet view's picture or the rail's thumbnail shows meanwhile, and
+      // the render is not held back, as no zoom is settling.
+      const held = bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: false, sheet: true }), page);
+      if (held) draw({ bitmap: held.picture, w: held.width, h: held.height }, held.width, held.rev);
+    }
     let live = true;
     const timer = setTimeout(
       async () => {
