@@ -204,7 +204,7 @@ export function SheetView({ doc }: { doc: DocState }) {
       return;
     }
     paintPicture(standInRef.current, held.picture);
-    setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
+    setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}:${held.width}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
   }, [needsStandIn, sheetId, page.rev]);
   // The stand-in's pixels go once the sheet's own picture is there.
   useEffect(() => {
