@@ -194,24 +194,17 @@ export function SheetView({ doc }: { doc: DocState }) {
   // blank while its own picture renders. Painted before the frame is shown.
   const needsStandIn = main?.sheet !== sheetId && !comparing;
   useLayoutEffect(() => {
-    if (!needsStandIn) {
-      setStandIn(null);
-      return;
-    }
-    const held = bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page);
+    const canvas = standInRef.current;
+    const held = needsStandIn ? bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page) : null;
     if (!held) {
+      // Its pixels go once the sheet's own picture is there.
+      if (canvas && canvas.width > 0) canvas.width = canvas.height = 0;
       setStandIn(null);
       return;
     }
-    paintPicture(standInRef.current, held.picture);
+    paintPicture(canvas, held.picture);
     setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}:${held.width}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
   }, [needsStandIn, sheetId, page.rev]);
-  // The stand-in's pixels go once the sheet's own picture is there.
-  useEffect(() => {
-    if (standIn || !standInRef.current || standInRef.current.width === 0) return;
-    standInRef.current.width = 0;
-    standInRef.current.height = 0;
-  }, [standIn]);
 
   // Detail picture of the visible part while the main picture is too coarse.
   const showDetail = hasMain && detailWanted(g, main.scale);
