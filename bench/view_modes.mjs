@@ -141,6 +141,14 @@ async function main() {
       return s.docs.find((d) => d.id === s.active)?.meta.load.state === 'ready';
     });
     await page.evaluate(() => window.__velmo.markup.setTool('select'));
+    // The switches start from the sheet as the user sees it after opening: its own picture on screen.
+    await page.waitForFunction(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      const p = d.pages[d.page];
+      const main = document.querySelector('.sheet-picture[data-kind="main"]');
+      return main && !main.hidden && main.dataset.picture?.startsWith(`${d.id}:${p.uid}:${p.rev}:`);
+    }, null, { timeout: 120_000 });
     console.log(`pictures after a view switch, 300-sheet A1 set, ${ROUNDS} rounds (target: pictures within ${TARGET_MS} ms)`);
     console.log(`  ${'switch'.padEnd(22)} ${'pictures (ms)'.padEnd(16)} sharp (ms)`);
     const times = new Map(SWITCHES.map(([label]) => [label, { pictures: [], sharp: [] }]));
