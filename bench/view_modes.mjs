@@ -82,8 +82,9 @@ function switchAndWait(page, change, mode) {
               if (!inView(el, box)) continue;
               const p = d.pages[Number(el.dataset.card)];
               const canvas = el.querySelector('canvas');
-              const own = canvas && !canvas.hidden && canvas.dataset.picture?.startsWith(`${d.id}:${p.uid}:${p.rev}:`);
-              pages.push({ pictures: !!own, sharp: !!own });
+              const shown = canvas && !canvas.hidden && canvas.dataset.picture?.startsWith(`${d.id}:${p.uid}:`);
+              const own = shown && canvas.dataset.standin === undefined && canvas.dataset.picture.startsWith(`${d.id}:${p.uid}:${p.rev}:`);
+              pages.push({ pictures: !!shown, sharp: !!own });
             }
           }
           return { pictures: pages.length > 0 && pages.every((x) => x.pictures), sharp: pages.length > 0 && pages.every((x) => x.sharp) };

@@ -195,7 +195,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   const needsStandIn = main?.sheet !== sheetId && !comparing;
   useLayoutEffect(() => {
     const canvas = standInRef.current;
-    const held = needsStandIn ? bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page) : null;
+    const held = needsStandIn ? bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page, page.w * g) : null;
     if (!held) {
       // Its pixels go once the sheet's own picture is there.
       if (canvas && canvas.width > 0) canvas.width = canvas.height = 0;

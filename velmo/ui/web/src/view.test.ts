@@ -199,4 +199,15 @@ describe('best held picture standing in for a page', () => {
   ])('picks %s', (_what, candidates, page, expected) => {
     expect(bestHeldPicture(candidates, page)?.picture ?? null).toBe(expected);
   });
+
+  const widths = [held('thumb', 3, 272), held('doc', 3, 1344), held('sheet', 3, 4096), held('old', 2, 2048)];
+  it.each([
+    [200, 'thumb'],
+    [272, 'thumb'],
+    [1000, 'doc'],
+    [1345, 'sheet'],
+    [6000, 'sheet'],
+  ])('for a picture shown %i pixels wide picks the narrowest held one that is wide enough, else the widest (%s)', (wanted, expected) => {
+    expect(bestHeldPicture(widths, a1, wanted)?.picture).toBe(expected);
+  });
 });
