@@ -20,18 +20,18 @@ import { paintPicture } from './paint';
 import { sheetPictures } from './docview/pictureCache';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
+  bestHeldPicture,
   clampPan,
   detailRegion,
   detailWanted,
   fitView,
   focusView,
   followLink,
+  heldPicturesOf,
   linkTitle,
   mainPictureDue,
   mainRegion,
   mainScale,
-  bestHeldPicture,
-  heldPicturesOf,
   setViewerSize,
   startView,
   wheelView,
