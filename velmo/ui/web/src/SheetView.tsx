@@ -35,6 +35,7 @@ import {
   setViewerSize,
   startView,
   wheelView,
+  whenThumbnailHeld,
   type Size,
 } from './view';
 
@@ -195,15 +196,21 @@ export function SheetView({ doc }: { doc: DocState }) {
   const needsStandIn = main?.sheet !== sheetId && !comparing;
   useLayoutEffect(() => {
     const canvas = standInRef.current;
-    const held = needsStandIn ? bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page, page.w * g) : null;
-    if (!held) {
-      // Its pixels go once the sheet's own picture is there.
-      if (canvas && canvas.width > 0) canvas.width = canvas.height = 0;
-      setStandIn(null);
-      return;
-    }
-    paintPicture(canvas, held.picture);
-    setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}:${held.width}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
+    const show = (): boolean => {
+      const held = bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page, page.w * g);
+      if (!held) return false;
+      paintPicture(canvas, held.picture);
+      setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}:${held.width}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
+      return true;
+    };
+    if (needsStandIn && show()) return;
+    // Its pixels go once the sheet's own picture is there.
+    if (canvas && canvas.width > 0) canvas.width = canvas.height = 0;
+    setStandIn(null);
+    // With nothing held yet, the rail's thumbnail stands in as soon as it arrives.
+    if (!needsStandIn) return;
+    const stop = whenThumbnailHeld(doc.id, page.uid, () => show() && stop());
+    return stop;
   }, [needsStandIn, sheetId, page.rev]);
 
   // Detail picture of the visible part while the main picture is too coarse.
