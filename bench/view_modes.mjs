@@ -1,11 +1,14 @@
-// Usage: node bench/view_modes.mjs [build-dir]   — first pictures after switching view modes.
+// Usage: node bench/view_modes.mjs [build-dir] [rounds]   — pictures after switching view modes.
 //
 // The real page in Debian's Chromium against the test host (velmo-test) on a
 // 300-sheet A1 set: switches between the sheet view, the document view in its
 // three layouts, the split view and the pages view, and reports for each
-// switch how long it took until the first page picture of the new mode was on
-// screen, and until every picture in view was. The target is the first picture
-// within 300 ms of the switch.
+// switch two times, in the page's own clock from the switch:
+//   pictures — the first frame in which every page in view of the new mode
+//              shows a picture of its own page (a stand-in or its own);
+//   sharp    — the first frame in which every page in view shows its own
+//              picture at the size the mode asks for.
+// The target is pictures within 300 ms of the switch.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,18 +18,18 @@ import { firstLine, launchChromium } from '../tests/e2e/support.mjs';
 const root = path.resolve(import.meta.dirname, '..');
 const build = path.resolve(root, process.argv[2] ?? 'build');
 const TARGET_MS = 300;
-const ROUNDS = 3;
+const ROUNDS = Number(process.argv[3] ?? 3);
 
-// [label, store patch or action run in the page, selector of the mode's drawn pictures]
-const DOC_PICTURES = '.docview-page[data-drawn]';
+// [label, store patch or action run in the page, what is in view]
 const SWITCHES = [
-  ['document, single', { docView: true, layout: 'single', split: false }, DOC_PICTURES],
-  ['sheet', { docView: false }, '.sheet-picture[data-kind="main"]:not([hidden])'],
-  ['document, two', { docView: true, layout: 'two', split: false }, DOC_PICTURES],
-  ['document, cover', { docView: true, layout: 'cover', split: false }, DOC_PICTURES],
-  ['split view', { docView: true, layout: 'single', split: true }, '[data-testid="docview-second"] .docview-page[data-drawn]'],
-  ['pages view', { pagesView: true }, '.page-card canvas:not([hidden])'],
-  ['back to document', { docView: true, layout: 'single', split: false }, DOC_PICTURES],
+  ['document, single', { docView: true, layout: 'single', split: false }, 'document'],
+  ['sheet', { docView: false }, 'sheet'],
+  ['document, two', { docView: true, layout: 'two', split: false }, 'document'],
+  ['document, cover', { docView: true, layout: 'cover', split: false }, 'document'],
+  ['split view', { docView: true, layout: 'single', split: true }, 'document'],
+  ['pages view', { pagesView: true }, 'pages'],
+  ['back to document', { docView: true, layout: 'single', split: false }, 'document'],
+  ['sheet again', { docView: false }, 'sheet'],
 ];
 
 function run(cmd, args) {
@@ -34,35 +37,84 @@ function run(cmd, args) {
   if (done.status !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${done.stderr}`);
 }
 
-/** Runs one switch in the page and measures, in the page's own clock, until its pictures show. */
-function switchAndWait(page, change, selector) {
+/**
+ * Runs one switch in the page and checks every frame, in the page's own clock,
+ * what the pages in view show: each must show a picture of its own page (its
+ * document, its page uid), and for "sharp" its own picture at the wanted size.
+ */
+function switchAndWait(page, change, mode) {
   return page.evaluate(
-    ({ change, selector }) =>
+    ({ change, mode }) =>
       new Promise((resolve) => {
         const { getState, setState, actions } = window.__velmo;
-        const s = getState();
-        const d = s.docs.find((x) => x.id === s.active);
+        const active = () => getState().docs.find((x) => x.id === getState().active);
+        const inView = (el, box) => {
+          const r = el.getBoundingClientRect();
+          return r.width > 0 && r.bottom > box.top && r.top < box.bottom && r.right > box.left && r.left < box.right;
+        };
+        /** {pictures, sharp} of what is on screen now; both false while the mode has nothing in view. */
+        const shows = () => {
+          const d = active();
+          if (mode === 'sheet') {
+            const p = d.pages[d.page];
+            const own = (el) => el && !el.hidden && el.dataset.picture?.startsWith(`${d.id}:${p.uid}:`);
+            const main = document.querySelector('.sheet-picture[data-kind="main"]');
+            const stand = document.querySelector('.sheet-picture[data-kind="standin"]');
+            const sharp = own(main) && main.dataset.picture.startsWith(`${d.id}:${p.uid}:${p.rev}:`);
+            return { pictures: own(main) || own(stand), sharp };
+          }
+          const pages = [];
+          if (mode === 'document') {
+            for (const pane of document.querySelectorAll('[data-testid="docview"], [data-testid="docview-second"]')) {
+              const box = pane.getBoundingClientRect();
+              for (const el of pane.querySelectorAll('.docview-page')) {
+                if (!inView(el, box)) continue;
+                const p = d.pages[Number(el.dataset.index)];
+                const canvas = el.querySelector('canvas.docview-picture');
+                const drawn = Number(el.dataset.uid) === p.uid && canvas && !canvas.hidden ? el.dataset.drawn : undefined;
+                pages.push({ pictures: drawn !== undefined, sharp: drawn === `${p.rev}:${el.dataset.bitmap}` });
+              }
+            }
+          } else {
+            const view = document.querySelector('[data-testid="pages-view"]');
+            const box = view?.getBoundingClientRect();
+            for (const el of view?.querySelectorAll('.page-card') ?? []) {
+              if (!inView(el, box)) continue;
+              const p = d.pages[Number(el.dataset.card)];
+              const canvas = el.querySelector('canvas');
+              const shown = canvas && !canvas.hidden && canvas.dataset.picture?.startsWith(`${d.id}:${p.uid}:`);
+              const own = shown && canvas.dataset.standin === undefined && canvas.dataset.picture.startsWith(`${d.id}:${p.uid}:${p.rev}:`);
+              pages.push({ pictures: !!shown, sharp: !!own });
+            }
+          }
+          return { pictures: pages.length > 0 && pages.every((x) => x.pictures), sharp: pages.length > 0 && pages.every((x) => x.sharp) };
+        };
         const start = performance.now();
-        let first = null;
-        const pending = () =>
-          [...document.querySelectorAll(selector.replace(/\[data-drawn\]|:not\(\[hidden\]\)/g, ''))].filter((el) => !el.matches(selector)).length;
+        let pictures = null;
         const tick = () => {
-          const shown = document.querySelectorAll(selector).length;
-          if (shown && first === null) first = performance.now() - start;
-          if (shown && !pending()) return resolve({ first, all: performance.now() - start });
-          if (performance.now() - start > 20_000) return resolve({ first, all: null });
+          const now = shows();
+          const t = performance.now() - start;
+          if (now.pictures && pictures === null) pictures = t;
+          if (now.sharp) return resolve({ pictures: pictures ?? t, sharp: t });
+          if (t > 20_000) return resolve({ pictures, sharp: null });
           requestAnimationFrame(tick);
         };
         if ('pagesView' in change) setState({ pagesView: true });
         else {
           setState({ pagesView: false, split: change.split ?? false, ...(change.layout && { docLayout: change.layout }) });
-          actions.setDocView(change.docView, d.id);
+          actions.setDocView(change.docView, active().id);
         }
         requestAnimationFrame(tick);
       }),
-    { change, selector },
+    { change, mode },
   );
 }
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const ms = (t) => (t === null ? 'none' : t.toFixed(1));
 
 async function main() {
   const dir = mkdtempSync(path.join(tmpdir(), 'velmo-view-modes-'));
@@ -90,19 +142,31 @@ async function main() {
       return s.docs.find((d) => d.id === s.active)?.meta.load.state === 'ready';
     });
     await page.evaluate(() => window.__velmo.markup.setTool('select'));
-    console.log(`first pictures after a view switch, 300-sheet A1 set, ${ROUNDS} rounds (target: first within ${TARGET_MS} ms)`);
-    console.log(`  ${'switch'.padEnd(20)} ${'first picture (ms)'.padEnd(28)} all in view (ms)`);
+    // The switches start from the sheet as the user sees it after opening: its own picture on screen.
+    await page.waitForFunction(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      const p = d.pages[d.page];
+      const main = document.querySelector('.sheet-picture[data-kind="main"]');
+      return main && !main.hidden && main.dataset.picture?.startsWith(`${d.id}:${p.uid}:${p.rev}:`);
+    }, null, { timeout: 120_000 });
+    console.log(`pictures after a view switch, 300-sheet A1 set, ${ROUNDS} rounds (target: pictures within ${TARGET_MS} ms)`);
+    console.log(`  ${'switch'.padEnd(22)} ${'pictures (ms)'.padEnd(16)} sharp (ms)`);
+    const times = new Map(SWITCHES.map(([label]) => [label, { pictures: [], sharp: [] }]));
     let late = 0;
     for (let round = 0; round < ROUNDS; round++) {
-      for (const [label, change, selector] of SWITCHES) {
-        const t = await switchAndWait(page, change, selector);
-        if (t.first === null || t.first > TARGET_MS) late += 1;
-        const f = t.first === null ? 'none' : t.first.toFixed(1);
-        const a = t.all === null ? 'not all' : t.all.toFixed(1);
-        console.log(`  ${`${label}${round ? ` (${round + 1})` : ''}`.padEnd(20)} ${f.padEnd(28)} ${a}`);
+      for (const [label, change, mode] of SWITCHES) {
+        const t = await switchAndWait(page, change, mode);
+        if (t.pictures === null || t.pictures > TARGET_MS) late += 1;
+        if (t.pictures !== null) times.get(label).pictures.push(t.pictures);
+        if (t.sharp !== null) times.get(label).sharp.push(t.sharp);
+        console.log(`  ${`${label}${round ? ` (${round + 1})` : ''}`.padEnd(22)} ${ms(t.pictures).padEnd(16)} ${t.sharp === null ? 'not sharp' : ms(t.sharp)}`);
       }
     }
-    console.log(late ? `  ${late} switch(es) over ${TARGET_MS} ms to the first picture` : `  every switch: first picture within ${TARGET_MS} ms`);
+    console.log(`  median [min – max] over ${ROUNDS} rounds`);
+    const spread = (xs) => (xs.length ? `${ms(median(xs))} [${ms(Math.min(...xs))} – ${ms(Math.max(...xs))}]` : 'none');
+    for (const [label, t] of times) console.log(`  ${label.padEnd(22)} pictures ${spread(t.pictures).padEnd(28)} sharp ${spread(t.sharp)}`);
+    console.log(late ? `  ${late} switch(es) over ${TARGET_MS} ms to the pictures` : `  every switch: pictures within ${TARGET_MS} ms`);
   } finally {
     await browser?.close();
     for (const child of children) {

@@ -17,14 +17,17 @@ import { FormLayer } from './forms/FormLayer';
 import { TextEditLayer } from './textedit/TextEditLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
+import { sheetPictures } from './docview/pictureCache';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
+  bestHeldPicture,
   clampPan,
   detailRegion,
   detailWanted,
   fitView,
   focusView,
   followLink,
+  heldPicturesOf,
   linkTitle,
   mainPictureDue,
   mainRegion,
@@ -32,6 +35,7 @@ import {
   setViewerSize,
   startView,
   wheelView,
+  whenThumbnailHeld,
   type Size,
 } from './view';
 
@@ -70,10 +74,12 @@ export function SheetView({ doc }: { doc: DocState }) {
   const boxRef = useRef<HTMLDivElement>(null);
   const mainRef = useRef<HTMLCanvasElement>(null);
   const detailRef = useRef<HTMLCanvasElement>(null);
+  const standInRef = useRef<HTMLCanvasElement>(null);
   const [size, setSize] = useState<Size>({ w: 0, h: 0 });
   const [main, setMain] = useState<Shown | null>(null);
   const [detail, setDetail] = useState<Shown | null>(null);
   const [painted, setPainted] = useState<string | null>(null);
+  const [standIn, setStandIn] = useState<Shown | null>(null);
   const [space, setSpace] = useState(false);
   const [dragging, setDragging] = useState(false);
   const [links, setLinks] = useState<engine.PageLink[]>([]);
@@ -171,6 +177,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         setMain({ key, sheet: sheetId, asked: region.scale, scale: picture.width / page.w, x: 0, y: 0, width: picture.width, height: picture.height }),
       );
       paintPicture(mainRef.current, picture);
+      if (!comparing) sheetPictures.set({ doc: doc.id, uid: page.uid, rev: page.rev, width: picture.width }, { bitmap: picture, w: picture.width, h: picture.height });
       setPainted(key);
       notePagePainted(doc.id);
     };
@@ -181,6 +188,30 @@ export function SheetView({ doc }: { doc: DocState }) {
     };
     // Only a change of the key, the wanted scale or the width asks again.
   }, [mainDue, key, wanted, size.w]);
+
+  // Until this sheet has a main picture, the best picture of the page held
+  // elsewhere (the document view's, an earlier sheet view's, the rail's
+  // thumbnail) stands in, scaled over the sheet, so the sheet never shows
+  // blank while its own picture renders. Painted before the frame is shown.
+  const needsStandIn = main?.sheet !== sheetId && !comparing;
+  useLayoutEffect(() => {
+    const canvas = standInRef.current;
+    const show = (): boolean => {
+      const held = bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }), page, page.w * g);
+      if (!held) return false;
+      paintPicture(canvas, held.picture);
+      setStandIn({ key: `${doc.id}:${page.uid}:${held.rev}:${held.width}`, sheet: sheetId, asked: 0, scale: held.width / page.w, x: 0, y: 0, width: held.width, height: held.height });
+      return true;
+    };
+    if (needsStandIn && show()) return;
+    // Its pixels go once the sheet's own picture is there.
+    if (canvas && canvas.width > 0) canvas.width = canvas.height = 0;
+    setStandIn(null);
+    // With nothing held yet, the rail's thumbnail stands in as soon as it arrives.
+    if (!needsStandIn) return;
+    const stop = whenThumbnailHeld(doc.id, page.uid, () => show() && stop());
+    return stop;
+  }, [needsStandIn, sheetId, page.rev]);
 
   // Detail picture of the visible part while the main picture is too coarse.
   const showDetail = hasMain && detailWanted(g, main.scale);
@@ -384,6 +415,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   // of the same size) stays until its replacement arrives.
   const shownMain = main?.sheet === sheetId ? main : null;
   const shownDetail = showDetail && detail?.key === key ? detail : null;
+  const shownStandIn = !shownMain && standIn?.sheet === sheetId ? standIn : null;
 
   return (
     <div
@@ -402,6 +434,15 @@ export function SheetView({ doc }: { doc: DocState }) {
       }}
     >
       <div className="sheet sheet-shadow" style={sheet} />
+      <canvas
+        ref={standInRef}
+        className="sheet-picture"
+        data-kind="standin"
+        data-picture={shownStandIn?.key}
+        data-scale={shownStandIn?.scale}
+        hidden={!shownStandIn}
+        style={pictureStyle(view, shownStandIn)}
+      />
       <canvas
         ref={mainRef}
         className="sheet-picture"

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  bestHeldPicture,
   clampPan,
   detailRegion,
   detailWanted,
@@ -137,6 +138,20 @@ describe('rail, texts and lines', () => {
     expect(cache.bytes).toBe(5 * 4 * 1024 * 1024);
   });
 
+  it('lists the held thumbnails of one page with their revision and width', () => {
+    const cache = new ThumbCache<{ width: number; height: number }>();
+    const a = { width: 136, height: 96 };
+    const b = { width: 272, height: 193 };
+    cache.add(ThumbCache.key(1, 7, 0, 136), a);
+    cache.add(ThumbCache.key(1, 7, 2, 272), b);
+    cache.add(ThumbCache.key(1, 70, 0, 136), a);
+    cache.add(ThumbCache.key(11, 7, 0, 136), a);
+    expect(cache.entriesOf(1, 7)).toEqual([
+      { rev: 0, width: 136, picture: a },
+      { rev: 2, width: 272, picture: b },
+    ]);
+  });
+
   it.each([
     [1023, '1023 bytes'],
     [1536, '2 KB'],
@@ -158,5 +173,41 @@ describe('rail, texts and lines', () => {
       [300, 10, 30, 10],
       [10, 40, 30, 10],
     ]);
+  });
+});
+
+describe('best held picture standing in for a page', () => {
+  // Pictures of an A1 sheet (2384 × 1684 points) at revision 3, named by where they were held.
+  const held = (name: string, rev: number, width: number, w = A1.w, h = A1.h) => ({
+    rev,
+    width,
+    height: Math.ceil((h * width) / w),
+    picture: name,
+  });
+  const a1 = { ...A1, rev: 3 };
+  const turned = { w: A1.h, h: A1.w, rev: 4 };
+
+  it.each([
+    ['nothing held', [], a1, null],
+    ['the widest of the present revision', [held('thumb', 3, 272), held('sheet', 3, 4096), held('doc', 3, 1344)], a1, 'sheet'],
+    ['the present revision before a wider older one', [held('old sheet', 2, 4096), held('thumb', 3, 272)], a1, 'thumb'],
+    ['an older revision of the same shape when nothing newer', [held('old thumb', 1, 136), held('old doc', 2, 1344)], a1, 'old doc'],
+    ['never a picture of the page before it was turned', [held('before the turn', 3, 4096)], turned, null],
+    ['the turned picture over the unturned one', [held('before', 3, 4096), held('after', 4, 136, A1.h, A1.w)], turned, 'after'],
+    ['never a picture of another shape (a new crop box)', [held('uncropped', 3, 1344, 2384, 1800)], a1, null],
+    ['an A4 page whose picture height was rounded up', [held('a4', 0, 896, 595, 842)], { w: 595, h: 842, rev: 0 }, 'a4'],
+  ])('picks %s', (_what, candidates, page, expected) => {
+    expect(bestHeldPicture(candidates, page)?.picture ?? null).toBe(expected);
+  });
+
+  const widths = [held('thumb', 3, 272), held('doc', 3, 1344), held('sheet', 3, 4096), held('old', 2, 2048)];
+  it.each([
+    [200, 'thumb'],
+    [272, 'thumb'],
+    [1000, 'doc'],
+    [1345, 'sheet'],
+    [6000, 'sheet'],
+  ])('for a picture shown %i pixels wide picks the narrowest held one that is wide enough, else the widest (%s)', (wanted, expected) => {
+    expect(bestHeldPicture(widths, a1, wanted)?.picture).toBe(expected);
   });
 });

@@ -4,6 +4,7 @@
 import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
 import { persist, setDocView } from './actions';
 import { storedZoom } from './docview/layout';
+import { pagePictures, sheetPictures, type CachedPicture } from './docview/pictureCache';
 import {
   activeDoc,
   focusRect,
@@ -243,6 +244,9 @@ export class ThumbCache<P extends { width: number; height: number }> {
   private entries = new Map<string, P>();
   private total = 0;
 
+  /** `added` hears of every thumbnail stored, after it is in. */
+  constructor(private readonly added: (key: string) => void = () => {}) {}
+
   static key(doc: number, uid: number, rev: number, width: number): string {
     return `${doc}:${uid}:${rev}:${width}`;
   }
@@ -262,14 +266,102 @@ export class ThumbCache<P extends { width: number; height: number }> {
       this.entries.delete(k);
       this.total -= p.width * p.height * 4;
     }
+    this.added(key);
   }
 
   get bytes(): number {
     return this.total;
   }
+
+  /** Every held thumbnail of one page, with the revision and width of its key. */
+  entriesOf(doc: number, uid: number): { rev: number; width: number; picture: P }[] {
+    const prefix = `${doc}:${uid}:`;
+    const out: { rev: number; width: number; picture: P }[] = [];
+    for (const [k, picture] of this.entries) {
+      if (!k.startsWith(prefix)) continue;
+      const [rev, width] = k.slice(prefix.length).split(':').map(Number);
+      out.push({ rev, width, picture });
+    }
+    return out;
+  }
 }
 
-export const railThumbs = new ThumbCache<ImageData>();
+/**
+ * Views waiting for any picture of a page to stand in: told when a rail
+ * thumbnail of it arrives. Keyed by "document:uid".
+ */
+const standInWaiters = new Map<string, Set<() => void>>();
+
+/** Calls `ready` when a thumbnail of the page is stored; answers the call that stops waiting. */
+export function whenThumbnailHeld(doc: number, uid: number, ready: () => void): () => void {
+  const k = `${doc}:${uid}`;
+  const waiting = standInWaiters.get(k) ?? new Set();
+  waiting.add(ready);
+  standInWaiters.set(k, waiting);
+  return () => {
+    waiting.delete(ready);
+    if (!waiting.size && standInWaiters.get(k) === waiting) standInWaiters.delete(k);
+  };
+}
+
+function thumbnailHeld(key: string): void {
+  const page = key.split(':', 2).join(':');
+  for (const ready of [...(standInWaiters.get(page) ?? [])]) ready();
+}
+
+export const railThumbs = new ThumbCache<ImageData>(thumbnailHeld);
+
+// ---------------------------------------------------------------------------
+// Stand-ins: a held picture of a page shown, scaled, while its own picture renders
+
+export interface HeldPicture<P> {
+  rev: number;
+  /** Pixel size of the picture; it shows the whole page from its top-left corner. */
+  width: number;
+  height: number;
+  picture: P;
+}
+
+/**
+ * The held picture that best stands in for a page of w × h points at revision
+ * rev, shown `wanted` pixels wide: only pictures of the page's present shape
+ * (an older revision drawn before a turn or a new crop would land askew), the
+ * present revision before older ones, and of those the narrowest that is at
+ * least as wide as wanted (a larger one only costs copying), else the widest.
+ */
+export function bestHeldPicture<P>(
+  held: HeldPicture<P>[],
+  page: { rev: number; w: number; h: number },
+  wanted = Infinity,
+): HeldPicture<P> | null {
+  const better = (c: HeldPicture<P>, best: HeldPicture<P>): boolean => {
+    if ((c.rev === page.rev) !== (best.rev === page.rev)) return c.rev === page.rev;
+    const enough = c.width >= wanted;
+    if (enough !== best.width >= wanted) return enough;
+    return enough ? c.width < best.width : c.width > best.width;
+  };
+  let best: HeldPicture<P> | null = null;
+  for (const c of held) {
+    if (c.width <= 0 || Math.abs(c.height - (c.width * page.h) / page.w) > 1) continue;
+    if (!best || better(c, best)) best = c;
+  }
+  return best;
+}
+
+/** Every picture of a page held anywhere in the window: document view, sheet view, sheets rail. */
+export function heldPicturesOf(doc: number, uid: number, from: { docView: boolean; sheet: boolean }): HeldPicture<ImageData>[] {
+  const cached = (e: { key: { rev: number }; picture: CachedPicture }) => ({
+    rev: e.key.rev,
+    width: e.picture.w,
+    height: e.picture.h,
+    picture: e.picture.bitmap as ImageData,
+  });
+  return [
+    ...(from.docView ? pagePictures.entriesOf(doc, uid).map(cached) : []),
+    ...(from.sheet ? sheetPictures.entriesOf(doc, uid).map(cached) : []),
+    ...railThumbs.entriesOf(doc, uid).map((t) => ({ rev: t.rev, width: t.picture.width, height: t.picture.height, picture: t.picture })),
+  ];
+}
 
 // ---------------------------------------------------------------------------
 // Status bar texts

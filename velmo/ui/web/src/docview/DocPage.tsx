@@ -13,7 +13,7 @@ import { showSheetMenu } from '../menus/sheetMenu';
 import { setSelection } from '../saving';
 import { clearTextSel, dragRect, pageWords, selectText, SELECT_MIN_PX } from '../textSelection';
 import { getState, setState, updateDoc, useStore, type DocState } from '../store';
-import { editInSheetView, followLink, linkTitle, pageLabel } from '../view';
+import { bestHeldPicture, editInSheetView, followLink, heldPicturesOf, linkTitle, pageLabel, whenThumbnailHeld } from '../view';
 import { bitmapWidth } from './layout';
 import { pagePictures, type CachedPicture } from './pictureCache';
 import { PAGE_BG, PAGE_FILTER } from './themes';
@@ -68,6 +68,17 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
     }
     const stand = pagePictures.placeholder(key);
     if (stand) draw(stand.picture, stand.key.width, stand.key.rev);
+    // Nothing of this page in the view's own cache yet (its first opening):
+    // the sheet view's picture or the rail's thumbnail shows meanwhile, also
+    // one that arrives while this render runs, and the render is not held
+    // back, as no zoom is settling.
+    let ownShown = false;
+    const showHeld = () => {
+      const held = ownShown ? null : bestHeldPicture(heldPicturesOf(doc.id, page.uid, { docView: false, sheet: true }), page, b);
+      if (held) draw({ bitmap: held.picture, w: held.width, h: held.height }, held.width, held.rev);
+      return held !== null;
+    };
+    const stopWaiting = !stand && !showHeld() ? whenThumbnailHeld(doc.id, page.uid, () => showHeld() && stopWaiting()) : () => {};
     let live = true;
     const timer = setTimeout(
       async () => {
@@ -79,6 +90,8 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
         if (!live || !picture) return;
         const entry = { bitmap: picture, w: picture.width, h: picture.height };
         pagePictures.set(key, entry);
+        ownShown = true;
+        stopWaiting();
         draw(entry, b, page.rev);
         notePagePainted(doc.id);
       },
@@ -87,6 +100,7 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
     return () => {
       live = false;
       clearTimeout(timer);
+      stopWaiting();
     };
   }, [doc.id, page.uid, page.rev, b]);
 

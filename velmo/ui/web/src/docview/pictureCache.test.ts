@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { PAGE_PICTURE_BUDGET, PictureCache, type CachedPicture } from './pictureCache';
+import { forgetPictures, PAGE_PICTURE_BUDGET, pagePictures, PictureCache, sheetPictures, type CachedPicture } from './pictureCache';
 
 /** A stand-in bitmap that records being released, w × h pixels. */
 function picture(w: number, h: number): CachedPicture & { closed: () => boolean } {
@@ -75,5 +75,32 @@ describe('page picture cache', () => {
     expect(mine.closed()).toBe(true);
     expect(cache.keys()).toEqual([key(1, 64, 2)]);
     expect(cache.bytes).toBe(400);
+  });
+
+  it('lists every held picture of one page, in any revision and width', () => {
+    const cache = new PictureCache(1e9);
+    cache.set({ doc: 1, uid: 5, rev: 0, width: 128 }, picture(128, 10));
+    cache.set({ doc: 1, uid: 6, rev: 0, width: 128 }, picture(128, 10));
+    cache.set({ doc: 1, uid: 5, rev: 2, width: 64 }, picture(64, 5));
+    cache.set({ doc: 2, uid: 5, rev: 0, width: 128 }, picture(128, 10));
+    expect(cache.entriesOf(1, 5).map((e) => [e.key.rev, e.picture.w])).toEqual([
+      [0, 128],
+      [2, 64],
+    ]);
+    expect(cache.entriesOf(3, 5)).toEqual([]);
+  });
+
+  it('drops the sheet view\'s held pictures of a closed document with the document view\'s', () => {
+    const held = picture(10, 10);
+    const shown = picture(10, 10);
+    sheetPictures.set(key(1, 10, 41), held);
+    pagePictures.set(key(1, 10, 41), shown);
+    sheetPictures.set(key(1, 10, 42), picture(10, 10));
+    forgetPictures(41);
+    expect([held.closed(), shown.closed()]).toEqual([true, true]);
+    expect(sheetPictures.entriesOf(41, 1)).toEqual([]);
+    expect(pagePictures.entriesOf(41, 1)).toEqual([]);
+    expect(sheetPictures.entriesOf(42, 1)).toHaveLength(1);
+    forgetPictures(42);
   });
 });

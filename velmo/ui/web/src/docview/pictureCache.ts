@@ -80,6 +80,11 @@ export class PictureCache {
     }
   }
 
+  /** Every held picture of one page, in any revision and width. */
+  entriesOf(doc: number, uid: number): { key: PictureKey; picture: CachedPicture }[] {
+    return [...this.entries.values()].filter((e) => e.key.doc === doc && e.key.uid === uid);
+  }
+
   has(k: PictureKey): boolean {
     return this.entries.has(keyText(k));
   }
@@ -100,7 +105,18 @@ export class PictureCache {
 /** The one cache of the window, shared by all panes and documents. */
 export const pagePictures = new PictureCache(PAGE_PICTURE_BUDGET);
 
+/** 96 MiB: the sheet view's latest whole-page pictures, kept to stand in when a view comes back. */
+export const SHEET_PICTURE_BUDGET = 100_663_296;
+
+/**
+ * Whole-page pictures the sheet view has drawn, held after it goes away so
+ * that the next sheet or document view of the page has something to show
+ * while its own picture renders. Never drawn as a sheet's main picture.
+ */
+export const sheetPictures = new PictureCache(SHEET_PICTURE_BUDGET);
+
 /** Called when a document closes: its pictures go. */
 export function forgetPictures(doc: number): void {
   pagePictures.forgetDoc(doc);
+  sheetPictures.forgetDoc(doc);
 }

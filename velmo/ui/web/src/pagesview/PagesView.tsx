@@ -25,7 +25,7 @@ import {
 } from '../pages';
 import { edit } from '../saving';
 import { docById, setState, stillShows, toast, updateDoc, useStore, type DocState } from '../store';
-import { pageLabel } from '../view';
+import { bestHeldPicture, heldPicturesOf, pageLabel } from '../view';
 import {
   builtCards,
   cardAt,
@@ -291,6 +291,8 @@ interface CardProps {
 const Card = memo(function Card({ doc, index, page, grid, markups, current, selected, dimmed, onDown }: CardProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [painted, setPainted] = useState<string | null>(null);
+  /** The held picture of the page (another view's, the rail's) drawn while its own renders. */
+  const [standIn, setStandIn] = useState<string | null>(null);
   const [x, y] = cardAt(grid, index);
   const fitted = fittedSize(page, grid);
   const width = cardPictureWidth(fitted.w, window.devicePixelRatio || 1);
@@ -311,6 +313,20 @@ const Card = memo(function Card({ doc, index, page, grid, markups, current, sele
     if (cached) {
       draw(cached.bitmap as ImageData);
       return;
+    }
+    const held = bestHeldPicture(
+      [
+        ...cardPictures.entriesOf(doc.id, page.uid).map((e) => ({ rev: e.key.rev, width: e.picture.w, height: e.picture.h, picture: e.picture.bitmap as ImageData })),
+        ...heldPicturesOf(doc.id, page.uid, { docView: true, sheet: true }),
+      ],
+      page,
+      width,
+    );
+    if (held) {
+      canvas.width = held.width;
+      canvas.height = held.height;
+      canvas.getContext('2d')?.putImageData(held.picture, 0, 0);
+      setStandIn(`${doc.id}:${page.uid}:${held.rev}:${held.width}`);
     }
     let live = true;
     const region = { scale: width / page.w, x: 0, y: 0, w: width, h: Math.ceil((page.h * width) / page.w) };
@@ -345,8 +361,9 @@ const Card = memo(function Card({ doc, index, page, grid, markups, current, sele
       <div className="page-card-picture" style={{ height: grid.cellH - 30 }}>
         <canvas
           ref={canvasRef}
-          data-picture={painted ?? undefined}
-          hidden={painted !== key}
+          data-picture={painted === key ? painted : (standIn ?? undefined)}
+          data-standin={painted !== key && standIn ? '' : undefined}
+          hidden={painted !== key && !standIn?.startsWith(`${doc.id}:${page.uid}:`)}
           style={{ width: fitted.w, height: fitted.h }}
         />
         {markups > 0 && (

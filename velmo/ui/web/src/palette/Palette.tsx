@@ -82,7 +82,7 @@ function Palette() {
             }}
           />
         </div>
-        <div ref={list} id="palette-results" className="palette-list scroll-thin" role="listbox" aria-label="Commands">
+        <div ref={list} id="palette-results" className="palette-list scroll-thin" role="listbox" aria-label="Commands" data-query={query}>
           {entries.length === 0 ? (
             <div className="palette-empty">No matching command</div>
           ) : (
