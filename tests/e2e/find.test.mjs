@@ -232,18 +232,34 @@ describe('find bar and text selection', { skip }, () => {
       window.__progressWatch = new MutationObserver(seen);
       window.__progressWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
     });
-    const historyBefore = (await act(() => window.__velmo.getState().docs[0].meta.history)).length;
-    await dialog.getByRole('button', { name: 'Recognise text' }).click();
-    // The second sheet is the A1 one: reading it takes the engine a while.
-    await dialog.getByTestId('ocr-progress').getByText('Reading sheet 2 of 5…').waitFor();
-    await dialog.getByRole('button', { name: 'Stop' }).click();
-    await dialog.waitFor({ state: 'detached', timeout: 120_000 });
-    assert.deepEqual(await lastToast(), ['info', 'Text recognition stopped', 'Nothing was changed.']);
-    const progress = await act(() => {
-      window.__progressWatch.disconnect();
-      return window.__progress;
-    });
-    assert.deepEqual(progress, ['Reading sheet 1 of 5…', 'Reading sheet 2 of 5…'], 'no third sheet was asked for');
-    assert.equal((await act(() => window.__velmo.getState().docs[0].meta.history)).length, historyBefore, 'no text layer was added');
+    // The second sheet's reading is held back until Stop is pressed, so the run is surely on it.
+    const isOcrPage = (url) => decodeURIComponent(url.pathname).endsWith('/ipc/ocr_page');
+    const asked = [];
+    let heldSecond = null;
+    const routed = (route) => {
+      asked.push(route.request().postDataJSON()?.uid ?? route.request().postData());
+      if (asked.length === 2) heldSecond = route;
+      else void route.continue();
+    };
+    await page.route(isOcrPage, routed);
+    try {
+      const historyBefore = (await act(() => window.__velmo.getState().docs[0].meta.history)).length;
+      await dialog.getByRole('button', { name: 'Recognise text' }).click();
+      await dialog.getByTestId('ocr-progress').getByText('Reading sheet 2 of 5…').waitFor();
+      await dialog.getByRole('button', { name: 'Stop' }).click();
+      const askedAtStop = asked.length;
+      await heldSecond.continue();
+      await dialog.waitFor({ state: 'detached', timeout: 120_000 });
+      assert.deepEqual(await lastToast(), ['info', 'Text recognition stopped', 'Nothing was changed.']);
+      const progress = await act(() => {
+        window.__progressWatch.disconnect();
+        return window.__progress;
+      });
+      assert.deepEqual(progress, ['Reading sheet 1 of 5…', 'Reading sheet 2 of 5…'], 'the run went no further than the second sheet');
+      assert.equal(asked.length, askedAtStop, 'no sheet was asked for after Stop');
+      assert.equal((await act(() => window.__velmo.getState().docs[0].meta.history)).length, historyBefore, 'no text layer was added');
+    } finally {
+      await page.unroute(isOcrPage, routed);
+    }
   });
 });

@@ -157,7 +157,11 @@ TEST(MarkupStorageSave, TheMarkupOnlySaveKeepsThePreviousFileAsAVersion) {
   EXPECT_EQ(saved->name, "only.pdf");
   EXPECT_EQ(slurp(f.file).substr(0, before.size()), before);
   ASSERT_EQ(versions_of(f.file, f.versions), 1u);
-  const fs::path kept = fs::directory_iterator(versions_dir_for(f.file, f.versions))->path();
+  // The folder also names the file it keeps versions of; the version is the PDF beside that.
+  fs::path kept;
+  for (const fs::directory_entry& entry : fs::directory_iterator(versions_dir_for(f.file, f.versions)))
+    if (entry.path().extension() == ".pdf") kept = entry.path();
+  ASSERT_FALSE(kept.empty());
   EXPECT_EQ(slurp(kept), before);
   EXPECT_EQ(parsed(f.file).markups.size(), 2u);
 }
