@@ -81,6 +81,9 @@ TEST(SaveRoundTrip, EveryMarkupKeepsItsGeometryThroughFiveSavesOnEverySheet) {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       Markup m = sample(static_cast<std::uint32_t>(i + 1), kinds[i].kind, kinds[i].geom);
       if (m.kind == K::text || m.kind == K::callout) m.text = "Check";
+      // Stroke widths follow the sheet's size, so half of one rarely ends on
+      // three decimals: the annotation's rectangle then does not either.
+      m.style.width = 1.333;
       markups.push_back(std::move(m));
     }
     OpenedFile file = OpenedFile::read(saved(OpenedFile::read(sheet_pdf(sheet)), markups));
