@@ -10,6 +10,7 @@
 #include "velmo/doc/page_tree.h"
 #include "velmo/doc/pages.h"
 #include "velmo/pdf/history.h"
+#include "velmo/pdf/page_annot_reset.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 
 namespace velmo::doc {
@@ -113,7 +114,9 @@ OpResult rotate_pages(EngineDoc& doc, const op::Rotate& rotate) {
   return DocOp{op::Rotate{rotate.uids, -rotate.quarter_turns}};
 }
 
-OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
+namespace {
+
+OpResult put_in_order(EngineDoc& doc, const op::Reorder& reorder) {
   std::vector<std::uint32_t> before;
   before.reserve(doc.pages.size());
   std::unordered_map<std::uint32_t, std::size_t> index_of;
@@ -174,7 +177,7 @@ OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
   return DocOp{op::Reorder{std::move(before)}};
 }
 
-OpResult remove_pages(EngineDoc& doc, const op::RemovePages& remove) {
+OpResult take_out_pages(EngineDoc& doc, const op::RemovePages& remove) {
   if (remove.uids.empty()) return DocOp{op::RestorePages{}};
   std::vector<op::PagePlace> places;
   places.reserve(remove.uids.size());
@@ -206,7 +209,7 @@ OpResult remove_pages(EngineDoc& doc, const op::RemovePages& remove) {
   return DocOp{op::RestorePages{std::move(places)}};
 }
 
-OpResult restore_pages(EngineDoc& doc, const op::RestorePages& restore) {
+OpResult bring_back_pages(EngineDoc& doc, const op::RestorePages& restore) {
   if (restore.items.empty()) return DocOp{op::RemovePages{}};
   std::vector<op::PagePlace> items = restore.items;
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
@@ -231,6 +234,30 @@ OpResult restore_pages(EngineDoc& doc, const op::RestorePages& restore) {
     restored.push_back(item.uid);
   }
   return DocOp{op::RemovePages{std::move(restored)}};
+}
+
+// What the engine records per page index about annotations follows the pages
+// by uid, also when an operation stops half way.
+template <class Change>
+OpResult with_annot_state_following(EngineDoc& doc, Change change) {
+  auto states = pdf::page_annot_state_by_uid(doc);
+  OpResult result = change();
+  pdf::place_page_annot_state(doc, std::move(states));
+  return result;
+}
+
+}  // namespace
+
+OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder) {
+  return with_annot_state_following(doc, [&] { return put_in_order(doc, reorder); });
+}
+
+OpResult remove_pages(EngineDoc& doc, const op::RemovePages& remove) {
+  return with_annot_state_following(doc, [&] { return take_out_pages(doc, remove); });
+}
+
+OpResult restore_pages(EngineDoc& doc, const op::RestorePages& restore) {
+  return with_annot_state_following(doc, [&] { return bring_back_pages(doc, restore); });
 }
 
 OpResult crop_pages(EngineDoc& doc, const op::Crop& crop) {

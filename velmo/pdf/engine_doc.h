@@ -64,6 +64,15 @@ struct TextEditState {
   std::uint8_t dir = 0;
 };
 
+// The record kept about one page's annotations: whether the page was
+// prepared, its app-markup annotations as the markup load reported them, and
+// annotation index -> its flags before we hid it.
+struct PageAnnotState {
+  bool prepared = false;
+  std::vector<std::uint32_t> markups;
+  std::map<std::uint32_t, int> hidden;
+};
+
 struct EngineDoc {
   // The library the document was loaded with, for jobs on the document.
   const pdfium::Pdfium& pdf;
@@ -97,6 +106,8 @@ struct EngineDoc {
   std::optional<pdfium::Document> graveyard;
   std::unordered_map<std::uint32_t, int> graveyard_index;
   std::unordered_map<std::uint32_t, std::optional<std::string>> label_stash;
+  // uid -> the annotation record of a page taken out, for when it comes back.
+  std::unordered_map<std::uint32_t, PageAnnotState> annot_stash;
   // Fonts loaded into this document, by key; they belong to the PDFium
   // document and go when it is replaced.
   std::map<std::string, pdfium::Font> fonts;

@@ -98,10 +98,10 @@ const std::map<std::string, std::size_t>& sheet_numbers() {
   return numbers;
 }
 
-// Each save and reading back may move a markup's numbers by 0.001 pt; the
-// set is saved six times.
+// The file holds numbers to three decimals; saving and reading back six
+// times must not move them.
 void expect_near(const std::array<double, 4>& a, const std::array<double, 4>& b) {
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 0.01) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-4) << i;
 }
 
 // The set as one drawing with a markup on every 150th sheet.

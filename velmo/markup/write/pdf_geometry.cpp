@@ -60,7 +60,12 @@ std::string pdf_number_text(double value) {
   return std::string(buffer, res.ptr);
 }
 
-PdfObject pdf_rect(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+PdfObject pdf_rect(const std::array<double, 4>& outer, const std::array<double, 4>& b) {
+  // Against the rectangle as written: a reader adds these to the rounded
+  // Rect, and rounding both sides on their own would move the shape by up to
+  // 0.001 on every save.
+  std::array<double, 4> a;
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = three_decimals(outer[i]);
   const std::array<double, 4> differences{b[0] - a[0], a[3] - b[3], a[2] - b[2], b[1] - a[1]};
   PdfArray out;
   for (double d : differences) out.push_back(rounded_number(std::max(d, 0.0)));
