@@ -31,6 +31,7 @@
 #include "velmo/ocr/tesseract_recogniser.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 extern char** environ;
@@ -74,16 +75,7 @@ std::string sheets_pdf() {
     objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
   }
   objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, kSheets);
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  return out + fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  return pdf::testing::pdf_from_objects(objects);
 }
 
 // The sheets as 300 dpi BGRA pictures, the way a scanner hands them over.

@@ -19,6 +19,7 @@
 #include "velmo/edit/jobs/page_structure_jobs.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdf_from_objects.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -46,12 +47,8 @@ pdf::EngineHandle& engine() {
 // `count` pages of `w` × `h` points; a page for which `blank` says so has an
 // empty content stream, the others a drawing of lines and a box.
 std::string sheets_pdf(int count, double w, double h, const std::function<bool(int)>& blank) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size(), body);
-  };
+  pdf::testing::PdfObjectWriter writer;
+  auto object = [&](const std::string& body) { writer.add(body); };
   const std::string drawing = fmt::format("1 w 0 G {0} {1} m {2} {3} l S 0 g {0} {1} {4} {5} re f", w * 0.2, h * 0.2,
                                           w * 0.7, h * 0.6, w * 0.1, h * 0.1);
   std::string kids;
@@ -63,11 +60,7 @@ std::string sheets_pdf(int count, double w, double h, const std::function<bool(i
   for (int i = 0; i < count; ++i)
     object(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R >>", w, h,
                        blank(i) ? 4 : 3));
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1);
-  for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets.size() + 1, xref);
-  return out;
+  return std::move(writer).finish(1);
 }
 
 pdf::DocId open_sheets(const std::string& name, int count, double w, double h, std::function<bool(int)> blank) {
