@@ -45,6 +45,14 @@ interface PreviewRequest {
   of: number | null;
 }
 
+/** One batch in flight; `key` is the current list's text, so asking again for the same list sends nothing. */
+interface PreviewQueue {
+  running: boolean;
+  next: PreviewRequest[] | null;
+  current: PreviewRequest[] | null;
+  key: string;
+}
+
 type Drag =
   | { type: 'move'; id: number; start: Point; ids: number[]; moved: boolean; d: Point }
   | { type: 'handle'; id: number; markup: number; n: number; geom: Geom; kind: string; reshaped: Geom | null }
@@ -98,11 +106,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const drag = useRef<Drag | null>(null);
   const paths = useMemo(() => new PathCache(), []);
   const probeRef = useRef<PathProbe | null>(null);
-  const queue = useRef<{ running: boolean; next: PreviewRequest[] | null; current: PreviewRequest[] | null }>({
-    running: false,
-    next: null,
-    current: null,
-  });
+  const queue = useRef<PreviewQueue>({ running: false, next: null, current: null, key: '' });
 
   const page = doc.pages[doc.page];
   const zoom = view.zoom;
@@ -200,13 +204,13 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     if (layer) layer.style.cursor = m ? (m.editable !== false ? 'move' : 'pointer') : '';
   };
 
-  /** The snapped form of a raw point for a tool (or a markup kind being reshaped). */
+  /** Where a raw point catches on the drawing for a tool (or a markup kind being reshaped), if it does. */
+  const snapHitAt = (q: Point, alt: boolean, kind: string): SnapHit | null =>
+    !snapOn || alt || !SNAPPING_TOOLS.has(kind) || !index ? null : index.find(q, 12 / zoom);
+
+  /** The snapped form of a raw point, showing or hiding the snapping marker. */
   const snapped = (q: Point, alt: boolean, kind: string): Point => {
-    if (!snapOn || alt || !SNAPPING_TOOLS.has(kind) || !index) {
-      setHit(null);
-      return q;
-    }
-    const found = index.find(q, 12 / zoom);
+    const found = snapHitAt(q, alt, kind);
     setHit(found);
     return found ? found.p : q;
   };
@@ -216,6 +220,10 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
 
   function requestPreviews(list: PreviewRequest[]) {
     const qq = queue.current;
+    const key = list.length ? JSON.stringify(list) : '';
+    // The early pointer update has usually asked for this very list already.
+    if (key && key === qq.key) return;
+    qq.key = key;
     qq.current = list;
     if (!list.length) {
       qq.next = null;
@@ -374,6 +382,41 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     }
   };
 
+  // Chromium hands moves to the page at the start of a frame, so an answer asked
+  // for then can only be drawn a frame later. Its raw updates come as the input
+  // arrives: they ask for the same preview early, and the move that follows finds
+  // it asked for already. Everything else stays with the move.
+  const onRawUpdate = (e: PointerEvent) => {
+    const q = pointOf(e);
+    const dr = drag.current;
+    if (dr) {
+      if (dr.id === e.pointerId && dr.type === 'handle') {
+        const found = snapHitAt(q, e.altKey, dr.kind);
+        requestPreviews([reshapeRequest(dr, reshape(dr.geom, dr.n, found ? found.p : q, e.shiftKey))]);
+      }
+      return;
+    }
+    const d = drawingRef.current;
+    if (!d) return;
+    const found = snapHitAt(q, e.altKey, d.tool);
+    const next = tools.move(d, found ? found.p : q, q, ctx(e.shiftKey));
+    if (next !== d) previewDrawing(next, e.shiftKey);
+  };
+  const rawUpdate = useRef(onRawUpdate);
+  rawUpdate.current = onRawUpdate;
+  useEffect(() => {
+    const layer = layerRef.current;
+    if (!layer || !('onpointerrawupdate' in window)) return;
+    const listener = (e: Event) => rawUpdate.current(e as PointerEvent);
+    layer.addEventListener('pointerrawupdate', listener);
+    return () => layer.removeEventListener('pointerrawupdate', listener);
+  }, []);
+
+  const reshapeRequest = (dr: Extract<Drag, { type: 'handle' }>, geom: Geom): PreviewRequest => ({
+    draft: { kind: dr.kind, page: doc.page, geom },
+    of: dr.markup,
+  });
+
   function dragMove(dr: Drag, q: Point, e: React.PointerEvent) {
     if (dr.type === 'move') {
       dr.d = [q[0] - dr.start[0], q[1] - dr.start[1]];
@@ -393,7 +436,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       const p = snapped(q, e.altKey, dr.kind);
       dr.reshaped = reshape(dr.geom, dr.n, p, e.shiftKey);
       setReshaping({ id: dr.markup, geom: dr.reshaped, kind: dr.kind });
-      requestPreviews([{ draft: { kind: dr.kind, page: doc.page, geom: dr.reshaped }, of: dr.markup }]);
+      requestPreviews([reshapeRequest(dr, dr.reshaped)]);
     } else {
       dr.b = q;
       setSelBox(rectOf(dr.a, q));
