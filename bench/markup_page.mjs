@@ -4,7 +4,9 @@
 // sheet gets 5,000 rectangles in one command; then:
 // - drawing a rectangle: for each pointer move, the time from the move event
 //   to the next frame after the back end's preview for it is on the page
-//   (target under 16 ms at the 95th percentile);
+//   (target under 16 ms at the 95th percentile), and beside it the time from
+//   the event to the preview's change on the page, the time the page waited
+//   for the frame after that, and when the move itself was handed to the page;
 // - select all and drag them: the time from releasing the pointer to the next
 //   frame after the moved markups are drawn (one command; target under 100 ms).
 import { spawn, spawnSync } from 'node:child_process';
@@ -56,10 +58,27 @@ try {
 
   // Drawing: watch the preview group and the move events.
   await page.evaluate(() => {
-    window.__bench = { moves: [], painted: [] };
-    window.addEventListener('pointermove', (e) => window.__bench.moves.push(e.timeStamp), true);
+    window.__bench = { moves: [], painted: [], onPage: [], handled: [], asked: [], raw: 0 };
+    // The preview requests as the browser's resource timing saw them: sent, answered.
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries())
+        if (e.name.endsWith('/ipc/markup_preview')) window.__bench.asked.push([e.startTime, e.responseEnd]);
+    }).observe({ type: 'resource' });
+    window.addEventListener(
+      'pointermove',
+      (e) => {
+        window.__bench.moves.push(e.timeStamp);
+        window.__bench.handled.push(performance.now());
+      },
+      true,
+    );
+    // Counted only: whether the browser gives the page its raw pointer updates.
+    window.addEventListener('pointerrawupdate', () => window.__bench.raw++, true);
     const previews = document.querySelector('[data-previews]');
-    new MutationObserver(() => requestAnimationFrame(() => window.__bench.painted.push(performance.now()))).observe(previews, {
+    new MutationObserver(() => {
+      window.__bench.onPage.push(performance.now());
+      requestAnimationFrame(() => window.__bench.painted.push(performance.now()));
+    }).observe(previews, {
       subtree: true,
       childList: true,
       attributes: true,
@@ -83,10 +102,17 @@ try {
     `script ${((b.script - a.script) / n).toFixed(1)} ms, style ${((b.style - a.style) / n).toFixed(1)} ms, layout ${((b.layout - a.layout) / n).toFixed(1)} ms, all tasks ${((b.task - a.task) / n).toFixed(1)} ms`;
   const drawStart = await mainThread();
   const latencies = [];
+  const toPage = [];
+  const frameWait = [];
+  const handedOver = [];
+  const [sentAt, tripOf, pageWork] = [[], [], []];
   for (let i = 1; i <= 120; i++) {
     await page.evaluate(() => {
       window.__bench.moves.length = 0;
       window.__bench.painted.length = 0;
+      window.__bench.onPage.length = 0;
+      window.__bench.handled.length = 0;
+      window.__bench.asked.length = 0;
     });
     await page.mouse.move(x0 + i * 3, y0 + i * 2);
     const ms = await page.evaluate(
@@ -94,8 +120,17 @@ try {
         new Promise((resolve) => {
           const until = performance.now() + 5000;
           const check = () => {
-            const { moves, painted } = window.__bench;
-            if (moves.length && painted.length) resolve(painted[0] - moves[0]);
+            const { moves, painted, onPage, handled, asked } = window.__bench;
+            // Resource timing entries come a little after the answer; the first one is this move's.
+            if (moves.length && painted.length && asked.length)
+              resolve({
+                frame: painted[0] - moves[0],
+                onPage: onPage[0] - moves[0],
+                handed: handled[0] - moves[0],
+                sent: asked[0][0] - moves[0],
+                trip: asked[0][1] - asked[0][0],
+                after: onPage[0] - asked[0][1],
+              });
             else if (performance.now() > until) resolve(JSON.stringify({ moves, painted, html: document.querySelector('[data-previews]')?.outerHTML?.slice(0, 300), tool: window.__velmo.getState().tool }));
             else setTimeout(check, 1);
           };
@@ -103,13 +138,25 @@ try {
         }),
     );
     if (typeof ms === 'string') { console.log(ms); break; }
-    latencies.push(ms);
+    latencies.push(ms.frame);
+    toPage.push(ms.onPage);
+    frameWait.push(ms.frame - ms.onPage);
+    handedOver.push(ms.handed);
+    sentAt.push(ms.sent);
+    tripOf.push(ms.trip);
+    pageWork.push(ms.after);
   }
+  const rawUpdates = await page.evaluate(() => window.__bench.raw);
   const drawEnd = await mainThread();
   await page.mouse.up();
   await page.keyboard.up('Alt');
   latencies.sort((a, b) => a - b);
   const at = (p) => latencies[Math.min(latencies.length - 1, Math.floor(p * latencies.length))].toFixed(1);
+  const figures = (list) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    const q = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))].toFixed(1);
+    return `median ${q(0.5)} ms, p95 ${q(0.95)} ms, max ${q(1)} ms`;
+  };
   const previewAlone = await page.evaluate(async () => {
     const { getState, engine } = window.__velmo;
     const d = getState().docs[0];
@@ -123,6 +170,12 @@ try {
   });
   console.log(`the preview command alone: median ${previewAlone.toFixed(1)} ms`);
   console.log(`pointer move to drawn preview: median ${at(0.5)} ms, p95 ${at(0.95)} ms, max ${at(1)} ms`);
+  console.log(`pointer move to preview on the page: ${figures(toPage)}`);
+  console.log(`  then waiting for the frame: ${figures(frameWait)}`);
+  console.log(`  the move handed to the page after: ${figures(handedOver)} (${rawUpdates} raw updates seen)`);
+  console.log(`  the preview request sent after: ${figures(sentAt)}`);
+  console.log(`  its round trip: ${figures(tripOf)}`);
+  console.log(`  from its answer to the page changed: ${figures(pageWork)}`);
   console.log(`  main thread per pointer move: ${spent(drawStart, drawEnd, latencies.length)}`);
 
   // Select all, drag them by 40 × 20 pixels.

@@ -5,6 +5,7 @@ import { noteDrawing } from '../drawingNow';
 import { markAreas } from '../redact/redaction';
 import { RedactMarks } from '../redact/RedactMarks';
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
 import { addMarkups, moveMarkups, setGeom, setSelection } from '../saving';
@@ -246,7 +247,8 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       ),
     );
     qq.running = false;
-    if (qq.current === list) setPreviews(answers.filter((m): m is Markup => !!m));
+    // Put on the page within the answer's own task, so it is there for the coming frame.
+    if (qq.current === list) flushSync(() => setPreviews(answers.filter((m): m is Markup => !!m)));
     const next = qq.next;
     qq.next = null;
     if (next && next === qq.current) void runPreviews(next);
