@@ -51,7 +51,8 @@ describe('a rectangle drawn with and without raw pointer updates', { skip: !exis
     // The second page is told the browser has no raw pointer updates.
     withoutRaw = await session.browser.newPage({ viewport: { width: 1400, height: 900 } });
     await withoutRaw.addInitScript(() => {
-      for (const proto of [Window.prototype, Document.prototype, HTMLElement.prototype]) delete proto.onpointerrawupdate;
+      // The window's own handler properties live on the window itself.
+      for (const holder of [window, Window.prototype, Document.prototype, HTMLElement.prototype]) delete holder.onpointerrawupdate;
     });
     await withoutRaw.goto(`${session.base}/`);
     await withoutRaw.waitForFunction(() => window.__velmo?.getState().ready);
@@ -67,8 +68,10 @@ describe('a rectangle drawn with and without raw pointer updates', { skip: !exis
     });
     await openDrawingInPage(page, path.join(dir, file));
     await page.evaluate(() => {
-      window.__watch = { changes: 0, raw: 0, hasRaw: 'onpointerrawupdate' in window };
-      window.addEventListener('pointerrawupdate', () => window.__watch.raw++, true);
+      const watch = (window.__watch = { changes: 0, raw: 0, hasRaw: 'onpointerrawupdate' in window, moves: [] });
+      if (watch.hasRaw) window.addEventListener('pointerrawupdate', () => watch.raw++, true);
+      // Where each move went, and when the page was handed it.
+      window.addEventListener('pointermove', (e) => watch.moves.push([e.clientX, e.clientY, performance.now()]), true);
       window.__velmo.markup.setTool('rect');
     });
     await page.waitForSelector('[data-previews]', { state: 'attached' });
@@ -109,7 +112,23 @@ describe('a rectangle drawn with and without raw pointer updates', { skip: !exis
     await page.waitForFunction(() => window.__velmo.getState().docs[0].markups.length === 1);
     page.off('request', onRequest);
     const [m] = await page.evaluate(() => window.__velmo.getState().docs[0].markups);
-    const watch = await page.evaluate(() => window.__watch);
+    const watch = await page.evaluate(() => {
+      // When each preview request went out; one is in flight at a time, so they are in the order sent.
+      const starts = performance
+        .getEntriesByType('resource')
+        .filter((e) => e.name.endsWith('/ipc/markup_preview'))
+        .map((e) => e.startTime);
+      performance.clearResourceTimings();
+      return { ...window.__watch, starts };
+    });
+    // Previews asked for before the page was handed the move to the corner they show:
+    // only a raw update can have sent those.
+    watch.early = drafts.filter((text, i) => {
+      const r = JSON.parse(text).geom.r;
+      const corner = [box.x + view.x + (r[0] + r[2]) * view.zoom, box.y + view.y + (r[1] + r[3]) * view.zoom];
+      const move = watch.moves.find(([mx, my]) => Math.abs(mx - corner[0]) < 0.01 && Math.abs(my - corner[1]) < 0.01);
+      return move && watch.starts[i] < move[2];
+    }).length;
     return { drafts, watch, m, expected, pages, steps };
   }
 
@@ -131,8 +150,9 @@ describe('a rectangle drawn with and without raw pointer updates', { skip: !exis
       }
       assert.equal(early.watch.hasRaw, true);
       assert.ok(early.watch.raw > 0, 'Chromium gave raw pointer updates');
+      assert.ok(early.watch.early > 0, `${early.watch.early} of ${early.drafts.length} previews asked for at a raw update`);
       assert.equal(plain.watch.hasRaw, false);
-      assert.equal(plain.watch.raw, 0);
+      assert.equal(plain.watch.early, 0, 'without raw updates each preview waits for its move');
       // Apart from its id, number, name and times, the stored markup is the same.
       const same = ({ id, no, nm, created, modified, ...rest }) => rest;
       assert.deepEqual(same(early.m), same(plain.m));
