@@ -13,7 +13,7 @@ const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
 const makeFixture = path.join(buildDir, 'make_fixture');
-const skip = existsSync(velmoTest) ? null : `no ${velmoTest}`;
+const skip = existsSync(velmoTest) ? false : `no ${velmoTest}`;
 const children = [];
 let dir;
 let display;
