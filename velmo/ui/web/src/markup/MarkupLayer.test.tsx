@@ -69,7 +69,24 @@ interface Case {
   movePreviews: number;
   /** The second point of the first preview sent after the first move, when it is fixed by the case. */
   firstMoveEnd?: Point;
+  /** Stored markups of the sheet, and the one selected. */
+  markups?: Record<string, unknown>[];
+  selected?: number;
+  /** What the press lands on, when not the layer itself. */
+  pressOn?: string;
 }
+
+// A stored rectangle, selected: its corner handle reshapes it through previews of the changed markup.
+const STORED_RECT = {
+  id: 5,
+  no: 1,
+  kind: 'rect',
+  page: 0,
+  geom: { t: 'rect', r: [100, 100, 200, 100] },
+  shape: { paths: [{ d: 'M100 100H300V200H100Z', stroke: [229, 50, 45], width: 2, fill: null, opacity: 1, fillOpacity: 0, multiply: false, dash: null, round: false }], texts: [] },
+  bbox: [99, 99, 202, 102],
+  editable: true,
+};
 
 const CASES: Case[] = [
   {
@@ -98,6 +115,15 @@ const CASES: Case[] = [
     movePreviews: 3,
     steps: [['down', [150, 160]], ['move', [297, 103]], ['move', [304, 98]], ['move', [250, 170]], ['move', [298, 104]], ['up', [298, 104]]],
     firstMoveEnd: [300, 100],
+  },
+  {
+    tool: 'select',
+    snap: false,
+    markups: [STORED_RECT],
+    selected: 5,
+    pressOn: '[data-handle="2"]',
+    steps: [['down', [300, 200]], ['move', [340, 230]], ['move', [380, 260], { shift: true }], ['move', [420, 250]], ['up', [420, 250]]],
+    movePreviews: 3,
   },
   {
     tool: 'callout',
@@ -136,7 +162,9 @@ async function draw(c: Case, raw: boolean) {
   const pages = [{ uid: 7, w: 2384, h: 1684, label: null, rev: 0 }];
   const opened: OpenedDoc = { id: 1, path: '/d/a1.pdf', name: 'a1.pdf', pages, openMs: 1, encrypted: false, guard: null };
   const doc = store.newDocState(opened);
-  store.setState({ docs: [{ ...doc, meta: { ...doc.meta, load: { state: 'ready' } } }], active: 1 });
+  const markups = c.markups ?? [];
+  const sel = c.selected === undefined ? [] : [c.selected];
+  store.setState({ docs: [{ ...doc, markups, sel, meta: { ...doc.meta, load: { state: 'ready' } } }], active: 1 });
   store.setState({ settings: { ...store.getState().settings, snap: c.snap } });
   act(() => setTool(c.tool));
   const view = { zoom: 1, x: 0, y: 0 };
@@ -157,7 +185,8 @@ async function draw(c: Case, raw: boolean) {
     }
     const type = kind === 'down' ? 'pointerdown' : kind === 'up' ? 'pointerup' : 'pointermove';
     const before = previewsSent().length;
-    await act(async () => void layer.dispatchEvent(pointer(type, at, mods)));
+    const target = (kind === 'down' && c.pressOn && host.querySelector(c.pressOn)) || layer;
+    await act(async () => void target.dispatchEvent(pointer(type, at, mods)));
     if (kind === 'move') sentByMoves += previewsSent().length - before;
   }
   const shown = [...host.querySelectorAll('[data-previews] path')].map((p) => p.getAttribute('d'));
@@ -165,7 +194,7 @@ async function draw(c: Case, raw: boolean) {
 }
 
 describe('previews asked for at the raw pointer update', () => {
-  it.each(CASES)('$tool sends the same drafts as with moves alone', async (c) => {
+  it.each(CASES)('$tool: the same drafts as with moves alone', async (c) => {
     const plain = await draw(c, false);
     act(() => root.unmount());
     root = createRoot(host);
@@ -177,6 +206,8 @@ describe('previews asked for at the raw pointer update', () => {
     // The finished drawing is the same new markup, sent once.
     expect(plain.adds).toHaveLength(1);
     expect(early.adds).toEqual(plain.adds);
+    // Reshaping previews the stored markup itself.
+    if (c.selected !== undefined) expect(plain.previews.map((p) => p.of)).toEqual(plain.previews.map(() => c.selected));
     if (c.firstMoveEnd) {
       const first = plain.previews.find((p) => ((p.draft as { geom: { pts?: Point[] } }).geom.pts ?? []).length === 2);
       expect((first!.draft as { geom: { pts: Point[] } }).geom.pts[1]).toEqual(c.firstMoveEnd);
