@@ -221,3 +221,44 @@ describe('previews asked for at the raw pointer update', () => {
     expect(early.shown).toEqual([JSON.stringify(last.geom)]);
   });
 });
+
+describe('the preview queue', () => {
+  it('keeps the answer in flight when the pointer comes back to where it was asked for', async () => {
+    vi.resetModules();
+    sent = [];
+    const waiting: (() => void)[] = [];
+    const shell = window.__SHELL__!;
+    const answerNow = shell.invoke;
+    window.__SHELL__ = {
+      ...shell,
+      invoke: (cmd: string, args: Record<string, unknown> = {}) =>
+        cmd === 'markup_preview'
+          ? new Promise((resolve) => {
+              const answer = answerNow(cmd, args);
+              waiting.push(() => resolve(answer));
+            })
+          : answerNow(cmd, args),
+    };
+    const store = await import('../store');
+    const { MarkupLayer } = await import('./MarkupLayer');
+    const { setTool } = await import('./editing');
+    const pages = [{ uid: 7, w: 2384, h: 1684, label: null, rev: 0 }];
+    const doc = store.newDocState({ id: 1, path: '/d/a1.pdf', name: 'a1.pdf', pages, openMs: 1, encrypted: false, guard: null });
+    store.setState({ docs: [{ ...doc, meta: { ...doc.meta, load: { state: 'ready' } } }], active: 1 });
+    act(() => setTool('rect'));
+    await act(async () => root.render(<MarkupLayer doc={store.docById(1)!} view={{ zoom: 1, x: 0, y: 0 }} space={false} />));
+    const layer = host.querySelector<HTMLElement>('[data-testid="markup-layer"]')!;
+    const fire = (type: string, at: Point) => act(async () => void layer.dispatchEvent(pointer(type, at)));
+    await fire('pointerdown', [200, 300]);
+    await fire('pointermove', [260, 340]);
+    await fire('pointermove', [280, 360]);
+    await fire('pointermove', [260, 340]);
+    expect(previewsSent()).toHaveLength(1);
+    await act(async () => waiting.shift()!());
+    // Its answer is shown, and nothing more is asked for.
+    const asked = previewsSent()[0].draft as { geom: unknown };
+    expect(asked.geom).toEqual({ t: 'rect', r: [200, 300, 60, 40] });
+    expect([...host.querySelectorAll('[data-previews] path')].map((p) => p.getAttribute('d'))).toEqual([JSON.stringify(asked.geom)]);
+    expect(previewsSent()).toHaveLength(1);
+  });
+});

@@ -240,6 +240,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
 
   async function runPreviews(list: PreviewRequest[]) {
     const qq = queue.current;
+    const key = qq.key;
     qq.running = true;
     const answers = await Promise.all(
       list.map((r) =>
@@ -247,11 +248,13 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       ),
     );
     qq.running = false;
+    // The pointer may have come back to where this batch was asked for: then it still counts.
+    const current = qq.key === key;
     // Put on the page within the answer's own task, so it is there for the coming frame.
-    if (qq.current === list) flushSync(() => setPreviews(answers.filter((m): m is Markup => !!m)));
+    if (current) flushSync(() => setPreviews(answers.filter((m): m is Markup => !!m)));
     const next = qq.next;
     qq.next = null;
-    if (next && next === qq.current) void runPreviews(next);
+    if (next && next === qq.current && !current) void runPreviews(next);
   }
 
   const previewDrawing = (d: Drawing | null, shift = false) => {
