@@ -6,7 +6,9 @@
 //   to the next frame after the back end's preview for it is on the page
 //   (target under 16 ms at the 95th percentile), and beside it the time from
 //   the event to the preview's change on the page, the time the page waited
-//   for the frame after that, and when the move itself was handed to the page;
+//   for the frame after that, when the move itself was handed to the page, and
+//   for the preview request (from the browser's resource timing) when it was
+//   sent, its round trip and the page's work from its answer to the change;
 // - select all and drag them: the time from releasing the pointer to the next
 //   frame after the moved markups are drawn (one command; target under 100 ms).
 import { spawn, spawnSync } from 'node:child_process';
