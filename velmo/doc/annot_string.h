@@ -1,18 +1,10 @@
-// Routines the document operations share: decoding picture bytes of any
-// format the codecs read (picture_decode.h) and reading an annotation's text
-// values.
+// Reading a text value of an annotation (NM, Contents, the private keys) as
+// UTF-8.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <expected>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "velmo/doc/picture_decode.h"
-#include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/history.h"
+#include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::doc {
 
