@@ -61,17 +61,25 @@ class FirstFill : public QPDFObjectHandle::ParserCallbacks {
     state_.color = std::move(*values);
   }
 
+  // g, rg and k: the device space of that many components and its colour.
+  void set_device_color(std::size_t components) {
+    state_.components = components;
+    set_color(components, true);
+  }
+
   void operate(const std::string& op) {
     if (op == "q") {
       saved_.push_back(state_);
     } else if (op == "Q") {
-      if (!saved_.empty()) state_ = saved_.back(), saved_.pop_back();
+      if (saved_.empty()) return;
+      state_ = saved_.back();
+      saved_.pop_back();
     } else if (op == "g") {
-      state_.components = 1, set_color(1, true);
+      set_device_color(1);
     } else if (op == "rg") {
-      state_.components = 3, set_color(3, true);
+      set_device_color(3);
     } else if (op == "k") {
-      state_.components = 4, set_color(4, true);
+      set_device_color(4);
     } else if (op == "cs") {
       QPDFObjectHandle space = operands_.empty() ? QPDFObjectHandle::newNull() : operands_.front();
       const std::size_t n = operands_.size() == 1 && space.isName() ? components_of(space.getName()) : 0;
