@@ -40,7 +40,14 @@ const pagesSelector = (s: AppState) => activeDoc(s)?.pages ?? null;
 function Palette() {
   const [query, setQuery] = useState('');
   const [at, setAt] = useState(0);
-  const [scrollTop, setScrollTop] = useState(0);
+  // The list's scroll offset, kept here so the rows to draw are known without
+  // asking the browser; `scrolled` holds the same for the effect below.
+  const [scrollTop, setScrollTopState] = useState(0);
+  const scrolled = useRef(0);
+  const setScrollTop = useCallback((top: number) => {
+    scrolled.current = top;
+    setScrollTopState(top);
+  }, []);
   // The commands are fixed objects, so the offered list compares equal, item
   // by item, until a command comes or goes.
   const offered = useStore(useShallow(offeredSelector));
@@ -52,7 +59,8 @@ function Palette() {
   const list = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
 
-  useEffect(() => field.current?.focus(), []);
+  // The palette sits in a fixed layer, so focusing its field has nothing to scroll.
+  useEffect(() => field.current?.focus({ preventScroll: true }), []);
 
   // The highlighted row is scrolled into view by setting the offset the row
   // needs, worked out from the fixed row height, so no key press asks the
@@ -61,18 +69,19 @@ function Palette() {
   useLayoutEffect(() => {
     const el = list.current;
     if (!el) return;
-    const wanted = scrollToShow(at, ROW_HEIGHT, LIST_PADDING, scrollTop, viewHeight);
-    if (wanted !== scrollTop) {
+    const wanted = scrollToShow(at, ROW_HEIGHT, LIST_PADDING, scrolled.current, viewHeight);
+    if (wanted !== scrolled.current) {
       el.scrollTop = wanted;
       setScrollTop(wanted);
     }
-  }, [at, entries]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Only a move of the highlight or a new list scrolls; the user's own scrolling does not.
+  }, [at, entries, viewHeight, setScrollTop]);
 
   // Drawn before the scrolled frame, so rows coming into view never show a gap.
   const onScroll = useCallback(() => {
     const el = list.current;
     if (el) flushSync(() => setScrollTop(el.scrollTop));
-  }, []);
+  }, [setScrollTop]);
 
   const onKeyDown = (e: React.KeyboardEvent) => {
     switch (e.key) {
@@ -103,7 +112,7 @@ function Palette() {
     setQuery(e.target.value);
     setAt(0);
     // A new list is shown from its top.
-    if (list.current && scrollTop !== 0) list.current.scrollTop = 0;
+    if (list.current && scrolled.current !== 0) list.current.scrollTop = 0;
     setScrollTop(0);
   };
 
