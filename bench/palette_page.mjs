@@ -1,7 +1,9 @@
-// Usage: node bench/palette_page.mjs [build-dir] [rounds]   — the command palette on a 300-sheet set.
+// Usage: node bench/palette_page.mjs [build-dir] [rounds] [--trace=FILE]
+//   — the command palette on a 300-sheet set.
 //
 // The real page in Debian's Chromium against the test host (velmo-test) with a
-// 300-sheet A1 set (labels A-101 …) open. Opens the palette with Ctrl+K and
+// 300-sheet A1 set open, its sheets numbered A-101 … A-130, B-101 … J-130 by the
+// back end (as a set with sheet names is). Opens the palette with Ctrl+K and
 // types a few queries key by key; for each key it reports, in the page's own
 // clock from the key event:
 //   results — the palette's list holds the results of the new query (the
@@ -9,16 +11,22 @@
 //   frame   — the next frame that shows them has been drawn (the work, the
 //             wait for the frame and its style, layout and paint).
 // Median and 99th percentile over all keys of all rounds; the target is the
-// frame within 16 ms of each key.
+// frame within 16 ms of each key. With --trace, a Chromium trace of the typing
+// is written to FILE and the page's main-thread time per key is broken down by
+// kind of work (script, style, layout, paint …).
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, startTestHost, stopChild } from '../tests/e2e/support.mjs';
+import { traceBreakdown } from './trace_breakdown.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
-const build = path.resolve(root, process.argv[2] ?? 'build');
-const ROUNDS = Number(process.argv[3] ?? 5);
+const traceArg = process.argv.find((a) => a.startsWith('--trace='));
+const positional = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const build = path.resolve(root, positional[0] ?? 'build');
+const ROUNDS = Number(positional[1] ?? 5);
+const traceFile = traceArg ? path.resolve(traceArg.slice('--trace='.length)) : null;
 const TARGET_MS = 16;
 const QUERIES = ['sheet a-1', 'rdo', 'zoom to 200', 'export markups'];
 
@@ -33,8 +41,8 @@ const percentile = (xs, p) => {
  * frame after that (a task posted from that frame's animation callback runs
  * once the frame's rendering is done).
  */
-function armKey(page) {
-  return page.evaluate(() => {
+function armKey(page, mark = 'palette-key') {
+  return page.evaluate((mark) => {
     window.__key = new Promise((resolve) => {
       let at = null;
       let results = null;
@@ -46,7 +54,10 @@ function armKey(page) {
       const afterFrame = () =>
         requestAnimationFrame(() => {
           const channel = new MessageChannel();
-          channel.port1.onmessage = () => resolve({ results: results - at, frame: performance.now() - at });
+          channel.port1.onmessage = () => {
+            performance.mark(`${mark}-end`);
+            resolve({ results: results - at, frame: performance.now() - at });
+          };
           channel.port2.postMessage(0);
         });
       const watch = new MutationObserver(() => {
@@ -60,11 +71,12 @@ function armKey(page) {
         'keydown',
         (e) => {
           at = e.timeStamp;
+          performance.mark(`${mark}-start`);
         },
         { capture: true, once: true },
       );
     });
-  });
+  }, mark);
 }
 
 async function main() {
@@ -91,15 +103,24 @@ async function main() {
       const d = s.docs.find((x) => x.id === s.active);
       return d?.view && d.meta.load.state === 'ready' && d.pages.length === 300;
     });
+    const numbered = await page.evaluate(() => {
+      const s = window.__velmo.getState();
+      const ranges = [...'ABCDEFGHIJ'].map((letter, i) => ({ start: 30 * i, style: 'D', prefix: `${letter}-`, first: 101 }));
+      return window.__velmo.pages.numberSheets(s.active, ranges);
+    });
+    if (!numbered) throw new Error('the sheets could not be numbered');
+    await page.evaluate(() => window.__velmo.setState({ toasts: [] }));
     await page.evaluate(() => window.__velmo.markup.setTool('select'));
     const field = page.getByRole('combobox', { name: 'Type a command or a sheet' });
 
     const perQuery = new Map(QUERIES.map((q) => [q, { results: [], frame: [] }]));
     const opening = [];
+    let keys = 0;
+    if (traceFile) await browser.startTracing(page, { path: traceFile, categories: ['devtools.timeline', 'blink', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline'] });
     for (let round = 0; round < ROUNDS; round++) {
       for (const query of QUERIES) {
         // Opening: Ctrl+K to the frame that shows the palette's first list.
-        await armKey(page);
+        await armKey(page, 'palette-open');
         await page.keyboard.press('Control+K');
         opening.push(await page.evaluate(() => window.__key));
         await field.waitFor();
@@ -109,11 +130,13 @@ async function main() {
           const t = await page.evaluate(() => window.__key);
           perQuery.get(query).results.push(t.results);
           perQuery.get(query).frame.push(t.frame);
+          keys++;
         }
         await page.keyboard.press('Escape');
         await field.waitFor({ state: 'detached' });
       }
     }
+    const trace = traceFile ? await browser.stopTracing() : null;
 
     const row = (label, t) =>
       `  ${label.padEnd(20)} results ${percentile(t.results, 50).toFixed(1).padStart(6)} / ${percentile(t.results, 99).toFixed(1).padStart(6)}` +
@@ -129,6 +152,16 @@ async function main() {
     console.log(row('every key', all));
     const late = all.frame.filter((t) => t > TARGET_MS).length;
     console.log(late ? `  ${late} of ${all.frame.length} keys past ${TARGET_MS} ms to the frame` : `  every key: frame within ${TARGET_MS} ms`);
+    if (trace) {
+      const events = JSON.parse(trace.toString('utf8'));
+      const show = (title, rows) => {
+        console.log(title);
+        for (const [what, ms] of rows) console.log(`  ${what.padEnd(36)} ${ms.toFixed(2).padStart(7)} ms`);
+      };
+      console.log(`trace in ${traceFile}; the page's main thread from the key event to the frame drawn, mean:`);
+      show(`per key (${keys} keys)`, traceBreakdown(events, keys, 'palette-key'));
+      show(`per opening (${opening.length} Ctrl+K)`, traceBreakdown(events, opening.length, 'palette-open'));
+    }
   } finally {
     await browser?.close();
     if (host) await stopChild(host);

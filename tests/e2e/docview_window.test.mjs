@@ -3,36 +3,18 @@
 // "two" layout and reports where the first two pages are; the window's
 // screenshot (kept next to the build) shows both pages side by side, each
 // with its own drawing.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { probeInFrame, realWindowFile, reported, stopChild } from './support.mjs';
 import { BLOCK, bar, writeA4Document } from './docview_fixture.mjs';
 
-const here = import.meta.dirname;
-const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
-const velmoTest = path.join(buildDir, 'velmo-test');
-const skip = existsSync(velmoTest) ? null : `no ${velmoTest}`;
-const children = [];
-let dir;
-let display;
+const win = realWindowFile('velmo-window-docview-');
+const { skip, buildDir } = win;
 
 // Runs inside the window (VELMO_TEST_PROBE): document view, two pages a row,
 // then reports the page boxes once their pictures are drawn.
-const PROBE = `(() => {
-  "use strict";
-  if (window !== window.top || location.protocol !== "velmo:") return;
-  const shell = window.__SHELL__;
-  const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
-  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  async function until(test) {
-    for (;;) {
-      const found = window.__velmo && test(window.__velmo.getState());
-      if (found) return found;
-      await delay(50);
-    }
-  }
+const PROBE = probeInFrame(`
   async function run() {
     const doc = await until((s) => s.docs.find((d) => d.meta && d.meta.load && d.meta.load.state === "ready"));
     const { setState, actions } = window.__velmo;
@@ -49,15 +31,7 @@ const PROBE = `(() => {
     const d = s.docs.find((x) => x.id === doc.id);
     await report("probe-docview", { boxes, zoom: d.dzoom.zoom, inner: [window.innerWidth, window.innerHeight] });
   }
-  run().catch((e) => report("probe-failed", String(e && e.stack ? e.stack : e)));
-})();`;
-
-before(async () => {
-  if (skip) return;
-  ({ dir, display } = await startWindowDisplay('velmo-window-docview-', children));
-});
-
-after(() => endWindowDisplay(children, dir));
+`);
 
 /** The share of dark pixels inside a rectangle of the screenshot, its edges left out. */
 function darkShare(shot, [x, y, w, h], [ox, oy]) {
@@ -72,9 +46,9 @@ function darkShare(shot, [x, y, w, h], [ox, oy]) {
 }
 
 test('in the real window: the document view shows two A4 pages side by side with their own drawings', { skip: skip ?? false }, async () => {
-  const file = path.join(dir, 'Reading.pdf');
+  const file = path.join(win.dir, 'Reading.pdf');
   writeA4Document(file, 4);
-  const { child, log, x, id, screenshot } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
+  const { child, log, x, id, screenshot } = await win.start({ args: [file], probe: PROBE });
 
   const shown = await reported(log, 'probe-docview');
   const [left, right] = shown.boxes;

@@ -31,7 +31,11 @@ describe('headers and footers', { skip: skip ?? false }, () => {
 
   after(() => session?.close());
 
-  const pictureKey = () => act(() => document.querySelector('canvas[data-kind="main"]')?.dataset.picture ?? '');
+  /** The key of the sheet's main picture, once one is painted (the sheet is fitted before its picture comes). */
+  const pictureKey = async () => {
+    await page.waitForFunction(() => document.querySelector('canvas[data-kind="main"]')?.dataset.picture);
+    return act(() => document.querySelector('canvas[data-kind="main"]').dataset.picture);
+  };
   const waitForNewPicture = (was) =>
     page.waitForFunction((w) => {
       const key = document.querySelector('canvas[data-kind="main"]')?.dataset.picture;

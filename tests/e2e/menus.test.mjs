@@ -188,20 +188,21 @@ describe('palette, menus and customising against the real back end', { skip }, (
 
 describe('first start and a hand-broken settings file', { skip }, () => {
   it('shows the guide on a first start; "Skip setup" writes onboarded 1 and keeps the name', async () => {
+    // A settings file without the guide's mark from the start: a first start.
+    // (Writing the file again under a running page would race with the page's
+    // own settings writes.)
     const session = await startPageSession({
       prefix: 'velmo-guide-',
       prepare: () => {},
-      settings: {},
+      settings: { onboarded: undefined, checkUpdates: false, author: 'Ana' },
     });
     try {
-      // Written again without the guide's mark: a first start.
-      writeFileSync(settingsFile(session), JSON.stringify({ checkUpdates: false, author: 'Ana' }));
-      await session.page.reload();
-      await session.page.waitForFunction(() => window.__velmo?.getState().ready);
+      assert.equal(readSettings(session).onboarded, undefined);
+      assert.equal(await session.act(() => window.__velmo.getState().onboarding), true);
       const guide = session.page.getByRole('dialog', { name: 'Welcome to Velmo' });
       await guide.waitFor();
-      await eventually(async () =>
-        assert.equal(await guide.getByRole('button', { name: 'Next' }).evaluate((el) => el === document.activeElement), true));
+      const next = await guide.getByRole('button', { name: 'Next' }).elementHandle();
+      await session.page.waitForFunction((el) => el === document.activeElement, next);
       // The shortcuts are off while the guide shows.
       await session.page.keyboard.press('Control+k');
       assert.equal(await session.act(() => window.__velmo.getState().palette), false);

@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -445,4 +446,30 @@ export async function startWindow({
     return parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
   };
   return { child, log: logPath, id, x, screenshot };
+}
+
+/**
+ * The start every real-window test file shares: `skip` (null when velmo-test
+ * is built, else why the file's tests are skipped), and hooks that give the
+ * file a virtual display and a folder of its own (`display` and `dir`, set
+ * once the file's `before` has run) and end its children and remove the
+ * folder after it. `start(options)` starts the window there as `startWindow`
+ * does.
+ */
+export function realWindowFile(prefix, buildDir = defaultBuildDir()) {
+  const velmoTest = path.join(buildDir, 'velmo-test');
+  const file = { skip: existsSync(velmoTest) ? null : `no ${velmoTest}`, buildDir, children: [], dir: null, display: null };
+  before(async () => {
+    if (file.skip) return;
+    ({ dir: file.dir, display: file.display } = await startWindowDisplay(prefix, file.children));
+  });
+  after(() => endWindowDisplay(file.children, file.dir));
+  file.start = (options) => startWindow({ display: file.display, dir: file.dir, children: file.children, buildDir, ...options });
+  return file;
+}
+
+/** A probe's own lines, given as text (they define `run`), in the frame every window probe runs in. */
+export function probeInFrame(body) {
+  const frame = readFileSync(path.join(import.meta.dirname, 'probes', 'probe_frame.js'), 'utf8');
+  return frame.replace('/* @PROBE@ */', () => body);
 }

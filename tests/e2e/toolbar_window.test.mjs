@@ -4,22 +4,16 @@
 // reports the toolbar after each resize. The web view's own fonts and layout
 // must fit the row as Chromium's do; the screenshots are kept next to the
 // build.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { probeInFrame, realWindowFile, reported, stopChild } from './support.mjs';
 import { assertFits, measureToolbar } from './toolbar_fit.mjs';
 
-const here = import.meta.dirname;
-const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
-const velmoTest = path.join(buildDir, 'velmo-test');
+const win = realWindowFile('velmo-window-toolbar-');
+const { skip, buildDir } = win;
 const makeFixture = path.join(buildDir, 'make_fixture');
-const skip = existsSync(velmoTest) ? null : `no ${velmoTest}`;
-const children = [];
-let dir;
-let display;
 
 const SIZES = [
   [1450, 900],
@@ -29,20 +23,8 @@ const SIZES = [
 // Runs inside the window (VELMO_TEST_PROBE): once the drawing is ready, and
 // again after every resize once the page has laid itself out, reports the
 // toolbar under a label that carries the page's size.
-const PROBE = `(() => {
-  "use strict";
-  if (window !== window.top || location.protocol !== "velmo:") return;
-  const shell = window.__SHELL__;
-  const report = (label, detail) => shell.invoke("perf_report", { label, detail: JSON.stringify(detail) });
-  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const PROBE = probeInFrame(`
   const measure = ${measureToolbar.toString()};
-  async function until(test) {
-    for (;;) {
-      const found = window.__velmo && test(window.__velmo.getState());
-      if (found) return found;
-      await delay(50);
-    }
-  }
   async function settled() {
     await until((s) => s.winW === window.innerWidth);
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -63,21 +45,13 @@ const PROBE = `(() => {
     window.addEventListener("resize", reportNow);
     reportNow();
   }
-  run().catch((e) => report("probe-failed", String(e && e.stack ? e.stack : e)));
-})();`;
-
-before(async () => {
-  if (skip) return;
-  ({ dir, display } = await startWindowDisplay('velmo-window-toolbar-', children));
-});
-
-after(() => endWindowDisplay(children, dir));
+`);
 
 test('in the real window: the toolbar fits its row at 1,450 × 900 and 1,280 × 800', { skip: skip ?? false }, async () => {
-  const file = path.join(dir, 'Set.pdf');
+  const file = path.join(win.dir, 'Set.pdf');
   const made = spawnSync(makeFixture, ['drawing-set', file, '3'], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
-  const { child, log, x, id, screenshot } = await startWindow({ display, dir, children, args: [file], probe: PROBE });
+  const { child, log, x, id, screenshot } = await win.start({ args: [file], probe: PROBE });
 
   // The X window is larger than the page by the frame that the window draws
   // around it for resizing.

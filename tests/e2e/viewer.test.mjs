@@ -6,7 +6,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { startPageSession, stopChild as stop, writeOnePagePdf } from './support.mjs';
+import { startPageSession, stopChild as stop, writeOnePagePdf, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -217,13 +217,11 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     await act(() => window.__velmo.setState({ rail: false }));
     await openPath(fx('A4.pdf'));
     await page.waitForFunction(() => window.__velmo.getState().docs.at(-1).view !== null);
-    const opened = (await active()).view;
     const size = await act(() => window.__velmo.view.viewerSize());
     await page.setViewportSize({ width: 1400 + 1200 - size.w, height: 900 + 800 - size.h });
     await page.waitForFunction(() => window.__velmo.view.viewerSize().w === 1200);
-    // A fitted sheet keeps its view when the window is resized; only fitting again refits it.
-    assert.deepEqual((await active()).view, opened);
-    await act(() => window.__velmo.view.fitSheet());
+    // A fitted sheet fits again when the window is resized.
+    await page.waitForFunction(() => window.__velmo.getState().docs.at(-1).view.zoom.toFixed(4) === '0.8836');
     await mainPainted();
     const view = (await active()).view;
     assert.equal(view.zoom.toFixed(4), '0.8836');
@@ -233,6 +231,83 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
       [595, 842, '1'],
     );
     assert.equal(await page.locator('canvas[data-kind="detail"]').isHidden(), true);
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await act(() => window.__velmo.setState({ rail: true }));
+  });
+
+  it('fits a fitted sheet again when the window resizes and keeps a zoom the user chose', async () => {
+    await act(() => window.__velmo.setState({ rail: false }));
+    // An A1 sheet turned a quarter, and a 36 × 24 in sheet whose box lies away from the origin.
+    const sheets = [
+      ['A1 turned.pdf', '/MediaBox [0 0 2384 1684] /Rotate 90'],
+      ['Arch D.pdf', '/MediaBox [100 200 2692 1928]'],
+    ];
+    const sizes = [[1400, 900], [900, 1200], [1600, 700]];
+    for (const [name, boxes] of sheets) {
+      const file = fx(name);
+      const content = '4 w 150 250 m 2000 1500 l S';
+      writePdf(file, [
+        '<< /Type /Catalog /Pages 2 0 R >>',
+        '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+        `<< /Type /Page /Parent 2 0 R ${boxes} /Contents 4 0 R >>`,
+        `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+      ]);
+      // The shown size as poppler reads the file: the box, turned by the page's rotation.
+      const info = spawnSync('pdfinfo', [file], { encoding: 'utf8' }).stdout;
+      const [bw, bh] = info.match(/Page size:\s+([\d.]+) x ([\d.]+)/).slice(1).map(Number);
+      const turned = Number(info.match(/Page rot:\s+(\d+)/)[1]) % 180 === 90;
+      const shown = turned ? [bh, bw] : [bw, bh];
+
+      await page.setViewportSize({ width: sizes[0][0], height: sizes[0][1] });
+      await openPath(file);
+      await page.waitForFunction(() => window.__velmo.getState().docs.at(-1).view !== null);
+      const sheet = await act(() => {
+        const d = window.__velmo.getState().docs.at(-1);
+        return [d.pages[0].w, d.pages[0].h];
+      });
+      assert.deepEqual(sheet.map(Math.round), shown.map(Math.round), name);
+
+      /** Waits until the view is the fit of the page ('page') or of its width ('width') for the viewer's size now. */
+      const viewBecomes = (fit) =>
+        page.waitForFunction(([fit, [w, h]]) => {
+          const v = window.__velmo.view.viewerSize();
+          const view = window.__velmo.getState().docs.at(-1).view;
+          if (!view || v.w <= 0) return false;
+          const zoom = fit === 'page' ? Math.max(0.01, Math.min((v.w - 56) / w, (v.h - 56) / h)) : (v.w - 56) / w;
+          const [x, y] = fit === 'page' ? [(v.w - w * zoom) / 2, (v.h - h * zoom) / 2] : [28, 28];
+          return Math.abs(view.zoom - zoom) < 1e-9 && Math.abs(view.x - x) < 1e-6 && Math.abs(view.y - y) < 1e-6;
+        }, [fit, sheet]);
+      /** Resizes the window and waits until the sheet view has its new size. */
+      const resize = async ([width, height]) => {
+        const was = await act(() => window.__velmo.view.viewerSize());
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction((was) => {
+          const v = window.__velmo.view.viewerSize();
+          return v.w !== was.w || v.h !== was.h;
+        }, was);
+      };
+
+      await viewBecomes('page');
+      for (const size of sizes.slice(1)) {
+        await resize(size);
+        await viewBecomes('page');
+      }
+      await act(() => window.__velmo.view.fitWidth());
+      await viewBecomes('width');
+      await resize(sizes[1]);
+      await viewBecomes('width');
+
+      // A zoom the user chose stays through a resize.
+      await act(() => window.__velmo.view.zoomTo(0.5));
+      const chosen = (await active()).view;
+      assert.equal(chosen.zoom.toFixed(6), '0.500000');
+      await resize(sizes[2]);
+      // The sheet view has drawn itself at its new size.
+      await act(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await mainPainted();
+      assert.deepEqual((await active()).view, chosen);
+      await closeAll();
+    }
     await page.setViewportSize({ width: 1400, height: 900 });
     await act(() => window.__velmo.setState({ rail: true }));
   });

@@ -3,11 +3,12 @@
 #include <sodium.h>
 #include <webp/encode.h>
 
+#include "velmo/doc/annot_string.h"
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/doc_test_support.h"
 #include "velmo/doc/pdfium_routines.h"
+#include "velmo/doc/picture_decode.h"
 #include "velmo/doc/reload.h"
-#include "velmo/doc/shrink.h"
 #include "velmo/pdf/page_annot_reset.h"
 #include "velmo/pdf/picture_codec.h"
 #include "velmo/pdf/render.h"

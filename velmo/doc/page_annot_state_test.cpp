@@ -1,9 +1,9 @@
 // The engine's record of hidden markup annotations is kept per page index;
 // these check that it goes with its page when pages move, go and come back,
 // and that undoing the move brings it back with the page.
+#include "velmo/doc/annot_string.h"
 #include "velmo/doc/doc_test_support.h"
 #include "velmo/doc/pages.h"
-#include "velmo/doc/shrink.h"
 #include "velmo/pdf/page_annot_reset.h"
 
 namespace velmo::doc {

@@ -16,7 +16,8 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 #include "velmo/doc/reload.h"
-#include "velmo/doc/shrink.h"
+#include "velmo/doc/annot_string.h"
+#include "velmo/doc/picture_decode.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::doc {

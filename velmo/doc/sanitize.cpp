@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "velmo/doc/shrink.h"
+#include "velmo/doc/annot_string.h"
 #include "velmo/doc/flatten.h"
 #include "velmo/doc/object_document.h"
 #include "velmo/doc/pages.h"

@@ -63,12 +63,13 @@ std::string sheets_with_annotations() {
   return pdf_from_objects(o);
 }
 
-// Three sheets, each with a square from another program: blue outline, red
-// interior colour and its own appearance filled red. Objects: 1 catalog,
+// Three sheets, each with a square from another program: blue outline, its
+// own appearance filled red, and red named as interior colour too when
+// `interior` is set. Objects: 1 catalog,
 // 2 pages, 3/4 A4 page and content, 5/6 A1 page (boxes away from the origin)
 // and content, 7/8 36 × 24 in page turned a quarter and content, then each
 // square and its appearance.
-std::string sheets_with_filled_squares() {
+std::string sheets_with_filled_squares(bool interior) {
   std::vector<std::string> o(14);
   auto at = [&](int number) -> std::string& { return o[number - 1]; };
   at(1) = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -79,10 +80,10 @@ std::string sheets_with_filled_squares() {
   at(6) = stream_object("", "0 g 120 220 10 10 re f");
   at(7) = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Rotate 90 /Contents 8 0 R /Annots [13 0 R] >>";
   at(8) = stream_object("", "0 g 20 20 10 10 re f");
-  const auto square = [](const char* rect, int form) {
-    return fmt::format("<< /Type /Annot /Subtype /Square /Rect [{}] /F 4 /C [0 0 1] /IC [1 0 0] "
+  const auto square = [interior](const char* rect, int form) {
+    return fmt::format("<< /Type /Annot /Subtype /Square /Rect [{}] /F 4 /C [0 0 1] {} "
                        "/BS << /W 2 >> /T (Other App) /AP << /N {} 0 R >> >>",
-                       rect, form);
+                       rect, interior ? "/IC [1 0 0]" : "", form);
   };
   at(9) = square("300 400 500 600", 10);
   at(10) = red_square_form(200);
@@ -161,9 +162,9 @@ TEST(Flatten, MarkupsStampsAndFieldsBecomePageContentWhereTheyWereAndLinksStay) 
     EXPECT_NE(qdf.find(uri), std::string::npos) << uri;
 
   // Squares from other apps are read as rectangle markups and drawn again
-  // with their red outline. On the A1 sheet the outline lies at its
-  // rectangle less the media box's corner; the app's rectangle along its
-  // top edge.
+  // with their red outline and the red fill of their own appearance. On the
+  // A1 sheet the square lies at its rectangle less the media box's corner;
+  // the app's rectangle along its top edge.
   const Rendered a1 = render_page(d.path, 2);
   ASSERT_EQ(a1.width, 2384);
   EXPECT_TRUE(a1.red_near(300, 1284));
@@ -177,7 +178,7 @@ TEST(Flatten, MarkupsStampsAndFieldsBecomePageContentWhereTheyWereAndLinksStay) 
   EXPECT_TRUE(turned.red_near(300, 300));
   EXPECT_TRUE(turned.red_near(400, 200));
   EXPECT_FALSE(turned.red_near(300, 1228));
-  EXPECT_NEAR(static_cast<double>(turned.red_pixels()), 800.0, 300.0);
+  EXPECT_NEAR(static_cast<double>(turned.red_pixels()), 200.0 * 200.0, 1500.0);
 }
 
 // Where each sheet shows its square, in pixels at 72 dpi from the top left:
@@ -204,10 +205,15 @@ TEST(Flatten, SquaresFilledByAnotherProgramStayFilledAfterFlattenAndAfterSave) {
   struct Case {
     const char* name;
     bool flatten;
+    bool interior;  // the fill named by IC, or only drawn in the appearance
   };
-  for (const Case& c : {Case{"flatten", true}, Case{"save", false}}) {
+  const Case cases[] = {{"flatten", true, true},
+                        {"save", false, true},
+                        {"flatten-appearance-fill", true, false},
+                        {"save-appearance-fill", false, false}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CleanDrawing d(std::string("filled-squares-") + c.name, sheets_with_filled_squares());
+    CleanDrawing d(std::string("filled-squares-") + c.name, sheets_with_filled_squares(c.interior));
     {
       std::lock_guard lock(d.sessions.lock);
       const auto& markups = d.session().store.markups;

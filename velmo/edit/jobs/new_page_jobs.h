@@ -13,7 +13,7 @@
 
 #include "velmo/edit/jobs/job_frame.h"
 #include "velmo/edit/values.h"
-#include "velmo/doc/shrink.h"
+#include "velmo/doc/picture_decode.h"
 
 namespace velmo::edit {
 

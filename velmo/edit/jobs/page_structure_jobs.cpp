@@ -72,7 +72,9 @@ EditResult crop_job(DocLookup found, const std::vector<std::uint32_t>& uids, con
 }
 
 EditResult set_labels_job(DocLookup found, const std::vector<LabelRange>& ranges) {
-  return run_page_job(std::move(found), false, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  // Labels leave the pages alone, yet the reply forgets which annotations
+  // are the app's markups: taken off first, they cannot be saved twice.
+  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::vector<op::PageLabel> items;
     items.reserve(doc.pages.size());
     for (std::size_t i = 0; i < doc.pages.size(); ++i)

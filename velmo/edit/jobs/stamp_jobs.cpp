@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "velmo/doc/annot_string.h"
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/pdfium_routines.h"
-#include "velmo/doc/shrink.h"
 #include "velmo/doc/stamps.h"
 #include "velmo/edit/history_labels.h"
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "velmo/markup/names.h"
+#include "velmo/markup/parse/appearance_fill.h"
 #include "velmo/markup/parse/object_readers.h"
 #include "velmo/text/utf8.h"
 
@@ -275,21 +276,26 @@ struct Shaped {
   Geom geom;
 };
 
-}  // namespace
-
-std::optional<Rgb> read_annot_color(QPDFObjectHandle dict, std::string_view key) {
-  const auto v = read_annot_numbers(dict, key);
-  if (!v) return std::nullopt;
-  switch (v->size()) {
-    case 1: return Rgb{color_byte((*v)[0]), color_byte((*v)[0]), color_byte((*v)[0])};
-    case 3: return Rgb{color_byte((*v)[0]), color_byte((*v)[1]), color_byte((*v)[2])};
+// One (gray), three (RGB) or four (CMYK) colour components as bytes.
+std::optional<Rgb> color_of_components(const std::vector<double>& v) {
+  switch (v.size()) {
+    case 1: return Rgb{color_byte(v[0]), color_byte(v[0]), color_byte(v[0])};
+    case 3: return Rgb{color_byte(v[0]), color_byte(v[1]), color_byte(v[2])};
     case 4: {
-      const double c = (*v)[0], m = (*v)[1], y = (*v)[2], k = (*v)[3];
+      const double c = v[0], m = v[1], y = v[2], k = v[3];
       return Rgb{color_byte(1 - std::min(1.0, c + k)), color_byte(1 - std::min(1.0, m + k)),
                  color_byte(1 - std::min(1.0, y + k))};
     }
     default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<Rgb> read_annot_color(QPDFObjectHandle dict, std::string_view key) {
+  const auto v = read_annot_numbers(dict, key);
+  if (!v) return std::nullopt;
+  return color_of_components(*v);
 }
 
 std::optional<double> read_annot_number(QPDFObjectHandle dict, std::string_view key) {
@@ -504,6 +510,9 @@ std::optional<Markup> read_annot_style(QPDFObjectHandle annot, std::string_view 
                                   {r->x, r->y + r->h}}}};
       else
         shaped = Shaped{subtype == "Square" ? MarkupKind::rect : MarkupKind::ellipse, GeomRect{*r}};
+      // Another program may fill its shape in the appearance alone.
+      if (!velmo && !style.fill)
+        if (auto fill = appearance_fill_components(annot)) style.fill = color_of_components(*fill);
     }
   } else if (subtype == "Text") {
     if (auto rect = read_annot_numbers(annot, "Rect"); rect && rect->size() == 4) {

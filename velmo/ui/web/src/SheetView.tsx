@@ -28,10 +28,12 @@ import {
   focusView,
   followLink,
   heldPicturesOf,
+  keepFit,
   linkTitle,
   mainPictureDue,
   mainRegion,
   mainScale,
+  refitView,
   setViewerSize,
   startView,
   wheelView,
@@ -121,6 +123,15 @@ export function SheetView({ doc }: { doc: DocState }) {
     if (doc.view || size.w <= 0) return;
     updateDoc(doc.id, { view: startView(page, size, doc.restore), restore: null });
   }, [doc.id, doc.view, doc.restore, page, size]);
+
+  // A fitted sheet fits again when the viewer resizes; a zoom the user chose stays.
+  useEffect(() => {
+    const d = getState().docs.find((x) => x.id === doc.id);
+    if (!d?.view || size.w <= 0) return;
+    const next = refitView(d.view, d.pages[d.page], size);
+    if (next && (next.zoom !== d.view.zoom || next.x !== d.view.x || next.y !== d.view.y))
+      updateDoc(doc.id, { view: next });
+  }, [doc.id, size]);
 
   useEffect(() => {
     if (doc.view) notePlace(doc.id, false);
@@ -383,7 +394,8 @@ export function SheetView({ doc }: { doc: DocState }) {
       void selectText(doc.id, now.d.page, dragRect(dr.text, pagePoint(e, dr.view)));
       return;
     }
-    updateDoc(doc.id, { view: clampPan({ ...dr.view, x: dr.view.x + dx, y: dr.view.y + dy }, now.d.pages[now.d.page], size) });
+    const panned = clampPan({ ...dr.view, x: dr.view.x + dx, y: dr.view.y + dy }, now.d.pages[now.d.page], size);
+    updateDoc(doc.id, { view: keepFit(dr.view, panned) });
   };
 
   const onPointerUp = (e: React.PointerEvent) => {

@@ -4,13 +4,17 @@ import {
   clampPan,
   detailRegion,
   detailWanted,
+  fitOf,
   fitView,
+  fitWidthView,
   focusView,
+  keepFit,
   formatFileSize,
   mainPictureDue,
   mainRegion,
   mainScale,
   railBoxes,
+  refitView,
   startView,
   steppedScale,
   ThumbCache,
@@ -115,6 +119,64 @@ describe('wheel, pan and focus', () => {
     expect(focusView({ zoom: 1, x: 0, y: 0 }, rect, v, false)).toEqual({ zoom: 1, x: 375, y: 275 });
     expect(focusView({ zoom: 1, x: 0, y: 0 }, rect, v, true).zoom).toBe(4);
     expect(focusView({ zoom: 1, x: 0, y: 0 }, [0, 0, 2000, 100], v, false).zoom).toBeCloseTo(0.225, 6);
+  });
+});
+
+describe('fits through resizes', () => {
+  // An A1 sheet turned a quarter shows 1684 × 2384 points; a 36 × 24 in sheet 2592 × 1728.
+  const A1_TURNED = { w: 1684, h: 2384 };
+  const ARCH_D = { w: 2592, h: 1728 };
+  const before = { w: 1400, h: 900 };
+  const after = { w: 900, h: 1300 };
+
+  it.each([
+    ['A1 turned a quarter', A1_TURNED],
+    ['36 × 24 in', ARCH_D],
+  ])('fits the %s sheet again for the new size, centred', (_name, sheet) => {
+    const fitted = startView(sheet, before, null);
+    expect(fitOf(fitted)).toBe('page');
+    const next = refitView(fitted, sheet, after)!;
+    const zoom = Math.min((after.w - 56) / sheet.w, (after.h - 56) / sheet.h);
+    expect(next.zoom).toBeCloseTo(zoom, 9);
+    expect(next.x).toBeCloseTo((after.w - sheet.w * zoom) / 2, 9);
+    expect(next.y).toBeCloseTo((after.h - sheet.h * zoom) / 2, 9);
+    expect(fitOf(next)).toBe('page');
+  });
+
+  it.each([
+    ['A1 turned a quarter', A1_TURNED],
+    ['36 × 24 in', ARCH_D],
+  ])('fits the width of the %s sheet again and keeps the row shown at the top', (_name, sheet) => {
+    const scrolled = keepFit(fitWidthView(sheet, before), {
+      ...fitWidthView(sheet, before),
+      y: 28 - 400 * ((before.w - 56) / sheet.w),
+    });
+    expect(fitOf(scrolled)).toBe('width');
+    const next = refitView(scrolled, sheet, after)!;
+    const zoom = (after.w - 56) / sheet.w;
+    expect(next.zoom).toBeCloseTo(zoom, 9);
+    expect(next.x).toBeCloseTo(28, 9);
+    // Page row 400 stays at the top margin.
+    expect((28 - next.y) / next.zoom).toBeCloseTo(400, 9);
+    expect(fitOf(next)).toBe('width');
+  });
+
+  it.each([
+    ['a restored place', () => startView(A1_TURNED, before, { zoom: 0.7, cx: 800, cy: 1200 })],
+    ['a wheel zoom after the fit', () =>
+      wheelView(startView(ARCH_D, before, null), { deltaX: 0, deltaY: -100, deltaMode: 0, ctrlKey: false, shiftKey: false, px: 700, py: 450 }, 'zoom', ARCH_D, before)],
+    ['a focus on a rectangle', () => focusView(startView(ARCH_D, before, null), [100, 100, 50, 50], before, true)],
+  ])('keeps the zoom of %s', (_name, make) => {
+    const view = make();
+    expect(fitOf(view)).toBeNull();
+    expect(refitView(view, ARCH_D, after)).toBeNull();
+  });
+
+  it('keeps the fit through a pan, not through a zoom', () => {
+    const fitted = startView(ARCH_D, before, null);
+    const step = { deltaX: 0, deltaY: 30.5, deltaMode: 0, ctrlKey: false, shiftKey: false, px: 700, py: 450 };
+    expect(fitOf(wheelView(fitted, step, 'scroll', ARCH_D, before))).toBe('page');
+    expect(fitOf(wheelView(fitted, { ...step, ctrlKey: true }, 'scroll', ARCH_D, before))).toBeNull();
   });
 });
 

@@ -59,9 +59,40 @@ export function clampPan(view: ViewTransform, page: PageSize, v: Size): ViewTran
   return { zoom: view.zoom, x, y };
 }
 
+// A view that came from fitting the sheet or its width carries that fit, so
+// that it fits again when the viewer resizes; a zoom the user chooses drops
+// it, a pan keeps it.
+export type SheetFit = 'page' | 'width';
+type FittedView = ViewTransform & { fit?: SheetFit };
+const FIT_WIDTH_TOP = 28;
+
+export const fitOf = (view: ViewTransform | null): SheetFit | null => (view as FittedView | null)?.fit ?? null;
+
+const withFit = (view: ViewTransform, fit: SheetFit): ViewTransform => ({ ...view, fit }) as FittedView;
+
+/** The page's width across the viewer; `from` keeps the page row shown at the top margin. */
+export function fitWidthView(page: PageSize, v: Size, from: ViewTransform | null = null): ViewTransform {
+  const zoom = clampZoom((v.w - FIT_MARGIN) / page.w);
+  const y = from ? FIT_WIDTH_TOP - ((FIT_WIDTH_TOP - from.y) / from.zoom) * zoom : FIT_WIDTH_TOP;
+  return withFit({ zoom, x: (v.w - page.w * zoom) / 2, y }, 'width');
+}
+
+/** The fitted view for a resized viewer; null when the view keeps its own zoom. */
+export function refitView(view: ViewTransform, page: PageSize, v: Size): ViewTransform | null {
+  const fit = fitOf(view);
+  if (!fit || v.w <= 0) return null;
+  return fit === 'page' ? withFit(fitView(page, v), 'page') : fitWidthView(page, v, view);
+}
+
+/** `next` as a move of `from`: at the same zoom it keeps the fit `from` had. */
+export function keepFit(from: ViewTransform, next: ViewTransform): ViewTransform {
+  const fit = fitOf(from);
+  return fit && next.zoom === from.zoom ? withFit(next, fit) : next;
+}
+
 /** The view a sheet starts with: the remembered place, else the fit. */
 export function startView(page: PageSize, v: Size, restore: DocState['restore']): ViewTransform {
-  if (!restore) return fitView(page, v);
+  if (!restore) return withFit(fitView(page, v), 'page');
   const zoom = restore.zoom;
   return clampPan({ zoom, x: v.w / 2 - restore.cx * zoom, y: v.h / 2 - restore.cy * zoom }, page, v);
 }
@@ -158,7 +189,7 @@ export function wheelView(
   } else {
     next = { ...view, x: view.x - e.deltaX, y: view.y - e.deltaY };
   }
-  return clampPan(next, page, v);
+  return keepFit(view, clampPan(next, page, v));
 }
 
 // ---------------------------------------------------------------------------
@@ -453,9 +484,7 @@ export function fitWidth(): void {
   if (docZoom((d) => ({ zoom: d.dzoom.zoom, fit: 'width' }))) return;
   const d = activeDoc(getState());
   if (!d || viewer.w <= 0) return;
-  const p = d.pages[d.page];
-  const zoom = clampZoom((viewer.w - FIT_MARGIN) / p.w);
-  updateDoc(d.id, { view: { zoom, x: (viewer.w - p.w * zoom) / 2, y: 28 } });
+  updateDoc(d.id, { view: fitWidthView(d.pages[d.page], viewer) });
 }
 
 /** The zoom shown to the user. */

@@ -1,4 +1,7 @@
-#include "velmo/doc/shrink.h"
+#include "velmo/doc/annot_string.h"
+
+#include <cstdint>
+#include <vector>
 
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/utf16.h"

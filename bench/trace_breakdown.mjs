@@ -1,0 +1,100 @@
+// Where the page's main thread spends a bench's measured stretches, from a
+// Chromium trace: the stretches run from a `<name>-start` to the next
+// `<name>-end` user-timing mark, and every traced slice of the renderer's main
+// thread inside them adds its own time (without the slices nested in it) to
+// the kind of work its name says. What no slice covers is the thread waiting
+// (for the next frame, or for another process).
+
+const KINDS = [
+  ['garbage collection', (n) => /GC|Scavenge|Sweep|Mark-Compact/i.test(n)],
+  ['script', (n) => /^(FunctionCall|EventDispatch|TimerFire|FireAnimationFrame|HandlePostMessage|RunMicrotasks|EvaluateScript|AsyncTask Run|V8\.|v8\.)|MessagePort|SerializedScriptValue|MutationObserver|FrameRequestCallback/.test(n)],
+  ['the field taking the typed letter', (n) => /^(Editor::|TypingCommand|FrameSelection|InsertText|InputMethodController)/.test(n)],
+  ['style', (n) => /^(UpdateLayoutTree|RecalculateStyles|ParseAuthorStyleSheet|StyleEngine|Document::(recalcStyle|updateStyle|rebuildLayoutTree))/.test(n)],
+  ['layout', (n) => /^(Layout$|InlineNode::|LocalFrameView::(performLayout|layout|UpdateStyleAndLayout)|Document::UpdateStyleAndLayout|IntersectionObserver|ResizeObserver|ScrollAnchor)/.test(n)],
+  ['compositor commit', (n) => n === 'Commit' || n === 'ProxyMain::BeginMainFrame::commit'],
+  ['paint and compositing', (n) => /^(PrePaint|Paint|CullRectUpdate|Layerize|UpdateLayer|CompositeLayers|PaintArtifactCompositor|LocalFrameView::(Run|push)|WebFrameWidgetImpl::|BeginMainFrame|ProxyMain::|AnimationTimeline|PageAnimator)/.test(n)],
+  ['the sheet canvas behind', (n) => /Canvas/.test(n)],
+  ['task running (not broken down)', (n) => /^(RunTask|ThreadControllerImpl::RunTask|ThreadPool_RunTask)$/.test(n)],
+];
+
+const kindOf = (name) => KINDS.find(([, test]) => test(name))?.[0] ?? 'other tasks';
+
+/** Pairs of [start, end] in trace microseconds from the marks named `<name>-start` / `<name>-end`. */
+function stretches(events, name) {
+  const marks = events
+    .filter((e) => (e.name === `${name}-start` || e.name === `${name}-end`) && e.ph !== 'M')
+    .sort((a, b) => a.ts - b.ts);
+  const out = [];
+  let start = null;
+  for (const m of marks) {
+    if (m.name.endsWith('-start')) start = m;
+    else if (start) {
+      out.push({ from: start.ts, to: m.ts, pid: start.pid, tid: start.tid });
+      start = null;
+    }
+  }
+  return out;
+}
+
+/** Each complete slice of one thread with the time left once its nested slices are taken out. */
+function selfTimes(slices) {
+  const sorted = [...slices].sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const stack = [];
+  const out = sorted.map((s) => ({ name: s.name, from: s.ts, to: s.ts + s.dur, children: [], nested: false }));
+  for (const s of out) {
+    while (stack.length && stack.at(-1).to <= s.from) stack.pop();
+    if (stack.length) {
+      stack.at(-1).children.push(s);
+      s.nested = true;
+    }
+    stack.push(s);
+  }
+  return out;
+}
+
+const overlap = (a0, a1, b0, b1) => Math.max(0, Math.min(a1, b1) - Math.max(a0, b0));
+
+// Chromium's own timing slices repeat the time of the slices they wrap.
+const isTimingCopy = (name) => /^Blink\..*UpdateTime$|^Blink\.ForcedStyleAndLayout/.test(name);
+
+/** Microseconds of the thread's own time inside the stretches marked `name`, by slice name. */
+export function selfTimeByName(trace, name = 'palette-key') {
+  const events = Array.isArray(trace) ? trace : trace.traceEvents;
+  const windows = stretches(events, name);
+  const byName = new Map();
+  let busy = 0;
+  let whole = 0;
+  if (windows.length === 0) return { byName, busy, whole, stretches: 0 };
+  const { pid, tid } = windows[0];
+  const slices = selfTimes(events.filter((e) => e.ph === 'X' && e.pid === pid && e.tid === tid && e.dur > 0 && !isTimingCopy(e.name)));
+  for (const w of windows) {
+    whole += w.to - w.from;
+    for (const s of slices) {
+      if (s.to <= w.from || s.from >= w.to) continue;
+      let own = overlap(s.from, s.to, w.from, w.to);
+      for (const c of s.children) own -= overlap(c.from, c.to, w.from, w.to);
+      byName.set(s.name, (byName.get(s.name) ?? 0) + own);
+      // Time covered by a top-level slice is time the thread was busy.
+      if (!s.nested) busy += overlap(s.from, s.to, w.from, w.to);
+    }
+  }
+  return { byName, busy, whole, stretches: windows.length };
+}
+
+/**
+ * Milliseconds per stretch, by kind of work, for the stretches marked `name`;
+ * `count` is the number of stretches to divide by. Rows are [kind, ms], the
+ * largest first, then the waiting and the whole stretch.
+ */
+export function traceBreakdown(trace, count, name = 'palette-key') {
+  const { byName, busy, whole, stretches: found } = selfTimeByName(trace, name);
+  if (found === 0) return [['no marked stretches in the trace', 0]];
+  const totals = new Map();
+  for (const [slice, us] of byName) totals.set(kindOf(slice), (totals.get(kindOf(slice)) ?? 0) + us);
+  const perKey = (us) => us / 1000 / Math.max(1, count);
+  return [
+    ...[...totals].sort((a, b) => b[1] - a[1]).map(([k, us]) => [k, perKey(us)]),
+    ['waiting (no work on the thread)', perKey(whole - busy)],
+    ['whole stretch (key to frame drawn)', perKey(whole)],
+  ];
+}
