@@ -1,0 +1,201 @@
+// A reviewer's walk on the generated 36 × 24 in house plan drawn at
+// 1/8" = 1'-0". In Chromium against the real back end of `velmo-test`: the
+// measure strip leads to the sheet scale when the sheet has none, and a tool
+// chosen in the document view says that the sheet view stands in until Select.
+// In the real window on a virtual X display, worked only with key presses and
+// pointer moves sent by the X server: a text box, a rectangle and a length
+// snapped to the outer wall's corners, Ctrl+Z, Ctrl+Shift+Z, Ctrl+S, then ? and
+// Escape; the saved file holds the markups where poppler draws them.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import {
+  annotsByPage,
+  endWindowDisplay,
+  near,
+  openDrawingInPage,
+  probeSource,
+  reported,
+  startPageSession,
+  startWindow,
+  startWindowDisplay,
+} from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const makeFixture = path.join(buildDir, 'make_fixture');
+
+const EIGHTH = '1/8" = 1\'-0"';
+
+describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  let session, page, act, plan;
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-walk-',
+      prepare: (dir) => {
+        plan = path.join(dir, 'plan.pdf');
+        const made = spawnSync(makeFixture, ['imperial-plan', plan], { encoding: 'utf8' });
+        assert.equal(made.status, 0, made.stderr);
+      },
+    });
+    ({ page, act } = session);
+    await openDrawingInPage(page, plan);
+  });
+
+  after(() => session?.close());
+
+  const state = () =>
+    act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return { dialog: s.dialog, tool: s.tool, mode: s.mode, docView: d.docView, scales: d.scales, shown: window.__velmo.getState().docs.length };
+    });
+  const measuringTools = () => page.getByRole('toolbar', { name: 'Measuring tools' });
+
+  it('"Set this sheet\'s scale first" opens the scale dialog, and goes once the sheet has a scale', async () => {
+    await page.keyboard.press('d');
+    assert.equal((await state()).tool, 'length');
+    const link = measuringTools().getByRole('button', { name: "Set this sheet's scale first" });
+    await link.click();
+    const dialog = page.getByRole('dialog', { name: 'Page scale' });
+    await dialog.waitFor();
+    assert.equal((await state()).dialog, 'scale');
+    await dialog.getByLabel('Choose a scale').selectOption(EIGHTH);
+    await dialog.getByRole('button', { name: `Use ${EIGHTH}` }).click();
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].scales[0] !== null);
+    assert.equal((await state()).scales[0].label, EIGHTH);
+    await link.waitFor({ state: 'detached' });
+    // The tool stays what it was: setting the scale does not end measuring.
+    assert.equal((await state()).tool, 'length');
+    await page.keyboard.press('Escape');
+  });
+
+  it('a tool chosen in the document view shows the sheet, says so in the tool row, and Select brings the document view back', async () => {
+    await act(() => window.__velmo.actions.setDocView(true));
+    await page.keyboard.press('v');
+    await page.getByTestId('docview').waitFor();
+    await page.keyboard.press('r');
+    await page.getByTestId('sheet-view').waitFor();
+    const note = page.getByRole('toolbar', { name: 'Markup tools' }).getByText('Sheet view for this tool · the document view comes back in Select', { exact: true });
+    await note.waitFor();
+    assert.equal(await note.getAttribute('title'), 'Markup, Measure, Compare, Edit text and Redact work on one sheet at a time');
+    await page.keyboard.press('v');
+    await page.getByTestId('docview').waitFor();
+    assert.equal((await state()).docView, true);
+    // In the sheet view the note is not there.
+    await act(() => window.__velmo.actions.setDocView(false));
+    await page.keyboard.press('r');
+    await page.getByRole('toolbar', { name: 'Markup tools' }).waitFor();
+    assert.equal(await page.getByText('Sheet view for this tool', { exact: false }).count(), 0);
+    await page.keyboard.press('v');
+  });
+});
+
+// The plan's outer walls (page points, y down) and the empty paper right of it.
+const WALL = { left: 400, right: 400 + 87.5 * 9, top: 700 };
+const RECT = [1500, 300, 400, 300];
+const TEXT_AT = [1500, 800];
+const WORDS = 'Check beam size';
+
+/** Whether pdftoppm draws page 1 of `file` at `dpi` reddish within a pixel of a page point. */
+function redAt(file, dpi) {
+  const out = execFileSync('pdftoppm', ['-r', String(dpi), '-f', '1', '-l', '1', file], { maxBuffer: 1 << 28 });
+  const [, w, h] = out.subarray(0, 64).toString('latin1').split(/\s+/).map(Number);
+  const px = out.subarray(out.length - w * h * 3);
+  const k = dpi / 72;
+  const reddish = (col, row) => {
+    const at = (row * w + col) * 3;
+    return px[at] - px[at + 1] > 60 && px[at] - px[at + 2] > 60;
+  };
+  return ([x, y]) => {
+    const [col, row] = [Math.round(x * k), Math.round(y * k)];
+    for (let dy = -1; dy <= 1; dy++) for (let dx = -1; dx <= 1; dx++) if (reddish(col + dx, row + dy)) return true;
+    return false;
+  };
+}
+
+describe('the same walk in the real window, by keys and pointer only', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  const children = [];
+  let dir, app, file, steps;
+
+  before(async () => {
+    let display;
+    ({ dir, display } = await startWindowDisplay('velmo-walk-window-', children));
+    file = path.join(dir, 'Plan A-201.pdf');
+    execFileSync(makeFixture, ['imperial-plan', file]);
+    app = await startWindow({ display, dir, children, args: [file], probe: probeSource('walk') });
+  });
+
+  after(() => endWindowDisplay(children, dir, { killAfterMs: 5000 }));
+
+  it('draws, undoes, redoes and saves with real input; the file holds what was drawn', async () => {
+    const { view, sheet, size } = await reported(app.log, 'walk-ready');
+    assert.deepEqual(size, [2592, 1728]);
+    const xdo = (...args) => app.x('xdotool', args);
+    await xdo('windowfocus', '--sync', app.id);
+    // Where the page sees the pointer tells where the web view sits on the screen.
+    await xdo('mousemove', '300', '300');
+    const { client } = await reported(app.log, 'walk-pointer');
+    const screen = ([px, py]) => [
+      String(Math.round(300 - client[0] + sheet[0] + view.x + px * view.zoom)),
+      String(Math.round(300 - client[1] + sheet[1] + view.y + py * view.zoom)),
+    ];
+    const drag = (a, b) => xdo('mousemove', ...screen(a), 'mousedown', '1', 'mousemove', ...screen([(a[0] + b[0]) / 2, (a[1] + b[1]) / 2]),
+      'mousemove', ...screen(b), 'mouseup', '1');
+
+    await xdo('key', 't');
+    await xdo('mousemove', ...screen(TEXT_AT), 'click', '1');
+    await reported(app.log, 'walk-editing');
+    await xdo('type', '--delay', '20', WORDS);
+    await xdo('key', 'ctrl+Return');
+    await reported(app.log, 'walk-text');
+    await xdo('key', 'r');
+    await drag([RECT[0], RECT[1]], [RECT[0] + RECT[2], RECT[1] + RECT[3]]);
+    await reported(app.log, 'walk-rect');
+    // A pixel off each corner of the top wall: the length snaps onto the corners.
+    await xdo('key', 'd');
+    await drag([WALL.left + 1 / view.zoom, WALL.top - 1 / view.zoom], [WALL.right - 1 / view.zoom, WALL.top + 1 / view.zoom]);
+    const drawn = (await reported(app.log, 'walk-drawn')).markups;
+    assert.deepEqual(drawn.map((m) => m.kind), ['text', 'rect', 'length']);
+    const [text, rect, length] = drawn;
+    assert.equal(text.text, WORDS);
+    near(text.geom.r[0], TEXT_AT[0], 1.5 / view.zoom, 'text box left');
+    near(text.geom.r[1], TEXT_AT[1], 1.5 / view.zoom, 'text box top');
+    rect.geom.r.forEach((v, i) => near(v, RECT[i], 1.5 / view.zoom, `rectangle [${i}]`));
+    assert.deepEqual(length.geom.pts, [[WALL.left, WALL.top], [WALL.right, WALL.top]]);
+
+    await xdo('key', 'ctrl+z');
+    assert.deepEqual((await reported(app.log, 'walk-undone')).markups.map((m) => m.kind), ['text', 'rect']);
+    await xdo('key', 'ctrl+shift+z');
+    assert.deepEqual((await reported(app.log, 'walk-redone')).markups.map((m) => m.kind), ['text', 'rect', 'length']);
+    await xdo('key', 'ctrl+s');
+    steps = await reported(app.log, 'walk-saved');
+    assert.deepEqual(steps.markups, (await reported(app.log, 'walk-redone')).markups);
+    execFileSync('qpdf', ['--check', file]);
+
+    // The file's annotations, in PDF space (y up from the bottom of the 1728 pt page).
+    const annots = annotsByPage(file)[0];
+    assert.deepEqual(annots.map((a) => a.subtype).sort(), ['/FreeText', '/Line', '/Square']);
+    const square = annots.find((a) => a.subtype === '/Square').rect;
+    near(square[0], rect.geom.r[0], 3, 'square left');
+    near(square[3], 1728 - rect.geom.r[1], 3, 'square top');
+    near(square[2] - square[0], rect.geom.r[2], 6, 'square width');
+    // poppler draws the rectangle's red edges where they were drawn, and nothing red inside.
+    const red = redAt(file, 36);
+    const [x, y, w, h] = rect.geom.r;
+    for (const p of [[x + w / 2, y], [x + w / 2, y + h], [x, y + h / 2], [x + w, y + h / 2]]) assert.ok(red(p), `red edge at ${p}`);
+    assert.ok(!red([x + w / 2, y + h / 2]), 'no red in the middle');
+  });
+
+  it('? opens the shortcuts dialog and Escape closes it, from real key presses', async () => {
+    assert.ok(steps, 'the walk above saved');
+    await app.x('xdotool', ['key', 'question']);
+    assert.equal((await reported(app.log, 'walk-shortcuts')).title, 'Keyboard shortcuts');
+    await app.x('xdotool', ['key', 'Escape']);
+    assert.equal((await reported(app.log, 'walk-closed')).tool, 'length');
+  });
+});
