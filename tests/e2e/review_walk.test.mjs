@@ -83,6 +83,8 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     const note = page.getByRole('toolbar', { name: 'Markup tools' }).getByText('Sheet view for this tool · the document view comes back in Select', { exact: true });
     await note.waitFor();
     assert.equal(await note.getAttribute('title'), 'Markup, Measure, Compare, Edit text and Redact work on one sheet at a time');
+    const sign = page.getByRole('toolbar', { name: 'Markup tools' }).getByRole('button', { name: 'Sign', exact: true });
+    assert.equal(await sign.getAttribute('title'), 'Sign: draw, type or a photo of your signature or initials');
     await page.keyboard.press('v');
     await page.getByTestId('docview').waitFor();
     assert.equal((await state()).docView, true);
@@ -92,6 +94,36 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     await page.getByRole('toolbar', { name: 'Markup tools' }).waitFor();
     assert.equal(await page.getByText('Sheet view for this tool', { exact: false }).count(), 0);
     await page.keyboard.press('v');
+  });
+
+  it('arrow keys on the markups list walk its rows past the visible ones and leave the markups where they are', async () => {
+    // Forty clouds in a column: more rows than the list shows at once.
+    const drafts = Array.from({ length: 40 }, (_, i) => ({
+      kind: 'cloud',
+      page: 0,
+      geom: { t: 'poly', pts: [[1500, 100 + i * 30], [1560, 100 + i * 30], [1560, 120 + i * 30], [1500, 120 + i * 30]] },
+      subject: `Item ${i + 1}`,
+    }));
+    await act((d) => window.__velmo.actions.addMarkups(d, false), drafts);
+    await act(() => window.__velmo.actions.setSelection([]));
+    const before = await act(() => window.__velmo.getState().docs[0].markups.map((m) => m.geom));
+    await act(() => window.__velmo.actions.toggleList());
+    const list = page.getByRole('region', { name: 'Markups list' });
+    const row = (n) => list.locator(`.list-body [role="row"][data-row="${n}"]`);
+    await row(0).focus();
+    const focusedRow = () => act(() => Number(document.activeElement?.dataset.row));
+    const selected = () => act(() => window.__velmo.getState().docs[0].sel);
+    const ids = await act(() => window.__velmo.getState().docs[0].markups.map((m) => m.id));
+    const walk = async (key, to) => {
+      await page.keyboard.press(key);
+      await page.waitForFunction((n) => Number(document.activeElement?.dataset.row) === n, to);
+      assert.deepEqual(await selected(), [ids[to]], `${key} to row ${to}`);
+    };
+    for (let n = 1; n <= 12; n++) await walk('ArrowDown', n);
+    assert.equal(await focusedRow(), 12);
+    for (let n = 11; n >= 9; n--) await walk('ArrowUp', n);
+    assert.deepEqual(await act(() => window.__velmo.getState().docs[0].markups.map((m) => m.geom)), before, 'no markup moved');
+    await act(() => window.__velmo.actions.toggleList());
   });
 });
 

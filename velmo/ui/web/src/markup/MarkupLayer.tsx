@@ -63,9 +63,10 @@ interface Held {
 
 // Keys typed into a field, or into an open dialog or menu (a colour picker,
 // say), belong there: the sheet's keys must not clear the selection under it.
+// A row of the markups list walks the list with the arrow keys itself.
 const keysBelongElsewhere = () =>
   !!(document.activeElement as HTMLElement | null)?.matches(
-    'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *',
+    'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *, [role="row"]',
   );
 
 /** Keys the sheets rail takes for its page tools while it has the focus. */

@@ -93,7 +93,7 @@ function ToolRow({
         <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
       {mode === 'markup' && (
-        <button type="button" className="m-btn sm tool-button" data-tool="sign" {...featureControl('sign', 'Sign: add a signature or initials', openSign)}>
+        <button type="button" className="m-btn sm tool-button" data-tool="sign" {...featureControl('sign', 'Sign: draw, type or a photo of your signature or initials', openSign)}>
           Sign
         </button>
       )}
