@@ -13,6 +13,7 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import {
   annotsByPage,
+  writePdf,
   endWindowDisplay,
   near,
   openDrawingInPage,
@@ -31,7 +32,7 @@ const makeFixture = path.join(buildDir, 'make_fixture');
 const EIGHTH = '1/8" = 1\'-0"';
 
 describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
-  let session, page, act, plan;
+  let session, page, act, plan, letterSet;
 
   before(async () => {
     session = await startPageSession({
@@ -40,6 +41,17 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
         plan = path.join(dir, 'plan.pdf');
         const made = spawnSync(makeFixture, ['imperial-plan', plan], { encoding: 'utf8' });
         assert.equal(made.status, 0, made.stderr);
+        // Three Letter pages sharing one drawing.
+        letterSet = path.join(dir, 'letters.pdf');
+        const content = '1 w 72 72 m 540 72 l S';
+        writePdf(letterSet, [
+          '<< /Type /Catalog /Pages 2 0 R >>',
+          '<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R] /Count 3 >>',
+          '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>',
+          `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+          '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>',
+          '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>',
+        ]);
       },
     });
     ({ page, act } = session);
@@ -124,6 +136,27 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     for (let n = 11; n >= 9; n--) await walk('ArrowUp', n);
     assert.deepEqual(await act(() => window.__velmo.getState().docs[0].markups.map((m) => m.geom)), before, 'no markup moved');
     await act(() => window.__velmo.actions.toggleList());
+  });
+
+  it('presenting with a markup selected: the arrow keys turn pages, Escape ends it, and the markup stays put', async () => {
+    await openDrawingInPage(page, letterSet);
+    await act(() => window.__velmo.actions.addMarkups([{ kind: 'rect', page: 0, geom: { t: 'rect', r: [100, 100, 100, 100] } }]));
+    const active = () => act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return { presenting: s.presenting, page: d.page, sel: d.sel, geoms: d.markups.map((m) => m.geom) };
+    });
+    const before = await active();
+    assert.equal(before.sel.length, 1, 'the new rectangle is selected');
+    await page.keyboard.press('F5');
+    await page.waitForFunction(() => window.__velmo.getState().presenting);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !window.__velmo.getState().presenting);
+    const after = await active();
+    assert.equal(after.page, 2, 'left on the page shown last');
+    assert.deepEqual(after.geoms, before.geoms, 'no markup moved');
   });
 });
 

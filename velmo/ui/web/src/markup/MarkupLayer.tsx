@@ -475,7 +475,8 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   keyState.current = { apply, cancelDrag, ctx, tool };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (keysBelongElsewhere() || getState().editing !== null || railTakes(e)) return;
+      // The presenter, over the sheet, takes its own keys.
+      if (keysBelongElsewhere() || getState().editing !== null || getState().presenting || railTakes(e)) return;
       const k = keyState.current;
       const d = drawingRef.current;
       const stop = () => {
