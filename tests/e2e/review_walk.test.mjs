@@ -158,6 +158,23 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     assert.equal(after.page, 2, 'left on the page shown last');
     assert.deepEqual(after.geoms, before.geoms, 'no markup moved');
   });
+
+  it('Escape first gives up a colour pick started from the selected markup’s style, and keeps the markup selected', async () => {
+    await openDrawingInPage(page, plan);
+    await act(() => window.__velmo.actions.addMarkups([{ kind: 'rect', page: 0, geom: { t: 'rect', r: [1500, 300, 400, 300] } }]));
+    const picked = () => act(() => {
+      const s = window.__velmo.getState();
+      return { picking: s.picking !== null, sel: s.docs.find((x) => x.id === s.active).sel.length };
+    });
+    const review = page.getByRole('complementary', { name: 'Review' });
+    await review.getByRole('button', { name: /^Colour: / }).click();
+    await page.getByRole('button', { name: 'Pick from the sheet' }).click();
+    assert.deepEqual(await picked(), { picking: true, sel: 1 });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await picked(), { picking: false, sel: 1 });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await picked(), { picking: false, sel: 0 });
+  });
 });
 
 // The plan's outer walls (page points, y down) and the empty paper right of it.

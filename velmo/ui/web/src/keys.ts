@@ -99,7 +99,7 @@ function chooseTool(tool: string): () => void {
 }
 
 /** Escape while something waits or floats: the first of them it cancels (rule 2). */
-function escapeWaiting(): (() => void) | null {
+export function escapeWaiting(): (() => void) | null {
   const s = getState();
   if (s.closing || s.editing !== null) return null;
   if (s.picking) return () => setState({ picking: null });

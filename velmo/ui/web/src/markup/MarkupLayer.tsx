@@ -2,6 +2,7 @@
 // drawing tools make new ones, the select tool picks, moves and reshapes them.
 // Gestures the layer does not take (pans, link clicks) go on to the sheet view.
 import { noteDrawing } from '../drawingNow';
+import { escapeWaiting } from '../keys';
 import { markAreas } from '../redact/redaction';
 import { RedactMarks } from '../redact/RedactMarks';
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
@@ -496,6 +497,9 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         k.cancelDrag();
         return;
       }
+      // A colour pick, a placement, a dialog or a floating panel waiting over the
+      // sheet is what Escape ends first; the page's key handler does that.
+      if (e.key === 'Escape' && escapeWaiting()) return;
       // Escape with no end picked yet gives up calibrating.
       if (e.key === 'Escape' && k.tool === 'calibrate' && getState().dialog === null) {
         stop();
