@@ -13,15 +13,16 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import {
   annotsByPage,
-  writePdf,
   endWindowDisplay,
   near,
   openDrawingInPage,
   probeSource,
   reported,
+  sheetPointer,
   startPageSession,
   startWindow,
   startWindowDisplay,
+  writePdf,
 } from './support.mjs';
 
 const here = import.meta.dirname;
@@ -174,6 +175,40 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     assert.deepEqual(await picked(), { picking: false, sel: 1 });
     await page.keyboard.press('Escape');
     assert.deepEqual(await picked(), { picking: false, sel: 0 });
+  });
+
+  it('Delete with a placed tick and a markup both selected deletes only the tick', async () => {
+    await openDrawingInPage(page, plan);
+    const { clickAt } = sheetPointer(() => page);
+    const current = () => act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return { id: d.id, uid: d.pages[0].uid, sel: d.sel, markups: d.markups.map((m) => m.id), stampSel: s.stampSel };
+    });
+    const ticks = async () => {
+      const { id, uid } = await current();
+      return act(([doc, uid]) => window.__velmo.engine.listStamps(doc, uid), [id, uid]);
+    };
+    await act(() => window.__velmo.markup.setTool('tick'));
+    await clickAt([1700, 1000]);
+    await page.waitForFunction(async () => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return (await window.__velmo.engine.listStamps(d.id, d.pages[0].uid)).length > 0;
+    });
+    const [tick] = await ticks();
+    await act(() => window.__velmo.markup.setTool('select'));
+    await clickAt([tick.rect[0] + tick.rect[2] / 2, tick.rect[1] + tick.rect[3] / 2]);
+    await page.waitForFunction(() => window.__velmo.getState().stampSel !== null);
+    const markups = (await current()).markups;
+    await act((id) => window.__velmo.actions.setSelection([id]), markups[0]);
+    const both = await current();
+    assert.ok(both.stampSel && both.sel.length === 1, JSON.stringify(both));
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => window.__velmo.getState().stampSel === null);
+    for (let i = 0; i < 200 && (await ticks()).length; i++) await new Promise((r) => setTimeout(r, 25));
+    assert.deepEqual(await ticks(), [], 'the tick is gone');
+    assert.deepEqual((await current()).markups, markups, 'every markup is still there');
   });
 });
 

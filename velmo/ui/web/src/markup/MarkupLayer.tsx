@@ -705,7 +705,8 @@ function selectionKey(e: KeyboardEvent, tool: string): (() => void) | null {
   if (ctrl || e.altKey) return null;
   const d = getState().docs.find((x) => x.id === getState().active);
   const hasSel = !!d?.sel.length;
-  if (hasSel && (key === 'Delete' || key === 'Backspace')) return () => void deleteSelection();
+  // A selected placed stamp takes Delete first (the stamp layer deletes it).
+  if (hasSel && !getState().stampSel && (key === 'Delete' || key === 'Backspace')) return () => void deleteSelection();
   const arrows: Record<string, Point> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   if (hasSel && arrows[key]) return () => nudgeSelection(arrows[key][0], arrows[key][1], e.shiftKey);
   if (key === 'Escape' && hasSel && d) return () => setSelection([]);
