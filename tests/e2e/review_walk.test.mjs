@@ -22,6 +22,7 @@ import {
   startPageSession,
   startWindow,
   startWindowDisplay,
+  writeOnePagePdf,
   writePdf,
 } from './support.mjs';
 
@@ -209,6 +210,55 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     for (let i = 0; i < 200 && (await ticks()).length; i++) await new Promise((r) => setTimeout(r, 25));
     assert.deepEqual(await ticks(), [], 'the tick is gone');
     assert.deepEqual((await current()).markups, markups, 'every markup is still there');
+  });
+});
+
+describe('tool styles edited by hand into the wrong types', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  let session;
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-walk-styles-',
+      settings: {
+        checkUpdates: false,
+        toolStyles: { cloud: 5, rect: { fill: 'red', color: [1, 2], widthU: 'wide', opacity: 0.5 } },
+        toolDefaults: { line: { head: 'bigArrow', tail: 'closedArrow' } },
+      },
+      // An A4 sheet whose media box is off the origin.
+      prepare: (dir) => writeOnePagePdf(path.join(dir, 'a4.pdf'), [200, 300, 795, 1142], '1 w 250 350 m 700 350 l S'),
+    });
+    await openDrawingInPage(session.page, path.join(session.dir, 'a4.pdf'));
+  });
+
+  after(() => session?.close());
+
+  it('every tool still draws, with the members of the right type and its own style for the rest', async () => {
+    const { page, act } = session;
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const { screen } = sheetPointer(() => page);
+    const cases = [
+      ['c', 'cloud', [60, 400], [160, 480]],
+      ['r', 'rect', [200, 400], [300, 480]],
+      ['l', 'line', [60, 600], [300, 650]],
+    ];
+    for (const [key, , a, b] of cases) {
+      await page.keyboard.press(key);
+      await page.keyboard.down('Alt');
+      await page.mouse.move(...(await screen(a)));
+      await page.mouse.down();
+      await page.mouse.move(...(await screen(b)), { steps: 4 });
+      await page.mouse.up();
+      await page.keyboard.up('Alt');
+    }
+    await page.waitForFunction((n) => window.__velmo.getState().docs[0]?.markups.length === n, cases.length);
+    assert.deepEqual(errors, []);
+    assert.equal(await page.getByTestId('sheet-view').count(), 1, 'the sheet is still shown');
+    const styles = await act(() => window.__velmo.getState().docs[0].markups.map((m) => [m.kind, m.style]));
+    assert.deepEqual(styles.map(([kind]) => kind), cases.map(([, kind]) => kind));
+    const [[, cloud], [, rect], [, line]] = styles;
+    assert.deepEqual([rect.opacity, rect.fill, rect.color], [0.5, null, cloud.color], 'the rectangle keeps its opacity; colour and fill are the built-in ones');
+    assert.deepEqual([line.head, line.tail], ['none', 'closedArrow']);
   });
 });
 
