@@ -1,11 +1,15 @@
-// A reviewer's walk on the generated 36 × 24 in house plan drawn at
-// 1/8" = 1'-0". In Chromium against the real back end of `velmo-test`: the
-// measure strip leads to the sheet scale when the sheet has none, and a tool
-// chosen in the document view says that the sheet view stands in until Select.
-// In the real window on a virtual X display, worked only with key presses and
-// pointer moves sent by the X server: a text box, a rectangle and a length
-// snapped to the outer wall's corners, Ctrl+Z, Ctrl+Shift+Z, Ctrl+S, then ? and
-// Escape; the saved file holds the markups where poppler draws them.
+// A reviewer's walk on real-looking sheets: the generated 36 × 24 in house plan
+// drawn at 1/8" = 1'-0", an A4 sheet off the origin and a set of Letter pages.
+// In Chromium against the real back end of `velmo-test`: the measure strip
+// leads to the sheet scale when the sheet has none; a tool chosen in the
+// document view says that the sheet view stands in until Select; the keys of
+// the markups list, the presenter, a waiting colour pick and a selected placed
+// stamp go to them and not to the markups selected on the sheet; tool styles
+// edited by hand into the wrong types leave every tool drawing. In the real
+// window on a virtual X display, worked only with key presses and pointer
+// moves sent by the X server: a text box, a rectangle and a length snapped to
+// the outer wall's corners, Ctrl+Z, Ctrl+Shift+Z, Ctrl+S, then ? and Escape;
+// the saved file holds the markups where poppler draws them.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
