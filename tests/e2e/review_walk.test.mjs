@@ -165,7 +165,7 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     assert.deepEqual(after.geoms, before.geoms, 'no markup moved');
   });
 
-  it('Escape first gives up a colour pick started from the selected markup’s style, and keeps the markup selected', async () => {
+  it('Escape first gives up a colour pick started from the selected markup’s style, then closes the find bar, and only then clears the selection', async () => {
     await openDrawingInPage(page, plan);
     await act(() => window.__velmo.actions.addMarkups([{ kind: 'rect', page: 0, geom: { t: 'rect', r: [1500, 300, 400, 300] } }]));
     const picked = () => act(() => {
@@ -178,6 +178,12 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     assert.deepEqual(await picked(), { picking: true, sel: 1 });
     await page.keyboard.press('Escape');
     assert.deepEqual(await picked(), { picking: false, sel: 1 });
+    // The find bar, open while the sheet has the focus, goes before the selection too.
+    await page.keyboard.press('Control+f');
+    await page.waitForFunction(() => window.__velmo.getState().find);
+    await act(() => document.activeElement.blur());
+    await page.keyboard.press('Escape');
+    assert.deepEqual([await act(() => !!window.__velmo.getState().find), await picked()], [false, { picking: false, sel: 1 }]);
     await page.keyboard.press('Escape');
     assert.deepEqual(await picked(), { picking: false, sel: 0 });
   });

@@ -709,7 +709,10 @@ function selectionKey(e: KeyboardEvent, tool: string): (() => void) | null {
   if (hasSel && !getState().stampSel && (key === 'Delete' || key === 'Backspace')) return () => void deleteSelection();
   const arrows: Record<string, Point> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   if (hasSel && arrows[key]) return () => nudgeSelection(arrows[key][0], arrows[key][1], e.shiftKey);
-  if (key === 'Escape' && hasSel && d) return () => setSelection([]);
+  // Reading aloud, a text selection, a selected stamp and the find bar are what Escape ends before the markups.
+  const s = getState();
+  const before = s.reading || s.textSel || s.stampSel || s.find;
+  if (key === 'Escape' && hasSel && d && !before) return () => setSelection([]);
   const toolId = TOOL_KEYS.get(e.shiftKey ? `S${key}` : key);
   if (toolId && d) return () => setTool(toolId);
   return null;
