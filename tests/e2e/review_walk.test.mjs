@@ -3,8 +3,9 @@
 // In Chromium against the real back end of `velmo-test`: the measure strip
 // leads to the sheet scale when the sheet has none; a tool chosen in the
 // document view says that the sheet view stands in until Select; the keys of
-// the markups list, the presenter, a waiting colour pick and a selected placed
-// stamp go to them and not to the markups selected on the sheet; tool styles
+// the markups list, the presenter, the pages view, a waiting colour pick, the
+// find bar and a selected placed stamp go to them and not to the markups
+// selected on the sheet; tool styles
 // edited by hand into the wrong types leave every tool drawing. In the real
 // window on a virtual X display, worked only with key presses and pointer
 // moves sent by the X server: a text box, a rectangle and a length snapped to
@@ -220,6 +221,28 @@ describe('a reviewer’s walk through the tool row', { skip: !existsSync(velmoTe
     for (let i = 0; i < 200 && (await ticks()).length; i++) await new Promise((r) => setTimeout(r, 25));
     assert.deepEqual(await ticks(), [], 'the tick is gone');
     assert.deepEqual((await current()).markups, markups, 'every markup is still there');
+  });
+
+  it('arrow keys in the pages view leave the markups selected on the sheet where they are', async () => {
+    await openDrawingInPage(page, letterSet);
+    await act(() => window.__velmo.actions.addMarkups([{ kind: 'rect', page: 1, geom: { t: 'rect', r: [300, 300, 50, 50] } }]));
+    const sheetState = () => act(() => {
+      const s = window.__velmo.getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      return { sel: d.sel.length, geoms: d.markups.map((m) => m.geom), history: d.meta.history.length };
+    });
+    const before = await sheetState();
+    assert.equal(before.sel, 1);
+    await page.keyboard.press('Control+k');
+    await page.keyboard.type('Organise pages');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.__velmo.getState().pagesView);
+    for (const key of ['ArrowRight', 'ArrowDown', 'Shift+ArrowLeft']) await page.keyboard.press(key);
+    // Escape clears the page selection, then leaves the pages view.
+    for (let i = 0; i < 3 && (await act(() => window.__velmo.getState().pagesView)); i++) await page.keyboard.press('Escape');
+    assert.equal(await act(() => window.__velmo.getState().pagesView), false);
+    const after = await sheetState();
+    assert.deepEqual([after.geoms, after.history], [before.geoms, before.history], 'nothing moved, nothing was added to the history');
   });
 });
 
