@@ -7,9 +7,10 @@
 // find bar and a selected placed stamp go to them and not to the markups
 // selected on the sheet; tool styles edited by hand into the wrong types leave
 // every tool drawing. In the real window on a virtual X display, worked only
-// with key presses and pointer moves sent by the X server: a text box, a rectangle and a length snapped to
-// the outer wall's corners, Ctrl+Z, Ctrl+Shift+Z, Ctrl+S, then ? and Escape;
-// the saved file holds the markups where poppler draws them.
+// with key presses and pointer moves sent by the X server: a text box, a
+// rectangle and a length snapped to the outer wall's corners, Ctrl+Z,
+// Ctrl+Shift+Z, Ctrl+S, then ? and Escape; the saved file holds the markups
+// where poppler draws them.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
