@@ -421,7 +421,8 @@ void LocalMoveMany(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(doc.run(move).size());
   });
 }
-BENCHMARK(LocalMoveMany)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// CPU time is that of every thread of the process, so that threads show what they cost.
+BENCHMARK(LocalMoveMany)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Taking the move back and doing it again: the history puts 5,000 stored
 // versions in place, and the reply is written each time.

@@ -16,7 +16,7 @@ import { startSheetBench } from '../tests/e2e/support.mjs';
 const root = path.resolve(import.meta.dirname, '..');
 const build = path.resolve(root, process.argv[2] ?? 'build');
 const rounds = Number(process.argv[3] ?? 9);
-// No sheet view: nothing is drawn while the commands are timed.
+// The page's own view, as a page opened without a test view shows it.
 const bench = await startSheetBench({ buildDir: build, prefix: 'velmo-move-bench-', view: null });
 try {
   const { page } = bench;
@@ -52,7 +52,7 @@ try {
         actions.applyDelta(doc, await engine.markupCmd(doc, { kind: 'add', drafts }));
         const ids = getState().docs[0].markups.map((m) => m.id);
         const lastCommand = () => performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/markup_cmd')).at(-1);
-        const figures = { alone: [], answer: [], transfer: [], merge: [], whole: [] };
+        const figures = { alone: [], answer: [], transfer: [], page: [], merge: [], whole: [] };
         let bytes = 0;
         for (let i = 0; i < rounds; i++) {
           performance.clearResourceTimings();
@@ -68,6 +68,8 @@ try {
           if (timing) {
             figures.answer.push(timing.responseStart - timing.requestStart);
             figures.transfer.push(timing.responseEnd - timing.responseStart);
+            // Before the request and after the last byte: sending, decoding and parsing in the page.
+            figures.page.push(t1 - t0 - (timing.responseEnd - timing.requestStart));
           }
           if (i === 0) bytes = JSON.stringify(change).length;
           actions.applyDelta(doc, await engine.markupCmd(doc, { kind: 'undo' }));
@@ -86,6 +88,7 @@ try {
     console.log(`${name}, 5,000 moved in one command, a reply of ${(result.bytes / 1e6).toFixed(2)} MB, ${rounds} rounds:`);
     console.log(`  the move command alone: ${stat(f.alone)}`);
     console.log(`    of which the back end's answer: ${stat(f.answer)}; the reply's transfer: ${stat(f.transfer)}`);
+    console.log(`    and the page's own part (sending, decoding, parsing): ${stat(f.page)}`);
     console.log(`  merging the reply (applyDelta): ${stat(f.merge)}`);
     console.log(`  send to merged: ${stat(f.whole)}`);
   }

@@ -232,9 +232,10 @@ struct ThreadsCase {
 // again and puts back exactly the stored markups.
 TEST(MoveMany, ThreadedMoveAnswersWhatOneThreadAnswers) {
   const std::vector<ThreadsCase> cases = {
-      {0, 1, {}, 12.5, -7.25},
-      {1, 0, {LengthUnit::ftIn, AreaUnit::ft2}, -333.3333, 1e-3},
+      {8, 1, {}, 12.5, -7.25},
+      {1, 3, {LengthUnit::ftIn, AreaUnit::ft2}, -333.3333, 1e-3},
       {5, 1, {LengthUnit::m, AreaUnit::cm2}, 0.1, 0.2},
+      {0, 1, {LengthUnit::in, AreaUnit::in2}, 0, 0},  // as many as the machine has
   };
   for (const ThreadsCase& c : cases) {
     SCOPED_TRACE(fmt::format("moved on {} threads by {}, {}; history on {}", c.move_threads, c.dx, c.dy,
@@ -242,12 +243,20 @@ TEST(MoveMany, ThreadedMoveAnswersWhatOneThreadAnswers) {
     TestDoc doc;
     doc.prefs.units = c.units;
     draw_on_turned_a1_sheet(doc, kBusySheet);
-    // The stored markups as the page reads them, written with the count in force.
-    const auto state_text = [&] { return markups_state(doc.sessions, c.units, TestDoc::id).value_or(""); };
+    // The stored markups as the page reads them, written with the count in
+    // force: the state's text from its markups up to its scales.
+    const auto state_text = [&] {
+      const std::string state = markups_state(doc.sessions, c.units, TestDoc::id).value_or("");
+      const std::size_t from = state.find(R"("markups":)"), to = state.find(R"(,"scales":)");
+      return from < to && to != std::string::npos ? state.substr(from, to - from) : std::string();
+    };
     const std::string before = state_text();
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(doc.state(c.units)["markups"].size(), kBusySheet);
-    ASSERT_GT(part_count(kBusySheet, std::max(c.move_threads, c.history_threads)), 1u);
+    // One side is one thread; the other is split (unless it is left to a one-core machine).
+    ASSERT_EQ(std::min(part_count(kBusySheet, c.move_threads), part_count(kBusySheet, c.history_threads)), 1u);
+    if (c.move_threads + c.history_threads > 1)
+      ASSERT_GT(std::max(part_count(kBusySheet, c.move_threads), part_count(kBusySheet, c.history_threads)), 1u);
 
     doc.session().work_threads = c.move_threads;
     const auto moved = doc.run(move_cmd(all_ids(kBusySheet), c.dx, c.dy));
