@@ -408,10 +408,12 @@ void LocalStateMany(benchmark::State& state) {
 }
 BENCHMARK(LocalStateMany)->Unit(benchmark::kMillisecond);
 
-// Select all and drag: one move command over every markup of the sheet.
+// Select all and drag: one move command over every markup of the sheet. The
+// argument is the most threads the per-markup work may use (0: one per core).
 void LocalMoveMany(benchmark::State& state) {
   guarded(state, [&] {
     LocalDoc doc;
+    doc.sessions.docs.at(LocalDoc::id).work_threads = static_cast<std::size_t>(state.range(0));
     doc.run(add_cmd(0, kManyMarkups).dump());
     json ids = json::array();
     for (int i = 1; i <= kManyMarkups; i++) ids.push_back(i);
@@ -419,7 +421,8 @@ void LocalMoveMany(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(doc.run(move).size());
   });
 }
-BENCHMARK(LocalMoveMany)->Unit(benchmark::kMillisecond);
+// CPU time is that of every thread of the process, so that threads show what they cost.
+BENCHMARK(LocalMoveMany)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Taking the move back and doing it again: the history puts 5,000 stored
 // versions in place, and the reply is written each time.

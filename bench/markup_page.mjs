@@ -11,38 +11,14 @@
 //   sent, its round trip and the page's work from its answer to the change;
 // - select all and drag them: the time from releasing the pointer to the next
 //   frame after the moved markups are drawn (one command; target under 100 ms).
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, launchChromium } from '../tests/e2e/support.mjs';
+import { startSheetBench } from '../tests/e2e/support.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
 const build = path.resolve(root, process.argv[2] ?? 'build');
-const dir = mkdtempSync(path.join(tmpdir(), 'velmo-markup-bench-'));
-const config = path.join(dir, 'config');
-mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false, onboarded: 1 }));
-const sheet = path.join(dir, 'A1.pdf');
-spawnSync(path.join(build, 'make_fixture'), ['drawing', sheet]);
-
-const host = spawn(path.join(build, 'velmo-test'), [], {
-  env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, VELMO_TEST_VIEW: 'sheet' },
-  stdio: ['ignore', 'pipe', 'pipe'],
-});
-const browser = await launchChromium();
+const bench = await startSheetBench({ buildDir: build, prefix: 'velmo-markup-bench-' });
 try {
-  const base = await firstLine(host);
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on('crash', () => console.log('page crashed'));
-  page.on('pageerror', (e) => console.log('page error', e.message));
-  await page.goto(`${base}/`);
-  await page.waitForFunction(() => window.__velmo?.getState().ready);
-  await page.evaluate((p) => window.__velmo.actions.openPath(p), sheet);
-  await page.waitForFunction(() => {
-    const d = window.__velmo.getState().docs[0];
-    return d?.view && d.meta.load.state === 'ready';
-  });
+  const { page } = bench;
   await page.evaluate(async () => {
     const { getState, engine, actions } = window.__velmo;
     const d = getState().docs[0];
@@ -230,7 +206,5 @@ try {
   console.log(`select all (5,000) and move: ${ms.toFixed(1)} ms from release to the redrawn sheet (${history} steps in the history)`);
   console.log(`  main thread from release to the redrawn sheet: ${spent(moveStart, moveEnd)}`);
 } finally {
-  await browser.close();
-  host.kill('SIGTERM');
-  rmSync(dir, { recursive: true, force: true });
+  await bench.close();
 }

@@ -10,35 +10,16 @@
 //   the reply's transfer, from the browser's resource timing;
 // - the merge of the reply into the page's document (`applyDelta`);
 // - the whole: send, answer, parse and merge (target: well under 40 ms).
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { firstLine, launchChromium } from '../tests/e2e/support.mjs';
+import { startSheetBench } from '../tests/e2e/support.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
 const build = path.resolve(root, process.argv[2] ?? 'build');
 const rounds = Number(process.argv[3] ?? 9);
-const dir = mkdtempSync(path.join(tmpdir(), 'velmo-move-bench-'));
-const config = path.join(dir, 'config');
-mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ checkUpdates: false, onboarded: 1 }));
-const sheet = path.join(dir, 'A1.pdf');
-spawnSync(path.join(build, 'make_fixture'), ['drawing', sheet]);
-
-const host = spawn(path.join(build, 'velmo-test'), [], {
-  env: { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config },
-  stdio: ['ignore', 'pipe', 'pipe'],
-});
-const browser = await launchChromium();
+// The page's own view, as a page opened without a test view shows it.
+const bench = await startSheetBench({ buildDir: build, prefix: 'velmo-move-bench-', view: null });
 try {
-  const base = await firstLine(host);
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on('pageerror', (e) => console.log('page error', e.message));
-  await page.goto(`${base}/`);
-  await page.waitForFunction(() => window.__velmo?.getState().ready);
-  await page.evaluate((p) => window.__velmo.actions.openPath(p), sheet);
-  await page.waitForFunction(() => window.__velmo.getState().docs[0]?.meta.load.state === 'ready');
+  const { page } = bench;
 
   const mixes = {
     rectangles: (i) => ({ kind: 'rect', page: 0, geom: { t: 'rect', r: [60 + (i % 100) * 22, 60 + Math.floor(i / 100) * 30, 16, 20] }, style: {} }),
@@ -71,7 +52,7 @@ try {
         actions.applyDelta(doc, await engine.markupCmd(doc, { kind: 'add', drafts }));
         const ids = getState().docs[0].markups.map((m) => m.id);
         const lastCommand = () => performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc/markup_cmd')).at(-1);
-        const figures = { alone: [], answer: [], transfer: [], merge: [], whole: [] };
+        const figures = { alone: [], answer: [], transfer: [], page: [], merge: [], whole: [] };
         let bytes = 0;
         for (let i = 0; i < rounds; i++) {
           performance.clearResourceTimings();
@@ -87,6 +68,8 @@ try {
           if (timing) {
             figures.answer.push(timing.responseStart - timing.requestStart);
             figures.transfer.push(timing.responseEnd - timing.responseStart);
+            // Before the request and after the last byte: sending, decoding and parsing in the page.
+            figures.page.push(t1 - t0 - (timing.responseEnd - timing.requestStart));
           }
           if (i === 0) bytes = JSON.stringify(change).length;
           actions.applyDelta(doc, await engine.markupCmd(doc, { kind: 'undo' }));
@@ -105,11 +88,10 @@ try {
     console.log(`${name}, 5,000 moved in one command, a reply of ${(result.bytes / 1e6).toFixed(2)} MB, ${rounds} rounds:`);
     console.log(`  the move command alone: ${stat(f.alone)}`);
     console.log(`    of which the back end's answer: ${stat(f.answer)}; the reply's transfer: ${stat(f.transfer)}`);
+    console.log(`    and the page's own part (sending, decoding, parsing): ${stat(f.page)}`);
     console.log(`  merging the reply (applyDelta): ${stat(f.merge)}`);
     console.log(`  send to merged: ${stat(f.whole)}`);
   }
 } finally {
-  await browser.close();
-  host.kill('SIGTERM');
-  rmSync(dir, { recursive: true, force: true });
+  await bench.close();
 }

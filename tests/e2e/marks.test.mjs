@@ -61,6 +61,8 @@ describe('headers and footers', { skip: skip ?? false }, () => {
     });
 
   it('adds the footer through the dialog, shows it on the sheet and takes it off with Undo', async () => {
+    // The sheet's first picture may still be on its way on a busy machine.
+    await waitForNewPicture('');
     const before = await pictureKey();
     assert.ok(before, 'the sheet is drawn');
     const blank = await footerInk();

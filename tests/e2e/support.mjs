@@ -249,8 +249,8 @@ export async function startPageSession({
   env = {},
   viewport = { width: 1400, height: 900 },
   prepare = () => {},
+  buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build'),
 } = {}) {
-  const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
   const session = { dir: mkdtempSync(path.join(tmpdir(), prefix)) };
   session.close = async () => {
     await session.browser?.close();
@@ -282,6 +282,36 @@ export async function startPageSession({
     session.clearToasts = () => session.act(() => window.__velmo.setState({ toasts: [] }));
     await session.page.goto(`${session.base}/`);
     await session.page.waitForFunction(() => window.__velmo?.getState().ready);
+    return session;
+  } catch (e) {
+    await session.close();
+    throw e;
+  }
+}
+
+/**
+ * The page benchmarks' start: a page session on the test host of `buildDir`
+ * with the generated A1 drawing (`sheet`) open and its markups read. `view`
+ * 'sheet' shows it as a sheet, fitted, before this resolves; null leaves the
+ * page's own choice. Page errors are printed; `close()` ends it all.
+ */
+export async function startSheetBench({ buildDir, prefix = 'velmo-bench-', view = 'sheet', viewport = { width: 1600, height: 1000 } }) {
+  const session = await startPageSession({
+    prefix,
+    buildDir,
+    viewport,
+    env: { VELMO_TEST_VIEW: view ?? undefined },
+    prepare: (dir) => execFileSync(path.join(buildDir, 'make_fixture'), ['drawing', path.join(dir, 'A1.pdf')]),
+  });
+  try {
+    session.sheet = path.join(session.dir, 'A1.pdf');
+    session.page.on('crash', () => console.log('page crashed'));
+    session.page.on('pageerror', (e) => console.log('page error', e.message));
+    await session.act((p) => window.__velmo.actions.openPath(p), session.sheet);
+    await session.page.waitForFunction((sheet) => {
+      const d = window.__velmo.getState().docs[0];
+      return d?.meta.load.state === 'ready' && (!sheet || d.view);
+    }, view === 'sheet');
     return session;
   } catch (e) {
     await session.close();

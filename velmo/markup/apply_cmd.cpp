@@ -10,6 +10,7 @@
 #include "velmo/markup/names.h"
 #include "velmo/markup/style_rules.h"
 #include "velmo/markup/text_metrics.h"
+#include "velmo/markup/work_split.h"
 
 namespace velmo::markup {
 
@@ -162,9 +163,12 @@ struct Builder {
     moving.reserve(c.ids.size());
     for (std::uint32_t id : c.ids)
       if (const Markup* m = store().find(id); m && m->editable) moving.push_back(m);
-    b.step.edits.reserve(moving.size());
+    // Each edit copies its own markup: many are made on several threads.
+    b.step.edits.resize(moving.size());
     const std::string now = local_now();
-    for (const Markup* m : moving) b.step.edits.push_back(moved(*m, c.dx, c.dy, now));
+    for_each_part(moving.size(), session.work_threads, [&](std::size_t, std::size_t first, std::size_t end) {
+      for (std::size_t i = first; i < end; ++i) b.step.edits[i] = moved(*moving[i], c.dx, c.dy, now);
+    });
     return b;
   }
 

@@ -45,6 +45,13 @@ std::expected<std::optional<std::uint8_t>, std::string> newest_content(SessionMa
   return std::optional<std::uint8_t>{list.back().content};
 }
 
+// The threads the document's replies may be written on.
+std::size_t work_threads(SessionMap& sessions, std::uint32_t doc) {
+  std::lock_guard guard(sessions.lock);
+  const DocSession* session = find_session(sessions, doc);
+  return session ? session->work_threads : 0;
+}
+
 std::expected<MarkupChange, std::string> content_step(SessionMap& sessions, std::uint32_t doc,
                                                       Direction direction, std::uint8_t content,
                                                       const CommandPrefs& prefs,
@@ -97,20 +104,22 @@ JsonReply markup_cmd(SessionMap& sessions, const CommandPrefs& prefs, std::uint3
         std::holds_alternative<cmd::Undo>(cmd) ? Direction::backwards : Direction::forwards;
     auto change = apply_markup_cmd(sessions, doc, direction, prefs, engine);
     if (!change) return std::unexpected(std::move(change.error()));
-    return markup_change_to_json(std::move(*change));
+    return markup_change_to_json(std::move(*change), work_threads(sessions, doc));
   }
   if (auto committed = commit_text_edit(engine, doc); !committed)
     return std::unexpected(std::move(committed.error()));
   std::expected<MarkupChange, std::string> change;
+  std::size_t threads = 0;
   {
     std::lock_guard guard(sessions.lock);
     DocSession* session = find_session(sessions, doc);
     if (!session) return std::unexpected(closed());
     change = apply_cmd(*session, cmd, prefs.author, prefs.units);
+    threads = session->work_threads;
   }
   if (!change) return std::unexpected(std::move(change.error()));
   clear_engine_redo(sessions, doc, engine);
-  return markup_change_to_json(std::move(*change));
+  return markup_change_to_json(std::move(*change), threads);
 }
 
 JsonReply history_travel(SessionMap& sessions, const CommandPrefs& prefs, std::uint32_t doc,
@@ -128,7 +137,7 @@ JsonReply history_travel(SessionMap& sessions, const CommandPrefs& prefs, std::u
       if (i == 0) return std::unexpected(std::move(change.error()));
       break;
     }
-    write_markup_change(out, *change);
+    write_markup_change(out, *change, work_threads(sessions, doc));
   }
   out.end_array();
   return text;
@@ -139,15 +148,17 @@ JsonReply markups_state(SessionMap& sessions, Units units, std::uint32_t doc) {
   std::vector<MarkupView> views;
   std::vector<std::optional<Scale>> scales;
   std::vector<std::vector<Viewport>> viewports;
+  std::size_t threads = 0;
   {
     std::lock_guard guard(sessions.lock);
     const DocSession* session = find_session(sessions, doc);
     if (!session) return std::unexpected(closed());
     meta = doc_meta(*session);
+    threads = session->work_threads;
     std::vector<const Markup*> stored;
     stored.reserve(session->store.markups.size());
     for (const Markup& m : session->store.markups) stored.push_back(&m);
-    views = markup_views(stored, units.length, units.area);
+    views = markup_views(stored, units.length, units.area, threads);
     scales = session->store.sheet_scales;
     viewports = session->store.viewports;
   }
@@ -156,7 +167,7 @@ JsonReply markups_state(SessionMap& sessions, Units units, std::uint32_t doc) {
   JsonOut out(text);
   out.begin_object();
   write_doc_meta(out.key("meta"), meta);
-  write_markup_list(out.key("markups"), views);
+  write_markup_list(out.key("markups"), views, threads);
   write_scales(out.key("scales"), scales);
   write_viewports(out.key("viewports"), viewports);
   out.end_object();

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "velmo/markup/markup_json.h"
+#include "velmo/markup/work_split.h"
 #include "velmo/shell/json/write.h"
 
 namespace velmo::markup {
@@ -44,8 +45,11 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
   // The versions put in place stay in the step, which outlives their drawing. Markups that only
   // changed page are drawn from the store once every edit is in, as putting can move them.
   std::vector<const Markup*> shown;
-  std::vector<std::size_t> moved_at;  // places in `shown` that wait for a moved markup
-  std::vector<std::uint32_t> moved_ids;
+  struct Waiting {
+    std::size_t at;  // place in `shown`
+    std::uint32_t id;
+  };
+  std::vector<Waiting> moved;  // markups that only changed page, drawn last
   shown.reserve(step.moves.size() + step.edits.size());
   std::size_t next_move = 0;
   const auto move_up_to = [&](std::size_t edit_index) {
@@ -54,8 +58,7 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
       Markup* m = store.find(move.id);
       if (!m) continue;
       m->page = forwards ? move.after : move.before;
-      moved_at.push_back(shown.size());
-      moved_ids.push_back(move.id);
+      moved.push_back({shown.size(), move.id});
       shown.push_back(nullptr);
     }
   };
@@ -76,9 +79,9 @@ MarkupChange apply_markup_changes(DocSession& session, const MarkupStep& step, D
       store.put(*version);
   }
   move_up_to(step.edits.size());
-  for (std::size_t k = 0; k < moved_at.size(); ++k) shown[moved_at[k]] = store.find(moved_ids[k]);
+  for (const Waiting& w : moved) shown[w.at] = store.find(w.id);
   std::erase(shown, nullptr);
-  change.changed = markup_views(shown, length, area);
+  change.changed = markup_views(shown, length, area, session.work_threads);
   if (step.frames) {
     set_frames(session, forwards ? *step.frames->second : *step.frames->first);
     change.viewports = store.viewports;
@@ -145,20 +148,46 @@ void write_viewports(JsonOut& out, const std::vector<std::vector<Viewport>>& vie
 
 namespace {
 
-// Views that may be changed are let go as soon as they are written, while
-// they are still in the cache, instead of one by one after the whole.
+// About what one markup's JSON takes, its shape included.
+constexpr std::size_t kViewBytes = 1280;
+
+// Writes the views of [first, end) as array members. Views that may be
+// changed are let go as soon as they are written, while they are still in the
+// cache, instead of one by one after the whole.
 template <typename View>
-void write_views(JsonOut& out, std::span<View> views) {
+void write_view_run(JsonOut& out, std::span<View> views, std::size_t first, std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) {
+    write_markup(out, views[i]);
+    if constexpr (!std::is_const_v<View>) views[i] = MarkupView{};
+  }
+}
+
+// Many views are written in parts on several threads, each part into its own
+// text, and the parts joined in order: the same text one thread writes.
+template <typename View>
+void write_views(JsonOut& out, std::span<View> views, std::size_t most_threads) {
   out.begin_array();
-  for (View& view : views) {
-    write_markup(out, view);
-    if constexpr (!std::is_const_v<View>) view = MarkupView{};
+  const std::size_t parts = part_count(views.size(), most_threads);
+  if (parts == 1) {
+    write_view_run(out, views, 0, views.size());
+  } else {
+    std::vector<std::string> texts(parts);
+    for_each_part(views.size(), most_threads, [&](std::size_t part, std::size_t first, std::size_t end) {
+      std::string& text = texts[part];
+      text.reserve(1024 + (end - first) * kViewBytes);
+      JsonOut piece(text);
+      piece.begin_array();
+      write_view_run(piece, views, first, end);
+      piece.end_array();
+    });
+    // Each part is a non-empty array: its members go in without the brackets.
+    for (const std::string& text : texts) out.raw(std::string_view(text).substr(1, text.size() - 2));
   }
   out.end_array();
 }
 
 template <typename Change>
-void write_change(JsonOut& out, Change& change) {
+void write_change(JsonOut& out, Change& change, std::size_t most_threads) {
   const auto ids = [&](const std::vector<std::uint32_t>& list) {
     out.begin_array();
     for (std::uint32_t id : list) out.value(id);
@@ -166,7 +195,7 @@ void write_change(JsonOut& out, Change& change) {
   };
   out.begin_object();
   write_doc_meta(out.key("meta"), change.meta);
-  write_views(out.key("changed"), std::span(change.changed));
+  write_views(out.key("changed"), std::span(change.changed), most_threads);
   out.key("removed");
   ids(change.removed);
   write_scales(out.key("scales"), change.scales);
@@ -179,29 +208,31 @@ void write_change(JsonOut& out, Change& change) {
 
 // About a kilobyte per markup: growing a multi-megabyte reply step by step
 // copies it over and over.
-std::size_t reply_size(const MarkupChange& change) { return 1024 + change.changed.size() * 1280; }
+std::size_t reply_size(const MarkupChange& change) { return 1024 + change.changed.size() * kViewBytes; }
 
 }  // namespace
 
-void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views) {
-  write_views(out, std::span(views));
+void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views, std::size_t most_threads) {
+  write_views(out, std::span(views), most_threads);
 }
 
-void write_markup_change(JsonOut& out, const MarkupChange& change) { write_change(out, change); }
+void write_markup_change(JsonOut& out, const MarkupChange& change, std::size_t most_threads) {
+  write_change(out, change, most_threads);
+}
 
-std::string markup_change_to_json(const MarkupChange& change) {
+std::string markup_change_to_json(const MarkupChange& change, std::size_t most_threads) {
   std::string text;
   text.reserve(reply_size(change));
   JsonOut out(text);
-  write_change(out, change);
+  write_change(out, change, most_threads);
   return text;
 }
 
-std::string markup_change_to_json(MarkupChange&& change) {
+std::string markup_change_to_json(MarkupChange&& change, std::size_t most_threads) {
   std::string text;
   text.reserve(reply_size(change));
   JsonOut out(text);
-  write_change(out, change);
+  write_change(out, change, most_threads);
   return text;
 }
 

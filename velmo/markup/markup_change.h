@@ -46,12 +46,14 @@ MarkupChange markup_change_unchanged(const DocSession& session);
 void write_doc_meta(JsonOut& out, const DocMeta& meta);
 void write_scales(JsonOut& out, const std::vector<std::optional<Scale>>& scales);
 void write_viewports(JsonOut& out, const std::vector<std::vector<Viewport>>& viewports);
-void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views);
+// Many markups are written on up to `most_threads` threads at once (0: one
+// per core); the text is the same whatever the number.
+void write_markup_list(JsonOut& out, const std::vector<MarkupView>& views, std::size_t most_threads = 0);
 // The change as JSON text; `pages` and `viewports` are left out, not written
 // as null, when absent.
-std::string markup_change_to_json(const MarkupChange& change);
+std::string markup_change_to_json(const MarkupChange& change, std::size_t most_threads = 0);
 // The same text; the change's markups are let go while it is written.
-std::string markup_change_to_json(MarkupChange&& change);
-void write_markup_change(JsonOut& out, const MarkupChange& change);
+std::string markup_change_to_json(MarkupChange&& change, std::size_t most_threads = 0);
+void write_markup_change(JsonOut& out, const MarkupChange& change, std::size_t most_threads = 0);
 
 }  // namespace velmo::markup

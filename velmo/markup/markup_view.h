@@ -21,7 +21,9 @@ struct MarkupView {
 
 MarkupView markup_view(const Markup& markup, LengthUnit length, AreaUnit area);
 
-// The views of many markups, in their order.
-std::vector<MarkupView> markup_views(std::span<const Markup* const> markups, LengthUnit length, AreaUnit area);
+// The views of many markups, in their order; many are drawn on up to
+// `most_threads` threads at once (0: one per core).
+std::vector<MarkupView> markup_views(std::span<const Markup* const> markups, LengthUnit length, AreaUnit area,
+                                     std::size_t most_threads = 0);
 
 }  // namespace velmo::markup

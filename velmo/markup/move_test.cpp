@@ -3,12 +3,14 @@
 // moved geometry gives, and undo and redo must put back the very records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "velmo/markup/markup_test_doc.h"
+#include "velmo/markup/work_split.h"
 
 namespace velmo::markup {
 namespace {
@@ -47,27 +49,28 @@ const std::size_t kMarkups = kDrafts.size() * kCopies;
 
 std::string_view draft_of(std::size_t i) { return kDrafts[i % kDrafts.size()]; }
 
-std::string ids_where(auto wanted) {
+std::string ids_where(auto wanted, std::size_t markups = kMarkups) {
   std::string ids;
-  for (std::size_t i = 0; i < kMarkups; ++i)
+  for (std::size_t i = 0; i < markups; ++i)
     if (wanted(i)) ids += (ids.empty() ? "" : ",") + std::to_string(i + 1);
   return ids;
 }
 
-std::string all_ids() {
-  return ids_where([](std::size_t) { return true; });
+std::string all_ids(std::size_t markups = kMarkups) {
+  return ids_where([](std::size_t) { return true; }, markups);
 }
 
 // Page 1 of three becomes an A1 sheet turned a quarter (shown 2384 wide),
 // its box off the origin, drawn at 1:50, holding the copies of the table.
-void draw_on_turned_a1_sheet(TestDoc& doc) {
+void draw_on_turned_a1_sheet(TestDoc& doc, std::size_t markups = kMarkups) {
   doc.session().store.page_boxes[1] = PageBox{18, 36, 18 + 1684, 36 + 2384, 1};
   doc.ok(R"({"kind":"setScale","pages":[1],"scale":{"mmPerPt":17.638888888888889,"label":"1:50"},"rescale":false})");
   std::string drafts;
-  for (std::size_t i = 0; i < kMarkups; ++i) drafts += (drafts.empty() ? "" : ",") + std::string(draft_of(i));
+  for (std::size_t i = 0; i < markups; ++i) drafts += (drafts.empty() ? "" : ",") + std::string(draft_of(i));
   doc.ok(R"({"kind":"add","drafts":[)" + drafts + "]}");
   // A depth makes the areas volumes as well.
-  const std::string areas = ids_where([](std::size_t i) { return draft_of(i).find(R"("kind":"area")") != std::string_view::npos; });
+  const std::string areas =
+      ids_where([](std::size_t i) { return draft_of(i).find(R"("kind":"area")") != std::string_view::npos; }, markups);
   doc.ok(R"({"kind":"update","ids":[)" + areas + R"(],"patch":{"depth":2400}})");
 }
 
@@ -212,6 +215,72 @@ TEST(MoveMany, RepeatedMissingAndShownOnlyIds) {
   ASSERT_EQ(undone["changed"].size(), 3u);
   EXPECT_EQ(testing::text(undone["changed"][0]), testing::text(before[4]));
   EXPECT_EQ(testing::text(undone["changed"][2]), testing::text(before[0]));
+}
+
+// A select-all of a busy sheet: far more markups than one thread's part.
+constexpr std::size_t kBusySheet = 5000;
+
+struct ThreadsCase {
+  std::size_t move_threads;     // for the move itself
+  std::size_t history_threads;  // for taking it back and doing it again
+  Units units;
+  double dx, dy;
+};
+
+// The reply a move made on many threads is the very text one thread writes,
+// and the history, travelled with the other count, answers with that text
+// again and puts back exactly the stored markups.
+TEST(MoveMany, ThreadedMoveAnswersWhatOneThreadAnswers) {
+  const std::vector<ThreadsCase> cases = {
+      {8, 1, {}, 12.5, -7.25},
+      {1, 3, {LengthUnit::ftIn, AreaUnit::ft2}, -333.3333, 1e-3},
+      {5, 1, {LengthUnit::m, AreaUnit::cm2}, 0.1, 0.2},
+      {0, 1, {LengthUnit::in, AreaUnit::in2}, 0, 0},  // as many as the machine has
+  };
+  for (const ThreadsCase& c : cases) {
+    SCOPED_TRACE(fmt::format("moved on {} threads by {}, {}; history on {}", c.move_threads, c.dx, c.dy,
+                             c.history_threads));
+    TestDoc doc;
+    doc.prefs.units = c.units;
+    draw_on_turned_a1_sheet(doc, kBusySheet);
+    // The stored markups as the page reads them, written with the count in
+    // force: the state's text from its markups up to its scales.
+    const auto state_text = [&] {
+      const std::string state = markups_state(doc.sessions, c.units, TestDoc::id).value_or("");
+      const std::size_t from = state.find(R"("markups":)"), to = state.find(R"(,"scales":)");
+      return from < to && to != std::string::npos ? state.substr(from, to - from) : std::string();
+    };
+    const std::string before = state_text();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(doc.state(c.units)["markups"].size(), kBusySheet);
+    // One side is one thread; the other is split (unless it is left to a one-core machine).
+    ASSERT_EQ(std::min(part_count(kBusySheet, c.move_threads), part_count(kBusySheet, c.history_threads)), 1u);
+    if (c.move_threads + c.history_threads > 1)
+      ASSERT_GT(std::max(part_count(kBusySheet, c.move_threads), part_count(kBusySheet, c.history_threads)), 1u);
+
+    doc.session().work_threads = c.move_threads;
+    const auto moved = doc.run(move_cmd(all_ids(kBusySheet), c.dx, c.dy));
+    ASSERT_TRUE(moved.has_value());
+    const ordered_json moved_json = testing::read_reply(*moved);
+    ASSERT_EQ(moved_json["changed"].size(), kBusySheet);
+    const std::string after = state_text();
+    const auto undone_first = doc.run(R"({"kind":"undo"})");
+    ASSERT_TRUE(undone_first.has_value());
+    EXPECT_TRUE(state_text() == before);
+
+    doc.session().work_threads = c.history_threads;
+    const auto redone = doc.run(R"({"kind":"redo"})");
+    ASSERT_TRUE(redone.has_value());
+    // Same history position, same records: byte for byte the move's reply.
+    EXPECT_TRUE(*redone == *moved) << "the replies differ first at byte "
+                                   << std::mismatch(redone->begin(), redone->end(), moved->begin(), moved->end()).first -
+                                          redone->begin();
+    EXPECT_TRUE(state_text() == after);
+    const auto undone_again = doc.run(R"({"kind":"undo"})");
+    ASSERT_TRUE(undone_again.has_value());
+    EXPECT_TRUE(*undone_again == *undone_first);
+    EXPECT_TRUE(state_text() == before);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct DocSession {
   // Annotations are written without the private dictionary (set once page
   // edits have brought their markup changes in).
   bool no_private_dict = false;
+  // Threads that drawing and writing many markups may use at most (0: one
+  // per core). Tests set 1 to get the single-threaded answer to compare.
+  std::size_t work_threads = 0;
 };
 
 DocSession new_doc_session(std::string path, std::optional<std::string> password,

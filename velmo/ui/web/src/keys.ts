@@ -99,7 +99,7 @@ function chooseTool(tool: string): () => void {
 }
 
 /** Escape while something waits or floats: the first of them it cancels (rule 2). */
-function escapeWaiting(): (() => void) | null {
+export function escapeWaiting(): (() => void) | null {
   const s = getState();
   if (s.closing || s.editing !== null) return null;
   if (s.picking) return () => setState({ picking: null });
@@ -210,8 +210,8 @@ export function keyAction(e: Press, field = inField()): (() => void) | null {
     if (s.stampSel) return null;
     if (hasSel) return () => void deleteSelection();
   }
-  // 20
-  if (plain && ARROWS[key] && hasSel) return () => nudgeSelection(ARROWS[key][0], ARROWS[key][1], e.shiftKey);
+  // 20: only where the markups are shown; the pages view covers the sheet.
+  if (plain && ARROWS[key] && hasSel && !s.pagesView) return () => nudgeSelection(ARROWS[key][0], ARROWS[key][1], e.shiftKey);
   // 21
   if (key === 'Escape') return escapeOnSheet();
   // 22

@@ -18,6 +18,13 @@ describe('settings read at start', () => {
         expect([s.theme, s.rail, s.list, s.reopenTabs, s.docLayout, s.recent]).toEqual(['system', false, false, true, 'cover', ['/a.pdf']])],
     ['tool styles must be objects', { toolStyles: [], toolDefaults: { cloud: {} } }, (s: ReturnType<typeof readSettings>) =>
       expect([s.settings!.toolStyles, s.settings!.toolDefaults]).toEqual([{}, { cloud: {} }])],
+    ['a tool style keeps only members of the right type',
+      { toolStyles: { cloud: 5, rect: { fill: 'red', color: [1, 2], widthU: 'x', line: 'dotty', bold: 'yes', opacity: 0.5, head: 'circle' } } },
+      (s: ReturnType<typeof readSettings>) => expect(s.settings!.toolStyles).toEqual({ rect: { opacity: 0.5, head: 'circle' } })],
+    ['a tool default and a saved style are read the same way',
+      { toolDefaults: { line: { widthU: 2, tail: 7, fill: null } }, savedStyles: [{ id: 'a', name: 'A', kind: 'rect', style: { textColor: [0, 0, 300], fontU: 4 } }] },
+      (s: ReturnType<typeof readSettings>) =>
+        expect([s.settings!.toolDefaults, s.settings!.savedStyles[0].style]).toEqual([{ line: { widthU: 2, fill: null } }, { fontU: 4 }])],
   ])('%s', (_name, raw, check) => check(readSettings(raw)));
 });
 

@@ -15,6 +15,7 @@ import {
   type UpdateInfo,
   type Viewport,
 } from './engine';
+import { readPreset, readPresets } from './panels/styleRules';
 
 export type Theme = 'system' | 'light' | 'dark';
 export type LengthUnit = 'mm' | 'cm' | 'm' | 'in' | 'ft' | 'ftIn';
@@ -344,11 +345,11 @@ export function readSettingsSubset(raw: Record<string, unknown>): SettingsSubset
     snap: raw.snap !== false,
     wheel: raw.wheel === 'scroll' ? 'scroll' : 'zoom',
     recentColors: listOf(raw.recentColors).filter(isColor).slice(0, 10),
-    toolDefaults: isObject(raw.toolDefaults) ? raw.toolDefaults : {},
-    toolStyles: isObject(raw.toolStyles) ? raw.toolStyles : {},
-    savedStyles: listOf(raw.savedStyles).filter(
-      (e): e is SavedStyle => isObject(e) && typeof e.id === 'string' && typeof e.name === 'string' && isObject(e.style),
-    ),
+    toolDefaults: readPresets(raw.toolDefaults),
+    toolStyles: readPresets(raw.toolStyles),
+    savedStyles: listOf(raw.savedStyles)
+      .filter((e): e is SavedStyle => isObject(e) && typeof e.id === 'string' && typeof e.name === 'string' && isObject(e.style))
+      .map((e) => ({ ...e, style: readPreset(e.style) as Record<string, unknown> })),
     checkUpdates: raw.checkUpdates !== false,
   };
 }

@@ -2,6 +2,7 @@
 // drawing tools make new ones, the select tool picks, moves and reshapes them.
 // Gestures the layer does not take (pans, link clicks) go on to the sheet view.
 import { noteDrawing } from '../drawingNow';
+import { escapeWaiting } from '../keys';
 import { markAreas } from '../redact/redaction';
 import { RedactMarks } from '../redact/RedactMarks';
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
@@ -72,9 +73,10 @@ interface Held {
 
 // Keys typed into a field, or into an open dialog or menu (a colour picker,
 // say), belong there: the sheet's keys must not clear the selection under it.
+// A row of the markups list walks the list with the arrow keys itself.
 const keysBelongElsewhere = () =>
   !!(document.activeElement as HTMLElement | null)?.matches(
-    'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *',
+    'input, textarea, select, [contenteditable="true"], [role="dialog"] *, [role="menu"] *, [role="row"]',
   );
 
 /** Keys the sheets rail takes for its page tools while it has the focus. */
@@ -522,7 +524,8 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   keyState.current = { apply, cancelDrag, ctx, tool };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (keysBelongElsewhere() || getState().editing !== null || railTakes(e)) return;
+      // The presenter, over the sheet, takes its own keys.
+      if (keysBelongElsewhere() || getState().editing !== null || getState().presenting || railTakes(e)) return;
       const k = keyState.current;
       const d = drawingRef.current;
       const stop = () => {
@@ -542,6 +545,9 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         k.cancelDrag();
         return;
       }
+      // A colour pick, a placement, a dialog or a floating panel waiting over the
+      // sheet is what Escape ends first; the page's key handler does that.
+      if (e.key === 'Escape' && escapeWaiting()) return;
       // Escape with no end picked yet gives up calibrating.
       if (e.key === 'Escape' && k.tool === 'calibrate' && getState().dialog === null) {
         stop();
@@ -747,10 +753,14 @@ function selectionKey(e: KeyboardEvent, tool: string): (() => void) | null {
   if (ctrl || e.altKey) return null;
   const d = getState().docs.find((x) => x.id === getState().active);
   const hasSel = !!d?.sel.length;
-  if (hasSel && (key === 'Delete' || key === 'Backspace')) return () => void deleteSelection();
+  // A selected placed stamp takes Delete first (the stamp layer deletes it).
+  if (hasSel && !getState().stampSel && (key === 'Delete' || key === 'Backspace')) return () => void deleteSelection();
   const arrows: Record<string, Point> = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   if (hasSel && arrows[key]) return () => nudgeSelection(arrows[key][0], arrows[key][1], e.shiftKey);
-  if (key === 'Escape' && hasSel && d) return () => setSelection([]);
+  // Reading aloud, a text selection, a selected stamp and the find bar are what Escape ends before the markups.
+  const s = getState();
+  const before = s.reading || s.textSel || s.stampSel || s.find;
+  if (key === 'Escape' && hasSel && d && !before) return () => setSelection([]);
   const toolId = TOOL_KEYS.get(e.shiftKey ? `S${key}` : key);
   if (toolId && d) return () => setTool(toolId);
   return null;

@@ -3,7 +3,7 @@
 import { useLayoutEffect, useRef } from 'react';
 import { setSetting } from '../actions';
 import { featureControl } from '../features';
-import { getState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
+import { getState, setState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
 import { setTool } from './editing';
 import { QuickStyleBar } from './QuickStyleBar';
 import { StampOptions } from '../stamps/StampMenu';
@@ -17,6 +17,8 @@ const UNITS: { label: string; length: LengthUnit; area: AreaUnit }[] = [
   { label: 'ft-in · ft²', length: 'ftIn', area: 'ft2' },
   { label: 'ft · ft²', length: 'ft', area: 'ft2' },
 ];
+
+const openScaleDialog = () => setState({ dialog: 'scale' });
 
 const titleOf = (t: ToolInfo) => (t.key ? `${t.label} (${t.key})` : t.label);
 
@@ -91,7 +93,7 @@ function ToolRow({
         <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
       {mode === 'markup' && (
-        <button type="button" className="m-btn sm tool-button" data-tool="sign" {...featureControl('sign', 'Sign: add a signature or initials', openSign)}>
+        <button type="button" className="m-btn sm tool-button" data-tool="sign" {...featureControl('sign', 'Sign: draw, type or a photo of your signature or initials', openSign)}>
           Sign
         </button>
       )}
@@ -135,7 +137,7 @@ function ToolRow({
             </select>
           </label>
           {!hasScale && (
-            <button type="button" className="m-btn sm link" {...featureControl('scale', 'Set this sheet\'s scale first', () => {})}>
+            <button type="button" className="m-btn sm link" {...featureControl('scale', 'Set this sheet\'s scale first', openScaleDialog)}>
               Set this sheet's scale first
             </button>
           )}
@@ -146,6 +148,11 @@ function ToolRow({
       )}
       {tool === 'edittext' && <TextEditBar />}
       <QuickStyleBar doc={doc} tool={tool} />
+      {doc.docView && (
+        <span className="tool-hint at-end" title="Markup, Measure, Compare, Edit text and Redact work on one sheet at a time">
+          Sheet view for this tool · the document view comes back in Select
+        </span>
+      )}
       {doc.meta.load.state === 'loading' && (
         <span className="tool-loading">
           <span className="m-spin spinner" aria-hidden />

@@ -188,6 +188,57 @@ export function resolveStyle(kind: string, page: { w: number; h: number }, prese
 }
 
 /** A full preset of a style on a page. */
+// ---------------------------------------------------------------------------
+// Presets read from the settings file, which may have been edited by hand: a
+// member of the wrong type is left out, so the tool falls back to its own
+// value for it. Ranges are kept where the style is used.
+
+const isRgb = (v: unknown): v is Rgb =>
+  Array.isArray(v) && v.length === 3 && v.every((c) => Number.isInteger(c) && c >= 0 && c <= 255);
+const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const isIn = (list: readonly { id: string }[]) => (v: unknown) => typeof v === 'string' && list.some((e) => e.id === v);
+const isBoolean = (v: unknown): v is boolean => typeof v === 'boolean';
+
+const PRESET_MEMBERS: Record<string, (v: unknown) => boolean> = {
+  color: isRgb,
+  opacity: isNumber,
+  fill: (v) => v === null || isRgb(v),
+  fillOpacity: isNumber,
+  textColor: isRgb,
+  line: isIn(LINE_TYPES),
+  head: isIn(LINE_ENDS),
+  tail: isIn(LINE_ENDS),
+  font: isIn(FONTS),
+  bold: isBoolean,
+  italic: isBoolean,
+  align: isIn(ALIGNS),
+  cloud: isNumber,
+  rounded: isBoolean,
+  widthU: isNumber,
+  fontU: isNumber,
+};
+
+const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/** The members of a stored preset that have their type; null when it is not an object. */
+export function readPreset(raw: unknown): Preset | null {
+  if (!isRecord(raw)) return null;
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(raw)) if (PRESET_MEMBERS[key]?.(value)) out[key] = value;
+  return out as Preset;
+}
+
+/** A stored map of tool to preset, without the entries that are not presets. */
+export function readPresets(raw: unknown): Record<string, Preset> {
+  const out: Record<string, Preset> = {};
+  if (!isRecord(raw)) return out;
+  for (const [tool, value] of Object.entries(raw)) {
+    const preset = readPreset(value);
+    if (preset) out[tool] = preset;
+  }
+  return out;
+}
+
 export function presetOf(style: Style, page: { w: number; h: number }): Preset {
   const u = displayUnit(page);
   const { width, fontSize, ...rest } = style;
