@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Markup, Point, Rect } from '../engine';
 import type { ShapePath, ShapeText } from './shapes';
-import { isTranslation, keptAfterMove, pathMovedBy, type SplitPicture } from './translation';
+import { isTranslation, keptAfterMove, outlinesAfterMove, pathMovedBy, type OutlineBoxes, type SplitPicture } from './translation';
 
 // Shapes written the way the back end writes them: absolute commands, hundredths.
 const n = (v: number) => String(Math.round(v * 100) / 100);
@@ -104,6 +104,9 @@ describe('whether a reply is the old markup moved', () => {
     ['one point more', 'M10 20L30 40', 'M23.37 12.75L43.37 32.75L0 0', false],
     ['relative commands are not proven', 'm10 20l20 20', 'm23.37 12.75l20 20', false],
     ['arcs are not proven', 'M0 0A5 5 0 0 1 10 0', 'M13.37 -7.25A5 5 0 0 1 23.37 -7.25', false],
+    ['commas, signs, leading points and exponents', 'M-1,+.5 L1e1,2E-1', 'M12.37 -6.75L23.37 -7.05', true],
+    ['numbers before any command', '10 20', '23.37 12.75', false],
+    ['text that is not path data', 'M10 20L3x 4', 'M23.37 12.75L16.37x -3.25', false],
   ];
   it.each(paths)('path data: %s', (_name, a, b, want) => {
     expect(pathMovedBy(a, b, D[0], D[1])).toBe(want);
@@ -177,5 +180,40 @@ describe('whether the slid picture stands for the reply', () => {
     const s = split({ staying: list.slice(0, 3), moving: [list[3]], shown: [0, 0, 900, 1500] });
     // Markup 4 at x 1000 is beyond the canvas before and after the move.
     expect(keptAfterMove(s, [...list.slice(0, 3), movedOf(list[3])])).not.toBeNull();
+  });
+});
+
+describe('which selection outlines stand for the boxes after a move', () => {
+  const boxes = (ids: number[], rects: Rect[], moving: { ids: number[]; rects: Rect[] } = { ids: [], rects: [] }): OutlineBoxes => ({
+    staying: rects,
+    stayingIds: ids,
+    moving: moving.rects,
+    movingIds: moving.ids,
+    keptD: null,
+  });
+  const a: Rect = [10, 10, 40, 20];
+  const b: Rect = [100, 10, 40, 20];
+  const c: Rect = [200, 10, 40, 20];
+  const by = (r: Rect, d: Point): Rect => [r[0] + d[0], r[1] + d[1], r[2], r[3]];
+  // During the drag: a stays, b and c slide by D.
+  const slid = boxes([1], [a], { ids: [2, 3], rects: [b, c] });
+
+  it('keeps the slid outlines when every moved box moved by d and the others stayed', () => {
+    const kept = outlinesAfterMove(slid, D, boxes([1, 2, 3], [a, by(b, D), by(c, D)]));
+    expect(kept.keptD).toEqual(D);
+    expect(kept.moving).toBe(slid.moving);
+    expect(kept.staying).toBe(slid.staying);
+  });
+
+  const cases: [string, Point | null, OutlineBoxes][] = [
+    ['a moved box went elsewhere', D, boxes([1, 2, 3], [a, by(b, D), by(c, [D[0], D[1] + 1])])],
+    ['a staying box changed', D, boxes([1, 2, 3], [by(a, [0, 2]), by(b, D), by(c, D)])],
+    ['a box grew', D, boxes([1, 2, 3], [a, [b[0] + D[0], b[1] + D[1], 50, 20], by(c, D)])],
+    ['one more markup is selected', D, boxes([1, 2, 3, 4], [a, by(b, D), by(c, D), [0, 0, 5, 5]])],
+    ['a moved markup is no longer selected', D, boxes([1, 2], [a, by(b, D)])],
+    ['no move was showing', null, boxes([1, 2, 3], [a, by(b, D), by(c, D)])],
+  ];
+  it.each(cases)('lays them out again when %s', (_name, d, next) => {
+    expect(outlinesAfterMove(slid, d, next)).toBe(next);
   });
 });

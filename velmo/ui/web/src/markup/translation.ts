@@ -21,7 +21,72 @@ const sameDash = (a: readonly number[] | null, b: readonly number[] | null): boo
 
 // Commands whose numbers are all x, y pairs; H takes x alone, V y alone, Z none.
 const PAIRS = new Set(['M', 'L', 'C', 'Q', 'S', 'T']);
-const TOKEN = /[A-Za-z]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g;
+
+/**
+ * Reads path data one token at a time without making strings: a move of
+ * thousands of markups compares thousands of paths while the user waits.
+ */
+class PathReader {
+  private at = 0;
+  /** The letter of the last command read, or the value of the last number. */
+  letter = '';
+  value = 0;
+
+  constructor(private readonly d: string) {}
+
+  /** 'letter', 'number', 'end', or 'bad' for text that is neither. */
+  next(): 'letter' | 'number' | 'end' | 'bad' {
+    const d = this.d;
+    let i = this.at;
+    while (i < d.length) {
+      const c = d.charCodeAt(i);
+      if (c !== 32 && c !== 44 && c !== 9 && c !== 10 && c !== 13) break;
+      i++;
+    }
+    if (i >= d.length) {
+      this.at = i;
+      return 'end';
+    }
+    const c = d.charCodeAt(i);
+    if ((c >= 65 && c <= 90) || (c >= 97 && c <= 122)) {
+      this.letter = d[i];
+      this.at = i + 1;
+      return 'letter';
+    }
+    const start = i;
+    if (c === 43 || c === 45) i++;
+    let digits = 0;
+    let whole = 0;
+    while (i < d.length && d.charCodeAt(i) >= 48 && d.charCodeAt(i) <= 57) {
+      whole = whole * 10 + (d.charCodeAt(i++) - 48);
+      digits++;
+    }
+    let fraction = 0;
+    let scale = 1;
+    if (i < d.length && d.charCodeAt(i) === 46) {
+      i++;
+      while (i < d.length && d.charCodeAt(i) >= 48 && d.charCodeAt(i) <= 57) {
+        fraction = fraction * 10 + (d.charCodeAt(i++) - 48);
+        scale *= 10;
+        digits++;
+      }
+    }
+    if (!digits) return 'bad';
+    const e = d.charCodeAt(i);
+    if (e === 101 || e === 69) {
+      // An exponent is rare in path data; let the language read that number.
+      i++;
+      if (d.charCodeAt(i) === 43 || d.charCodeAt(i) === 45) i++;
+      while (i < d.length && d.charCodeAt(i) >= 48 && d.charCodeAt(i) <= 57) i++;
+      this.value = Number(d.slice(start, i));
+    } else {
+      const v = whole + fraction / scale;
+      this.value = c === 45 ? -v : v;
+    }
+    this.at = i;
+    return Number.isNaN(this.value) ? 'bad' : 'number';
+  }
+}
 
 /**
  * Whether path data b is path data a with every point moved by (dx, dy).
@@ -29,27 +94,29 @@ const TOKEN = /[A-Za-z]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g;
  * numbers are not all positions) are not proven.
  */
 export function pathMovedBy(a: string, b: string, dx: number, dy: number): boolean {
-  const ta = a.match(TOKEN) ?? [];
-  const tb = b.match(TOKEN) ?? [];
-  if (ta.length !== tb.length) return false;
+  const ra = new PathReader(a);
+  const rb = new PathReader(b);
   let command = '';
   let n = 0; // numbers read since the command letter
-  for (let i = 0; i < ta.length; i++) {
-    const x = ta[i];
-    const code = x.charCodeAt(0);
-    const letter = (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
-    if (letter) {
-      if (tb[i] !== x) return false;
-      command = x === 'z' ? 'Z' : x;
+  for (;;) {
+    const ta = ra.next();
+    if (rb.next() !== ta || ta === 'bad') return false;
+    if (ta === 'end') return true;
+    if (ta === 'letter') {
+      if (rb.letter !== ra.letter) return false;
+      command = ra.letter === 'z' ? 'Z' : ra.letter;
       if (command !== 'Z' && command !== 'H' && command !== 'V' && !PAIRS.has(command)) return false;
       n = 0;
       continue;
     }
-    const shift = command === 'H' ? dx : command === 'V' ? dy : PAIRS.has(command) ? (n % 2 === 0 ? dx : dy) : NaN;
-    if (Number.isNaN(shift) || !near(Number(tb[i]), Number(x) + shift, PATH_SLACK)) return false;
+    let shift: number;
+    if (command === 'H') shift = dx;
+    else if (command === 'V') shift = dy;
+    else if (PAIRS.has(command)) shift = n % 2 === 0 ? dx : dy;
+    else return false; // numbers before any command, or after Z
+    if (!near(rb.value, ra.value + shift, PATH_SLACK)) return false;
     n++;
   }
-  return true;
 }
 
 function pathMoved(a: ShapePath, b: ShapePath, dx: number, dy: number): boolean {
@@ -198,14 +265,59 @@ export function keptAfterMove(split: SplitPicture, next: readonly Markup[]): Mov
   if (pairs.length !== moving.length) return null;
   // The layer of fills only paints highlights; there order does not help, only apartness.
   const counts = (m: Markup) => !fills || m.kind === 'highlight';
-  const movedArea = new RectGrid();
+  const above = (fills ? staying : laterStaying).filter(counts);
+  const movedArea = above.length ? new RectGrid() : null;
   for (const [old] of pairs) {
     if (!counts(old)) continue;
     const was = paintedBounds(old);
     const now = shifted(was, d);
     if (rectsMeet(now, shown) && !inside(was, shown)) return null;
-    movedArea.add(now);
+    movedArea?.add(now);
   }
-  for (const m of fills ? staying : laterStaying) if (counts(m) && movedArea.meets(paintedBounds(m))) return null;
+  if (movedArea) for (const m of above) if (movedArea.meets(paintedBounds(m))) return null;
   return pairs;
+}
+
+/** The selection outlines of a sheet: those that stay and, slid by a move, the moved ones. */
+export interface OutlineBoxes {
+  staying: Rect[];
+  stayingIds: number[];
+  moving: Rect[];
+  movingIds: number[];
+  /** Set while slid outlines stand for the boxes of a finished move. */
+  keptD: Point | null;
+}
+
+/**
+ * The outlines to show for `next` (all staying, no move running): the slid
+ * ones of `last` when every box is where they show it, each staying box the
+ * same and each moved one moved by d, so that thousands of outlines are not
+ * laid out again; otherwise `next` itself.
+ */
+export function outlinesAfterMove(last: OutlineBoxes, d: Point | null, next: OutlineBoxes): OutlineBoxes {
+  if (!d || !last.moving.length || next.moving.length) return next;
+  if (next.staying.length !== last.staying.length + last.moving.length) return next;
+  // All three lists are in the selection's order, so one walk pairs them.
+  const [dx, dy] = d;
+  let s = 0;
+  let m = 0;
+  for (let i = 0; i < next.staying.length; i++) {
+    const id = next.stayingIds[i];
+    const b = next.staying[i];
+    let a: Rect;
+    let shift = 0;
+    if (s < last.stayingIds.length && last.stayingIds[s] === id) a = last.staying[s++];
+    else if (m < last.movingIds.length && last.movingIds[m] === id) {
+      a = last.moving[m++];
+      shift = 1;
+    } else return next;
+    if (
+      !near(b[0], a[0] + shift * dx, POSITION_SLACK) ||
+      !near(b[1], a[1] + shift * dy, POSITION_SLACK) ||
+      !near(b[2], a[2], POSITION_SLACK) ||
+      !near(b[3], a[3], POSITION_SLACK)
+    )
+      return next;
+  }
+  return { ...last, keptD: d };
 }
