@@ -9,7 +9,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSPr
 import type { Markup, Point } from '../engine';
 import type { ViewTransform } from '../store';
 import { idOf } from './editing';
-import { paintHighlightFills, paintMarkups, PathCache, shownRect, type PaintOptions } from './markupPaint';
+import { measuredBounds, paintHighlightFills, paintMarkups, PathCache, shownRect, type PaintOptions } from './markupPaint';
 import { shapeOf } from './shapes';
 import { keptAfterMove, type MovedPairs } from './translation';
 
@@ -120,7 +120,11 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
     }
     const last = painted.current;
     if (folded !== markups && last.d && last.look === look) {
-      const pairs = keptAfterMove({ staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills }, markups);
+      // The staying canvas measures texts in the fonts it draws them with.
+      const measure = stayingRef.current?.getContext('2d');
+      const measured = measure ? (m: Markup) => measuredBounds(m, measure) : undefined;
+      const split = { staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills, measured };
+      const pairs = keptAfterMove(split, markups);
       if (pairs) {
         reusePaths(cache, pairs, last.d);
         return { staying: last.staying, moving: last.moving, keptD: last.d };

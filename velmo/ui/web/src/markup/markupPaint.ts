@@ -175,6 +175,34 @@ export function paintedBounds(m: Markup): Rect {
   return [x - grow, y - grow, w + 2 * grow, h + 2 * grow];
 }
 
+/**
+ * The page rectangle a markup paints into, its texts measured in the fonts
+ * the canvas draws them with: closer than paintedBounds, and dearer.
+ */
+export function measuredBounds(m: Markup, ctx: CanvasRenderingContext2D): Rect {
+  const { paths, texts } = shapeOf(m);
+  // The box holds every path's points; a stroke's miter may stick out past them.
+  let grow = 1;
+  for (const p of paths) if (strokes(p)) grow = Math.max(grow, (p.width * MITER_LIMIT) / 2 + 1);
+  const [bx, by, bw, bh] = bboxOf(m);
+  let [x0, y0, x1, y1] = [bx - grow, by - grow, bx + bw + grow, by + bh + grow];
+  for (const t of texts) {
+    ctx.font = canvasFont(t);
+    const run = ctx.measureText(t.text);
+    // A point of slack for smoothing, on each side of the glyphs' own box.
+    const [left, right] = [-run.actualBoundingBoxLeft - 1, run.actualBoundingBoxRight + 1];
+    const [top, bottom] = [-run.actualBoundingBoxAscent - 1, run.actualBoundingBoxDescent + 1];
+    const a = ((t.angle || 0) * Math.PI) / 180;
+    const [c, s] = [Math.cos(a), Math.sin(a)];
+    for (const [u, v] of [[left, top], [right, top], [right, bottom], [left, bottom]]) {
+      const x = t.x + u * c - v * s;
+      const y = t.y + u * s + v * c;
+      [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
+    }
+  }
+  return [x0, y0, x1 - x0, y1 - y0];
+}
+
 /** Whether two rectangles share any point, edges included. */
 export const rectsMeet = (a: Rect, b: Rect): boolean =>
   a[0] <= b[0] + b[2] && b[0] <= a[0] + a[2] && a[1] <= b[1] + b[3] && b[1] <= a[1] + a[3];

@@ -79,6 +79,17 @@ describe('whether a reply is the old markup moved', () => {
     expect(isTranslation(old, next, D)).toBe(want);
   });
 
+  it('a label turned by the last bits of its angle, worked out again, still counts as moved', () => {
+    const turned = (m: Markup, angle: number) => {
+      const copy = structuredClone(m);
+      (copy.shape as { texts: ShapeText[] }).texts[0].angle = angle;
+      return copy;
+    };
+    const moved = rect(1, 100.123 + D[0], 200.456 + D[1]);
+    expect(isTranslation(turned(was, 5.389431817763625), turned(moved, 5.389431817763615), D)).toBe(true);
+    expect(isTranslation(turned(was, 5.389), turned(moved, 5.4), D)).toBe(false);
+  });
+
   it('a box moved by d whose path stayed behind, or changed its look, is not', () => {
     const moved = rect(1, 100.123 + D[0], 200.456 + D[1]);
     const pathStayed = { ...moved, shape: { ...(moved.shape as object), paths: (was.shape as { paths: ShapePath[] }).paths } };
@@ -174,6 +185,20 @@ describe('whether the slid picture stands for the reply', () => {
     // Far apart they are fine.
     const apart = split({ staying: [hl(list[0])], moving: [hl(list[3])], fills: true });
     expect(keptAfterMove(apart, [apart.staying[0], hl(movedOf(list[3]))])).not.toBeNull();
+  });
+
+  it('a markup whose rough bound reaches past the edge is measured before the picture is given up', () => {
+    // The view starts at y 50; markup 1's label could reach 70 points above its box, so past it.
+    const d: Point = [0, 30];
+    const s = split({ staying: list.slice(1), moving: [list[0]], shown: [0, 50, 2000, 1500], d });
+    const next = [movedOf(list[0], d), ...list.slice(1)];
+    expect(keptAfterMove(s, next)).toBeNull();
+    // Measured, it keeps to its box, which stays clear of the strip the slid canvas leaves bare.
+    const measured = (m: Markup) => m.bbox as Rect;
+    expect(keptAfterMove({ ...s, measured }, next)).not.toBeNull();
+    // A box that really reaches past the edge is still given up.
+    const reaching = (m: Markup): Rect => [(m.bbox as Rect)[0], 40, 41, 81];
+    expect(keptAfterMove({ ...s, measured: reaching }, next)).toBeNull();
   });
 
   it('a moved markup that stays out of view need not have been painted', () => {

@@ -8,6 +8,8 @@ import { bboxOf, shapeOf, type ShapePath, type ShapeText } from './shapes';
 
 /** Positions are doubles moved by the same doubles; only rounding noise may differ. */
 const POSITION_SLACK = 1e-3;
+/** A label's angle is worked out again from the moved points, to the last few bits. */
+const ANGLE_SLACK = 1e-6;
 /** Path data is written in hundredths of a point, so each end may round its own way. */
 const PATH_SLACK = 0.0101;
 
@@ -137,7 +139,7 @@ function textMoved(a: ShapeText, b: ShapeText, dx: number, dy: number): boolean 
   return (
     a.text === b.text &&
     a.size === b.size &&
-    a.angle === b.angle &&
+    near(a.angle, b.angle, ANGLE_SLACK) &&
     a.font === b.font &&
     a.bold === b.bold &&
     a.italic === b.italic &&
@@ -178,14 +180,27 @@ export interface SplitPicture {
   shown: Rect;
   /** The highlight-fill layer, whose canvases are each blended with multiply. */
   fills: boolean;
+  /**
+   * A closer bound of what a markup paints (its texts measured), asked only
+   * for markups the rough bound puts at the canvas's edge.
+   */
+  measured?: (m: Markup) => Rect;
 }
 
 /** Each moved markup as it was and as it now is. */
 export type MovedPairs = [old: Markup, next: Markup][];
 
 const shifted = (r: Rect, d: Point): Rect => [r[0] + d[0], r[1] + d[1], r[2], r[3]];
-const inside = (r: Rect, outer: Rect): boolean =>
-  r[0] >= outer[0] && r[1] >= outer[1] && r[0] + r[2] <= outer[0] + outer[2] && r[1] + r[3] <= outer[1] + outer[3];
+
+/** The parts of the view that a canvas the size of the view, slid by d, leaves bare. */
+function uncoveredStrips([x, y, w, h]: Rect, [dx, dy]: Point): Rect[] {
+  const strips: Rect[] = [];
+  if (dx > 0) strips.push([x, y, Math.min(dx, w), h]);
+  if (dx < 0) strips.push([x + w + Math.max(dx, -w), y, Math.min(-dx, w), h]);
+  if (dy > 0) strips.push([x, y, w, Math.min(dy, h)]);
+  if (dy < 0) strips.push([x, y + h + Math.max(dy, -h), w, Math.min(-dy, h)]);
+  return strips;
+}
 /**
  * Rectangles sorted into a coarse grid, to ask which of thousands meet a
  * rectangle without trying them all.
@@ -238,15 +253,15 @@ class RectGrid {
  * It does when:
  * - `next` is the staying markups, the very same records, and the moved ones,
  *   each its old self moved by d (isTranslation), in the order painted;
- * - every moved markup that shows now was painted whole on its canvas before
- *   sliding (a markup beyond the canvas's edge was not painted at all);
+ * - no moved markup reaches into the strip along the view's edge that the
+ *   slid canvas no longer covers (what lay beyond the canvas was never painted);
  * - no staying markup that a fresh paint puts over a moved one, and for the
  *   highlight fills none at all, meets the moved ones: the two canvases lie
  *   one over the other, not interleaved.
  * Otherwise null: the layer is painted afresh.
  */
 export function keptAfterMove(split: SplitPicture, next: readonly Markup[]): MovedPairs | null {
-  const { staying, moving, d, shown, fills } = split;
+  const { staying, moving, d, shown, fills, measured } = split;
   if (!moving.length || next.length !== staying.length + moving.length) return null;
   const movedIds = new Set(moving.map((m) => m.id));
   const pairs: MovedPairs = [];
@@ -267,11 +282,12 @@ export function keptAfterMove(split: SplitPicture, next: readonly Markup[]): Mov
   const counts = (m: Markup) => !fills || m.kind === 'highlight';
   const above = (fills ? staying : laterStaying).filter(counts);
   const movedArea = above.length ? new RectGrid() : null;
+  const uncovered = uncoveredStrips(shown, d);
+  const inStrip = (r: Rect) => uncovered.some((strip) => rectsMeet(r, strip));
   for (const [old] of pairs) {
     if (!counts(old)) continue;
-    const was = paintedBounds(old);
-    const now = shifted(was, d);
-    if (rectsMeet(now, shown) && !inside(was, shown)) return null;
+    const now = shifted(paintedBounds(old), d);
+    if (inStrip(now) && (!measured || inStrip(shifted(measured(old), d)))) return null;
     movedArea?.add(now);
   }
   if (movedArea) for (const m of above) if (movedArea.meets(paintedBounds(m))) return null;
