@@ -113,7 +113,12 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
   // The list whose split picture was folded back into one paint.
   const [folded, setFolded] = useState<Markup[] | null>(null);
 
+  // Moved markups shown by the slid picture; their new records take the old path objects once painted again.
+  const pendingPaths = useRef<{ pairs: MovedPairs; d: Point } | null>(null);
   const layout = useMemo((): Layout => {
+    const pending = pendingPaths.current;
+    pendingPaths.current = null;
+    if (pending) reusePaths(cache, pending.pairs, pending.d);
     if (movedIds?.length) {
       const ids = new Set(movedIds);
       return { staying: markups.filter((m) => !ids.has(idOf(m))), moving: markups.filter((m) => ids.has(idOf(m))), keptD: null };
@@ -126,7 +131,7 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
       const split = { staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills, measured };
       const pairs = keptAfterMove(split, markups);
       if (pairs) {
-        reusePaths(cache, pairs, last.d);
+        pendingPaths.current = { pairs, d: last.d };
         return { staying: last.staying, moving: last.moving, keptD: last.d };
       }
     }
