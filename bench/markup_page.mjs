@@ -156,42 +156,81 @@ try {
   console.log(`  from its answer to the page changed: ${figures(pageWork)}`);
   console.log(`  main thread per pointer move: ${spent(drawStart, drawEnd, latencies.length)}`);
 
-  // Select all, drag them by 40 × 20 pixels.
+  // Select all, drag them by 40 × 20 pixels, and back again, a few times over.
   await page.evaluate(() => {
     window.__velmo.markup.setTool('select');
     window.__velmo.markup.selectAll();
   });
-  // The left edge of the first rectangle, r = [60, 60, 16, 20].
-  const { zoom, x, y } = await page.evaluate(() => window.__velmo.getState().docs[0].view);
-  const [ex, ey] = [box.x + x + 60 * zoom, box.y + y + 70 * zoom];
-  // The release is listened for before it happens.
+  // When the move's reply has been read (the bridge's fetch and its JSON), to
+  // tell the page's own share, reply to redrawn sheet, from the round trip.
   await page.evaluate(() => {
-    window.__released = 0;
-    window.addEventListener('pointerup', (e) => (window.__released = e.timeStamp), { capture: true, once: true });
-  });
-  await page.mouse.move(ex, ey);
-  await page.mouse.down();
-  await page.mouse.move(ex + 40, ey + 20, { steps: 5 });
-  const redrawn = page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        const { getState } = window.__velmo;
-        const until = performance.now() + 10_000;
-        const list = getState().docs[0].markups;
-        const poll = () => {
-          if (getState().docs[0].markups !== list)
-            requestAnimationFrame(() => resolve({ ms: performance.now() - window.__released, history: getState().docs[0].meta.history.length }));
-          else if (performance.now() > until) resolve({ ms: NaN, history: -1, sel: getState().docs[0].sel.length });
-          else setTimeout(poll, 1);
+    const fetchNow = window.fetch;
+    window.fetch = async (...args) => {
+      const response = await fetchNow(...args);
+      if (String(args[0]).includes('/ipc/markup_cmd')) {
+        const read = response.json.bind(response);
+        response.json = async () => {
+          const value = await read();
+          window.__replied = performance.now();
+          return value;
         };
-        poll();
-      }),
-  );
-  const moveStart = await mainThread();
-  await page.mouse.up();
-  const { ms, history, sel } = await redrawn;
-  const moveEnd = await mainThread();
-  if (Number.isNaN(ms)) console.log(`not moved; ${sel} selected`);
+      }
+      return response;
+    };
+  });
+  const MOVES = 7;
+  const moves = [];
+  for (let run = 0; run < MOVES; run++) {
+    // The left edge of the first rectangle, where the moves so far have put it.
+    const { view, first } = await page.evaluate(() => {
+      const d = window.__velmo.getState().docs[0];
+      return { view: d.view, first: d.markups[0].geom.r };
+    });
+    const [ex, ey] = [box.x + view.x + first[0] * view.zoom, box.y + view.y + (first[1] + first[3] / 2) * view.zoom];
+    const [dx, dy] = run % 2 ? [-40, -20] : [40, 20];
+    // The release is listened for before it happens.
+    await page.evaluate(() => {
+      window.__released = 0;
+      window.addEventListener('pointerup', (e) => (window.__released = e.timeStamp), { capture: true, once: true });
+    });
+    await page.mouse.move(ex, ey);
+    await page.mouse.down();
+    await page.mouse.move(ex + dx, ey + dy, { steps: 5 });
+    const redrawn = page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const { getState } = window.__velmo;
+          const until = performance.now() + 10_000;
+          const list = getState().docs[0].markups;
+          const poll = () => {
+            if (getState().docs[0].markups !== list)
+              requestAnimationFrame(() =>
+                resolve({
+                  ms: performance.now() - window.__released,
+                  page: performance.now() - window.__replied,
+                  history: getState().docs[0].meta.history.length,
+                }),
+              );
+            else if (performance.now() > until) resolve({ ms: NaN, history: -1, sel: getState().docs[0].sel.length });
+            else setTimeout(poll, 1);
+          };
+          poll();
+        }),
+    );
+    const moveStart = await mainThread();
+    await page.mouse.up();
+    const { ms, page: pageShare, history, sel } = await redrawn;
+    const moveEnd = await mainThread();
+    if (Number.isNaN(ms)) {
+      console.log(`not moved; ${sel} selected`);
+      break;
+    }
+    moves.push({ ms, pageShare, history, start: moveStart, end: moveEnd });
+    // Whatever the page leaves for later (idle work) is done before the next drag.
+    await page.waitForTimeout(1500);
+  }
+  const middle = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const times = moves.map((m) => m.ms);
   const alone = await page.evaluate(async () => {
     const { getState, engine } = window.__velmo;
     const d = getState().docs[0];
@@ -199,12 +238,36 @@ try {
     const change = await engine.markupCmd(d.id, { kind: 'move', ids: d.sel, dx: 1, dy: 0 });
     const ms = performance.now() - t;
     await engine.markupCmd(d.id, { kind: 'undo' });
-    return { ms, bytes: JSON.stringify(change).length };
+    // What reading the reply's text costs the page's thread, whichever part of it does the reading.
+    const text = JSON.stringify(change);
+    const parses = [];
+    for (let i = 0; i < 5; i++) {
+      const t0 = performance.now();
+      JSON.parse(text);
+      parses.push(performance.now() - t0);
+    }
+    return { ms, bytes: text.length, parse: parses.sort((a, b) => a - b)[2] };
   });
   // The reply carries every moved markup with its shape, so its size bounds the move.
-  console.log(`the same move command alone, without drawing: ${alone.ms.toFixed(1)} ms (a reply of ${(alone.bytes / 1e6).toFixed(2)} MB)`);
-  console.log(`select all (5,000) and move: ${ms.toFixed(1)} ms from release to the redrawn sheet (${history} steps in the history)`);
-  console.log(`  main thread from release to the redrawn sheet: ${spent(moveStart, moveEnd)}`);
+  console.log(`the same move command alone, without drawing: ${alone.ms.toFixed(1)} ms (a reply of ${(alone.bytes / 1e6).toFixed(2)} MB, ${alone.parse.toFixed(1)} ms to parse on the page)`);
+  if (moves.length) {
+    console.log(
+      `select all (5,000) and move: median ${middle(times).toFixed(1)} ms from release to the redrawn sheet, ` +
+        `range ${Math.min(...times).toFixed(1)}–${Math.max(...times).toFixed(1)} over ${moves.length} moves ` +
+        `(${moves.at(-1).history} steps in the history)`,
+    );
+    console.log(`  each: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
+    const shares = moves.map((m) => m.pageShare);
+    console.log(
+      `  of which the page, from the reply read to the redrawn sheet: median ${middle(shares).toFixed(1)} ms, ` +
+        `range ${Math.min(...shares).toFixed(1)}–${Math.max(...shares).toFixed(1)}`,
+    );
+    const part = (key) => middle(moves.map((m) => m.end[key] - m.start[key])).toFixed(1);
+    console.log(
+      `  main thread from release to the redrawn sheet (medians): script ${part('script')} ms, style ${part('style')} ms, ` +
+        `layout ${part('layout')} ms, all tasks ${part('task')} ms`,
+    );
+  }
 } finally {
   await bench.close();
 }

@@ -70,22 +70,56 @@ function onePixel(png) {
   return [row[1], row[2], row[3]];
 }
 
-/** In the page: the box [x0, y0, x1, y1] in screen pixels of painted markup-canvas pixels inside a screen region. */
+/**
+ * In the page: the box [x0, y0, x1, y1] in screen pixels of painted markup
+ * pixels inside a screen region, over every markup canvas that shows (the
+ * moved markups' canvas stands where it was slid to).
+ */
 function paintedIn(region) {
-  const canvas = document.querySelector('[data-testid="markup-canvas"]');
-  const r = canvas.getBoundingClientRect();
-  const k = canvas.width / r.width;
-  const [x0, y0] = [Math.max(0, Math.floor((region[0] - r.left) * k)), Math.max(0, Math.floor((region[1] - r.top) * k))];
-  const [x1, y1] = [Math.min(canvas.width, Math.ceil((region[2] - r.left) * k)), Math.min(canvas.height, Math.ceil((region[3] - r.top) * k))];
-  if (x1 <= x0 || y1 <= y0) return null;
-  const { data } = canvas.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0);
   let box = null;
-  for (let y = 0; y < y1 - y0; y++)
-    for (let x = 0; x < x1 - x0; x++) {
-      if (data[(y * (x1 - x0) + x) * 4 + 3] < 40) continue;
-      box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x + 1), Math.max(box[3], y + 1)] : [x, y, x + 1, y + 1];
-    }
-  return box && [r.left + (x0 + box[0]) / k, r.top + (y0 + box[1]) / k, r.left + (x0 + box[2]) / k, r.top + (y0 + box[3]) / k];
+  for (const canvas of document.querySelectorAll('canvas.markup-canvas')) {
+    if (canvas.hidden) continue;
+    const r = canvas.getBoundingClientRect();
+    const k = canvas.width / r.width;
+    const [x0, y0] = [Math.max(0, Math.floor((region[0] - r.left) * k)), Math.max(0, Math.floor((region[1] - r.top) * k))];
+    const [x1, y1] = [Math.min(canvas.width, Math.ceil((region[2] - r.left) * k)), Math.min(canvas.height, Math.ceil((region[3] - r.top) * k))];
+    if (x1 <= x0 || y1 <= y0) continue;
+    const { data } = canvas.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0);
+    for (let y = 0; y < y1 - y0; y++)
+      for (let x = 0; x < x1 - x0; x++) {
+        if (data[(y * (x1 - x0) + x) * 4 + 3] < 40) continue;
+        const p = [r.left + (x0 + x) / k, r.top + (y0 + y) / k, r.left + (x0 + x + 1) / k, r.top + (y0 + y + 1) / k];
+        box = box ? [Math.min(box[0], p[0]), Math.min(box[1], p[1]), Math.max(box[2], p[2]), Math.max(box[3], p[3])] : p;
+      }
+  }
+  return box;
+}
+
+/**
+ * In the page: how two PNG screenshots of one size differ, read with the
+ * browser's own decoder: the largest channel difference and how many pixels
+ * differ by more than `level` in any channel.
+ */
+async function shotsDiffer([a, b, level]) {
+  const pixels = async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(bitmap, 0, 0);
+    return { w: bitmap.width, h: bitmap.height, data: ctx.getImageData(0, 0, bitmap.width, bitmap.height).data };
+  };
+  const [pa, pb] = await Promise.all([pixels(a), pixels(b)]);
+  if (pa.w !== pb.w || pa.h !== pb.h) return { size: [pa.w, pa.h, pb.w, pb.h] };
+  let max = 0;
+  let over = 0;
+  for (let i = 0; i < pa.data.length; i += 4) {
+    let worst = 0;
+    for (let c = 0; c < 3; c++) worst = Math.max(worst, Math.abs(pa.data[i + c] - pb.data[i + c]));
+    max = Math.max(max, worst);
+    if (worst > level) over++;
+  }
+  return { max, over, pixels: pa.w * pa.h };
 }
 
 for (const sheet of SHEETS) {
@@ -237,6 +271,69 @@ for (const sheet of SHEETS) {
       // Over white, multiply shows the fill itself, as strong as its opacity makes it.
       const fillOpacity = (await markup(2)).shape.paths.find((p) => p.multiply).fillOpacity;
       for (let c = 0; c < 3; c++) near(white[c], 255 - fillOpacity * (255 - fill[c]), 6, `channel ${c} over white`);
+    });
+
+    it('after moving everything, the slid picture is what a fresh paint of the reply shows', async () => {
+      // More kinds, with words and a measured length, beside the three markups above.
+      const more = [
+        { kind: 'text', page: 0, geom: { t: 'box', r: [0.55 * W, 0.1 * H, 0.2 * W, 0.06 * H], tip: null, knee: null }, text: 'Check this', style: {} },
+        { kind: 'length', page: 0, geom: { t: 'poly', pts: [[0.55 * W, 0.3 * H], [0.85 * W, 0.32 * H]] }, style: {} },
+        { kind: 'cloud', page: 0, geom: { t: 'poly', pts: [[0.6 * W, 0.5 * H], [0.75 * W, 0.5 * H], [0.75 * W, 0.6 * H], [0.6 * W, 0.6 * H]] }, style: {} },
+        { kind: 'ellipse', page: 0, geom: { t: 'rect', r: [0.1 * W, 0.35 * H, 0.12 * W, 0.08 * H] }, style: {} },
+        { kind: 'arrow', page: 0, geom: { t: 'poly', pts: [[0.1 * W, 0.85 * H], [0.3 * W, 0.8 * H]] }, style: {} },
+      ];
+      await act(async (list) => {
+        const { getState, engine, actions } = window.__velmo;
+        const d = getState().docs[0];
+        actions.applyDelta(d.id, await engine.markupCmd(d.id, { kind: 'add', drafts: list }));
+      }, more);
+      // The page folds the slid picture back into one paint when idle; here the test says when.
+      await page.evaluate(() => {
+        window.__folds = [];
+        window.requestIdleCallback = (run) => window.__folds.push(run);
+        window.cancelIdleCallback = () => {};
+        window.__velmo.markup.selectAll();
+      });
+      await settle();
+      const rect = await markup(0);
+      const [rx, ry, , rh] = rect.geom.r;
+      const [ex, ey] = await screen([rx, ry + rh / 4]);
+      const listBefore = (await doc()).markups.length;
+      const clip = await page.getByTestId('sheet-view').boundingBox();
+      const shot = async () => (await page.screenshot({ clip })).toString('base64');
+      const unmoved = await shot();
+      await page.mouse.move(ex, ey);
+      await page.mouse.down();
+      await page.mouse.move(ex + 37, ey + 23, { steps: 5 });
+      await page.mouse.up();
+      await page.waitForFunction((r) => window.__velmo.getState().docs[0].markups.find((m) => m.id === r.id).geom.r[0] !== r.x, { id: ids[0], x: rx });
+      await settle();
+      assert.equal((await doc()).markups.length, listBefore);
+      const kept = await page.evaluate(() => document.querySelectorAll('canvas.markup-canvas[data-kept]').length);
+      assert.equal(kept, 1, 'the moved markups stay on their slid canvas');
+
+      const slid = await shot();
+      // Folded back into one canvas, with the old path objects moved.
+      await page.evaluate(() => window.__folds.splice(0).forEach((run) => run()));
+      await settle();
+      assert.equal(await page.evaluate(() => document.querySelectorAll('[data-kept]').length), 0, 'folded');
+      const folded = await shot();
+      // A fresh paint: the same records read anew, so every path is built from the reply's own path data.
+      await act(() => {
+        const { getState, actions } = window.__velmo;
+        const d = getState().docs[0];
+        actions.applyDelta(d.id, { changed: JSON.parse(JSON.stringify(d.markups)), removed: [], created: [], meta: d.meta, scales: d.scales });
+      });
+      await settle();
+      const fresh = await shot();
+      // What the move changes on screen, so that a picture left wrong would show.
+      const moved = await page.evaluate(shotsDiffer, [unmoved, fresh, 16]);
+      assert.ok(moved.over > 2000, `the move changes the picture: ${JSON.stringify(moved)}`);
+      for (const [name, picture] of [['slid', slid], ['folded', folded]]) {
+        const diff = await page.evaluate(shotsDiffer, [picture, fresh, 16]);
+        // Path data comes in hundredths of a point, so an edge may shade a little differently.
+        assert.ok(diff.over <= moved.over * 0.01, `the ${name} picture matches a fresh paint: ${JSON.stringify(diff)}`);
+      }
     });
   });
 }

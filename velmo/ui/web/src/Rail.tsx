@@ -13,8 +13,15 @@ import { gotoPage, pageLabel, railBoxes, railBuilt, railThumbs, thumbWidth, Thum
 
 const MEASURES = new Set(['length', 'path', 'area', 'count', 'angle', 'radius']);
 
-const openItems = (markups: Markup[], page: number) =>
-  markups.filter((m) => m.page === page && m.status !== 'Resolved' && !MEASURES.has(String(m.kind))).length;
+/** The open items of each page, counted in one pass over the markups. */
+function openItemsByPage(markups: Markup[], pages: number): number[] {
+  const counts = new Array<number>(pages).fill(0);
+  for (const m of markups) {
+    const page = m.page as number;
+    if (page >= 0 && page < pages && m.status !== 'Resolved' && !MEASURES.has(String(m.kind))) counts[page]++;
+  }
+  return counts;
+}
 
 export function Rail({ doc }: { doc: DocState }) {
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -22,6 +29,7 @@ export function Rail({ doc }: { doc: DocState }) {
   const { boxes, height } = useMemo(() => railBoxes(doc.pages), [doc.pages]);
   const built = useMemo(() => railBuilt(boxes, scroll.top, scroll.height), [boxes, scroll]);
   const selected = useMemo(() => new Set(doc.pageSel), [doc.pageSel]);
+  const openCounts = useMemo(() => openItemsByPage(doc.markups, doc.pages.length), [doc.markups, doc.pages.length]);
   const [tab, setTab] = useState<RailTab>('sheets');
   const [editingBookmarks, setEditingBookmarks] = useState(false);
   const tabs = railTabs(doc, editingBookmarks);
@@ -95,7 +103,7 @@ export function Rail({ doc }: { doc: DocState }) {
               doc={doc}
               index={i}
               box={boxes[i]}
-              open={openItems(doc.markups, i)}
+              open={openCounts[i]}
               selected={selected.has(doc.pages[i].uid)}
             />
           ))}

@@ -2,11 +2,16 @@
 // fills blended with multiply at the bottom, the other paths and texts above.
 // Markups being dragged are painted once on canvases of their own, which the
 // drag then only slides, so a move of thousands redraws nothing per step.
+// When the back end's reply shows them exactly where they were slid to, the
+// slid picture stays as it is and the two canvases become one again later,
+// when the page is idle.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { Markup, Point } from '../engine';
 import type { ViewTransform } from '../store';
 import { idOf } from './editing';
-import { paintHighlightFills, paintMarkups, PathCache, type PaintOptions } from './markupPaint';
+import { measuredBounds, paintHighlightFills, paintMarkups, PathCache, shownRect, type PaintOptions } from './markupPaint';
+import { shapeOf } from './shapes';
+import { keptAfterMove, type MovedPairs } from './translation';
 
 const ratio = () => window.devicePixelRatio || 1;
 
@@ -20,6 +25,40 @@ interface Props {
   /** The markups being dragged and how far, in page points. */
   movedIds: number[] | null;
   d: Point | null;
+}
+
+/** What a layer's canvases show: the staying markups and, slid by d, the moved ones. */
+interface Painted {
+  staying: Markup[];
+  moving: Markup[];
+  d: Point | null;
+  look: string;
+}
+
+interface Layout {
+  staying: Markup[];
+  moving: Markup[];
+  /** Set while the slid picture stands for the reply of a finished move. */
+  keptD: Point | null;
+}
+
+/** New records of moved markups draw with the path objects of the old ones, shifted. */
+function reusePaths(cache: PathCache, pairs: MovedPairs, d: Point) {
+  for (const [old, next] of pairs) {
+    const a = shapeOf(old).paths;
+    const b = shapeOf(next).paths;
+    for (let i = 0; i < a.length; i++) cache.movedFrom(a[i], b[i], d[0], d[1]);
+  }
+}
+
+/** Runs once the page has nothing else to do (soon, where idle callbacks are missing); answers the cancel. */
+function whenIdle(run: () => void): () => void {
+  if (typeof requestIdleCallback === 'function') {
+    const handle = requestIdleCallback(run, { timeout: 1000 });
+    return () => cancelIdleCallback(handle);
+  }
+  const handle = setTimeout(run, 100);
+  return () => clearTimeout(handle);
 }
 
 const still: CSSProperties = { position: 'absolute', inset: 0, width: '100%', height: '100%', pointerEvents: 'none' };
@@ -66,34 +105,86 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
     return () => query.removeEventListener('change', changed);
   }, [dpr]);
 
-  const [staying, moving] = useMemo(() => {
-    if (!movedIds?.length) return [markups, []];
-    const ids = new Set(movedIds);
-    return [markups.filter((m) => !ids.has(idOf(m))), markups.filter((m) => ids.has(idOf(m)))];
-  }, [markups, movedIds]);
-
   const { zoom, x, y } = view;
+  const options: PaintOptions = { view: { zoom, x, y }, ratio: dpr, width, height, dimId };
+  // The canvases' picture holds only while it is painted for the same view.
+  const look = `${zoom} ${x} ${y} ${dpr} ${width} ${height} ${dimId}`;
+  const painted = useRef<Painted>({ staying: [], moving: [], d: null, look: '' });
+  // The list whose split picture was folded back into one paint.
+  const [folded, setFolded] = useState<Markup[] | null>(null);
+
+  // Moved markups shown by the slid picture; their new records take the old path objects once painted again.
+  const pendingPaths = useRef<{ pairs: MovedPairs; d: Point } | null>(null);
+  const layout = useMemo((): Layout => {
+    const pending = pendingPaths.current;
+    pendingPaths.current = null;
+    if (pending) reusePaths(cache, pending.pairs, pending.d);
+    if (movedIds?.length) {
+      const ids = new Set(movedIds);
+      return { staying: markups.filter((m) => !ids.has(idOf(m))), moving: markups.filter((m) => ids.has(idOf(m))), keptD: null };
+    }
+    const last = painted.current;
+    if (folded !== markups && last.d && last.look === look) {
+      // The staying canvas measures texts in the fonts it draws them with.
+      const measure = stayingRef.current?.getContext('2d');
+      const measured = measure ? (m: Markup) => measuredBounds(m, measure) : undefined;
+      const split = { staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills, measured };
+      const pairs = keptAfterMove(split, markups);
+      if (pairs) {
+        pendingPaths.current = { pairs, d: last.d };
+        return { staying: last.staying, moving: last.moving, keptD: last.d };
+      }
+    }
+    return { staying: markups, moving: [], keptD: null };
+  }, [markups, movedIds, look, folded, cache]);
+  const { staying, moving, keptD } = layout;
+  const slideD = keptD ?? (d && moving.length ? d : null);
+
   const paint = (canvas: HTMLCanvasElement, list: Markup[]) => {
-    const o: PaintOptions = { view: { zoom, x, y }, ratio: dpr, width, height, dimId };
-    const ctx = fit(canvas, o);
+    const ctx = fit(canvas, options);
     if (!ctx) return;
-    if (fills) paintHighlightFills(ctx, list, cache, o);
-    else canvas.dataset.painted = String(paintMarkups(ctx, list, cache, o));
+    if (fills) paintHighlightFills(ctx, list, cache, options);
+    else canvas.dataset.painted = String(paintMarkups(ctx, list, cache, options));
   };
-  useLayoutEffect(() => paint(stayingRef.current!, staying), [staying, zoom, x, y, dpr, width, height, dimId, cache]);
-  useLayoutEffect(() => paint(movingRef.current!, moving), [moving, zoom, x, y, dpr, width, height, dimId, cache]);
+  useLayoutEffect(() => {
+    paint(stayingRef.current!, staying);
+    painted.current.staying = staying;
+    painted.current.look = look;
+  }, [staying, look, cache]);
+  useLayoutEffect(() => {
+    paint(movingRef.current!, moving);
+    painted.current.moving = moving;
+    painted.current.look = look;
+  }, [moving, look, cache]);
+  // Where the moved markups' canvas is slid to, for the reply that ends the move.
+  useLayoutEffect(() => {
+    painted.current.d = slideD;
+  });
+
+  // A kept split picture is folded back into one paint once the page is idle.
+  useEffect(() => {
+    if (!keptD) return;
+    return whenIdle(() => setFolded(markups));
+  }, [keptD, markups]);
 
   // An empty canvas is left out of the picture, so the compositor does not blend it every frame.
   const paints = (list: Markup[]) => (fills ? list.some((m) => m.kind === 'highlight') : list.length > 0);
   const stayingShown = useMemo(() => paints(staying), [staying, fills]);
   const movingShown = useMemo(() => paints(moving), [moving, fills]);
-  const look = fills ? multiply : still;
-  const slide = d && moving.length ? `translate(${d[0] * zoom}px, ${d[1] * zoom}px)` : undefined;
+  const blend = fills ? multiply : still;
+  const slide = slideD ? `translate(${slideD[0] * zoom}px, ${slideD[1] * zoom}px)` : undefined;
   const name = fills ? 'markup-fills' : 'markup-canvas';
   return (
     <div ref={boxRef} style={still} aria-hidden>
-      <canvas ref={stayingRef} className={name} data-testid={name} data-markups={markups.length} hidden={!stayingShown} style={look} />
-      <canvas ref={movingRef} className={name} data-moving="" hidden={!movingShown} style={{ ...look, transform: slide }} />
+      <canvas ref={stayingRef} className={name} data-testid={name} data-markups={markups.length} hidden={!stayingShown} style={blend} />
+      <canvas
+        ref={movingRef}
+        className={name}
+        data-moving=""
+        data-kept={keptD ? '' : undefined}
+        hidden={!movingShown}
+        style={{ ...blend, transform: slide }}
+      />
     </div>
   );
 });

@@ -5,7 +5,7 @@ import { noteDrawing } from '../drawingNow';
 import { escapeWaiting } from '../keys';
 import { markAreas } from '../redact/redaction';
 import { RedactMarks } from '../redact/RedactMarks';
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
@@ -35,6 +35,7 @@ import { canvasProbe, markupAt, PathCache, type PathProbe } from './markupPaint'
 import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
 import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
 import { TextEditor } from './TextEditor';
+import { outlinesAfterMove, type OutlineBoxes } from './translation';
 import * as tools from './tools';
 import { MARKUP_TOOLS, MEASURE_TOOLS, SNAPPING_TOOLS, type Drawing, type NewDraft, type Outcome } from './tools';
 
@@ -599,17 +600,24 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const movedIds = moveShown?.ids ?? null;
   const moveD = moveShown?.d ?? null;
   const previewKey = previewsShown.map((p) => `${idOf(p)}:${bboxOf(p).join(' ')}`).join(',');
+  // After a move the slid outlines stay while the reply's boxes are where they show them.
+  const slidOutlines = useRef<{ boxes: OutlineBoxes | null; d: Point | null }>({ boxes: null, d: null });
   const outlineBoxes = useMemo(() => {
     const moved = new Set(movedIds ?? []);
-    const staying: Rect[] = [];
-    const moving: Rect[] = [];
+    const next: OutlineBoxes = { staying: [], stayingIds: [], moving: [], movingIds: [], keptD: null };
     for (const m of selectedOnPage) {
       const preview = previewsShown.find((p) => idOf(p) === idOf(m));
-      if (preview) staying.push(bboxOf(preview));
-      else (moved.has(idOf(m)) ? moving : staying).push(bboxOf(m));
+      const slides = !preview && moved.has(idOf(m));
+      (slides ? next.moving : next.staying).push(bboxOf(preview ?? m));
+      (slides ? next.movingIds : next.stayingIds).push(idOf(m));
     }
-    return { staying, moving };
+    const last = slidOutlines.current;
+    return last.boxes && !movedIds ? outlinesAfterMove(last.boxes, last.d, next) : next;
   }, [selectedOnPage, movedIds, previewKey]);
+  const outlineSlide = moveD ?? outlineBoxes.keptD;
+  useLayoutEffect(() => {
+    slidOutlines.current = { boxes: outlineBoxes, d: outlineSlide };
+  });
   const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
   const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
   const pointerLive = tool !== 'pan' && !space;
@@ -651,7 +659,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         <RedactMarks doc={doc} x={view.x} y={view.y} zoom={zoom} />
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
         <SelectionOutlines boxes={outlineBoxes.staying} view={view} />
-        <g transform={moveD && outlineBoxes.moving.length ? `translate(${moveD[0] * zoom} ${moveD[1] * zoom})` : undefined}>
+        <g transform={outlineSlide && outlineBoxes.moving.length ? `translate(${outlineSlide[0] * zoom} ${outlineSlide[1] * zoom})` : undefined}>
           <SelectionOutlines boxes={outlineBoxes.moving} view={view} />
         </g>
         {single && single.editable !== false && !moveShown && interactive && (
@@ -696,20 +704,30 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
 /** Screen pixels to a hundredth: exact enough to draw, and short to write and read. */
 const px = (v: number) => Math.round(v * 100) / 100;
 
-/** A rectangle with rounded corners, as path data. */
-function roundRect(x0: number, y0: number, w0: number, h0: number, r: number): string {
+/**
+ * A rectangle with rounded corners, as path data: the corner absolute, the
+ * rest relative, so rectangles of one size share the same tail.
+ */
+function roundRect(x0: number, y0: number, w0: number, h0: number, r: number, tails: Map<string, string>): string {
   const [x, y, w, h] = [px(x0), px(y0), px(w0), px(h0)];
-  return (
-    `M${x + r} ${y}H${x + w - r}A${r} ${r} 0 0 1 ${x + w} ${y + r}V${y + h - r}A${r} ${r} 0 0 1 ${x + w - r} ${y + h}` +
-    `H${x + r}A${r} ${r} 0 0 1 ${x} ${y + h - r}V${y + r}A${r} ${r} 0 0 1 ${x + r} ${y}Z`
-  );
+  const size = `${w} ${h}`;
+  let tail = tails.get(size);
+  if (tail === undefined) {
+    const [across, down] = [px(w - 2 * r), px(h - 2 * r)];
+    tail =
+      `h${across}a${r} ${r} 0 0 1 ${r} ${r}v${down}a${r} ${r} 0 0 1 ${-r} ${r}` +
+      `h${-across}a${r} ${r} 0 0 1 ${-r} ${-r}v${-down}a${r} ${r} 0 0 1 ${r} ${-r}Z`;
+    tails.set(size, tail);
+  }
+  return `M${px(x + r)} ${y}${tail}`;
 }
 
 /** Each box's outline on screen, 4 pixels out from it. */
 const SelectionOutlines = memo(function SelectionOutlines({ boxes, view }: { boxes: Rect[]; view: ViewTransform }) {
   if (!boxes.length) return null;
+  const tails = new Map<string, string>();
   const d = boxes
-    .map((b) => roundRect(view.x + b[0] * view.zoom - 4, view.y + b[1] * view.zoom - 4, b[2] * view.zoom + 8, b[3] * view.zoom + 8, 3))
+    .map((b) => roundRect(view.x + b[0] * view.zoom - 4, view.y + b[1] * view.zoom - 4, b[2] * view.zoom + 8, b[3] * view.zoom + 8, 3, tails))
     .join('');
   return (
     <path

@@ -80,31 +80,52 @@ export function markupAt(
 // -----------------------------------------------------------------------------
 // Path objects, made once per shape path
 
-/** Path2D objects of shape paths; a new shape (a new revision) gets new ones. */
-export class PathCache {
-  private readonly made = new WeakMap<ShapePath, Path2D>();
+/** A shape path's Path2D, drawn shifted by (dx, dy) page points. */
+export interface MadePath {
+  path: Path2D;
+  dx: number;
+  dy: number;
+}
 
-  of(p: ShapePath): Path2D {
-    let path = this.made.get(p);
-    if (!path) {
-      path = new Path2D(p.d);
-      this.made.set(p, path);
+/**
+ * Path2D objects of shape paths; a new shape (a new revision) gets new ones,
+ * except a path known to be an old one moved, which reuses the old object
+ * with a shift: a move of thousands then parses no path data.
+ */
+export class PathCache {
+  private readonly made = new WeakMap<ShapePath, MadePath>();
+
+  of(p: ShapePath): MadePath {
+    let made = this.made.get(p);
+    if (!made) {
+      made = { path: new Path2D(p.d), dx: 0, dy: 0 };
+      this.made.set(p, made);
     }
-    return path;
+    return made;
+  }
+
+  /** `next` draws as `old` moved by (dx, dy): it takes old's object, if it has one. */
+  movedFrom(old: ShapePath, next: ShapePath, dx: number, dy: number): void {
+    const made = this.made.get(old);
+    if (made && !this.made.has(next)) this.made.set(next, { path: made.path, dx: made.dx + dx, dy: made.dy + dy });
   }
 }
 
 /** The probe a browser canvas gives: exactly the tests the SVG hit areas made. */
 export function canvasProbe(ctx: CanvasRenderingContext2D, cache: PathCache): PathProbe {
   return {
-    inFill: (path, p) => ctx.isPointInPath(cache.of(path), p[0], p[1], 'nonzero'),
+    inFill: (path, p) => {
+      const made = cache.of(path);
+      return ctx.isPointInPath(made.path, p[0] - made.dx, p[1] - made.dy, 'nonzero');
+    },
     inStroke: (path, p, width, round, dash) => {
       ctx.lineWidth = width;
       ctx.lineCap = round ? 'round' : 'butt';
       ctx.lineJoin = round ? 'round' : 'miter';
       ctx.miterLimit = MITER_LIMIT;
       ctx.setLineDash(dash ?? []);
-      return ctx.isPointInStroke(cache.of(path), p[0], p[1]);
+      const made = cache.of(path);
+      return ctx.isPointInStroke(made.path, p[0] - made.dx, p[1] - made.dy);
     },
   };
 }
@@ -124,7 +145,7 @@ export interface PaintOptions {
 }
 
 /** The page rectangle a canvas of this size shows, for leaving out markups off screen. */
-function shownRect({ view, width, height }: PaintOptions): Rect {
+export function shownRect({ view, width, height }: PaintOptions): Rect {
   return [-view.x / view.zoom, -view.y / view.zoom, width / view.zoom, height / view.zoom];
 }
 
@@ -141,16 +162,50 @@ function prepare(ctx: CanvasRenderingContext2D, o: PaintOptions) {
 }
 
 /**
- * Whether any of a markup can show in the rectangle: its box, grown by its
- * widest stroke and by the run of its longest text, which a label may carry
- * past the box.
+ * The page rectangle a markup can paint into: its box, grown by its widest
+ * stroke and by the run of its longest text, which a label may carry past
+ * the box.
  */
-function canShow(m: Markup, paths: ShapePath[], texts: ShapeText[], shown: Rect): boolean {
+export function paintedBounds(m: Markup): Rect {
+  const { paths, texts } = shapeOf(m);
   let grow = 1;
   for (const p of paths) if (strokes(p)) grow = Math.max(grow, p.width * MITER_LIMIT + 1);
   for (const t of texts) grow = Math.max(grow, t.size * (t.text.length + 1));
-  return overlapsGrown(bboxOf(m), shown, grow);
+  const [x, y, w, h] = bboxOf(m);
+  return [x - grow, y - grow, w + 2 * grow, h + 2 * grow];
 }
+
+/**
+ * The page rectangle a markup paints into, its texts measured in the fonts
+ * the canvas draws them with: closer than paintedBounds, and dearer.
+ */
+export function measuredBounds(m: Markup, ctx: CanvasRenderingContext2D): Rect {
+  const { paths, texts } = shapeOf(m);
+  // The box holds every path's points; a stroke's miter may stick out past them.
+  let grow = 1;
+  for (const p of paths) if (strokes(p)) grow = Math.max(grow, (p.width * MITER_LIMIT) / 2 + 1);
+  const [bx, by, bw, bh] = bboxOf(m);
+  let [x0, y0, x1, y1] = [bx - grow, by - grow, bx + bw + grow, by + bh + grow];
+  for (const t of texts) {
+    ctx.font = canvasFont(t);
+    const run = ctx.measureText(t.text);
+    // A point of slack for smoothing, on each side of the glyphs' own box.
+    const [left, right] = [-run.actualBoundingBoxLeft - 1, run.actualBoundingBoxRight + 1];
+    const [top, bottom] = [-run.actualBoundingBoxAscent - 1, run.actualBoundingBoxDescent + 1];
+    const a = ((t.angle || 0) * Math.PI) / 180;
+    const [c, s] = [Math.cos(a), Math.sin(a)];
+    for (const [u, v] of [[left, top], [right, top], [right, bottom], [left, bottom]]) {
+      const x = t.x + u * c - v * s;
+      const y = t.y + u * s + v * c;
+      [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
+    }
+  }
+  return [x0, y0, x1 - x0, y1 - y0];
+}
+
+/** Whether two rectangles share any point, edges included. */
+export const rectsMeet = (a: Rect, b: Rect): boolean =>
+  a[0] <= b[0] + b[2] && b[0] <= a[0] + a[2] && a[1] <= b[1] + b[3] && b[1] <= a[1] + a[3];
 
 /**
  * Canvas state set only when it changes: parsing a colour or a dash list for
@@ -191,18 +246,29 @@ class Pen {
   }
 }
 
+/** Moves the canvas to where a cached path's shape is; answers whether it did. */
+function shiftTo(ctx: CanvasRenderingContext2D, made: MadePath): boolean {
+  if (made.dx === 0 && made.dy === 0) return false;
+  ctx.translate(made.dx, made.dy);
+  return true;
+}
+
+const shiftBack = (ctx: CanvasRenderingContext2D, made: MadePath) => ctx.translate(-made.dx, -made.dy);
+
 function paintPath(ctx: CanvasRenderingContext2D, pen: Pen, cache: PathCache, p: ShapePath, alpha: number) {
-  const path = cache.of(p);
+  const made = cache.of(p);
+  const shifted = shiftTo(ctx, made);
   if (p.fill) {
     ctx.globalAlpha = alpha * p.fillOpacity;
     pen.fillWith(rgb(p.fill));
-    ctx.fill(path);
+    ctx.fill(made.path);
   }
   if (strokes(p)) {
     ctx.globalAlpha = alpha * p.opacity;
     pen.strokeWith(rgb(p.stroke!), p.width, p.round, p.dash);
-    ctx.stroke(path);
+    ctx.stroke(made.path);
   }
+  if (shifted) shiftBack(ctx, made);
 }
 
 /** The CSS font of a shape text, in page points. */
@@ -233,8 +299,8 @@ export function paintMarkups(ctx: CanvasRenderingContext2D, markups: Markup[], c
   const pen = new Pen(ctx);
   let painted = 0;
   for (const m of markups) {
+    if (!rectsMeet(paintedBounds(m), shown)) continue;
     const { paths, texts } = shapeOf(m);
-    if (!canShow(m, paths, texts, shown)) continue;
     const alpha = o.dimId != null && m.id === o.dimId ? DIM_ALPHA : 1;
     for (const p of paths) if (!p.multiply) paintPath(ctx, pen, cache, p, alpha);
     for (const t of texts) paintText(ctx, pen, t, alpha);
@@ -256,7 +322,10 @@ export function paintHighlightFills(ctx: CanvasRenderingContext2D, markups: Mark
       if (!p.multiply || !p.fill) continue;
       ctx.globalAlpha = p.fillOpacity;
       pen.fillWith(rgb(p.fill));
-      ctx.fill(cache.of(p));
+      const made = cache.of(p);
+      const shifted = shiftTo(ctx, made);
+      ctx.fill(made.path);
+      if (shifted) shiftBack(ctx, made);
     }
   }
 }

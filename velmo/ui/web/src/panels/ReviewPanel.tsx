@@ -33,7 +33,8 @@ export function ReviewPanel({ doc }: { doc: DocState }) {
   const mode = useStore((s) => s.mode);
   const tool = useStore((s) => s.tool);
   const styled = (mode === 'markup' || mode === 'measure') && toolHasStyle(tool);
-  const selected = doc.markups.filter((m) => doc.sel.includes(m.id as number)).map(asListMarkup);
+  const chosen = new Set(doc.sel);
+  const selected = chosen.size ? doc.markups.filter((m) => chosen.has(m.id as number)).map(asListMarkup) : [];
   return (
     <aside className="review-panel scroll-thin" aria-label="Review">
       {selected.length === 1 ? (

@@ -112,6 +112,22 @@ describe('typed values', () => {
     expect(stylePatchFor({ fill: null })).toEqual({ fill: [] });
     expect(stylePatchFor({ color: [1, 2, 3] })).toEqual({ color: [1, 2, 3] });
   });
+
+  // A member is mixed when its values read differently as JSON.
+  it.each([
+    ['the same colour in another list', { color: [10, 20, 30] }, { color: [10, 20, 30] }, []],
+    ['another colour', { color: [10, 20, 30] }, { color: [10, 20, 31] }, ['color']],
+    ['no fill, as null or left out', { fill: null }, { fill: undefined }, []],
+    ['no fill against a fill', { fill: null }, { fill: [1, 2, 3] }, ['fill']],
+    ['a width that is not a number reads as null', { width: Number.NaN }, { width: null }, []],
+    ['zero and minus zero', { cloud: 0 }, { cloud: -0 }, []],
+    ['a number against its text', { fontSize: 12 }, { fontSize: '12' }, ['fontSize']],
+    ['true against false', { bold: true }, { bold: false }, ['bold']],
+  ] as const)('mixed members: %s', (_name, x, y, want) => {
+    const a = defaultStyle('cloud', A4);
+    const styles = [{ ...a, ...x }, { ...a, ...y }, { ...a, ...x }] as unknown as Parameters<typeof mixedMembers>[0];
+    expect([...mixedMembers(styles)]).toEqual(want);
+  });
 });
 
 describe('colour panel placement', () => {

@@ -365,10 +365,31 @@ export function mixedMembers(styles: Style[]): Set<keyof Style> {
   const [first, ...rest] = styles;
   if (!first) return mixed;
   for (const key of Object.keys(first) as (keyof Style)[]) {
-    const a = JSON.stringify(first[key] ?? null);
-    if (rest.some((s) => JSON.stringify(s[key] ?? null) !== a)) mixed.add(key);
+    const a = first[key];
+    if (rest.some((s) => !sameAsJson(s[key], a))) mixed.add(key);
   }
   return mixed;
+}
+
+/** A plain value as JSON writes it: missing and non-finite numbers become null. */
+const jsonPlain = (v: unknown): unknown => (v === undefined || (typeof v === 'number' && !Number.isFinite(v)) ? null : v);
+
+/**
+ * Whether two style values read the same as JSON. Plain values and lists of
+ * them (colours) are compared directly, since a selection of thousands would
+ * otherwise write each value out thousands of times.
+ */
+function sameAsJson(a: unknown, b: unknown): boolean {
+  if (Array.isArray(a) && Array.isArray(b)) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!sameAsJson(a[i], b[i])) return false;
+    return true;
+  }
+  const pa = jsonPlain(a);
+  const pb = jsonPlain(b);
+  if (typeof pa !== 'object' && typeof pb !== 'object') return pa === pb;
+  if (pa === null && pb === null) return true;
+  return JSON.stringify(pa ?? null) === JSON.stringify(pb ?? null);
 }
 
 /** A change as the update command carries it: no fill travels as an empty list. */
