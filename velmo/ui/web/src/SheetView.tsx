@@ -124,10 +124,16 @@ export function SheetView({ doc }: { doc: DocState }) {
     updateDoc(doc.id, { view: startView(page, size, doc.restore), restore: null });
   }, [doc.id, doc.view, doc.restore, page, size]);
 
-  // A fitted sheet fits again when the viewer resizes; a zoom the user chose stays.
+  // A fitted sheet fits again when the window resizes; a zoom the user chose
+  // stays. Rows that come and go inside the window (the tool row) leave the
+  // sheet where it is on screen.
+  const windowSize = useRef({ w: window.innerWidth, h: window.innerHeight });
   useEffect(() => {
     const d = getState().docs.find((x) => x.id === doc.id);
     if (!d?.view || size.w <= 0) return;
+    const now = { w: window.innerWidth, h: window.innerHeight };
+    if (now.w === windowSize.current.w && now.h === windowSize.current.h) return;
+    windowSize.current = now;
     const next = refitView(d.view, d.pages[d.page], size);
     if (next && (next.zoom !== d.view.zoom || next.x !== d.view.x || next.y !== d.view.y))
       updateDoc(doc.id, { view: next });
