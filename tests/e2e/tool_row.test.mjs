@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { openDrawingInPage, startPageSession } from './support.mjs';
-import { assertFits, measureToolbar } from './toolbar_fit.mjs';
+import { assertFits, measureToolbar, measureToolRow } from './toolbar_fit.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -60,29 +60,6 @@ const ROWS = {
     ],
   },
 };
-
-/** Runs in the page: the tool row's buttons in order, with what each shows, and the row's box. */
-function measureToolRow(name) {
-  const row = document.querySelector(`[role="toolbar"][aria-label="${name}"]`);
-  const box = (el) => {
-    const r = el.getBoundingClientRect();
-    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
-  };
-  const buttons = [...row.querySelectorAll('button')]
-    .filter((b) => b.hasAttribute('data-tool'))
-    .map((b) => ({
-      name: b.getAttribute('aria-label'),
-      title: b.getAttribute('title'),
-      word: [...b.querySelectorAll('span')].map((s) => s.textContent.trim()).join(' '),
-      paths: [...b.querySelectorAll('svg path')].map((p) => p.getAttribute('d') ?? ''),
-      box: box(b),
-      clipped: b.scrollWidth > b.clientWidth,
-    }));
-  return {
-    buttons,
-    row: { ...box(row), scrollWidth: row.scrollWidth, clientWidth: row.clientWidth, overflowX: getComputedStyle(row).overflowX },
-  };
-}
 
 async function atWidth(page, w) {
   await page.setViewportSize({ width: w, height: 900 });
