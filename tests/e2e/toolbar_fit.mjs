@@ -39,6 +39,32 @@ export function measureToolbar() {
   };
 }
 
+/**
+ * Runs in the page (self-contained, like `measureToolbar`): the buttons of the
+ * tool row named `name` in order, with what each shows, and the row's box.
+ */
+export function measureToolRow(name) {
+  const row = document.querySelector(`[role="toolbar"][aria-label="${name}"]`);
+  const box = (el) => {
+    const r = el.getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+  };
+  const buttons = [...row.querySelectorAll('button')]
+    .filter((b) => b.hasAttribute('data-tool'))
+    .map((b) => ({
+      name: b.getAttribute('aria-label'),
+      title: b.getAttribute('title'),
+      word: [...b.querySelectorAll('span')].map((s) => s.textContent.trim()).join(' '),
+      paths: [...b.querySelectorAll('svg path')].map((p) => p.getAttribute('d') ?? ''),
+      box: box(b),
+      clipped: b.scrollWidth > b.clientWidth,
+    }));
+  return {
+    buttons,
+    row: { ...box(row), scrollWidth: row.scrollWidth, clientWidth: row.clientWidth, overflowX: getComputedStyle(row).overflowX },
+  };
+}
+
 // Icon-only controls are square buttons of the row's control height; the
 // arrow half of the Save split button is narrower by design, and the sheet
 // picker gives way down to a short sheet label.

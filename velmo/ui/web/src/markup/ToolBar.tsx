@@ -9,7 +9,9 @@ import { QuickStyleBar } from './QuickStyleBar';
 import { StampOptions } from '../stamps/StampMenu';
 import { openSign } from '../stamps/signing';
 import { TextEditBar } from '../textedit/TextEditBar';
-import { MARKUP_TOOLS, MEASURE_TOOLS, type ToolInfo } from './tools';
+import { toolbarShows } from '../menus/toolbarWidths';
+import { ToolIcon } from './toolIcons';
+import { EDIT_TEXT_TOOL, MARKUP_TOOLS, MEASURE_TOOLS, type ToolInfo } from './tools';
 
 const UNITS: { label: string; length: LengthUnit; area: AreaUnit }[] = [
   { label: 'mm · m²', length: 'mm', area: 'm2' },
@@ -25,28 +27,56 @@ const titleOf = (t: ToolInfo) => (t.key ? `${t.label} (${t.key})` : t.label);
 // Tools placed by the stamp feature.
 const STAMP_TOOLS = new Set(['stamp', 'tick', 'cross', 'date']);
 
-function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
-  const control = STAMP_TOOLS.has(t.id)
-    ? featureControl('stamps', titleOf(t), () => setTool(t.id))
-    : { title: titleOf(t), onClick: () => setTool(t.id) };
+interface RowButtonProps {
+  /** The tool id, or "sign" and "snap" for the buttons that are no tool. */
+  id: string;
+  label: string;
+  pressed?: boolean;
+  /** Title, click and readiness: `featureControl`'s answer or a plain title and click. */
+  control: { title: string; onClick: () => void };
+}
+
+/**
+ * A button of the tool row: its icon, with its word beside it in wide
+ * windows. The word stays its accessible name at every width.
+ */
+function RowButton({ id, label, pressed, control }: RowButtonProps) {
+  const words = useStore((s) => toolbarShows(s.winW).toolWords);
   return (
-    <button type="button" className="m-btn sm tool-button" data-tool={t.id} aria-pressed={pressed} {...control}>
-      {t.label}
+    <button
+      type="button"
+      className={`m-btn sm tool-button${words ? '' : ' icon'}`}
+      data-tool={id}
+      aria-label={label}
+      aria-pressed={pressed}
+      {...control}
+    >
+      <ToolIcon id={id} />
+      {words && <span>{label}</span>}
     </button>
   );
 }
 
-function RedactToolButton({ tool }: { tool: string }) {
+function ToolButton({ t, pressed }: { t: ToolInfo; pressed: boolean }) {
+  const control = STAMP_TOOLS.has(t.id)
+    ? featureControl('stamps', titleOf(t), () => setTool(t.id))
+    : { title: titleOf(t), onClick: () => setTool(t.id) };
+  return <RowButton id={t.id} label={t.label} pressed={pressed} control={control} />;
+}
+
+/** After the markup tools: Sign, Edit text and Redact. */
+function MarkupExtras({ tool }: { tool: string }) {
   return (
-    <button
-      type="button"
-      className="m-btn sm tool-button"
-      data-tool="redact"
-      aria-pressed={tool === 'redact' || tool === 'redacttext'}
-      {...featureControl('redact', 'Redact: mark areas or text to remove', () => setTool('redact'))}
-    >
-      Redact
-    </button>
+    <>
+      <RowButton id="sign" label="Sign" control={featureControl('sign', 'Sign: draw, type or a photo of your signature or initials', openSign)} />
+      <ToolButton t={EDIT_TEXT_TOOL} pressed={tool === EDIT_TEXT_TOOL.id} />
+      <RowButton
+        id="redact"
+        label="Redact"
+        pressed={tool === 'redact' || tool === 'redacttext'}
+        control={featureControl('redact', 'Redact: mark areas or text to remove', () => setTool('redact'))}
+      />
+    </>
   );
 }
 
@@ -92,33 +122,23 @@ function ToolRow({
       {(mode === 'markup' ? MARKUP_TOOLS : MEASURE_TOOLS).map((t) => (
         <ToolButton key={t.id} t={t} pressed={tool === t.id} />
       ))}
-      {mode === 'markup' && (
-        <button type="button" className="m-btn sm tool-button" data-tool="sign" {...featureControl('sign', 'Sign: draw, type or a photo of your signature or initials', openSign)}>
-          Sign
-        </button>
-      )}
-      {mode === 'markup' && <RedactToolButton tool={tool} />}
+      {mode === 'markup' && <MarkupExtras tool={tool} />}
       <span className="toolbar-sep" />
       {mode === 'markup' && tool === 'stamp' && <StampOptions />}
       {mode === 'measure' && (
         <>
-          <button
-            type="button"
-            className="m-btn sm"
-            aria-pressed={tool === 'calibrate'}
-            {...featureControl('scale', 'Calibrate: click two points a known distance apart', () => setTool('calibrate'))}
-          >
-            Calibrate
-          </button>
-          <button
-            type="button"
-            className="m-btn sm"
-            aria-pressed={snap}
-            title="Snap to the drawing's lines (S). Hold Alt to place freely."
-            onClick={() => void setSetting('snap', !snap)}
-          >
-            Snap
-          </button>
+          <RowButton
+            id="calibrate"
+            label="Calibrate"
+            pressed={tool === 'calibrate'}
+            control={featureControl('scale', 'Calibrate: click two points a known distance apart', () => setTool('calibrate'))}
+          />
+          <RowButton
+            id="snap"
+            label="Snap"
+            pressed={snap}
+            control={{ title: "Snap to the drawing's lines (S). Hold Alt to place freely.", onClick: () => void setSetting('snap', !snap) }}
+          />
           <label className="tool-units">
             Units
             <select

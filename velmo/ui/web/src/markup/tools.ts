@@ -47,8 +47,10 @@ export const MARKUP_TOOLS: readonly ToolInfo[] = [
   tool('tick', 'Tick', '', 'markup'),
   tool('cross', 'Cross', '', 'markup'),
   tool('date', "Today's date", '', 'markup'),
-  tool('edittext', 'Edit text', '', 'markup'),
 ];
+
+/** Editing the drawing's own words: a markup-mode button after Sign, not a markup tool. */
+export const EDIT_TEXT_TOOL: ToolInfo = tool('edittext', 'Edit text', '', 'markup');
 
 /** The measuring tools in tool-bar order (calibrate has its own button). */
 export const MEASURE_TOOLS: readonly ToolInfo[] = [

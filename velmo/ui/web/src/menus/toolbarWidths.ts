@@ -19,6 +19,8 @@ export interface ToolbarShows {
   scaleWord: boolean;
   /** The word on the Sign button. */
   signWord: boolean;
+  /** The words beside the icons of the tool row under the toolbar. */
+  toolWords: boolean;
 }
 
 export function toolbarShows(winW: number): ToolbarShows {
@@ -31,5 +33,6 @@ export function toolbarShows(winW: number): ToolbarShows {
     exportWord: winW >= 1400,
     scaleWord: winW >= 1600,
     signWord: winW >= 1680,
+    toolWords: winW >= 1536,
   };
 }
