@@ -166,7 +166,9 @@ try {
   await page.evaluate(() => {
     const fetchNow = window.fetch;
     window.fetch = async (...args) => {
+      if (String(args[0]).includes('/ipc/markup_cmd')) window.__sent = performance.now();
       const response = await fetchNow(...args);
+      if (String(args[0]).includes('/ipc/markup_cmd')) window.__answered = performance.now();
       if (String(args[0]).includes('/ipc/markup_cmd')) {
         const read = response.json.bind(response);
         response.json = async () => {
@@ -208,6 +210,9 @@ try {
                 resolve({
                   ms: performance.now() - window.__released,
                   page: performance.now() - window.__replied,
+                  sent: window.__sent - window.__released,
+                  answered: window.__answered - window.__sent,
+                  read: window.__replied - window.__answered,
                   history: getState().docs[0].meta.history.length,
                 }),
               );
@@ -219,13 +224,13 @@ try {
     );
     const moveStart = await mainThread();
     await page.mouse.up();
-    const { ms, page: pageShare, history, sel } = await redrawn;
+    const { ms, page: pageShare, history, sel, sent, answered, read } = await redrawn;
     const moveEnd = await mainThread();
     if (Number.isNaN(ms)) {
       console.log(`not moved; ${sel} selected`);
       break;
     }
-    moves.push({ ms, pageShare, history, start: moveStart, end: moveEnd });
+    moves.push({ ms, pageShare, history, sent, answered, read, start: moveStart, end: moveEnd });
     // Whatever the page leaves for later (idle work) is done before the next drag.
     await page.waitForTimeout(1500);
   }
@@ -257,10 +262,16 @@ try {
         `(${moves.at(-1).history} steps in the history)`,
     );
     console.log(`  each: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
+    if (process.env.BENCH_STEPS) for (const m of moves) console.log(`    ${m.ms.toFixed(1)}: sent ${m.sent.toFixed(1)} headers ${m.answered.toFixed(1)} read ${m.read.toFixed(1)} page ${m.pageShare.toFixed(1)}`);
     const shares = moves.map((m) => m.pageShare);
     console.log(
       `  of which the page, from the reply read to the redrawn sheet: median ${middle(shares).toFixed(1)} ms, ` +
         `range ${Math.min(...shares).toFixed(1)}–${Math.max(...shares).toFixed(1)}`,
+    );
+    const step = (key) => middle(moves.map((m) => m[key])).toFixed(1);
+    console.log(
+      `  release to the command sent ${step('sent')} ms, its answer's headers ${step('answered')} ms later, ` +
+        `the reply read ${step('read')} ms after that (medians)`,
     );
     const part = (key) => middle(moves.map((m) => m.end[key] - m.start[key])).toFixed(1);
     console.log(
