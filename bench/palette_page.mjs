@@ -9,9 +9,7 @@
 //   results — the palette's list holds the results of the new query (the
 //             page's work for the key);
 //   frame   — the next frame that shows them has been drawn (the work, the
-//             wait for the frame and its style, layout and paint);
-//   and how many keys had their results on the page before the first frame
-//   begun after the key, i.e. shown in that frame.
+//             wait for the frame and its style, layout and paint).
 // Median and 99th percentile over all keys of all rounds; the target is the
 // frame within 16 ms of each key. With --trace, a Chromium trace of the typing
 // is written to FILE and the page's main-thread time per key is broken down by
@@ -48,8 +46,6 @@ function armKey(page, mark = 'palette-key') {
     window.__key = new Promise((resolve) => {
       let at = null;
       let results = null;
-      // The first frame begun after the key: were the results already there?
-      let firstFrame = null;
       const field = () => document.querySelector('[role="dialog"][aria-label="Command palette"] input');
       const shows = () => {
         const list = document.getElementById('palette-results');
@@ -60,7 +56,7 @@ function armKey(page, mark = 'palette-key') {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => {
             performance.mark(`${mark}-end`);
-            resolve({ results: results - at, frame: performance.now() - at, inFirstFrame: firstFrame === null || results <= firstFrame });
+            resolve({ results: results - at, frame: performance.now() - at });
           };
           channel.port2.postMessage(0);
         });
@@ -75,9 +71,6 @@ function armKey(page, mark = 'palette-key') {
         'keydown',
         (e) => {
           at = e.timeStamp;
-          requestAnimationFrame(() => {
-            firstFrame = performance.now();
-          });
           performance.mark(`${mark}-start`);
         },
         { capture: true, once: true },
@@ -121,7 +114,6 @@ async function main() {
     const field = page.getByRole('combobox', { name: 'Type a command or a sheet' });
 
     const perQuery = new Map(QUERIES.map((q) => [q, { results: [], frame: [] }]));
-    let inFirstFrame = 0;
     const opening = [];
     let keys = 0;
     if (traceFile) await browser.startTracing(page, { path: traceFile, categories: ['devtools.timeline', 'blink', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline'] });
@@ -138,7 +130,6 @@ async function main() {
           const t = await page.evaluate(() => window.__key);
           perQuery.get(query).results.push(t.results);
           perQuery.get(query).frame.push(t.frame);
-          if (t.inFirstFrame) inFirstFrame++;
           keys++;
         }
         await page.keyboard.press('Escape');
@@ -160,7 +151,6 @@ async function main() {
     }
     console.log(row('every key', all));
     const late = all.frame.filter((t) => t > TARGET_MS).length;
-    console.log(`  results shown in the first frame begun after the key: ${inFirstFrame} of ${keys} keys`);
     console.log(late ? `  ${late} of ${all.frame.length} keys past ${TARGET_MS} ms to the frame` : `  every key: frame within ${TARGET_MS} ms`);
     if (trace) {
       const events = JSON.parse(trace.toString('utf8'));
