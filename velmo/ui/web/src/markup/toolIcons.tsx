@@ -3,6 +3,7 @@
 // already has a fitting drawing (a tick, a cross, the ruler, the signature)
 // the tool uses it, so one thing looks the same everywhere.
 import { Icon, type IconName } from '../ContextMenu';
+import { OutlineIcon } from '../OutlineIcon';
 
 /** A circle of radius r around (x, y), as one closed path. */
 const dot = (x: number, y: number, r: number) => `M${x - r} ${y}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0z`;
@@ -67,19 +68,5 @@ export const hasToolIcon = (id: string): boolean => id in DRAWN || id in SHARED;
 export function ToolIcon({ id }: { id: string }) {
   const shared = SHARED[id];
   if (shared) return <Icon name={shared} />;
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width={18}
-      height={18}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.75}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden
-    >
-      <path d={DRAWN[id]} />
-    </svg>
-  );
+  return <OutlineIcon d={DRAWN[id]} />;
 }

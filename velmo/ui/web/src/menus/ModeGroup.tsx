@@ -9,25 +9,7 @@ import { setMode } from '../markup/editing';
 import type { Mode } from '../markup/tools';
 import { activeDoc, getState, setState, useStore } from '../store';
 import { toolbarShows } from './toolbarWidths';
-
-/** Outline drawings on the 24-unit grid of the page's icon set. */
-function Outline({ d }: { d: string }) {
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width={18}
-      height={18}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.75}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden
-    >
-      <path d={d} />
-    </svg>
-  );
-}
+import { OutlineIcon as Outline } from '../OutlineIcon';
 
 interface ModeButton {
   mode: Mode;
