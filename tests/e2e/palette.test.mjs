@@ -4,15 +4,13 @@
 // a list longer than it shows, and queries that find nothing.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession } from './support.mjs';
+import { startDrawingSetSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const makeFixture = path.join(buildDir, 'make_fixture');
 const skip = !existsSync(velmoTest) && `no ${velmoTest}`;
 
 const SHEETS = 300;
@@ -31,18 +29,8 @@ describe('command palette on a 300-sheet set against the real back end', { skip 
   let session, page, act, palette, field, list, options;
 
   before(async () => {
-    let drawing;
-    session = await startPageSession({
-      prefix: 'velmo-palette-',
-      viewport: { width: 1400, height: 900 },
-      prepare: (dir) => {
-        drawing = path.join(dir, 'Set.pdf');
-        const made = spawnSync(makeFixture, ['drawing-set', drawing, String(SHEETS)], { encoding: 'utf8' });
-        assert.equal(made.status, 0, made.stderr);
-      },
-    });
+    session = await startDrawingSetSession({ prefix: 'velmo-palette-', sheets: SHEETS, viewport: { width: 1400, height: 900 } });
     ({ page, act } = session);
-    await openDrawingInPage(page, drawing);
     // Sheets 1-3 are A-101 … A-103 and the rest A-201 onwards, numbered by the back end.
     const numbered = await act(() => {
       const s = window.__velmo.getState();

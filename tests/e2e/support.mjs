@@ -320,6 +320,31 @@ export async function startSheetBench({ buildDir, prefix = 'velmo-bench-', view 
 }
 
 /** Opens `file` in the page and waits until its sheet is fitted and its markups are read; the select tool is on. */
+/**
+ * A page session (options as for `startPageSession`) with a generated set of
+ * `sheets` drawing sheets, `session.drawing`, open and its markups read.
+ */
+export async function startDrawingSetSession({ sheets = 3, ...options } = {}) {
+  const buildDir = options.buildDir ?? defaultBuildDir();
+  let drawing;
+  const session = await startPageSession({
+    ...options,
+    buildDir,
+    prepare: (dir) => {
+      drawing = path.join(dir, 'Set.pdf');
+      execFileSync(path.join(buildDir, 'make_fixture'), ['drawing-set', drawing, String(sheets)]);
+    },
+  });
+  session.drawing = drawing;
+  try {
+    await openDrawingInPage(session.page, drawing);
+  } catch (e) {
+    await session.close();
+    throw e;
+  }
+  return session;
+}
+
 export async function openDrawingInPage(page, file) {
   await page.evaluate((p) => window.__velmo.actions.openPath(p), file);
   await page.waitForFunction(() => {

@@ -6,16 +6,14 @@
 // scrolls sideways when it is too narrow and never squeezes a button.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession } from './support.mjs';
+import { startDrawingSetSession } from './support.mjs';
 import { assertFits, measureToolbar, measureToolRow } from './toolbar_fit.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const makeFixture = path.join(buildDir, 'make_fixture');
 const skip = !existsSync(velmoTest) && `no ${velmoTest}`;
 
 // [accessible name, title] of each button in row order.
@@ -76,18 +74,8 @@ describe('the tool row of the markup and measure modes', { skip }, () => {
   let session, page;
 
   before(async () => {
-    let drawing;
-    session = await startPageSession({
-      prefix: 'velmo-tool-row-',
-      viewport: { width: 1600, height: 900 },
-      prepare: (dir) => {
-        drawing = path.join(dir, 'Set.pdf');
-        const made = spawnSync(makeFixture, ['drawing-set', drawing, '3'], { encoding: 'utf8' });
-        assert.equal(made.status, 0, made.stderr);
-      },
-    });
+    session = await startDrawingSetSession({ prefix: 'velmo-tool-row-', viewport: { width: 1600, height: 900 } });
     ({ page } = session);
-    await openDrawingInPage(page, drawing);
   });
 
   after(() => session?.close());

@@ -4,16 +4,14 @@
 // and the controls and words that each width shows.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession, writePdf } from './support.mjs';
+import { openDrawingInPage, startDrawingSetSession, startPageSession, writePdf } from './support.mjs';
 import { assertFits, measureToolbar } from './toolbar_fit.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const velmoTest = path.join(buildDir, 'velmo-test');
-const makeFixture = path.join(buildDir, 'make_fixture');
 const skip = !existsSync(velmoTest) && `no ${velmoTest}`;
 
 // From the app's minimum window width up to a 2,560-pixel screen, with the
@@ -57,17 +55,8 @@ describe('the main toolbar at every window width', { skip }, () => {
   let session, page, drawing;
 
   before(async () => {
-    session = await startPageSession({
-      prefix: 'velmo-toolbar-',
-      viewport: { width: 1600, height: 900 },
-      prepare: (dir) => {
-        drawing = path.join(dir, 'Set.pdf');
-        const made = spawnSync(makeFixture, ['drawing-set', drawing, '3'], { encoding: 'utf8' });
-        assert.equal(made.status, 0, made.stderr);
-      },
-    });
-    ({ page } = session);
-    await openDrawingInPage(page, drawing);
+    session = await startDrawingSetSession({ prefix: 'velmo-toolbar-', viewport: { width: 1600, height: 900 } });
+    ({ page, drawing } = session);
   });
 
   after(() => session?.close());

@@ -3,39 +3,25 @@
 // the same previews and the same new markup as the moves alone (WebKitGTK),
 // each preview already at the raw update, and nothing twice.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenedDoc, Point } from '../engine';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-type Sent = { cmd: string; args: Record<string, unknown> };
-
-let host: HTMLDivElement;
-let root: Root;
-let sent: Sent[];
+import { host, installDialogHarness, root, sent } from '../testing/dialogHarness';
 
 // One drawing line on the sheet: ends at (100, 100) and (300, 100).
 const LINEWORK = new Float32Array([100, 100, 300, 100]);
 
+// Any other command (the add among them) is only recorded: what matters is what the page sends.
+installDialogHarness(() => ({
+  page_vectors: () => LINEWORK.slice().buffer,
+  page_words: () => new ArrayBuffer(0),
+  markup_preview: (args: Record<string, unknown>) => {
+    const draft = args.draft as Record<string, unknown>;
+    const paths = [{ d: JSON.stringify(draft.geom), stroke: [229, 50, 45], width: 2, fill: null, opacity: 1, fillOpacity: 0, multiply: false, dash: null, round: false }];
+    return { ...draft, id: 0, no: 1, shape: { paths, texts: [] }, bbox: [0, 0, 1, 1] };
+  },
+}));
+
 beforeEach(() => {
-  sent = [];
-  window.__SHELL__ = {
-    label: 'main',
-    invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
-      sent.push({ cmd, args });
-      if (cmd === 'page_vectors') return LINEWORK.slice().buffer;
-      if (cmd === 'page_words') return new ArrayBuffer(0);
-      if (cmd === 'markup_preview') {
-        const draft = args.draft as Record<string, unknown>;
-        const paths = [{ d: JSON.stringify(draft.geom), stroke: [229, 50, 45], width: 2, fill: null, opacity: 1, fillOpacity: 0, multiply: false, dash: null, round: false }];
-        return { ...draft, id: 0, no: 1, shape: { paths, texts: [] }, bbox: [0, 0, 1, 1] };
-      }
-      // The add is only recorded here: what matters is what the page sends.
-      throw 'not in this test';
-    },
-    listen: async () => () => {},
-  };
   // What jsdom leaves out and the layer touches on the way.
   if (!HTMLElement.prototype.setPointerCapture) HTMLElement.prototype.setPointerCapture = () => {};
   HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
@@ -47,16 +33,9 @@ beforeEach(() => {
       unobserve() {}
       disconnect() {}
     } as unknown as typeof ResizeObserver;
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  delete window.__SHELL__;
-  delete (window as { onpointerrawupdate?: unknown }).onpointerrawupdate;
+  return () => {
+    delete (window as { onpointerrawupdate?: unknown }).onpointerrawupdate;
+  };
 });
 
 type Step = ['down' | 'up' | 'move', Point, { alt?: boolean; shift?: boolean }?] | ['key', string];
@@ -154,7 +133,7 @@ const addsSent = () => sent.filter((s) => s.cmd === 'markup_cmd').map((s) => s.a
 /** Runs the gesture on a fresh A1 sheet; with `raw` each move is preceded by its raw update. */
 async function draw(c: Case, raw: boolean) {
   vi.resetModules();
-  sent = [];
+  sent.length = 0;
   if (raw) (window as { onpointerrawupdate?: unknown }).onpointerrawupdate = null;
   const store = await import('../store');
   const { MarkupLayer } = await import('./MarkupLayer');
@@ -196,8 +175,8 @@ async function draw(c: Case, raw: boolean) {
 describe('previews asked for at the raw pointer update', () => {
   it.each(CASES)('$tool: the same drafts as with moves alone', async (c) => {
     const plain = await draw(c, false);
-    act(() => root.unmount());
-    root = createRoot(host);
+    // The first layer goes before the second comes, as a fresh page would have it.
+    act(() => root.render(null));
     const early = await draw(c, true);
 
     expect(plain.sentByMoves).toBe(c.movePreviews);
@@ -225,7 +204,7 @@ describe('previews asked for at the raw pointer update', () => {
 describe('the preview queue', () => {
   it('keeps the answer in flight when the pointer comes back to where it was asked for', async () => {
     vi.resetModules();
-    sent = [];
+    sent.length = 0;
     const waiting: (() => void)[] = [];
     const shell = window.__SHELL__!;
     const answerNow = shell.invoke;

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Markup, Point } from '../engine';
 import { HIT_WIDTH, markupAt, type PathProbe } from './markupPaint';
 import type { ShapePath } from './shapes';
+import { shapePath } from '../testing/shapePath';
 
 // Exact point tests for straight-line paths ("M x y L x y … Z"), standing in
 // for the browser canvas, which jsdom lacks. The Chromium end-to-end tests
@@ -44,18 +45,7 @@ const lineProbe: PathProbe = {
     ),
 };
 
-const path = (d: string, more: Partial<ShapePath> = {}): ShapePath => ({
-  d,
-  stroke: [200, 30, 30],
-  width: 1,
-  fill: null,
-  opacity: 1,
-  fillOpacity: 1,
-  multiply: false,
-  dash: null,
-  round: false,
-  ...more,
-});
+const path = shapePath;
 
 const markup = (id: number, kind: string, bbox: number[], paths: ShapePath[]): Markup => ({
   id,

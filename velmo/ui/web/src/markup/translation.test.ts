@@ -2,24 +2,14 @@ import { describe, expect, it } from 'vitest';
 import type { Markup, Point, Rect } from '../engine';
 import type { ShapePath, ShapeText } from './shapes';
 import { isTranslation, keptAfterMove, outlinesAfterMove, pathMovedBy, type OutlineBoxes, type SplitPicture } from './translation';
+import { shapePath } from '../testing/shapePath';
 
 // Shapes written the way the back end writes them: absolute commands, hundredths.
 const n = (v: number) => String(Math.round(v * 100) / 100);
 const boxPath = (x: number, y: number, w: number, h: number) =>
   `M${n(x)} ${n(y)}L${n(x + w)} ${n(y)}L${n(x + w)} ${n(y + h)}L${n(x)} ${n(y + h)}Z`;
 
-const stroke = (d: string, more: Partial<ShapePath> = {}): ShapePath => ({
-  d,
-  stroke: [200, 30, 30],
-  width: 1,
-  fill: null,
-  opacity: 1,
-  fillOpacity: 1,
-  multiply: false,
-  dash: null,
-  round: false,
-  ...more,
-});
+const stroke = shapePath;
 
 const label = (x: number, y: number, text: string): ShapeText => ({
   x,
