@@ -17,13 +17,11 @@ namespace op = pdf::op;
 // The common steps of a page job: the lookup, the revision at the start, the
 // markup annotations taken off, the operation recorded, the reply.
 template <class Build>
-EditResult run_page_job(DocLookup found, bool detach, Build build) {
+EditResult run_page_job(DocLookup found, Build build) {
   if (!found) return std::unexpected(found.error());
   EngineDoc& doc = **found;
   const std::uint32_t rev_threshold = doc.revision;
-  if (detach) {
-    if (auto detached = doc::detach_markup_annots(doc); !detached) return std::unexpected(detached.error());
-  }
+  if (auto detached = doc::detach_markup_annots(doc); !detached) return std::unexpected(detached.error());
   return build(doc, rev_threshold);
 }
 
@@ -32,7 +30,7 @@ std::set<std::uint32_t> as_set(const std::vector<std::uint32_t>& uids) { return 
 }  // namespace
 
 EditResult rotate_job(DocLookup found, const std::vector<std::uint32_t>& uids, std::int32_t quarter_turns) {
-  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  return run_page_job(std::move(found), [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::string label = rotate_label(uids.size());
     if (auto done = apply_op_with_history(doc, label, DocOp{op::Rotate{uids, quarter_turns}}); !done)
       return std::unexpected(done.error());
@@ -43,7 +41,7 @@ EditResult rotate_job(DocLookup found, const std::vector<std::uint32_t>& uids, s
 EditResult delete_job(DocLookup found, const std::vector<std::uint32_t>& uids) {
   if (found && uids.empty()) return std::unexpected(std::string(kSelectPagesFirst));
   if (found && uids.size() >= (*found)->pages.size()) return std::unexpected(std::string(kKeepOnePage));
-  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  return run_page_job(std::move(found), [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::string label = delete_label(uids.size());
     if (auto done = apply_op_with_history(doc, label, DocOp{op::RemovePages{uids}}); !done)
       return std::unexpected(done.error());
@@ -52,7 +50,7 @@ EditResult delete_job(DocLookup found, const std::vector<std::uint32_t>& uids) {
 }
 
 EditResult reorder_job(DocLookup found, const std::vector<std::uint32_t>& order) {
-  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  return run_page_job(std::move(found), [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::string label = move_pages_label();
     if (auto done = apply_op_with_history(doc, label, DocOp{op::Reorder{order}}); !done)
       return std::unexpected(done.error());
@@ -61,7 +59,7 @@ EditResult reorder_job(DocLookup found, const std::vector<std::uint32_t>& order)
 }
 
 EditResult crop_job(DocLookup found, const std::vector<std::uint32_t>& uids, const Margins& margins) {
-  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  return run_page_job(std::move(found), [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     auto boxes = compute_crop_boxes(doc, uids, margins);
     if (!boxes) return std::unexpected(boxes.error());
     std::string label = crop_label(uids.size());
@@ -74,7 +72,7 @@ EditResult crop_job(DocLookup found, const std::vector<std::uint32_t>& uids, con
 EditResult set_labels_job(DocLookup found, const std::vector<LabelRange>& ranges) {
   // Labels leave the pages alone, yet the reply forgets which annotations
   // are the app's markups: taken off first, they cannot be saved twice.
-  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  return run_page_job(std::move(found), [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::vector<op::PageLabel> items;
     items.reserve(doc.pages.size());
     for (std::size_t i = 0; i < doc.pages.size(); ++i)
@@ -87,7 +85,7 @@ EditResult set_labels_job(DocLookup found, const std::vector<LabelRange>& ranges
 }
 
 EditResult set_outline_job(DocLookup found, const std::vector<OutlineItem>& items) {
-  return run_page_job(std::move(found), true, [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
+  return run_page_job(std::move(found), [&](EngineDoc& doc, std::uint32_t rev) -> EditResult {
     std::string label = edit_bookmarks_label();
     // The bookmark rewrite keeps no inverse of its own: a snapshot undoes it.
     if (auto done = apply_op_with_snapshot(doc, label, DocOp{op::SetOutline{items}}); !done)
