@@ -11,9 +11,8 @@ import type { ViewTransform } from '../store';
 import { idOf } from './editing';
 import { measuredBounds, paintHighlightFills, paintMarkups, PathCache, shownRect, type PaintOptions } from './markupPaint';
 import { shapeOf } from './shapes';
-import { keptAfterMove, type MovedPairs } from './translation';
-
-const ratio = () => window.devicePixelRatio || 1;
+import { keptAfterMove, type MovedPairs, type TranslationProofs } from './translation';
+import { useBoxSize, useDevicePixelRatio } from './canvasBox';
 
 interface Props {
   /** The highlight fills rather than everything else. */
@@ -21,6 +20,7 @@ interface Props {
   markups: Markup[];
   view: ViewTransform;
   cache: PathCache;
+  proofs: TranslationProofs;
   dimId: number | null;
   /** The markups being dragged and how far, in page points. */
   movedIds: number[] | null;
@@ -64,20 +64,6 @@ function whenIdle(run: () => void): () => void {
 const still: CSSProperties = { position: 'absolute', inset: 0, width: '100%', height: '100%', pointerEvents: 'none' };
 const multiply: CSSProperties = { ...still, mixBlendMode: 'multiply' };
 
-/** The canvas's size in CSS pixels, kept to the box it fills. */
-function useBoxSize(ref: React.RefObject<HTMLDivElement | null>): { width: number; height: number } {
-  const [size, setSize] = useState({ width: 0, height: 0 });
-  useLayoutEffect(() => {
-    const box = ref.current!;
-    const measure = () => setSize({ width: box.clientWidth, height: box.clientHeight });
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(box);
-    return () => observer.disconnect();
-  }, []);
-  return size;
-}
-
 function fit(canvas: HTMLCanvasElement, o: PaintOptions) {
   const w = Math.max(1, Math.round(o.width * o.ratio));
   const h = Math.max(1, Math.round(o.height * o.ratio));
@@ -90,20 +76,12 @@ function fit(canvas: HTMLCanvasElement, o: PaintOptions) {
  * One layer of the stored markups: the highlight fills (blended with multiply)
  * or the other paths and texts. The dragged ones are on a canvas of their own.
  */
-export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, cache, dimId, movedIds, d }: Props) {
+export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, cache, proofs, dimId, movedIds, d }: Props) {
   const boxRef = useRef<HTMLDivElement>(null);
   const stayingRef = useRef<HTMLCanvasElement>(null);
   const movingRef = useRef<HTMLCanvasElement>(null);
   const { width, height } = useBoxSize(boxRef);
-  const [dpr, setDpr] = useState(ratio);
-
-  // A window moved to another screen changes the device pixel ratio.
-  useEffect(() => {
-    const query = matchMedia(`(resolution: ${dpr}dppx)`);
-    const changed = () => setDpr(ratio());
-    query.addEventListener('change', changed);
-    return () => query.removeEventListener('change', changed);
-  }, [dpr]);
+  const dpr = useDevicePixelRatio();
 
   const { zoom, x, y } = view;
   const options: PaintOptions = { view: { zoom, x, y }, ratio: dpr, width, height, dimId };
@@ -128,7 +106,7 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
       // The staying canvas measures texts in the fonts it draws them with.
       const measure = stayingRef.current?.getContext('2d');
       const measured = measure ? (m: Markup) => measuredBounds(m, measure) : undefined;
-      const split = { staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills, measured };
+      const split = { staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills, measured, proofs };
       const pairs = keptAfterMove(split, markups);
       if (pairs) {
         pendingPaths.current = { pairs, d: last.d };
@@ -136,7 +114,7 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
       }
     }
     return { staying: markups, moving: [], keptD: null };
-  }, [markups, movedIds, look, folded, cache]);
+  }, [markups, movedIds, look, folded, cache, proofs]);
   const { staying, moving, keptD } = layout;
   const slideD = keptD ?? (d && moving.length ? d : null);
 

@@ -5,7 +5,7 @@ import { noteDrawing } from '../drawingNow';
 import { escapeWaiting } from '../keys';
 import { markAreas } from '../redact/redaction';
 import { RedactMarks } from '../redact/RedactMarks';
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
@@ -34,8 +34,9 @@ import { MarkupCanvas } from './MarkupCanvas';
 import { canvasProbe, markupAt, PathCache, type PathProbe } from './markupPaint';
 import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
 import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
+import { SelectionCanvas } from './SelectionCanvas';
 import { TextEditor } from './TextEditor';
-import { outlinesAfterMove, type OutlineBoxes } from './translation';
+import { outlinesAfterMove, TranslationProofs, type OutlineBoxes } from './translation';
 import * as tools from './tools';
 import { MARKUP_TOOLS, MEASURE_TOOLS, SNAPPING_TOOLS, type Drawing, type NewDraft, type Outcome } from './tools';
 
@@ -109,6 +110,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
   const [index, setIndex] = useState<SnapIndex | null>(null);
   const drag = useRef<Drag | null>(null);
   const paths = useMemo(() => new PathCache(), []);
+  const proofs = useMemo(() => new TranslationProofs(), []);
   const probeRef = useRef<PathProbe | null>(null);
   const queue = useRef<PreviewQueue>({ running: false, next: null, current: null, key: '' });
 
@@ -634,7 +636,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
       onPointerCancel={onPointerCancel}
       onDoubleClick={onDoubleClick}
     >
-      <MarkupCanvas fills markups={stored} view={view} cache={paths} dimId={null} movedIds={movedIds} d={moveD} />
+      <MarkupCanvas fills markups={stored} view={view} cache={paths} proofs={proofs} dimId={null} movedIds={movedIds} d={moveD} />
       {pagePreviews.some((m) => m.kind === 'highlight') && (
         <svg className="markup-svg" style={{ mixBlendMode: 'multiply' }} aria-hidden>
           <g transform={transform}>
@@ -644,7 +646,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
           </g>
         </svg>
       )}
-      <MarkupCanvas fills={false} markups={stored} view={view} cache={paths} dimId={reshaping?.id ?? null} movedIds={movedIds} d={moveD} />
+      <MarkupCanvas fills={false} markups={stored} view={view} cache={paths} proofs={proofs} dimId={reshaping?.id ?? null} movedIds={movedIds} d={moveD} />
       <svg className="markup-svg" data-testid="markups">
         <g transform={transform}>
           <g data-previews="">
@@ -658,10 +660,9 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         )}
         <RedactMarks doc={doc} x={view.x} y={view.y} zoom={zoom} />
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
-        <SelectionOutlines boxes={outlineBoxes.staying} view={view} />
-        <g transform={outlineSlide && outlineBoxes.moving.length ? `translate(${outlineSlide[0] * zoom} ${outlineSlide[1] * zoom})` : undefined}>
-          <SelectionOutlines boxes={outlineBoxes.moving} view={view} />
-        </g>
+      </svg>
+      <SelectionCanvas staying={outlineBoxes.staying} moving={outlineBoxes.moving} slide={outlineSlide} settled={!moveD} view={view} />
+      <svg className="markup-svg">
         {single && single.editable !== false && !moveShown && interactive && (
           <Handles
             geom={
@@ -697,52 +698,6 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     </div>
   );
 }
-
-// -----------------------------------------------------------------------------
-// Selection outlines: one path for all of them, so selecting thousands stays cheap
-
-/** Screen pixels to a hundredth: exact enough to draw, and short to write and read. */
-const px = (v: number) => Math.round(v * 100) / 100;
-
-/**
- * A rectangle with rounded corners, as path data: the corner absolute, the
- * rest relative, so rectangles of one size share the same tail.
- */
-function roundRect(x0: number, y0: number, w0: number, h0: number, r: number, tails: Map<string, string>): string {
-  const [x, y, w, h] = [px(x0), px(y0), px(w0), px(h0)];
-  const size = `${w} ${h}`;
-  let tail = tails.get(size);
-  if (tail === undefined) {
-    const [across, down] = [px(w - 2 * r), px(h - 2 * r)];
-    tail =
-      `h${across}a${r} ${r} 0 0 1 ${r} ${r}v${down}a${r} ${r} 0 0 1 ${-r} ${r}` +
-      `h${-across}a${r} ${r} 0 0 1 ${-r} ${-r}v${-down}a${r} ${r} 0 0 1 ${r} ${-r}Z`;
-    tails.set(size, tail);
-  }
-  return `M${px(x + r)} ${y}${tail}`;
-}
-
-/** Each box's outline on screen, 4 pixels out from it. */
-const SelectionOutlines = memo(function SelectionOutlines({ boxes, view }: { boxes: Rect[]; view: ViewTransform }) {
-  if (!boxes.length) return null;
-  const tails = new Map<string, string>();
-  const d = boxes
-    .map((b) => roundRect(view.x + b[0] * view.zoom - 4, view.y + b[1] * view.zoom - 4, b[2] * view.zoom + 8, b[3] * view.zoom + 8, 3, tails))
-    .join('');
-  return (
-    <path
-      className="selection-outline"
-      data-count={boxes.length}
-      d={d}
-      fill="none"
-      stroke={ORANGE}
-      strokeWidth={1.5}
-      strokeDasharray="5 3"
-      pointerEvents="none"
-    />
-  );
-});
-
 
 // -----------------------------------------------------------------------------
 // Keys of the selection and the tools

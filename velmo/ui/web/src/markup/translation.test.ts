@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Markup, Point, Rect } from '../engine';
 import type { ShapePath, ShapeText } from './shapes';
-import { isTranslation, keptAfterMove, outlinesAfterMove, pathMovedBy, type OutlineBoxes, type SplitPicture } from './translation';
+import { isTranslation, keptAfterMove, outlinesAfterMove, pathMovedBy, TranslationProofs, type OutlineBoxes, type SplitPicture } from './translation';
 import { shapePath } from '../testing/shapePath';
 
 // Shapes written the way the back end writes them: absolute commands, hundredths.
@@ -189,6 +189,17 @@ describe('whether the slid picture stands for the reply', () => {
     // A box that really reaches past the edge is still given up.
     const reaching = (m: Markup): Rect => [(m.bbox as Rect)[0], 40, 41, 81];
     expect(keptAfterMove({ ...s, measured: reaching }, next)).toBeNull();
+  });
+
+  it('the layers share their proofs: each answer is what isTranslation gives, for that old record and that d', () => {
+    const proofs = new TranslationProofs();
+    const moved = movedOf(list[1]);
+    expect(keptAfterMove(split({ proofs }), reply)).toEqual(keptAfterMove(split(), reply));
+    // The same new record asked of another old one, or of another d, is proven anew.
+    expect(proofs.isTranslation(list[1], moved, D)).toBe(true);
+    expect(proofs.isTranslation(list[2], moved, D)).toBe(false);
+    expect(proofs.isTranslation(list[1], moved, [D[0] + 1, D[1]])).toBe(false);
+    expect(proofs.isTranslation(list[1], moved, D)).toBe(true);
   });
 
   it('a moved markup that stays out of view need not have been painted', () => {

@@ -171,6 +171,22 @@ export function isTranslation(old: Markup, next: Markup, d: Point): boolean {
   return true;
 }
 
+/**
+ * What isTranslation answered for a new record, so that the two canvas layers
+ * of the sheet (highlight fills and the rest) prove each moved markup once.
+ */
+export class TranslationProofs {
+  private readonly known = new WeakMap<Markup, { old: Markup; dx: number; dy: number; moved: boolean }>();
+
+  isTranslation(old: Markup, next: Markup, d: Point): boolean {
+    const seen = this.known.get(next);
+    if (seen && seen.old === old && seen.dx === d[0] && seen.dy === d[1]) return seen.moved;
+    const moved = isTranslation(old, next, d);
+    this.known.set(next, { old, dx: d[0], dy: d[1], moved });
+    return moved;
+  }
+}
+
 /** What a layer's two canvases hold: the markups that stayed and, slid by d, the moved ones. */
 export interface SplitPicture {
   staying: readonly Markup[];
@@ -185,6 +201,8 @@ export interface SplitPicture {
    * for markups the rough bound puts at the canvas's edge.
    */
   measured?: (m: Markup) => Rect;
+  /** Answers already worked out by the other layer. */
+  proofs?: TranslationProofs;
 }
 
 /** Each moved markup as it was and as it now is. */
@@ -261,7 +279,8 @@ class RectGrid {
  * Otherwise null: the layer is painted afresh.
  */
 export function keptAfterMove(split: SplitPicture, next: readonly Markup[]): MovedPairs | null {
-  const { staying, moving, d, shown, fills, measured } = split;
+  const { staying, moving, d, shown, fills, measured, proofs } = split;
+  const moved = (old: Markup, m: Markup) => (proofs ? proofs.isTranslation(old, m, d) : isTranslation(old, m, d));
   if (!moving.length || next.length !== staying.length + moving.length) return null;
   const movedIds = new Set(moving.map((m) => m.id));
   const pairs: MovedPairs = [];
@@ -270,7 +289,7 @@ export function keptAfterMove(split: SplitPicture, next: readonly Markup[]): Mov
   for (const m of next) {
     if (movedIds.has(m.id)) {
       const old = moving[pairs.length];
-      if (!old || !isTranslation(old, m, d)) return null;
+      if (!old || !moved(old, m)) return null;
       pairs.push([old, m]);
     } else {
       if (m !== staying[i++]) return null;
