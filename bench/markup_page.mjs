@@ -10,7 +10,8 @@
 //   for the preview request (from the browser's resource timing) when it was
 //   sent, its round trip and the page's work from its answer to the change;
 // - select all and drag them: the time from releasing the pointer to the next
-//   frame after the moved markups are drawn (one command; target under 100 ms).
+//   frame after the reply is merged and the moved markups drawn (one command;
+//   target under 100 ms).
 import path from 'node:path';
 import { startSheetBench } from '../tests/e2e/support.mjs';
 
@@ -198,28 +199,32 @@ try {
     await page.mouse.move(ex, ey);
     await page.mouse.down();
     await page.mouse.move(ex + dx, ey + dy, { steps: 5 });
+    // The frame after the reply is merged: the store's own listener asks for
+    // it the moment the markup list changes, so no polling delay is counted.
     const redrawn = page.evaluate(
       () =>
         new Promise((resolve) => {
-          const { getState } = window.__velmo;
-          const until = performance.now() + 10_000;
+          const { getState, subscribe } = window.__velmo;
           const list = getState().docs[0].markups;
-          const poll = () => {
-            if (getState().docs[0].markups !== list)
-              requestAnimationFrame(() =>
-                resolve({
-                  ms: performance.now() - window.__released,
-                  page: performance.now() - window.__replied,
-                  sent: window.__sent - window.__released,
-                  answered: window.__answered - window.__sent,
-                  read: window.__replied - window.__answered,
-                  history: getState().docs[0].meta.history.length,
-                }),
-              );
-            else if (performance.now() > until) resolve({ ms: NaN, history: -1, sel: getState().docs[0].sel.length });
-            else setTimeout(poll, 1);
-          };
-          poll();
+          const timer = setTimeout(() => {
+            stop();
+            resolve({ ms: NaN, history: -1, sel: getState().docs[0].sel.length });
+          }, 10_000);
+          const stop = subscribe((s) => {
+            if (s.docs[0].markups === list) return;
+            stop();
+            clearTimeout(timer);
+            requestAnimationFrame(() =>
+              resolve({
+                ms: performance.now() - window.__released,
+                page: performance.now() - window.__replied,
+                sent: window.__sent - window.__released,
+                answered: window.__answered - window.__sent,
+                read: window.__replied - window.__answered,
+                history: getState().docs[0].meta.history.length,
+              }),
+            );
+          });
         }),
     );
     const moveStart = await mainThread();

@@ -23,6 +23,7 @@ declare global {
     __velmo?: {
       getState: typeof getState;
       setState: typeof setState;
+      subscribe: typeof subscribe;
       actions: typeof actions;
       view: typeof view;
       focusRect: typeof focusRect;
@@ -40,7 +41,7 @@ declare global {
 }
 
 // For automated checks and diagnostics.
-window.__velmo = { getState, setState, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
+window.__velmo = { getState, setState, subscribe, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
 window.__velmo.find = find;
 window.__velmo.stamps = stamps;
 window.__velmo.forms = forms;

@@ -51,15 +51,31 @@ function reusePaths(cache: PathCache, pairs: MovedPairs, d: Point) {
   }
 }
 
-/** Runs once the page has nothing else to do (soon, where idle callbacks are missing); answers the cancel. */
+/**
+ * Runs once the page has nothing else to do (soon, where idle callbacks are
+ * missing); answers the cancel. The browser may call an idle callback before
+ * it draws the next frame, so the wait starts after one: the picture kept for
+ * a move is on screen before the fold's paint can hold up anything.
+ */
 function whenIdle(run: () => void): () => void {
-  if (typeof requestIdleCallback === 'function') {
-    const handle = requestIdleCallback(run, { timeout: 1000 });
-    return () => cancelIdleCallback(handle);
-  }
-  const handle = setTimeout(run, 100);
-  return () => clearTimeout(handle);
+  let cancel = () => {};
+  const frame = requestAnimationFrame(() => {
+    if (typeof requestIdleCallback === 'function') {
+      const handle = requestIdleCallback(run, { timeout: 1000 });
+      cancel = () => cancelIdleCallback(handle);
+    } else {
+      const handle = setTimeout(run, 100);
+      cancel = () => clearTimeout(handle);
+    }
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    cancel();
+  };
 }
+
+/** One empty list, so that a canvas with nothing on it is not cleared again and again. */
+const NONE: Markup[] = [];
 
 const still: CSSProperties = { position: 'absolute', inset: 0, width: '100%', height: '100%', pointerEvents: 'none' };
 const multiply: CSSProperties = { ...still, mixBlendMode: 'multiply' };
@@ -73,15 +89,33 @@ function fit(canvas: HTMLCanvasElement, o: PaintOptions) {
 }
 
 /**
+ * The markups a layer paints: the fills layer only the highlights, as the
+ * same array while they are the same records, so a move of other markups
+ * leaves that layer alone.
+ */
+function useLayerList(markups: Markup[], fills: boolean): Markup[] {
+  const last = useRef<Markup[]>([]);
+  return useMemo(() => {
+    if (!fills) return markups;
+    const next = markups.filter((m) => m.kind === 'highlight');
+    const prev = last.current;
+    if (next.length === prev.length && next.every((m, i) => m === prev[i])) return prev;
+    last.current = next;
+    return next;
+  }, [markups, fills]);
+}
+
+/**
  * One layer of the stored markups: the highlight fills (blended with multiply)
  * or the other paths and texts. The dragged ones are on a canvas of their own.
  */
-export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, cache, proofs, dimId, movedIds, d }: Props) {
+export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups: all, view, cache, proofs, dimId, movedIds, d }: Props) {
   const boxRef = useRef<HTMLDivElement>(null);
   const stayingRef = useRef<HTMLCanvasElement>(null);
   const movingRef = useRef<HTMLCanvasElement>(null);
   const { width, height } = useBoxSize(boxRef);
   const dpr = useDevicePixelRatio();
+  const markups = useLayerList(all, fills);
 
   const { zoom, x, y } = view;
   const options: PaintOptions = { view: { zoom, x, y }, ratio: dpr, width, height, dimId };
@@ -99,7 +133,8 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
     if (pending) reusePaths(cache, pending.pairs, pending.d);
     if (movedIds?.length) {
       const ids = new Set(movedIds);
-      return { staying: markups.filter((m) => !ids.has(idOf(m))), moving: markups.filter((m) => ids.has(idOf(m))), keptD: null };
+      const [staying, moving] = [markups.filter((m) => !ids.has(idOf(m))), markups.filter((m) => ids.has(idOf(m)))];
+      return { staying: staying.length ? staying : NONE, moving: moving.length ? moving : NONE, keptD: null };
     }
     const last = painted.current;
     if (folded !== markups && last.d && last.look === look) {
@@ -113,7 +148,7 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
         return { staying: last.staying, moving: last.moving, keptD: last.d };
       }
     }
-    return { staying: markups, moving: [], keptD: null };
+    return { staying: markups, moving: NONE, keptD: null };
   }, [markups, movedIds, look, folded, cache, proofs]);
   const { staying, moving, keptD } = layout;
   const slideD = keptD ?? (d && moving.length ? d : null);
@@ -154,7 +189,7 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups, view, c
   const name = fills ? 'markup-fills' : 'markup-canvas';
   return (
     <div ref={boxRef} style={still} aria-hidden>
-      <canvas ref={stayingRef} className={name} data-testid={name} data-markups={markups.length} hidden={!stayingShown} style={blend} />
+      <canvas ref={stayingRef} className={name} data-testid={name} data-markups={all.length} hidden={!stayingShown} style={blend} />
       <canvas
         ref={movingRef}
         className={name}
