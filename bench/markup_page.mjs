@@ -162,23 +162,24 @@ try {
     window.__velmo.markup.setTool('select');
     window.__velmo.markup.selectAll();
   });
-  // When the move's reply has been read (the bridge's fetch and its JSON), to
-  // tell the page's own share, reply to redrawn sheet, from the round trip.
+  // When the move's command is sent and when its reply is parsed (whichever
+  // way the bridge reads the body), to tell the page's own share, reply to
+  // redrawn sheet, from the round trip; the browser's resource timing gives
+  // when the answer's headers and its last byte came.
   await page.evaluate(() => {
     const fetchNow = window.fetch;
-    window.fetch = async (...args) => {
+    window.fetch = (...args) => {
       if (String(args[0]).includes('/ipc/markup_cmd')) window.__sent = performance.now();
-      const response = await fetchNow(...args);
-      if (String(args[0]).includes('/ipc/markup_cmd')) window.__answered = performance.now();
-      if (String(args[0]).includes('/ipc/markup_cmd')) {
-        const read = response.json.bind(response);
-        response.json = async () => {
-          const value = await read();
-          window.__replied = performance.now();
-          return value;
-        };
-      }
-      return response;
+      return fetchNow(...args);
+    };
+    // The drawing above filled the browser's list of timed requests.
+    performance.clearResourceTimings();
+    performance.setResourceTimingBufferSize(10_000);
+    const parse = JSON.parse;
+    JSON.parse = (text, reviver) => {
+      const value = parse(text, reviver);
+      if (typeof text === 'string' && text.length > 1e6) window.__replied = performance.now();
+      return value;
     };
   });
   const MOVES = 7;
@@ -215,27 +216,40 @@ try {
             stop();
             clearTimeout(timer);
             requestAnimationFrame(() =>
-              resolve({
-                ms: performance.now() - window.__released,
-                page: performance.now() - window.__replied,
-                sent: window.__sent - window.__released,
-                answered: window.__answered - window.__sent,
-                read: window.__replied - window.__answered,
-                history: getState().docs[0].meta.history.length,
-              }),
+              {
+                const [now, sent, replied] = [performance.now(), window.__sent, window.__replied];
+                const history = getState().docs[0].meta.history.length;
+                // The browser lists the request's timing a little after its answer.
+                const timed = () => {
+                  const timing = performance
+                    .getEntriesByType('resource')
+                    .find((e) => e.name.endsWith('/ipc/markup_cmd') && e.startTime >= sent - 1);
+                  if (!timing) return void setTimeout(timed, 5);
+                  resolve({
+                    ms: now - window.__released,
+                    page: now - replied,
+                    sent: sent - window.__released,
+                    answered: timing.responseStart - sent,
+                    body: timing.responseEnd - timing.responseStart,
+                    read: replied - timing.responseEnd,
+                    history,
+                  });
+                };
+                timed();
+              },
             );
           });
         }),
     );
     const moveStart = await mainThread();
     await page.mouse.up();
-    const { ms, page: pageShare, history, sel, sent, answered, read } = await redrawn;
+    const { ms, page: pageShare, history, sel, sent, answered, body, read } = await redrawn;
     const moveEnd = await mainThread();
     if (Number.isNaN(ms)) {
       console.log(`not moved; ${sel} selected`);
       break;
     }
-    moves.push({ ms, pageShare, history, sent, answered, read, start: moveStart, end: moveEnd });
+    moves.push({ ms, pageShare, history, sent, answered, body, read, start: moveStart, end: moveEnd });
     // Whatever the page leaves for later (idle work) is done before the next drag.
     await page.waitForTimeout(1500);
   }
@@ -267,7 +281,7 @@ try {
         `(${moves.at(-1).history} steps in the history)`,
     );
     console.log(`  each: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
-    if (process.env.BENCH_STEPS) for (const m of moves) console.log(`    ${m.ms.toFixed(1)}: sent ${m.sent.toFixed(1)} headers ${m.answered.toFixed(1)} read ${m.read.toFixed(1)} page ${m.pageShare.toFixed(1)}`);
+    if (process.env.BENCH_STEPS) for (const m of moves) console.log(`    ${m.ms.toFixed(1)}: sent ${m.sent.toFixed(1)} headers ${m.answered.toFixed(1)} body ${m.body.toFixed(1)} parsed ${m.read.toFixed(1)} page ${m.pageShare.toFixed(1)}`);
     const shares = moves.map((m) => m.pageShare);
     console.log(
       `  of which the page, from the reply read to the redrawn sheet: median ${middle(shares).toFixed(1)} ms, ` +
@@ -276,7 +290,7 @@ try {
     const step = (key) => middle(moves.map((m) => m[key])).toFixed(1);
     console.log(
       `  release to the command sent ${step('sent')} ms, its answer's headers ${step('answered')} ms later, ` +
-        `the reply read ${step('read')} ms after that (medians)`,
+        `its body in ${step('body')} ms, parsed ${step('read')} ms after its last byte (medians)`,
     );
     const part = (key) => middle(moves.map((m) => m.end[key] - m.start[key])).toFixed(1);
     console.log(

@@ -29,6 +29,22 @@
     return JSON.stringify(value);
   };
 
+  // A reply's body read as it arrives and parsed once: for replies of
+  // megabytes (a move of thousands of markups) this is quicker than
+  // response.json(), which gathers and decodes the body again at its end.
+  async function readJson(response) {
+    if (!response.body || typeof TextDecoder !== "function") return response.json();
+    const reader = response.body.getReader();
+    const decoder = new TextDecoder();
+    let text = "";
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      text += decoder.decode(value, { stream: true });
+    }
+    return JSON.parse(text + decoder.decode());
+  }
+
   async function invoke(cmd, args) {
     let response;
     try {
@@ -43,7 +59,7 @@
     if (response.ok) {
       const type = response.headers.get("Content-Type") || "";
       if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
-      return response.json();
+      return readJson(response);
     }
     const text = await response.text();
     let error;

@@ -362,11 +362,15 @@ export const hexText = (c: Rgb | null): string =>
 /** Members whose value differs between the first style and any other. */
 export function mixedMembers(styles: Style[]): Set<keyof Style> {
   const mixed = new Set<keyof Style>();
-  const [first, ...rest] = styles;
+  const first = styles[0];
   if (!first) return mixed;
   for (const key of Object.keys(first) as (keyof Style)[]) {
     const a = first[key];
-    if (rest.some((s) => !sameAsJson(s[key], a))) mixed.add(key);
+    for (let i = 1; i < styles.length; i++)
+      if (!sameAsJson(styles[i][key], a)) {
+        mixed.add(key);
+        break;
+      }
   }
   return mixed;
 }
@@ -380,6 +384,7 @@ const jsonPlain = (v: unknown): unknown => (v === undefined || (typeof v === 'nu
  * otherwise write each value out thousands of times.
  */
 function sameAsJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
   if (Array.isArray(a) && Array.isArray(b)) {
     if (a.length !== b.length) return false;
     for (let i = 0; i < a.length; i++) if (!sameAsJson(a[i], b[i])) return false;
