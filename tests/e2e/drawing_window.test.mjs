@@ -1,7 +1,8 @@
 // The rect tool with the real pointer in the real velmo window (WebKitGTK on a
 // virtual X display): the web view has no raw pointer updates, so previews come
 // from the moves alone; they are drawn while dragging and the stored rectangle
-// lies where the pointer went on an A1 sheet.
+// lies where the pointer went on an A1 sheet. Selected and dragged away, it
+// moves by the drag, and its orange selection outline shows around its new box.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -25,11 +26,11 @@ before(async () => {
 
 after(() => endWindowDisplay(children, dir));
 
-test('in the real window: a dragged rectangle shows previews and is stored where the pointer went', { skip }, async () => {
+test('in the real window: a dragged rectangle shows previews, is stored where the pointer went, and moves with its outline', { skip }, async () => {
   const file = path.join(dir, 'A1.pdf');
   const made = spawnSync(makeFixture, ['drawing', file], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
-  const { child, log, id, x } = await startWindow({ display, dir, children, args: [file], probe: probeSource('drawing') });
+  const { child, log, id, x, screenshot } = await startWindow({ display, dir, children, args: [file], probe: probeSource('drawing') });
   const geometry = (await x('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
   const at = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(geometry)[1]);
   // A first move over the window tells the page's offset on the screen.
@@ -66,5 +67,30 @@ test('in the real window: a dragged rectangle shows previews and is stored where
   const [p0, p1] = [pagePoint(s0), pagePoint(s1)];
   const expected = [p0[0], p0[1], p1[0] - p0[0], p1[1] - p0[1]];
   drawn.geom.r.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) < 1e-3, `r ${drawn.geom.r} where the pointer went ${expected}`));
+
+  // The select tool's key, a click on the rectangle's left edge clear of its handles, and a drag of (80, 50) pixels.
+  const edge = screen([expected[0], expected[1] + expected[3] / 4]);
+  await x('xdotool', ['key', 'v', 'mousemove', '--sync', String(edge[0]), String(edge[1]), 'click', '1', 'sleep', '0.3', 'mousedown', '1']);
+  for (let i = 1; i <= 8; i++) await x('xdotool', ['mousemove', '--sync', String(edge[0] + i * 10), String(Math.round(edge[1] + i * 6.25)), 'sleep', '0.05']);
+  await x('xdotool', ['sleep', '0.2', 'mouseup', '1']);
+  const moved = await reported(log, 'probe-moved');
+  assert.equal(moved.tool, 'select');
+  assert.deepEqual(moved.sel.length, 1, 'the rectangle is selected');
+  [80 / zoom, 50 / zoom].forEach((d, i) => assert.ok(Math.abs(moved.geom.r[i] - expected[i] - d) < 0.01, `moved by the drag: ${moved.geom.r}`));
+  // Its outline: 4 pixels out from its box, orange, where the window shows it.
+  const shot = await screenshot(path.join(dir, 'moved.png'));
+  const [left, top] = [at('X'), at('Y')];
+  const [bx, by, bw, bh] = moved.bbox;
+  const [o0, o1] = [screen([bx, by]), screen([bx + bw, by + bh])].map(([sx, sy]) => [sx - left, sy - top]);
+  const want = [o0[0] - 4, o0[1] - 4, o1[0] + 4, o1[1] + 4];
+  let seen = null;
+  for (let py = want[1] - 8; py <= want[3] + 8; py++)
+    for (let px = want[0] - 8; px <= want[2] + 8; px++) {
+      const [r, g, b] = shot.rgb(px, py);
+      if (r < 200 || g < 70 || g > 140 || b > 90) continue;
+      seen = seen ? [Math.min(seen[0], px), Math.min(seen[1], py), Math.max(seen[2], px), Math.max(seen[3], py)] : [px, py, px, py];
+    }
+  assert.ok(seen, 'an orange outline shows around the moved rectangle');
+  seen.forEach((v, i) => assert.ok(Math.abs(v - want[i]) <= 3, `outline ${seen} around the moved box ${want}`));
   await stopChild(child);
 });

@@ -1,7 +1,8 @@
 // Drawing with the real pointer in the real window: the rect tool is chosen,
 // the first pointer move tells where the page sits on the screen, and once the
 // test has dragged a rectangle the stored markup and what the page saw while
-// dragging are reported.
+// dragging are reported; then, once the test has selected it and dragged it
+// away, the moved markup.
 async function run() {
   await until((s) => s.docs.find((d) => d.view && d.meta.load.state === "ready"));
   window.__velmo.markup.setTool("rect");
@@ -19,4 +20,9 @@ async function run() {
   await report("probe-ready", { client: await first, sheet: [sheet.left, sheet.top], view: doc.view, size: [doc.pages[0].w, doc.pages[0].h] });
   const m = await until((s) => s.docs[0].markups[0]);
   await report("probe-drawn", { kind: m.kind, geom: m.geom, paths: m.shape.paths.length, ...seen });
+  const moved = await until((s) => s.docs[0].markups[0] !== m && s.docs[0].markups[0].geom.r[0] !== m.geom.r[0] && s.docs[0].markups[0]);
+  // Two frames, so that what the move left on screen is drawn.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const d = window.__velmo.getState().docs[0];
+  await report("probe-moved", { geom: moved.geom, bbox: moved.bbox, sel: d.sel, view: d.view, tool: window.__velmo.getState().tool });
 }
