@@ -335,5 +335,44 @@ for (const sheet of SHEETS) {
         assert.ok(diff.over <= moved.over * 0.01, `the ${name} picture matches a fresh paint: ${JSON.stringify(diff)}`);
       }
     });
+
+    it('a reply whose moved markup is not its old self shifted replaces the slid picture with a fresh paint', async () => {
+      // The back end's move reply, with the rectangle's outline bent at one corner, as a
+      // reply that moved a markup in some other way than the drag would look.
+      await page.evaluate((id) => {
+        const fetchNow = window.fetch;
+        window.fetch = async (...args) => {
+          const response = await fetchNow(...args);
+          if (!String(args[0]).includes('/ipc/markup_cmd')) return response;
+          const reply = await response.json();
+          const rect = reply.changed?.find((m) => m.id === id);
+          if (rect) rect.shape.paths[0].d = rect.shape.paths[0].d.replace(/^M(-?[\d.]+) (-?[\d.]+)/, (_, x, y) => `M${Number(x) + 30} ${Number(y) + 30}`);
+          return new Response(JSON.stringify(reply), { headers: { 'Content-Type': 'application/json' } });
+        };
+        window.__velmo.markup.selectAll();
+      }, ids[0]);
+      await settle();
+      const rect = await markup(0);
+      const [rx, ry, , rh] = rect.geom.r;
+      const [ex, ey] = await screen([rx, ry + rh / 4]);
+      await page.mouse.move(ex, ey);
+      await page.mouse.down();
+      await page.mouse.move(ex - 31, ey + 17, { steps: 5 });
+      await page.mouse.up();
+      await page.waitForFunction((r) => window.__velmo.getState().docs[0].markups.find((m) => m.id === r.id).geom.r[0] !== r.x, { id: ids[0], x: rx });
+      await settle();
+      await page.waitForFunction(() => document.querySelectorAll('canvas.markup-canvas[data-kept]').length === 0);
+      const clip = await page.getByTestId('sheet-view').boundingBox();
+      const shot = async () => (await page.screenshot({ clip })).toString('base64');
+      const shown = await shot();
+      await act(() => {
+        const { getState, actions } = window.__velmo;
+        const d = getState().docs[0];
+        actions.applyDelta(d.id, { changed: JSON.parse(JSON.stringify(d.markups)), removed: [], created: [], meta: d.meta, scales: d.scales });
+      });
+      await settle();
+      const diff = await page.evaluate(shotsDiffer, [shown, await shot(), 16]);
+      assert.ok(diff.over < 50, `the sheet shows the reply's own shapes: ${JSON.stringify(diff)}`);
+    });
   });
 }

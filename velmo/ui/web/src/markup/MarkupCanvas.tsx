@@ -2,16 +2,17 @@
 // fills blended with multiply at the bottom, the other paths and texts above.
 // Markups being dragged are painted once on canvases of their own, which the
 // drag then only slides, so a move of thousands redraws nothing per step.
-// When the back end's reply shows them exactly where they were slid to, the
-// slid picture stays as it is and the two canvases become one again later,
-// when the page is idle.
+// When the back end's reply lines up with them, the slid picture stays as it
+// is; just after the frame that shows it, each moved markup is proven to be
+// its old self shifted (or the layer is painted afresh), and the two canvases
+// become one again later, when the page is idle.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { Markup, Point } from '../engine';
 import type { ViewTransform } from '../store';
 import { idOf } from './editing';
 import { measuredBounds, paintHighlightFills, paintMarkups, PathCache, shownRect, type PaintOptions } from './markupPaint';
 import { shapeOf } from './shapes';
-import { keptAfterMove, type MovedPairs, type TranslationProofs } from './translation';
+import { keptAfterMove, linesUp, type MovedPairs, type SplitPicture, type TranslationProofs } from './translation';
 import { useBoxSize, useDevicePixelRatio } from './canvasBox';
 
 interface Props {
@@ -49,6 +50,18 @@ function reusePaths(cache: PathCache, pairs: MovedPairs, d: Point) {
     const b = shapeOf(next).paths;
     for (let i = 0; i < a.length; i++) cache.movedFrom(a[i], b[i], d[0], d[1]);
   }
+}
+
+/** Runs as soon as a frame has been drawn; answers the cancel. */
+function afterFrame(run: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(run, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
 }
 
 /**
@@ -122,34 +135,32 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups: all, vi
   // The canvases' picture holds only while it is painted for the same view.
   const look = `${zoom} ${x} ${y} ${dpr} ${width} ${height} ${dimId}`;
   const painted = useRef<Painted>({ staying: [], moving: [], d: null, look: '' });
-  // The list whose split picture was folded back into one paint.
+  // The lists whose kept picture was proven right, refused, and folded back into one paint.
+  const [proven, setProven] = useState<Markup[] | null>(null);
+  const [refused, setRefused] = useState<Markup[] | null>(null);
   const [folded, setFolded] = useState<Markup[] | null>(null);
+  // The split picture a kept list is still to be proven against.
+  const unproven = useRef<SplitPicture | null>(null);
 
-  // Moved markups shown by the slid picture; their new records take the old path objects once painted again.
-  const pendingPaths = useRef<{ pairs: MovedPairs; d: Point } | null>(null);
   const layout = useMemo((): Layout => {
-    const pending = pendingPaths.current;
-    pendingPaths.current = null;
-    if (pending) reusePaths(cache, pending.pairs, pending.d);
     if (movedIds?.length) {
       const ids = new Set(movedIds);
       const [staying, moving] = [markups.filter((m) => !ids.has(idOf(m))), markups.filter((m) => ids.has(idOf(m)))];
       return { staying: staying.length ? staying : NONE, moving: moving.length ? moving : NONE, keptD: null };
     }
     const last = painted.current;
-    if (folded !== markups && last.d && last.look === look) {
+    if (folded !== markups && refused !== markups && last.d && last.look === look) {
       // The staying canvas measures texts in the fonts it draws them with.
       const measure = stayingRef.current?.getContext('2d');
       const measured = measure ? (m: Markup) => measuredBounds(m, measure) : undefined;
       const split = { staying: last.staying, moving: last.moving, d: last.d, shown: shownRect(options), fills, measured, proofs };
-      const pairs = keptAfterMove(split, markups);
-      if (pairs) {
-        pendingPaths.current = { pairs, d: last.d };
+      if (linesUp(split, markups)) {
+        unproven.current = split;
         return { staying: last.staying, moving: last.moving, keptD: last.d };
       }
     }
     return { staying: markups, moving: NONE, keptD: null };
-  }, [markups, movedIds, look, folded, cache, proofs]);
+  }, [markups, movedIds, look, folded, refused, cache, proofs]);
   const { staying, moving, keptD } = layout;
   const slideD = keptD ?? (d && moving.length ? d : null);
 
@@ -174,11 +185,26 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups: all, vi
     painted.current.d = slideD;
   });
 
-  // A kept split picture is folded back into one paint once the page is idle.
+  // The kept picture is on screen from the reply's first frame on; the proof
+  // that it is the reply's own picture comes right after that frame. Proven,
+  // the new records take the old path objects, shifted.
   useEffect(() => {
-    if (!keptD) return;
-    return whenIdle(() => setFolded(markups));
+    const split = unproven.current;
+    if (!keptD || !split) return;
+    return afterFrame(() => {
+      unproven.current = null;
+      const pairs = keptAfterMove(split, markups);
+      if (!pairs) return setRefused(markups);
+      reusePaths(cache, pairs, split.d);
+      setProven(markups);
+    });
   }, [keptD, markups]);
+
+  // A proven split picture is folded back into one paint once the page is idle.
+  useEffect(() => {
+    if (!keptD || proven !== markups) return;
+    return whenIdle(() => setFolded(markups));
+  }, [keptD, proven, markups]);
 
   // An empty canvas is left out of the picture, so the compositor does not blend it every frame.
   const paints = (list: Markup[]) => (fills ? list.some((m) => m.kind === 'highlight') : list.length > 0);

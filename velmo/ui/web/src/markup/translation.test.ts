@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Markup, Point, Rect } from '../engine';
 import type { ShapePath, ShapeText } from './shapes';
-import { isTranslation, keptAfterMove, outlinesAfterMove, pathMovedBy, TranslationProofs, type OutlineBoxes, type SplitPicture } from './translation';
+import { isTranslation, keptAfterMove, linesUp, outlinesAfterMove, pathMovedBy, TranslationProofs, type OutlineBoxes, type SplitPicture } from './translation';
 import { shapePath } from '../testing/shapePath';
 
 // Shapes written the way the back end writes them: absolute commands, hundredths.
@@ -189,6 +189,17 @@ describe('whether the slid picture stands for the reply', () => {
     // A box that really reaches past the edge is still given up.
     const reaching = (m: Markup): Rect => [(m.bbox as Rect)[0], 40, 41, 81];
     expect(keptAfterMove({ ...s, measured: reaching }, next)).toBeNull();
+  });
+
+  it.each<[string, Markup[], boolean]>([
+    ['the staying records and the moved ids in order', reply, true],
+    ['moved records that are not translations (proven later)', [list[0], movedOf(list[1], [1, 1]), list[2], list[3]], true],
+    ['a staying record replaced', [{ ...list[0] }, movedOf(list[1]), list[2], movedOf(list[3])], false],
+    ['the moved ones in another order', [list[0], movedOf(list[3]), list[2], movedOf(list[1])], false],
+    ['one markup fewer', [list[0], movedOf(list[1]), list[2]], false],
+    ['a moved one twice', [list[0], movedOf(list[1]), list[2], movedOf(list[1]), movedOf(list[3])], false],
+  ])('lines up with the split picture: %s', (_name, next, lines) => {
+    expect(linesUp(split(), next)).toBe(lines);
   });
 
   it('the layers share their proofs: each answer is what isTranslation gives, for that old record and that d', () => {

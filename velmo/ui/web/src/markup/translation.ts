@@ -266,6 +266,22 @@ class RectGrid {
 }
 
 /**
+ * The quick half of keptAfterMove: whether `next` is the staying markups, the
+ * very same records, and the moved ones by their ids, in the order painted.
+ */
+export function linesUp({ staying, moving }: SplitPicture, next: readonly Markup[]): boolean {
+  if (!moving.length || next.length !== staying.length + moving.length) return false;
+  const movedIds = new Set(moving.map((m) => m.id));
+  let [s, m] = [0, 0];
+  for (const r of next) {
+    if (movedIds.has(r.id)) {
+      if (moving[m++]?.id !== r.id) return false;
+    } else if (r !== staying[s++]) return false;
+  }
+  return m === moving.length;
+}
+
+/**
  * Whether the split picture already shows `next` exactly as one fresh paint
  * of it would, and if so the moved markups paired with their new records.
  * It does when:
