@@ -171,9 +171,9 @@ async function main() {
       const long = longSlices(events, 'palette-key', LONG_MS);
       console.log(`slices of ${LONG_MS} ms or more between a key and its frame: thread, slice, keys with it, mean / max ms`);
       for (const [thread, name, n, mean, max] of longSliceSummary(long))
-        console.log(`  ${thread.padEnd(22)} ${name.padEnd(44)} ${String(n).padStart(4)}   ${mean.toFixed(1).padStart(6)} / ${max.toFixed(1).padStart(6)}`);
+        console.log(`  ${thread.padEnd(26)} ${name.slice(0, 64).padEnd(64)} ${String(n).padStart(4)}   ${mean.toFixed(1).padStart(6)} / ${max.toFixed(1).padStart(6)}`);
       const listing = long.map((k, i) =>
-        [`key ${i + 1}: ${k.ms.toFixed(1)} ms to the frame`, ...k.slices.map((s) => `  ${s.thread.padEnd(22)} ${'  '.repeat(s.depth)}${s.name}  at ${s.at.toFixed(1)} for ${s.ms.toFixed(1)} ms`)].join('\n'),
+        [`key ${i + 1}: ${k.ms.toFixed(1)} ms to the frame`, ...k.slices.map((s) => `  ${s.thread.padEnd(26)} ${'  '.repeat(s.depth)}${s.name}  at ${s.at.toFixed(1)} for ${s.ms.toFixed(1)} ms`)].join('\n'),
       );
       writeFileSync(`${traceFile}.keys.txt`, listing.join('\n') + '\n');
       console.log(`  key by key in ${traceFile}.keys.txt`);

@@ -109,23 +109,32 @@ function threadNames(events) {
 /**
  * The threads that draw the page's frames: the renderer's main thread (the
  * one the marks are on), its compositor and raster workers, and the display
- * compositor and GPU threads of the other processes.
+ * compositor and GPU threads of the other processes. The renderer's pool
+ * workers also compile scripts; their slices say which is which.
  */
 function frameThreads(events, pid) {
   const out = new Map();
   for (const [key, name] of threadNames(events)) {
     const own = key.startsWith(`${pid}:`);
-    if (own && /^(CrRendererMain|Compositor|CompositorTileWorker)/.test(name)) out.set(key, name);
+    // Chromium runs the tile raster tasks on its pool's foreground workers.
+    if (own && /^(CrRendererMain|Compositor|CompositorTileWorker|ThreadPoolForegroundWorker)/.test(name)) out.set(key, name);
     else if (!own && /^(VizCompositorThread|CrGpuMain|VizDisplay)/.test(name)) out.set(key, name);
   }
   return out;
 }
 
+// Slices that only wrap the task inside them, which is listed with its origin.
+const WRAPPERS = new Set(['RunTask', 'TaskGraphRunner::RunTask']);
+
+/** A slice's name, with the function that posted it when it is a posted task. */
+const taskName = (e) => (e.args?.src_func ? `${e.name} (${e.args.src_func})` : e.name);
+
 /**
  * Every slice of at least `minMs` on the frame threads that overlaps one of the
  * stretches marked `name`, stretch by stretch: [{ from, to, slices: [{ thread,
  * name, at, ms, depth }] }], times in ms from the stretch's start. Nested
- * slices are listed under the slice they are in (a greater depth).
+ * slices are listed under the slice they are in (a greater depth); the bare task
+ * wrappers are left out.
  */
 export function longSlices(trace, name = 'palette-key', minMs = 4) {
   const events = Array.isArray(trace) ? trace : trace.traceEvents;
@@ -146,7 +155,8 @@ export function longSlices(trace, name = 'palette-key', minMs = 4) {
     const stack = [];
     for (const s of sorted) {
       while (stack.length && stack.at(-1) <= s.ts) stack.pop();
-      if (s.dur >= minMs * 1000) long.push({ thread: threads.get(key), name: s.name, from: s.ts, to: s.ts + s.dur, depth: stack.length });
+      if (s.dur >= minMs * 1000 && !WRAPPERS.has(s.name))
+        long.push({ thread: threads.get(key), name: taskName(s), from: s.ts, to: s.ts + s.dur, depth: stack.length });
       stack.push(s.ts + s.dur);
     }
   }
