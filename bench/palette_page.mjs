@@ -9,14 +9,18 @@
 //   results — the palette's list holds the results of the new query (the
 //             page's work for the key);
 //   frame   — the next frame that shows them has been drawn (the work, the
-//             wait for the frame and its style, layout and paint).
+//             wait for the frame and its style, layout and paint). Chromium
+//             holds the task that marks it back after a key until the frame
+//             is drawn by the display compositor or the next frame begins, so
+//             a slow display draw shows here too.
 // Median and 99th percentile over all keys of all rounds; the target is the
 // frame within 16 ms of each key. With --trace, a Chromium trace of the typing
 // is written to FILE and the page's main-thread time per key is broken down by
 // kind of work (script, style, layout, paint …); every slice of 4 ms or more on
 // the renderer's main, compositor and raster threads (and the display
 // compositor's) between a key and its frame is summed up, and listed key by key
-// in FILE.keys.txt.
+// in FILE.keys.txt. The trace carries the marks palette-key-start, -results,
+// -raf (the frame's animation callback) and -end for reading it by hand.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
