@@ -9,17 +9,24 @@
 //   results — the palette's list holds the results of the new query (the
 //             page's work for the key);
 //   frame   — the next frame that shows them has been drawn (the work, the
-//             wait for the frame and its style, layout and paint).
+//             wait for the frame and its style, layout and paint). Chromium
+//             holds the task that marks it back after a key until the frame
+//             is drawn by the display compositor or the next frame begins, so
+//             a slow display draw shows here too.
 // Median and 99th percentile over all keys of all rounds; the target is the
 // frame within 16 ms of each key. With --trace, a Chromium trace of the typing
 // is written to FILE and the page's main-thread time per key is broken down by
-// kind of work (script, style, layout, paint …).
+// kind of work (script, style, layout, paint …); every slice of 4 ms or more on
+// the renderer's main, compositor and raster threads (and the display
+// compositor's) between a key and its frame is summed up, and listed key by key
+// in FILE.keys.txt. The trace carries the marks palette-key-start, -results,
+// -raf (the frame's animation callback) and -end for reading it by hand.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, startTestHost, stopChild } from '../tests/e2e/support.mjs';
-import { traceBreakdown } from './trace_breakdown.mjs';
+import { longSlices, longSliceSummary, traceBreakdown } from './trace_breakdown.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
 const traceArg = process.argv.find((a) => a.startsWith('--trace='));
@@ -28,6 +35,8 @@ const build = path.resolve(root, positional[0] ?? 'build');
 const ROUNDS = Number(positional[1] ?? 5);
 const traceFile = traceArg ? path.resolve(traceArg.slice('--trace='.length)) : null;
 const TARGET_MS = 16;
+// Slices at least this long are listed from a trace.
+const LONG_MS = 4;
 const QUERIES = ['sheet a-1', 'rdo', 'zoom to 200', 'export markups'];
 
 const percentile = (xs, p) => {
@@ -53,6 +62,7 @@ function armKey(page, mark = 'palette-key') {
       };
       const afterFrame = () =>
         requestAnimationFrame(() => {
+          performance.mark(`${mark}-raf`);
           const channel = new MessageChannel();
           channel.port1.onmessage = () => {
             performance.mark(`${mark}-end`);
@@ -63,6 +73,7 @@ function armKey(page, mark = 'palette-key') {
       const watch = new MutationObserver(() => {
         if (at === null || results !== null || !shows()) return;
         results = performance.now();
+        performance.mark(`${mark}-results`);
         watch.disconnect();
         afterFrame();
       });
@@ -116,7 +127,7 @@ async function main() {
     const perQuery = new Map(QUERIES.map((q) => [q, { results: [], frame: [] }]));
     const opening = [];
     let keys = 0;
-    if (traceFile) await browser.startTracing(page, { path: traceFile, categories: ['devtools.timeline', 'blink', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline'] });
+    if (traceFile) await browser.startTracing(page, { path: traceFile, categories: ['devtools.timeline', 'blink', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline', 'toplevel'] });
     for (let round = 0; round < ROUNDS; round++) {
       for (const query of QUERIES) {
         // Opening: Ctrl+K to the frame that shows the palette's first list.
@@ -161,6 +172,15 @@ async function main() {
       console.log(`trace in ${traceFile}; the page's main thread from the key event to the frame drawn, mean:`);
       show(`per key (${keys} keys)`, traceBreakdown(events, keys, 'palette-key'));
       show(`per opening (${opening.length} Ctrl+K)`, traceBreakdown(events, opening.length, 'palette-open'));
+      const long = longSlices(events, 'palette-key', LONG_MS);
+      console.log(`slices of ${LONG_MS} ms or more between a key and its frame: thread, slice, keys with it, mean / max ms`);
+      for (const [thread, name, n, mean, max] of longSliceSummary(long))
+        console.log(`  ${thread.padEnd(26)} ${name.slice(0, 64).padEnd(64)} ${String(n).padStart(4)}   ${mean.toFixed(1).padStart(6)} / ${max.toFixed(1).padStart(6)}`);
+      const listing = long.map((k, i) =>
+        [`key ${i + 1}: ${k.ms.toFixed(1)} ms to the frame`, ...k.slices.map((s) => `  ${s.thread.padEnd(26)} ${'  '.repeat(s.depth)}${s.name}  at ${s.at.toFixed(1)} for ${s.ms.toFixed(1)} ms`)].join('\n'),
+      );
+      writeFileSync(`${traceFile}.keys.txt`, listing.join('\n') + '\n');
+      console.log(`  key by key in ${traceFile}.keys.txt`);
     }
   } finally {
     await browser?.close();

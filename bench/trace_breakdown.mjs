@@ -98,3 +98,99 @@ export function traceBreakdown(trace, count, name = 'palette-key') {
     ['whole stretch (key to frame drawn)', perKey(whole)],
   ];
 }
+
+/** Thread names by "pid:tid", from the trace's metadata. */
+function threadNames(events) {
+  const names = new Map();
+  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args?.name ?? '?');
+  return names;
+}
+
+/**
+ * The threads that draw the page's frames: the renderer's main thread (the
+ * one the marks are on), its compositor and raster workers, and the display
+ * compositor and GPU threads of the other processes. The renderer's pool
+ * workers also compile scripts; their slices say which is which.
+ */
+function frameThreads(events, pid) {
+  const out = new Map();
+  for (const [key, name] of threadNames(events)) {
+    const own = key.startsWith(`${pid}:`);
+    // Chromium runs the tile raster tasks on its pool's foreground workers.
+    if (own && /^(CrRendererMain|Compositor|CompositorTileWorker|ThreadPoolForegroundWorker)/.test(name)) out.set(key, name);
+    else if (!own && /^(VizCompositorThread|CrGpuMain|VizDisplay)/.test(name)) out.set(key, name);
+  }
+  return out;
+}
+
+// Slices that only wrap the task inside them, which is listed with its origin.
+const WRAPPERS = new Set(['RunTask', 'TaskGraphRunner::RunTask']);
+
+/** A slice's name, with the function that posted it when it is a posted task. */
+const taskName = (e) => (e.args?.src_func ? `${e.name} (${e.args.src_func})` : e.name);
+
+/**
+ * Every slice of at least `minMs` on the frame threads that overlaps one of the
+ * stretches marked `name`, stretch by stretch: [{ from, to, slices: [{ thread,
+ * name, at, ms, depth }] }], times in ms from the stretch's start. Nested
+ * slices are listed under the slice they are in (a greater depth); the bare task
+ * wrappers are left out.
+ */
+export function longSlices(trace, name = 'palette-key', minMs = 4) {
+  const events = Array.isArray(trace) ? trace : trace.traceEvents;
+  const windows = stretches(events, name);
+  if (windows.length === 0) return [];
+  const threads = frameThreads(events, windows[0].pid);
+  const perThread = new Map();
+  for (const e of events) {
+    if (e.ph !== 'X' || !(e.dur > 0) || isTimingCopy(e.name)) continue;
+    const key = `${e.pid}:${e.tid}`;
+    if (!threads.has(key)) continue;
+    if (!perThread.has(key)) perThread.set(key, []);
+    perThread.get(key).push(e);
+  }
+  const long = [];
+  for (const [key, slices] of perThread) {
+    const sorted = [...slices].sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    const stack = [];
+    for (const s of sorted) {
+      while (stack.length && stack.at(-1) <= s.ts) stack.pop();
+      if (s.dur >= minMs * 1000 && !WRAPPERS.has(s.name))
+        long.push({ thread: threads.get(key), name: taskName(s), from: s.ts, to: s.ts + s.dur, depth: stack.length });
+      stack.push(s.ts + s.dur);
+    }
+  }
+  long.sort((a, b) => a.from - b.from || a.depth - b.depth);
+  return windows.map((w) => ({
+    ms: (w.to - w.from) / 1000,
+    slices: long
+      .filter((s) => s.to > w.from && s.from < w.to)
+      .map((s) => ({ thread: s.thread, name: s.name, at: (s.from - w.from) / 1000, ms: (s.to - s.from) / 1000, depth: s.depth })),
+  }));
+}
+
+/**
+ * Summary of longSlices: for each thread kind and slice name, in how many
+ * stretches it shows and its mean and greatest length. Rows are
+ * [thread, slice, stretches, mean ms, max ms], the most frequent first.
+ */
+export function longSliceSummary(perStretch) {
+  const rows = new Map();
+  for (const stretch of perStretch) {
+    const seen = new Set();
+    for (const s of stretch.slices) {
+      const thread = s.thread.replace(/\d+$/, '');
+      const key = `${thread}\u0000${s.name}`;
+      const row = rows.get(key) ?? { thread, name: s.name, stretches: 0, total: 0, count: 0, max: 0 };
+      if (!seen.has(key)) row.stretches++;
+      seen.add(key);
+      row.total += s.ms;
+      row.count++;
+      row.max = Math.max(row.max, s.ms);
+      rows.set(key, row);
+    }
+  }
+  return [...rows.values()]
+    .sort((a, b) => b.stretches - a.stretches || b.total - a.total)
+    .map((r) => [r.thread, r.name, r.stretches, r.total / r.count, r.max]);
+}

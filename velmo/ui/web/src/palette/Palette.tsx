@@ -123,7 +123,9 @@ function Palette() {
 
   return (
     <div className="palette-backdrop" onPointerDown={(e) => e.target === e.currentTarget && close()}>
-      <div className="palette m-in" role="dialog" aria-modal="true" aria-label="Command palette" onKeyDown={onKeyDown}>
+      {/* No fade-in: keys typed at once would each wait on a frame that blends the
+          whole box again (opacity needs its own surface, redrawn every frame). */}
+      <div className="palette" role="dialog" aria-modal="true" aria-label="Command palette" onKeyDown={onKeyDown}>
         <div className="palette-field">
           <Icon name="command" size={18} />
           <input
