@@ -58,7 +58,9 @@ char* put_escaped(char* at, std::string_view text) {
 JsonOut::JsonOut(std::string& out) : out_(out) { resume(); }
 
 void JsonOut::grow(std::size_t n) {
-  const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
+  // Only the text written so far is carried over to a larger block.
+  settle();
+  const std::size_t used = out_.size();
   // The room the caller reserved first, then doubling: a multi-megabyte reply
   // is not copied over and over.
   const std::size_t size =

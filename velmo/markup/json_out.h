@@ -51,6 +51,10 @@ class JsonOut {
   }
   // A value already written as JSON text.
   JsonOut& raw(std::string_view json);
+  // Room for `n` more characters at once, for text of a size known ahead.
+  void reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
+  }
 
  private:
   // Room for `n` more characters and the separator before a value; the
