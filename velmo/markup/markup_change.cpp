@@ -148,8 +148,10 @@ void write_viewports(JsonOut& out, const std::vector<std::vector<Viewport>>& vie
 
 namespace {
 
-// About what one markup's JSON takes, its shape included.
-constexpr std::size_t kViewBytes = 1280;
+// About what one markup's JSON takes, its shape included: a box with a
+// text or a measurement with its label takes near 1,800 bytes. Room reserved
+// but not written costs next to nothing; growing a reply of megabytes copies it.
+constexpr std::size_t kViewBytes = 1920;
 
 // Writes the views of [first, end) as array members. Views that may be
 // changed are let go as soon as they are written, while they are still in the
@@ -181,6 +183,9 @@ void write_views(JsonOut& out, std::span<View> views, std::size_t most_threads) 
       piece.end_array();
     });
     // Each part is a non-empty array: its members go in without the brackets.
+    std::size_t joined = 0;
+    for (const std::string& text : texts) joined += text.size();
+    out.reserve(joined);
     for (const std::string& text : texts) out.raw(std::string_view(text).substr(1, text.size() - 2));
   }
   out.end_array();
@@ -206,8 +211,6 @@ void write_change(JsonOut& out, Change& change, std::size_t most_threads) {
   out.end_object();
 }
 
-// About a kilobyte per markup: growing a multi-megabyte reply step by step
-// copies it over and over.
 std::size_t reply_size(const MarkupChange& change) { return 1024 + change.changed.size() * kViewBytes; }
 
 }  // namespace

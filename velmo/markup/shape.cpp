@@ -575,25 +575,32 @@ struct Drawer {
 
 // ---- path data ----
 
-void append_coord(std::string& out, double v) {
+// Room a coordinate of the short form takes at most: 13 digits, a sign, a
+// point and two decimals.
+constexpr std::size_t kShortCoord = 20;
+
+// Below 2^53 / 100 the hundredths are exact, and their decimal digits are the
+// shortest form of the rounded value: every coordinate of a sheet. Writes the
+// value at `at` and answers the end; null for a value outside that range.
+char* put_short_coord(char* at, double v) {
   const double cents = std::round(v * 100);
-  // Below 2^53 / 100 the hundredths are exact, and their decimal digits are
-  // the shortest form of the rounded value.
-  if (std::abs(cents) < 1e15) {
-    auto c = static_cast<std::int64_t>(cents);
-    if (c < 0) out += '-';
-    if (c < 0) c = -c;
-    char buffer[24];
-    auto res = std::to_chars(buffer, buffer + sizeof buffer, c / 100);
-    out.append(buffer, res.ptr);
-    if (const int fraction = static_cast<int>(c % 100); fraction != 0) {
-      out += '.';
-      out += static_cast<char>('0' + fraction / 10);
-      if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
-    }
-    return;
+  if (!(std::abs(cents) < 1e15)) return nullptr;
+  auto c = static_cast<std::int64_t>(cents);
+  if (c < 0) {
+    *at++ = '-';
+    c = -c;
   }
-  double r = cents / 100;
+  at = std::to_chars(at, at + kShortCoord, c / 100).ptr;
+  if (const int fraction = static_cast<int>(c % 100); fraction != 0) {
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *at++ = static_cast<char>('0' + fraction % 10);
+  }
+  return at;
+}
+
+void append_long_coord(std::string& out, double v) {
+  double r = std::round(v * 100) / 100;
   if (!std::isfinite(r)) r = 0;  // the page cannot draw a non-number
   char buffer[400];
   std::to_chars_result res;
@@ -626,25 +633,39 @@ std::string path_data(const std::vector<PathOp>& ops) {
 }
 
 void append_path_data(std::string& d, const std::vector<PathOp>& ops) {
-  const auto point = [&](Point p) {
-    append_coord(d, p.x);
-    d += ' ';
-    append_coord(d, p.y);
-  };
+  // Each operation is put together here and appended at once: thousands of
+  // shapes make hundreds of thousands of numbers.
+  char buffer[8 + 6 * (kShortCoord + 1)];
   for (const PathOp& op : ops) {
+    char* at = buffer;
+    const auto coord = [&](double v) {
+      if (char* end = put_short_coord(at, v)) {
+        at = end;
+        return;
+      }
+      d.append(buffer, at);
+      append_long_coord(d, v);
+      at = buffer;
+    };
+    const auto point = [&](Point p) {
+      coord(p.x);
+      *at++ = ' ';
+      coord(p.y);
+    };
     switch (op.kind) {
-      case PathOp::Kind::move: d += 'M'; point(op.p[0]); break;
-      case PathOp::Kind::line: d += 'L'; point(op.p[0]); break;
+      case PathOp::Kind::move: *at++ = 'M'; point(op.p[0]); break;
+      case PathOp::Kind::line: *at++ = 'L'; point(op.p[0]); break;
       case PathOp::Kind::curve:
-        d += 'C';
+        *at++ = 'C';
         point(op.p[0]);
-        d += ' ';
+        *at++ = ' ';
         point(op.p[1]);
-        d += ' ';
+        *at++ = ' ';
         point(op.p[2]);
         break;
-      case PathOp::Kind::close: d += 'Z'; break;
+      case PathOp::Kind::close: *at++ = 'Z'; break;
     }
+    d.append(buffer, at);
   }
 }
 

@@ -98,7 +98,12 @@ double points(unsigned long units, double size) { return static_cast<double>(uni
 
 unsigned long units_of(std::string_view text, FontFamily font, bool bold) {
   unsigned long total = 0;
-  for (std::size_t i = 0; i < text.size();) total += glyph_width(text::next_code_point_or_replacement(text, i), font, bold);
+  for (std::size_t i = 0; i < text.size();) {
+    // Labels and notes are mostly ASCII, which is its own code point.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char32_t c = byte < 0x80 ? (++i, char32_t{byte}) : text::next_code_point_or_replacement(text, i);
+    total += glyph_width(c, font, bold);
+  }
   return total;
 }
 
