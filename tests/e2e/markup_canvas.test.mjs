@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 import path from 'node:path';
-import { near, openDrawingInPage, sheetPointer, startPageSession, writePdf } from './support.mjs';
+import { addPaintedMarkups, near, openDrawingInPage, paintedBoxIn, sheetPointer, startPageSession, writeOnePagePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -23,15 +23,7 @@ const SHEETS = [
 ];
 
 function writeSheet(file, s) {
-  writePdf(file, [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    `<< /Type /Page /Parent 2 0 R /MediaBox [${s.media.join(' ')}] /Rotate ${s.rotate} /Contents 4 0 R >>`,
-    (() => {
-      const content = `0 g ${s.square.join(' ')} re f`;
-      return `<< /Length ${content.length} >>\nstream\n${content}\nendstream`;
-    })(),
-  ]);
+  writeOnePagePdf(file, s.media, `0 g ${s.square.join(' ')} re f`, s.rotate);
 }
 
 /** Gray pixels of the page as pdftoppm draws it at `dpi`. */
@@ -68,31 +60,6 @@ function onePixel(png) {
   }
   const row = inflateSync(Buffer.concat(chunks));
   return [row[1], row[2], row[3]];
-}
-
-/**
- * In the page: the box [x0, y0, x1, y1] in screen pixels of painted markup
- * pixels inside a screen region, over every markup canvas that shows (the
- * moved markups' canvas stands where it was slid to).
- */
-function paintedIn(region) {
-  let box = null;
-  for (const canvas of document.querySelectorAll('canvas.markup-canvas')) {
-    if (canvas.hidden) continue;
-    const r = canvas.getBoundingClientRect();
-    const k = canvas.width / r.width;
-    const [x0, y0] = [Math.max(0, Math.floor((region[0] - r.left) * k)), Math.max(0, Math.floor((region[1] - r.top) * k))];
-    const [x1, y1] = [Math.min(canvas.width, Math.ceil((region[2] - r.left) * k)), Math.min(canvas.height, Math.ceil((region[3] - r.top) * k))];
-    if (x1 <= x0 || y1 <= y0) continue;
-    const { data } = canvas.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0);
-    for (let y = 0; y < y1 - y0; y++)
-      for (let x = 0; x < x1 - x0; x++) {
-        if (data[(y * (x1 - x0) + x) * 4 + 3] < 40) continue;
-        const p = [r.left + (x0 + x) / k, r.top + (y0 + y) / k, r.left + (x0 + x + 1) / k, r.top + (y0 + y + 1) / k];
-        box = box ? [Math.min(box[0], p[0]), Math.min(box[1], p[1]), Math.max(box[2], p[2]), Math.max(box[3], p[3])] : p;
-      }
-  }
-  return box;
 }
 
 /**
@@ -146,14 +113,7 @@ for (const sheet of SHEETS) {
       });
       ({ page, act } = session);
       await openDrawingInPage(page, file);
-      ids = await act(async (list) => {
-        const { getState, engine, actions } = window.__velmo;
-        const d = getState().docs[0];
-        const change = await engine.markupCmd(d.id, { kind: 'add', drafts: list });
-        actions.applyDelta(d.id, change);
-        return change.created;
-      }, Object.values(drafts));
-      await page.waitForFunction(() => document.querySelector('[data-testid="markup-canvas"]')?.dataset.painted === '3');
+      ids = await addPaintedMarkups(page, Object.values(drafts));
     });
 
     after(() => session?.close());
@@ -161,6 +121,17 @@ for (const sheet of SHEETS) {
     const { screen } = sheetPointer(() => page);
     const markup = async (i) => (await doc()).markups.find((m) => m.id === ids[i]);
     const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // The box of what the markup canvases paint inside a screen region.
+    const painted = (region) => page.evaluate(paintedBoxIn, [region, 'canvas.markup-canvas']);
+    // A fresh paint: the same records read anew, so every path is built from the reply's own path data.
+    const paintAfresh = async () => {
+      await act(() => {
+        const { getState, actions } = window.__velmo;
+        const d = getState().docs[0];
+        actions.applyDelta(d.id, { changed: JSON.parse(JSON.stringify(d.markups)), removed: [], created: [], meta: d.meta, scales: d.scales });
+      });
+      await settle();
+    };
 
     it('paints each markup where poppler draws it in the saved file', async () => {
       const d = await doc();
@@ -181,11 +152,11 @@ for (const sheet of SHEETS) {
         assert.ok(inFile, `poppler draws the ${m.kind}`);
         const [sx0, sy0] = await screen([region[0], region[1]]);
         const [sx1, sy1] = await screen([region[2], region[3]]);
-        const painted = await page.evaluate(paintedIn, [sx0, sy0, sx1, sy1]);
-        assert.ok(painted, `the canvas paints the ${m.kind}`);
+        const seen = await painted([sx0, sy0, sx1, sy1]);
+        assert.ok(seen, `the canvas paints the ${m.kind}`);
         // Screen pixels back to page points.
         const [ox, oy] = await screen([0, 0]);
-        const onSheet = [(painted[0] - ox) / zoom, (painted[1] - oy) / zoom, (painted[2] - ox) / zoom, (painted[3] - oy) / zoom];
+        const onSheet = [(seen[0] - ox) / zoom, (seen[1] - oy) / zoom, (seen[2] - ox) / zoom, (seen[3] - oy) / zoom];
         for (let k = 0; k < 4; k++) near(onSheet[k], inFile[k], tolerance, `${m.kind} edge ${k}`);
       }
     });
@@ -232,7 +203,7 @@ for (const sheet of SHEETS) {
         const [x1, y1] = await screen([x + w + 10, y + h + 10]);
         return [x0 + dx, y0 + dy, x1 + dx, y1 + dy];
       };
-      const paintedBefore = await page.evaluate(paintedIn, await region(before.bbox));
+      const paintedBefore = await painted(await region(before.bbox));
       // On the left edge, clear of its handles at the corner and the middle.
       const [ex, ey] = await screen([rx, ry + rh / 4]);
       const history = (await doc()).meta.history.length;
@@ -246,10 +217,10 @@ for (const sheet of SHEETS) {
       near(moved.geom.r[1] - ry, 20 / zoom, 0.01, 'moved in y');
       assert.equal((await doc()).meta.history.length, history + 1, 'one command');
       await settle();
-      const paintedAfter = await page.evaluate(paintedIn, await region(before.bbox, 40, 20));
+      const paintedAfter = await painted(await region(before.bbox, 40, 20));
       assert.ok(paintedAfter, 'painted at the new place');
       for (let k = 0; k < 4; k++) near(paintedAfter[k] - paintedBefore[k], k % 2 ? 20 : 40, 1.5, `edge ${k}`);
-      const left = await page.evaluate(paintedIn, await region([rx, ry, rw, 0.01]));
+      const left = await painted(await region([rx, ry, rw, 0.01]));
       assert.equal(left, null, 'nothing is left at the old top edge');
     });
 
@@ -318,13 +289,7 @@ for (const sheet of SHEETS) {
       await settle();
       assert.equal(await page.evaluate(() => document.querySelectorAll('[data-kept]').length), 0, 'folded');
       const folded = await shot();
-      // A fresh paint: the same records read anew, so every path is built from the reply's own path data.
-      await act(() => {
-        const { getState, actions } = window.__velmo;
-        const d = getState().docs[0];
-        actions.applyDelta(d.id, { changed: JSON.parse(JSON.stringify(d.markups)), removed: [], created: [], meta: d.meta, scales: d.scales });
-      });
-      await settle();
+      await paintAfresh();
       const fresh = await shot();
       // What the move changes on screen, so that a picture left wrong would show.
       const moved = await page.evaluate(shotsDiffer, [unmoved, fresh, 16]);
@@ -365,12 +330,7 @@ for (const sheet of SHEETS) {
       const clip = await page.getByTestId('sheet-view').boundingBox();
       const shot = async () => (await page.screenshot({ clip })).toString('base64');
       const shown = await shot();
-      await act(() => {
-        const { getState, actions } = window.__velmo;
-        const d = getState().docs[0];
-        actions.applyDelta(d.id, { changed: JSON.parse(JSON.stringify(d.markups)), removed: [], created: [], meta: d.meta, scales: d.scales });
-      });
-      await settle();
+      await paintAfresh();
       const diff = await page.evaluate(shotsDiffer, [shown, await shot(), 16]);
       assert.ok(diff.over < 50, `the sheet shows the reply's own shapes: ${JSON.stringify(diff)}`);
     });

@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { near, openDrawingInPage, sheetPointer, startPageSession, writePdf } from './support.mjs';
+import { addPaintedMarkups, near, openDrawingInPage, paintedBoxIn, sheetPointer, startPageSession, writeOnePagePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -19,40 +19,7 @@ const SHEETS = [
 ];
 
 function writeSheet(file, s) {
-  const content = '0 g 10 10 m 60 60 l S';
-  writePdf(file, [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    `<< /Type /Page /Parent 2 0 R /MediaBox [${s.media.join(' ')}] /Rotate ${s.rotate} /Contents 4 0 R >>`,
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-  ]);
-}
-
-/**
- * In the page: the box [x0, y0, x1, y1] in screen pixels of orange outline
- * pixels inside a screen region, over every outline canvas that shows (a slid
- * canvas counts where it was slid to).
- */
-function orangeIn(region) {
-  let box = null;
-  for (const canvas of document.querySelectorAll('canvas.selection-outlines')) {
-    if (canvas.hidden) continue;
-    const r = canvas.getBoundingClientRect();
-    const k = canvas.width / r.width;
-    const [x0, y0] = [Math.max(0, Math.floor((region[0] - r.left) * k)), Math.max(0, Math.floor((region[1] - r.top) * k))];
-    const [x1, y1] = [Math.min(canvas.width, Math.ceil((region[2] - r.left) * k)), Math.min(canvas.height, Math.ceil((region[3] - r.top) * k))];
-    if (x1 <= x0 || y1 <= y0) continue;
-    const { data } = canvas.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0);
-    for (let y = 0; y < y1 - y0; y++)
-      for (let x = 0; x < x1 - x0; x++) {
-        const i = (y * (x1 - x0) + x) * 4;
-        // #F06424 at least half covered, and nothing else.
-        if (data[i + 3] < 128 || data[i] < 200 || data[i + 2] > 90) continue;
-        const p = [r.left + (x0 + x) / k, r.top + (y0 + y) / k, r.left + (x0 + x + 1) / k, r.top + (y0 + y + 1) / k];
-        box = box ? [Math.min(box[0], p[0]), Math.min(box[1], p[1]), Math.max(box[2], p[2]), Math.max(box[3], p[3])] : p;
-      }
-  }
-  return box;
+  writeOnePagePdf(file, s.media, '0 g 10 10 m 60 60 l S', s.rotate);
 }
 
 for (const sheet of SHEETS) {
@@ -75,20 +42,15 @@ for (const sheet of SHEETS) {
       });
       ({ page, act } = session);
       await openDrawingInPage(page, file);
-      ids = await act(async (list) => {
-        const { getState, engine, actions } = window.__velmo;
-        const d = getState().docs[0];
-        const change = await engine.markupCmd(d.id, { kind: 'add', drafts: list });
-        actions.applyDelta(d.id, change);
-        return change.created;
-      }, drafts);
-      await page.waitForFunction(() => document.querySelector('[data-testid="markup-canvas"]')?.dataset.painted === '3');
+      ids = await addPaintedMarkups(page, drafts);
     });
 
     after(() => session?.close());
     const doc = () => act(() => window.__velmo.getState().docs[0]);
     const { screen } = sheetPointer(() => page);
     const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // The box of the orange outline pixels inside a screen region.
+    const orangeIn = (region) => page.evaluate(paintedBoxIn, [region, 'canvas.selection-outlines', true]);
     /** Each markup's outline as it should show: its box on screen, 4 pixels out, moved by (dx, dy) screen pixels. */
     const expected = async (m, dx = 0, dy = 0) => {
       const [x, y, w, h] = m.bbox;
@@ -99,7 +61,7 @@ for (const sheet of SHEETS) {
     const grown = (r, by) => [r[0] - by, r[1] - by, r[2] + by, r[3] + by];
     // The pen is 1.5 pixels wide, centred on the outline; dashes may leave a corner bare.
     const assertOutline = async (want, what) => {
-      const seen = await page.evaluate(orangeIn, grown(want, 6));
+      const seen = await orangeIn(grown(want, 6));
       assert.ok(seen, `${what}: an outline shows`);
       for (let k = 0; k < 4; k++) near(seen[k], want[k], 2.5, `${what}: edge ${k}`);
     };
@@ -110,11 +72,11 @@ for (const sheet of SHEETS) {
       for (const [i, m] of (await doc()).markups.entries()) await assertOutline(await expected(m), `markup ${i}`);
       // Between the markups the sheet has no outline.
       const [ex, ey] = await screen([0.05 * W, 0.6 * H]);
-      assert.equal(await page.evaluate(orangeIn, [ex - 20, ey - 20, ex + 20, ey + 20]), null);
+      assert.equal(await orangeIn([ex - 20, ey - 20, ex + 20, ey + 20]), null);
       await act(() => window.__velmo.actions.setSelection([]));
       await settle();
       const m = (await doc()).markups[0];
-      assert.equal(await page.evaluate(orangeIn, grown(await expected(m), 6)), null, 'no outline once nothing is selected');
+      assert.equal(await orangeIn(grown(await expected(m), 6)), null, 'no outline once nothing is selected');
     });
 
     it('a drag slides the outlines with the markups, and after the reply they stand at the moved boxes', async () => {
@@ -137,7 +99,7 @@ for (const sheet of SHEETS) {
       for (const m of before) {
         // Where the old box's left edge was, clear of the moved outline 40 pixels to the right.
         const [x0, y0, , y1] = await expected(m);
-        assert.equal(await page.evaluate(orangeIn, [x0 - 3, y0 + 8, x0 + 3, y1 - 8]), null, `nothing left at the old ${m.kind}`);
+        assert.equal(await orangeIn([x0 - 3, y0 + 8, x0 + 3, y1 - 8]), null, `nothing left at the old ${m.kind}`);
       }
     });
 

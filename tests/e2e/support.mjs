@@ -355,6 +355,23 @@ export async function openDrawingInPage(page, file) {
   await page.evaluate(() => window.__velmo.markup.setTool('select'));
 }
 
+/**
+ * Adds `drafts` to the first open document in one command, merges the reply,
+ * waits until the sheet's markup canvas has painted them all, and answers
+ * their ids.
+ */
+export async function addPaintedMarkups(page, drafts) {
+  const ids = await page.evaluate(async (list) => {
+    const { getState, engine, actions } = window.__velmo;
+    const d = getState().docs[0];
+    const change = await engine.markupCmd(d.id, { kind: 'add', drafts: list });
+    actions.applyDelta(d.id, change);
+    return change.created;
+  }, drafts);
+  await page.waitForFunction((n) => document.querySelector('[data-testid="markup-canvas"]')?.dataset.painted === String(n), drafts.length);
+  return ids;
+}
+
 /** Screen positions of page points on the active sheet, and clicks there; `pageOf` gives the page, which a suite may make later. */
 export function sheetPointer(pageOf) {
   async function screen([px, py]) {
@@ -373,12 +390,13 @@ export function sheetPointer(pageOf) {
   return { screen, clickAt };
 }
 
-/** A one-page PDF with the given media box and content stream, written out by hand. */
-export function writeOnePagePdf(file, mediaBox, content) {
+/** A one-page PDF with the given media box, content stream and turn, written out by hand. */
+export function writeOnePagePdf(file, mediaBox, content, rotate = 0) {
+  const turn = rotate ? ` /Rotate ${rotate}` : '';
   const objects = [
     '<< /Type /Catalog /Pages 2 0 R >>',
     '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    `<< /Type /Page /Parent 2 0 R /MediaBox [${mediaBox.join(' ')}] /Contents 4 0 R >>`,
+    `<< /Type /Page /Parent 2 0 R /MediaBox [${mediaBox.join(' ')}]${turn} /Contents 4 0 R >>`,
     `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
   ];
   writePdf(file, objects, '1.4');
@@ -527,4 +545,32 @@ export function realWindowFile(prefix, buildDir = defaultBuildDir()) {
 export function probeInFrame(body) {
   const frame = readFileSync(path.join(import.meta.dirname, 'probes', 'probe_frame.js'), 'utf8');
   return frame.replace('/* @PROBE@ */', () => body);
+}
+
+/**
+ * In the page: the box [x0, y0, x1, y1] in screen pixels of what the canvases
+ * matching `selector` paint inside a screen region; hidden canvases are
+ * skipped and a slid canvas counts where it was slid to. With `orange` only
+ * the selection outline's #F06424, at least half covered, counts; otherwise
+ * any pixel at least faintly painted.
+ */
+export function paintedBoxIn([region, selector, orange = false]) {
+  let box = null;
+  for (const canvas of document.querySelectorAll(selector)) {
+    if (canvas.hidden) continue;
+    const r = canvas.getBoundingClientRect();
+    const k = canvas.width / r.width;
+    const [x0, y0] = [Math.max(0, Math.floor((region[0] - r.left) * k)), Math.max(0, Math.floor((region[1] - r.top) * k))];
+    const [x1, y1] = [Math.min(canvas.width, Math.ceil((region[2] - r.left) * k)), Math.min(canvas.height, Math.ceil((region[3] - r.top) * k))];
+    if (x1 <= x0 || y1 <= y0) continue;
+    const { data } = canvas.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0);
+    for (let y = 0; y < y1 - y0; y++)
+      for (let x = 0; x < x1 - x0; x++) {
+        const i = (y * (x1 - x0) + x) * 4;
+        if (orange ? data[i + 3] < 128 || data[i] < 200 || data[i + 2] > 90 : data[i + 3] < 40) continue;
+        const p = [r.left + (x0 + x) / k, r.top + (y0 + y) / k, r.left + (x0 + x + 1) / k, r.top + (y0 + y + 1) / k];
+        box = box ? [Math.min(box[0], p[0]), Math.min(box[1], p[1]), Math.max(box[2], p[2]), Math.max(box[3], p[3])] : p;
+      }
+  }
+  return box;
 }
