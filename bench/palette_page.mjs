@@ -123,6 +123,11 @@ async function main() {
     await page.evaluate(() => window.__velmo.setState({ toasts: [] }));
     await page.evaluate(() => window.__velmo.markup.setTool('select'));
     const field = page.getByRole('combobox', { name: 'Type a command or a sheet' });
+    // Numbering the sheets relabels all 300 in the rail; that is laid out and
+    // drawn before the first key, as it would be long before a user opens the
+    // palette, so the first opening measures the palette and not the set-up.
+    await page.waitForTimeout(1000);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
     const perQuery = new Map(QUERIES.map((q) => [q, { results: [], frame: [] }]));
     const opening = [];
