@@ -85,3 +85,25 @@ it('runs the highlighted row with Enter after closing, however far down it is', 
   press('Enter');
   expect([store.getState().palette, store.getState().docs[0].page]).toEqual([false, 1]);
 });
+
+it('is drawn once, hidden, when the page is first idle, without taking the focus, and then leaves the page', async () => {
+  putDoc({ ...store.newDocState(openedSite(sheets(3))), view: { zoom: 0.3, x: 0, y: 0 } }, { palette: false });
+  const { PaletteHost } = await import('./Palette');
+  const outside = document.createElement('button');
+  document.body.append(outside);
+  outside.focus();
+  await render(<PaletteHost />);
+  expect(host.querySelector('.palette')).toBeNull();
+  const seen = async (test: () => boolean) => {
+    for (let i = 0; i < 100 && !test(); i++) await act(() => new Promise((r) => setTimeout(r, 20)));
+    return test();
+  };
+  expect(await seen(() => !!host.querySelector('.palette-rehearsal .palette'))).toBe(true);
+  const rehearsal = host.querySelector('.palette-rehearsal')!;
+  expect([rehearsal.getAttribute('aria-hidden'), rehearsal.hasAttribute('inert'), document.activeElement]).toEqual(['true', true, outside]);
+  expect(await seen(() => !host.querySelector('.palette'))).toBe(true);
+  // The real opening afterwards takes the focus as always.
+  act(() => store.setState({ palette: true }));
+  expect(document.activeElement).toBe(field());
+  outside.remove();
+});

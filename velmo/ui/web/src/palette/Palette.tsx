@@ -23,7 +23,39 @@ const LIST_MAX_HEIGHT = 380;
 
 export function PaletteHost() {
   const open = useStore((s) => s.palette);
-  return open ? <Palette /> : null;
+  const rehearsing = useRehearsal();
+  if (open) return <Palette />;
+  return rehearsing ? (
+    <div className="palette-rehearsal" aria-hidden inert>
+      <Palette rehearsal />
+    </div>
+  ) : null;
+}
+
+/**
+ * True for two frames once the page is first idle: the palette is then drawn
+ * once, hidden, so that the first real opening finds its code compiled and
+ * its styles and fonts at hand. The first opening of a session otherwise
+ * took twice as long as any later one.
+ */
+function useRehearsal(): boolean {
+  const [phase, setPhase] = useState<'waiting' | 'drawn' | 'done'>('waiting');
+  useEffect(() => {
+    if (phase === 'done') return;
+    if (phase === 'waiting') {
+      if (typeof requestIdleCallback !== 'function') {
+        const timer = setTimeout(() => setPhase('drawn'), 500);
+        return () => clearTimeout(timer);
+      }
+      const idle = requestIdleCallback(() => setPhase('drawn'), { timeout: 2000 });
+      return () => cancelIdleCallback(idle);
+    }
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => setPhase('done'));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [phase]);
+  return phase === 'drawn';
 }
 
 const close = () => setState({ palette: false });
@@ -37,7 +69,8 @@ function runEntry(entry: PaletteCommand): void {
 const offeredSelector = (s: AppState) => offeredCommands(s);
 const pagesSelector = (s: AppState) => activeDoc(s)?.pages ?? null;
 
-function Palette() {
+/** The palette; a rehearsal draws it without taking the focus. */
+function Palette({ rehearsal = false }: { rehearsal?: boolean }) {
   const [query, setQuery] = useState('');
   const [at, setAt] = useState(0);
   // The list's scroll offset, kept here so the rows to draw are known without
@@ -60,7 +93,9 @@ function Palette() {
   const field = useRef<HTMLInputElement>(null);
 
   // The palette sits in a fixed layer, so focusing its field has nothing to scroll.
-  useEffect(() => field.current?.focus({ preventScroll: true }), []);
+  useEffect(() => {
+    if (!rehearsal) field.current?.focus({ preventScroll: true });
+  }, [rehearsal]);
 
   // The highlighted row is scrolled into view by setting the offset the row
   // needs, worked out from the fixed row height, so no key press asks the
