@@ -3,34 +3,20 @@
 // from the moves alone; they are drawn while dragging and the stored rectangle
 // lies where the pointer went on an A1 sheet. Selected and dragged away, it
 // moves by the drag, and its orange selection outline shows around its new box.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, probeSource, reported, startWindow, startWindowDisplay, stopChild } from './support.mjs';
+import { probeSource, realWindowFile, reported, stopChild } from './support.mjs';
 
-const here = import.meta.dirname;
-const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
-const velmoTest = path.join(buildDir, 'velmo-test');
-const makeFixture = path.join(buildDir, 'make_fixture');
-const skip = existsSync(velmoTest) ? false : `no ${velmoTest}`;
-const children = [];
-let dir;
-let display;
-
-before(async () => {
-  if (skip) return;
-  ({ dir, display } = await startWindowDisplay('velmo-window-drawing-', children));
-});
-
-after(() => endWindowDisplay(children, dir));
+const win = realWindowFile('velmo-window-drawing-');
+const skip = win.skip ?? false;
 
 test('in the real window: a dragged rectangle shows previews, is stored where the pointer went, and moves with its outline', { skip }, async () => {
-  const file = path.join(dir, 'A1.pdf');
-  const made = spawnSync(makeFixture, ['drawing', file], { encoding: 'utf8' });
+  const file = path.join(win.dir, 'A1.pdf');
+  const made = spawnSync(path.join(win.buildDir, 'make_fixture'), ['drawing', file], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
-  const { child, log, id, x, screenshot } = await startWindow({ display, dir, children, args: [file], probe: probeSource('drawing') });
+  const { child, log, id, x, screenshot } = await win.start({ args: [file], probe: probeSource('drawing') });
   const geometry = (await x('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
   const at = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(geometry)[1]);
   // A first move over the window tells the page's offset on the screen.
@@ -78,7 +64,7 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   assert.deepEqual(moved.sel.length, 1, 'the rectangle is selected');
   [80 / zoom, 50 / zoom].forEach((d, i) => assert.ok(Math.abs(moved.geom.r[i] - expected[i] - d) < 0.01, `moved by the drag: ${moved.geom.r}`));
   // Its outline: 4 pixels out from its box, orange, where the window shows it.
-  const shot = await screenshot(path.join(dir, 'moved.png'));
+  const shot = await screenshot(path.join(win.dir, 'moved.png'));
   const [left, top] = [at('X'), at('Y')];
   const [bx, by, bw, bh] = moved.bbox;
   const [o0, o1] = [screen([bx, by]), screen([bx + bw, by + bh])].map(([sx, sy]) => [sx - left, sy - top]);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession, writePdf } from './support.mjs';
+import { openDrawingInPage, startPageSession, writeOnePagePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -20,13 +20,7 @@ const makeFixture = path.join(buildDir, 'make_fixture');
  * quarter: shown 1620 points wide and 2450 high.
  */
 function writeTurnedSheet(file) {
-  const content = '2 w 200 120 2300 1500 re S 200 900 m 2500 900 l S';
-  writePdf(file, [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [100 50 2692 1778] /CropBox [150 80 2600 1700] /Rotate 90 /Contents 4 0 R >>',
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-  ]);
+  writeOnePagePdf(file, [100, 50, 2692, 1778], '2 w 200 120 2300 1500 re S 200 900 m 2500 900 l S', 90, [150, 80, 2600, 1700]);
 }
 
 const SHEETS = [

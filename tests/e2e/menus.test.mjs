@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { openDrawingInPage, startPageSession } from './support.mjs';
+import { eventually, openDrawingInPage, startPageSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -22,16 +22,6 @@ function run(cmd, args) {
 
 const settingsFile = (session) => path.join(session.config, 'com.quennid.velmo.test', 'settings.json');
 const readSettings = (session) => JSON.parse(readFileSync(settingsFile(session), 'utf8'));
-
-async function eventually(check, limitMs = 10_000) {
-  for (const start = Date.now(); ; await new Promise((r) => setTimeout(r, 50))) {
-    try {
-      return await check();
-    } catch (e) {
-      if (Date.now() - start > limitMs) throw e;
-    }
-  }
-}
 
 describe('palette, menus and customising against the real back end', { skip }, () => {
   let session, page, act, drawing;

@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { startDrawingSetSession } from './support.mjs';
+import { eventually, startDrawingSetSession } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -14,16 +14,6 @@ const velmoTest = path.join(buildDir, 'velmo-test');
 const skip = !existsSync(velmoTest) && `no ${velmoTest}`;
 
 const SHEETS = 300;
-
-async function eventually(check, limitMs = 10_000) {
-  for (const start = Date.now(); ; await new Promise((r) => setTimeout(r, 50))) {
-    try {
-      return await check();
-    } catch (e) {
-      if (Date.now() - start > limitMs) throw e;
-    }
-  }
-}
 
 describe('command palette on a 300-sheet set against the real back end', { skip }, () => {
   let session, page, act, palette, field, list, options;

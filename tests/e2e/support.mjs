@@ -372,6 +372,17 @@ export async function addPaintedMarkups(page, drafts) {
   return ids;
 }
 
+/** The answer of `check` once it stops throwing, tried every 50 ms for up to `limitMs`. */
+export async function eventually(check, limitMs = 10_000) {
+  for (const start = Date.now(); ; await new Promise((r) => setTimeout(r, 50))) {
+    try {
+      return await check();
+    } catch (e) {
+      if (Date.now() - start > limitMs) throw e;
+    }
+  }
+}
+
 /** Screen positions of page points on the active sheet, and clicks there; `pageOf` gives the page, which a suite may make later. */
 export function sheetPointer(pageOf) {
   async function screen([px, py]) {
@@ -390,9 +401,9 @@ export function sheetPointer(pageOf) {
   return { screen, clickAt };
 }
 
-/** A one-page PDF with the given media box, content stream and turn, written out by hand. */
-export function writeOnePagePdf(file, mediaBox, content, rotate = 0) {
-  const turn = rotate ? ` /Rotate ${rotate}` : '';
+/** A one-page PDF with the given media box, content stream, turn and crop box, written out by hand. */
+export function writeOnePagePdf(file, mediaBox, content, rotate = 0, cropBox = null) {
+  const turn = (cropBox ? ` /CropBox [${cropBox.join(' ')}]` : '') + (rotate ? ` /Rotate ${rotate}` : '');
   const objects = [
     '<< /Type /Catalog /Pages 2 0 R >>',
     '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',

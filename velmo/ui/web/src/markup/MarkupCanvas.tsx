@@ -13,7 +13,8 @@ import { idOf } from './editing';
 import { measuredBounds, paintHighlightFills, paintMarkups, PathCache, shownRect, type PaintOptions } from './markupPaint';
 import { shapeOf } from './shapes';
 import { keptAfterMove, linesUp, type MovedPairs, type SplitPicture, type TranslationProofs } from './translation';
-import { useBoxSize, useDevicePixelRatio } from './canvasBox';
+import { fitCanvas, useBoxSize, useDevicePixelRatio } from './canvasBox';
+import { afterFrame, whenIdle } from '../frames';
 
 interface Props {
   /** The highlight fills rather than everything else. */
@@ -52,54 +53,11 @@ function reusePaths(cache: PathCache, pairs: MovedPairs, d: Point) {
   }
 }
 
-/** Runs as soon as a frame has been drawn; answers the cancel. */
-function afterFrame(run: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(run, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
-
-/**
- * Runs once the page has nothing else to do (soon, where idle callbacks are
- * missing); answers the cancel. The browser may call an idle callback before
- * it draws the next frame, so the wait starts after one: the picture kept for
- * a move is on screen before the fold's paint can hold up anything.
- */
-function whenIdle(run: () => void): () => void {
-  let cancel = () => {};
-  const frame = requestAnimationFrame(() => {
-    if (typeof requestIdleCallback === 'function') {
-      const handle = requestIdleCallback(run, { timeout: 1000 });
-      cancel = () => cancelIdleCallback(handle);
-    } else {
-      const handle = setTimeout(run, 100);
-      cancel = () => clearTimeout(handle);
-    }
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    cancel();
-  };
-}
-
 /** One empty list, so that a canvas with nothing on it is not cleared again and again. */
 const NONE: Markup[] = [];
 
 const still: CSSProperties = { position: 'absolute', inset: 0, width: '100%', height: '100%', pointerEvents: 'none' };
 const multiply: CSSProperties = { ...still, mixBlendMode: 'multiply' };
-
-function fit(canvas: HTMLCanvasElement, o: PaintOptions) {
-  const w = Math.max(1, Math.round(o.width * o.ratio));
-  const h = Math.max(1, Math.round(o.height * o.ratio));
-  if (canvas.width !== w) canvas.width = w;
-  if (canvas.height !== h) canvas.height = h;
-  return canvas.getContext('2d');
-}
 
 /**
  * The markups a layer paints: the fills layer only the highlights, as the
@@ -165,7 +123,7 @@ export const MarkupCanvas = memo(function MarkupCanvas({ fills, markups: all, vi
   const slideD = keptD ?? (d && moving.length ? d : null);
 
   const paint = (canvas: HTMLCanvasElement, list: Markup[]) => {
-    const ctx = fit(canvas, options);
+    const ctx = fitCanvas(canvas, options.width, options.height, options.ratio);
     if (!ctx) return;
     if (fills) paintHighlightFills(ctx, list, cache, options);
     else canvas.dataset.painted = String(paintMarkups(ctx, list, cache, options));

@@ -5,7 +5,7 @@ import { noteDrawing } from '../drawingNow';
 import { escapeWaiting } from '../keys';
 import { markAreas } from '../redact/redaction';
 import { RedactMarks } from '../redact/RedactMarks';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from '../engine';
 import type { Markup, Point, Rect } from '../engine';
@@ -36,7 +36,7 @@ import { bboxOf, geomOf, HighlightFillView, MarkupView } from './shapes';
 import { SNAP_CAPTIONS, snapIndexFor, snapStatus, type SnapHit, type SnapIndex } from './snap';
 import { SelectionCanvas } from './SelectionCanvas';
 import { TextEditor } from './TextEditor';
-import { outlinesAfterMove, TranslationProofs, type OutlineBoxes } from './translation';
+import { TranslationProofs } from './translation';
 import * as tools from './tools';
 import { MARKUP_TOOLS, MEASURE_TOOLS, SNAPPING_TOOLS, type Drawing, type NewDraft, type Outcome } from './tools';
 
@@ -598,28 +598,20 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     const chosen = new Set(selected);
     return chosen.size ? onPage.filter((m) => chosen.has(idOf(m))) : [];
   }, [onPage, selected]);
-  // The outlines of the dragged markups are laid out once and then only slid.
+  // The outlines of the dragged markups slide with the drag; the outline
+  // canvases keep a slid picture that still shows the boxes wanted.
   const movedIds = moveShown?.ids ?? null;
   const moveD = moveShown?.d ?? null;
   const previewKey = previewsShown.map((p) => `${idOf(p)}:${bboxOf(p).join(' ')}`).join(',');
-  // After a move the slid outlines stay while the reply's boxes are where they show them.
-  const slidOutlines = useRef<{ boxes: OutlineBoxes | null; d: Point | null }>({ boxes: null, d: null });
   const outlineBoxes = useMemo(() => {
     const moved = new Set(movedIds ?? []);
-    const next: OutlineBoxes = { staying: [], stayingIds: [], moving: [], movingIds: [], keptD: null };
+    const boxes: { staying: Rect[]; moving: Rect[] } = { staying: [], moving: [] };
     for (const m of selectedOnPage) {
       const preview = previewsShown.find((p) => idOf(p) === idOf(m));
-      const slides = !preview && moved.has(idOf(m));
-      (slides ? next.moving : next.staying).push(bboxOf(preview ?? m));
-      (slides ? next.movingIds : next.stayingIds).push(idOf(m));
+      (!preview && moved.has(idOf(m)) ? boxes.moving : boxes.staying).push(bboxOf(preview ?? m));
     }
-    const last = slidOutlines.current;
-    return last.boxes && !movedIds ? outlinesAfterMove(last.boxes, last.d, next) : next;
+    return boxes;
   }, [selectedOnPage, movedIds, previewKey]);
-  const outlineSlide = moveD ?? outlineBoxes.keptD;
-  useLayoutEffect(() => {
-    slidOutlines.current = { boxes: outlineBoxes, d: outlineSlide };
-  });
   const sx = (p: Point): Point => [view.x + p[0] * zoom, view.y + p[1] * zoom];
   const transform = `translate(${view.x} ${view.y}) scale(${zoom})`;
   const pointerLive = tool !== 'pan' && !space;
@@ -661,7 +653,7 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
         <RedactMarks doc={doc} x={view.x} y={view.y} zoom={zoom} />
         {drawing && <DrawingMarks d={drawing} hasPreview={previews.length > 0} sx={sx} ctx={ctx()} units={units} />}
       </svg>
-      <SelectionCanvas staying={outlineBoxes.staying} moving={outlineBoxes.moving} slide={outlineSlide} settled={!moveD} view={view} />
+      <SelectionCanvas staying={outlineBoxes.staying} moving={outlineBoxes.moving} slide={moveD} settled={!moveD} view={view} />
       <svg className="markup-svg">
         {single && single.editable !== false && !moveShown && interactive && (
           <Handles

@@ -8,7 +8,7 @@
 import { memo, useLayoutEffect, useRef, type CSSProperties } from 'react';
 import type { Point, Rect } from '../engine';
 import type { ViewTransform } from '../store';
-import { useBoxSize, useDevicePixelRatio } from './canvasBox';
+import { fitCanvas, useBoxSize, useDevicePixelRatio } from './canvasBox';
 
 const ORANGE = '#F06424';
 /** Screen pixels: how far the outline stands out from the box, its corner radius, pen width and dashes. */
@@ -198,10 +198,7 @@ export const SelectionCanvas = memo(function SelectionCanvas({ staying, moving, 
   const look = `${view.zoom} ${view.x} ${view.y} ${dpr} ${width} ${height}`;
 
   const draw = (canvas: HTMLCanvasElement, boxes: readonly Rect[], shift: Point | null) => {
-    const [w, h] = [Math.max(1, Math.round(width * dpr)), Math.max(1, Math.round(height * dpr))];
-    if (canvas.width !== w) canvas.width = w;
-    if (canvas.height !== h) canvas.height = h;
-    const ctx = canvas.getContext('2d');
+    const ctx = fitCanvas(canvas, width, height, dpr);
     canvas.dataset.outlines = String(ctx ? paintOutlines(ctx, boxes, view, dpr, shift, sprites) : 0);
   };
 

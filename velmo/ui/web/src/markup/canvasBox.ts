@@ -29,3 +29,11 @@ export function useDevicePixelRatio(): number {
   }, [dpr]);
   return dpr;
 }
+
+/** Sizes the canvas to a box of CSS pixels at the ratio, keeping it when it already fits; answers its 2D context. */
+export function fitCanvas(canvas: HTMLCanvasElement, width: number, height: number, dpr: number): CanvasRenderingContext2D | null {
+  const [w, h] = [Math.max(1, Math.round(width * dpr)), Math.max(1, Math.round(height * dpr))];
+  if (canvas.width !== w) canvas.width = w;
+  if (canvas.height !== h) canvas.height = h;
+  return canvas.getContext('2d');
+}

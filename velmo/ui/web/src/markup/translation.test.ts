@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Markup, Point, Rect } from '../engine';
 import type { ShapePath, ShapeText } from './shapes';
-import { isTranslation, keptAfterMove, linesUp, outlinesAfterMove, pathMovedBy, TranslationProofs, type OutlineBoxes, type SplitPicture } from './translation';
+import { isTranslation, keptAfterMove, linesUp, pathMovedBy, TranslationProofs, type SplitPicture } from './translation';
 import { shapePath } from '../testing/shapePath';
 
 // Shapes written the way the back end writes them: absolute commands, hundredths.
@@ -220,37 +220,3 @@ describe('whether the slid picture stands for the reply', () => {
   });
 });
 
-describe('which selection outlines stand for the boxes after a move', () => {
-  const boxes = (ids: number[], rects: Rect[], moving: { ids: number[]; rects: Rect[] } = { ids: [], rects: [] }): OutlineBoxes => ({
-    staying: rects,
-    stayingIds: ids,
-    moving: moving.rects,
-    movingIds: moving.ids,
-    keptD: null,
-  });
-  const a: Rect = [10, 10, 40, 20];
-  const b: Rect = [100, 10, 40, 20];
-  const c: Rect = [200, 10, 40, 20];
-  const by = (r: Rect, d: Point): Rect => [r[0] + d[0], r[1] + d[1], r[2], r[3]];
-  // During the drag: a stays, b and c slide by D.
-  const slid = boxes([1], [a], { ids: [2, 3], rects: [b, c] });
-
-  it('keeps the slid outlines when every moved box moved by d and the others stayed', () => {
-    const kept = outlinesAfterMove(slid, D, boxes([1, 2, 3], [a, by(b, D), by(c, D)]));
-    expect(kept.keptD).toEqual(D);
-    expect(kept.moving).toBe(slid.moving);
-    expect(kept.staying).toBe(slid.staying);
-  });
-
-  const cases: [string, Point | null, OutlineBoxes][] = [
-    ['a moved box went elsewhere', D, boxes([1, 2, 3], [a, by(b, D), by(c, [D[0], D[1] + 1])])],
-    ['a staying box changed', D, boxes([1, 2, 3], [by(a, [0, 2]), by(b, D), by(c, D)])],
-    ['a box grew', D, boxes([1, 2, 3], [a, [b[0] + D[0], b[1] + D[1], 50, 20], by(c, D)])],
-    ['one more markup is selected', D, boxes([1, 2, 3, 4], [a, by(b, D), by(c, D), [0, 0, 5, 5]])],
-    ['a moved markup is no longer selected', D, boxes([1, 2], [a, by(b, D)])],
-    ['no move was showing', null, boxes([1, 2, 3], [a, by(b, D), by(c, D)])],
-  ];
-  it.each(cases)('lays them out again when %s', (_name, d, next) => {
-    expect(outlinesAfterMove(slid, d, next)).toBe(next);
-  });
-});

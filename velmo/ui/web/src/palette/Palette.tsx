@@ -12,6 +12,7 @@ import { Icon } from '../ContextMenu';
 import { activeDoc, setState, useStore, type AppState } from '../store';
 import { jumpCommand, offeredCommands, type PaletteCommand } from './commands';
 import { paletteResults } from './rank';
+import { afterFrame, whenIdle } from '../frames';
 import { rowWindow, scrollToShow } from './rowWindow';
 import './palette.css';
 
@@ -33,8 +34,8 @@ export function PaletteHost() {
 }
 
 /**
- * True for two frames once the page is first idle: the palette is then drawn
- * once, hidden, so that the first real opening finds its code compiled and
+ * True from the page's first idle moment until a frame has been drawn: the
+ * palette is then drawn once, hidden, so that the first real opening finds its code compiled and
  * its styles and fonts at hand. The first opening of a session otherwise
  * took twice as long as any later one.
  */
@@ -42,18 +43,8 @@ function useRehearsal(): boolean {
   const [phase, setPhase] = useState<'waiting' | 'drawn' | 'done'>('waiting');
   useEffect(() => {
     if (phase === 'done') return;
-    if (phase === 'waiting') {
-      if (typeof requestIdleCallback !== 'function') {
-        const timer = setTimeout(() => setPhase('drawn'), 500);
-        return () => clearTimeout(timer);
-      }
-      const idle = requestIdleCallback(() => setPhase('drawn'), { timeout: 2000 });
-      return () => cancelIdleCallback(idle);
-    }
-    let frame = requestAnimationFrame(() => {
-      frame = requestAnimationFrame(() => setPhase('done'));
-    });
-    return () => cancelAnimationFrame(frame);
+    if (phase === 'waiting') return whenIdle(() => setPhase('drawn'));
+    return afterFrame(() => setPhase('done'));
   }, [phase]);
   return phase === 'drawn';
 }
