@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
   appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
-  realpathSync, rmSync, statSync, writeFileSync,
+  realpathSync, renameSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -250,6 +250,15 @@ test('a closed document is not saved', async () => {
 test('save_doc and forget_versions read their arguments strictly', async () => {
   await assert.rejects(call('save_doc', { doc: 1 }), (e) => e === 'command save_doc missing required key copy');
   await assert.rejects(call('save_doc', { doc: 1, dest: 'a\u0000b.pdf', copy: false }), (e) => /NUL/.test(e));
+  // An empty destination names no file: refused before anything is written.
+  const folder = freshFolder('empty-dest');
+  const own = path.join(folder, 'plan.pdf');
+  copyFileSync(sample, own);
+  const doc = await openDoc(own);
+  await assert.rejects(call('save_doc', { doc, dest: '', copy: true }),
+    (e) => e === 'invalid args `dest` for command `save_doc`: invalid value: string "", expected a file path');
+  assert.deepEqual(leftovers(process.cwd()), []);
+  await call('close_pdf', { doc });
   await assert.rejects(call('forget_versions', {}), (e) => e === 'command forget_versions missing required key path');
 });
 
@@ -374,6 +383,66 @@ test('a full save writes the markups into the new file and relinks them, so the 
   assert.equal((await call('save_doc', { doc: viaMarkups, copy: false }, at)).written, false);
   assert.deepEqual(readFileSync(own), before);
   await call('close_pdf', { doc: viaMarkups }, at);
+});
+
+test('Save as and Save a copy keep the markups after the file changed, went away or was saved by another document', async () => {
+  const at = await startHost({ VELMO_TEST_SAVE_IN_FULL: undefined });
+  const gone = 'plan.pdf is no longer where Velmo opened it (it was moved or deleted). Use Save as to keep your markups in a new file.';
+  const cases = [
+    { name: 'appended', change: (own) => appendFileSync(own, '% appended elsewhere\n'), refusal: CHANGED },
+    {
+      name: 'replaced',
+      change: (own) => {
+        const bytes = readFileSync(own);
+        writeFileSync(`${own}.new`, Buffer.concat([bytes.subarray(0, bytes.length - 200), Buffer.from('% rewritten\n')]));
+        renameSync(`${own}.new`, own);
+      },
+      refusal: CHANGED,
+    },
+    { name: 'deleted', change: (own) => rmSync(own), refusal: gone },
+    {
+      name: 'saved by another document',
+      change: async (own) => {
+        const other = await openDoc(own, at);
+        await addMarkups(other, [LENGTH], at);
+        assert.equal((await call('save_doc', { doc: other, copy: false }, at)).written, true);
+        await call('close_pdf', { doc: other }, at);
+      },
+      refusal: CHANGED,
+    },
+  ];
+  for (const c of cases) {
+    for (const copy of [false, true]) {
+      const label = `${c.name}, ${copy ? 'Save a copy' : 'Save as'}`;
+      const folder = freshFolder(`changed-${c.name.replaceAll(' ', '-')}-${copy}`);
+      const own = path.join(folder, 'plan.pdf');
+      copyFileSync(sample, own);
+      const original = readFileSync(own);
+      const doc = await openDoc(own, at);
+      const added = await addMarkups(doc, [CLOUD], at);
+      await c.change(own);
+      const onDisk = existsSync(own) ? readFileSync(own) : null;
+
+      await assert.rejects(call('save_doc', { doc, copy: false }, at), (e) => e === c.refusal, label);
+      const target = path.join(folder, 'kept markups.pdf');
+      const saved = await call('save_doc', { doc, dest: target, copy }, at);
+      assert.equal(saved.path, target, label);
+      assert.equal(saved.written, true, label);
+      const written = readFileSync(target);
+      assert.ok(written.length > original.length, label);
+      assert.deepEqual(written.subarray(0, original.length), original, `${label}: the file as opened, then the markups`);
+      qpdfCheck(target);
+      if (onDisk === null) assert.equal(existsSync(own), false, label);
+      else assert.deepEqual(readFileSync(own), onDisk, `${label}: the own file is left as the other program made it`);
+      assert.deepEqual(leftovers(folder), [], label);
+      await call('close_pdf', { doc }, at);
+
+      const reopened = await openDoc(target, at);
+      const state = await call('markups_state', { doc: reopened }, at);
+      assert.deepEqual(rounded(state.markups), rounded(added), `${label}: the markups are in the new file`);
+      await call('close_pdf', { doc: reopened }, at);
+    }
+  }
 });
 
 const COMPRESS = ['--object-streams=generate', '--compress-streams=y', '--recompress-flate', '--compression-level=9',

@@ -24,12 +24,15 @@ Fingerprint fingerprint_of(std::span<const std::uint8_t> bytes) {
 std::expected<Fingerprint, std::string> fingerprint_of_file(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(files::system_error_text(errno));
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, fingerprint_tail)));
-  if (auto read = files::read_at(fd, tail.data(), tail.size(), size - tail.size()); !read)
+  return fingerprint_of_file_prefix(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::expected<Fingerprint, std::string> fingerprint_of_file_prefix(int fd, std::uint64_t length) {
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::min<std::uint64_t>(length, fingerprint_tail)));
+  if (auto read = files::read_at(fd, tail.data(), tail.size(), length - tail.size()); !read)
     return std::unexpected(read.error());
   Fingerprint f = fingerprint_of(tail);
-  f.length = size;
+  f.length = length;
   return f;
 }
 

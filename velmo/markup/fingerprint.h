@@ -20,4 +20,8 @@ Fingerprint fingerprint_of(std::span<const std::uint8_t> bytes);
 // tail; the system's error text when it cannot be read.
 std::expected<Fingerprint, std::string> fingerprint_of_file(int fd);
 
+// The fingerprint the file had when it was `length` bytes long, taken from
+// its first `length` bytes.
+std::expected<Fingerprint, std::string> fingerprint_of_file_prefix(int fd, std::uint64_t length);
+
 }  // namespace velmo::markup

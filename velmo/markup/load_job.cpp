@@ -17,6 +17,7 @@ namespace {
 struct ReadFile {
   MarkupFileContents contents;
   Fingerprint fingerprint;
+  std::optional<std::vector<std::uint8_t>> spare_copy;
 };
 
 // Returns at once when nothing is at the path.
@@ -32,7 +33,9 @@ void wait_at_test_hold(const std::string& hold) {
   ::close(fd);
 }
 
-// The bytes live only inside this call: they are released before the engine is asked.
+// The bytes read are kept as the session's spare copy (up to its limit): a
+// save into another file then still has the file as it was opened after it
+// changed or went away on disk.
 std::expected<ReadFile, std::string> read_file(const LoadJob& job) {
   if (job.test_hold) wait_at_test_hold(*job.test_hold);
   auto text = pdf::read_whole_file(job.path);
@@ -41,7 +44,9 @@ std::expected<ReadFile, std::string> read_file(const LoadJob& job) {
                                             text->size());
   auto contents = job.read_markups(bytes, job.password, job.page_count);
   if (!contents) return std::unexpected(std::move(contents.error()));
-  return ReadFile{std::move(*contents), fingerprint_of(bytes)};
+  ReadFile read{std::move(*contents), fingerprint_of(bytes), std::nullopt};
+  if (bytes.size() <= max_kept_file_bytes) read.spare_copy.emplace(bytes.begin(), bytes.end());
+  return read;
 }
 
 }  // namespace
@@ -73,7 +78,8 @@ std::expected<MarkupFileContents, std::string> read_file_markups(
   return contents;
 }
 
-void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint) {
+void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint,
+                std::optional<std::vector<std::uint8_t>> spare_copy) {
   MarkupStore& store = session.store;
   const std::size_t pages = store.page_count;
   std::ranges::stable_sort(contents.markups, {}, &Markup::id);
@@ -97,6 +103,7 @@ void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fi
   session.structure = std::move(contents.structure);
   session.write_block = std::move(contents.write_block);
   session.fingerprint = fingerprint;
+  session.spare_copy = std::move(spare_copy);
   store.load = {LoadState::Kind::ready, {}};
 }
 
@@ -124,7 +131,7 @@ void load_markups_job(LoadJob job) {
     DocSession* session = find_session(*job.sessions, job.doc);
     if (!session) return;  // closed while loading: nothing to store, nobody to tell
     if (read)
-      fill_store(*session, std::move(read->contents), read->fingerprint);
+      fill_store(*session, std::move(read->contents), read->fingerprint, std::move(read->spare_copy));
     else
       session->store.load = {LoadState::Kind::failed, std::move(read.error())};
   }

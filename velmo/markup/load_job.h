@@ -70,8 +70,11 @@ struct LoadJob {
 // and gets no event. Runs on a plain thread of its own.
 void load_markups_job(LoadJob job);
 
-// Replaces the store's contents with what was read from the file; ready.
-void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint);
+// Replaces the store's contents with what was read from the file, and the
+// session's spare copy with the bytes read (none: the file is read again when
+// a save needs it); ready.
+void fill_store(DocSession& session, MarkupFileContents contents, Fingerprint fingerprint,
+                std::optional<std::vector<std::uint8_t>> spare_copy = std::nullopt);
 
 nlohmann::ordered_json markups_ready_json(std::uint32_t doc, const RevisionChanges& changed);
 

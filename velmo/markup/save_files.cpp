@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "velmo/files/file_paths.h"
 #include "velmo/files/read_at.h"
+#include "velmo/files/system_error.h"
 #include "velmo/markup/fingerprint.h"
 
 namespace velmo::markup {
@@ -17,11 +19,68 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string moved_text(const std::string& path) {
-  return path + " is no longer where Velmo opened it (it was moved or deleted). Use Save as to keep your markups in a new file.";
+bool ends_with_line_break(int fd, std::uint64_t size) {
+  std::uint8_t last = 0;
+  return size > 0 && files::read_at(fd, &last, 1, size - 1) && (last == '\n' || last == '\r');
 }
-constexpr std::string_view changed_text =
-    "The file changed on disk since Velmo opened it. Use Save as to keep your markups in a new file.";
+
+OriginalFile from_spare_copy(std::span<const std::uint8_t> spare) {
+  OriginalFile out;
+  out.kept = spare;
+  out.size = spare.size();
+  out.endsWithLineBreak = !spare.empty() && (spare.back() == '\n' || spare.back() == '\r');
+  return out;
+}
+
+// Opens the file for reading, refusing anything but a regular file.
+std::expected<FileDescriptor, int> open_regular(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(errno);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  return file;
+}
+
+// The session's own file, unchanged since it was last read or written.
+std::expected<OriginalFile, std::string> check_in_place(const DocSession& session) {
+  auto file = open_regular(session.path);
+  if (!file) return std::unexpected(original_open_error(session.path, file.error()));
+  auto found = fingerprint_of_file(file->get());
+  if (!found) return std::unexpected("could not read " + session.path + ": " + found.error());
+  if (session.fingerprint && *found != *session.fingerprint) return std::unexpected(std::string(changed_on_disk_text));
+  if (session.spare_copy) return from_spare_copy(*session.spare_copy);
+  OriginalFile out;
+  out.size = found->length;
+  out.endsWithLineBreak = ends_with_line_break(file->get(), out.size);
+  out.file = std::move(*file);
+  return out;
+}
+
+// The base of a save into another file: the spare copy, else the file on disk
+// when it is still the one the session knows or only grew at its end (then
+// its first known bytes).
+std::expected<OriginalFile, std::string> check_for_new_file(const DocSession& session) {
+  if (session.spare_copy) return from_spare_copy(*session.spare_copy);
+  OriginalFile out;
+  const auto gone = [] { return std::unexpected(std::string(original_gone_text)); };
+  auto file = open_regular(session.path);
+  if (!file) return gone();
+  auto found = fingerprint_of_file(file->get());
+  if (!found) return gone();
+  std::uint64_t size = found->length;
+  if (session.fingerprint && *found != *session.fingerprint) {
+    const Fingerprint& stored = *session.fingerprint;
+    if (found->length <= stored.length) return gone();
+    auto known = fingerprint_of_file_prefix(file->get(), stored.length);
+    if (!known || *known != stored) return gone();
+    size = stored.length;
+  }
+  out.size = size;
+  out.endsWithLineBreak = ends_with_line_break(file->get(), size);
+  out.file = std::move(*file);
+  return out;
+}
 
 }  // namespace
 
@@ -37,28 +96,16 @@ FileDescriptor::~FileDescriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::string original_open_error(const std::string& path, int error) {
+  if (error == ENOENT || error == ENOTDIR)
+    return files::file_name_text(path) +
+           " is no longer where Velmo opened it (it was moved or deleted). Use Save as to keep your markups in a new "
+           "file.";
+  return "could not read " + path + ": " + files::system_error_text(error);
+}
+
 std::expected<OriginalFile, std::string> check_original_unchanged(const DocSession& session, bool in_place) {
-  OriginalFile out;
-  if (session.spare_copy) {
-    out.kept = *session.spare_copy;
-    out.size = out.kept.size();
-    out.endsWithLineBreak = !out.kept.empty() && (out.kept.back() == '\n' || out.kept.back() == '\r');
-    if (!in_place) return out;
-  }
-  FileDescriptor file(::open(session.path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return std::unexpected(moved_text(session.path));
-  auto found = fingerprint_of_file(file.get());
-  if (!found) return std::unexpected(moved_text(session.path));
-  const std::uint64_t size = found->length;
-  if (session.fingerprint && *found != *session.fingerprint) return std::unexpected(std::string(changed_text));
-  if (session.spare_copy) return out;
-  out.file = std::move(file);
-  out.size = size;
-  std::uint8_t last = 0;
-  out.endsWithLineBreak = size > 0 && files::read_at(out.file.get(), &last, 1, size - 1) && (last == '\n' || last == '\r');
-  return out;
+  return in_place ? check_in_place(session) : check_for_new_file(session);
 }
 
 Fingerprint fingerprint_after(const OriginalFile& original, std::span<const std::span<const std::uint8_t>> parts) {

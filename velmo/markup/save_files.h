@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,14 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+inline constexpr std::string_view changed_on_disk_text =
+    "The file changed on disk since Velmo opened it. Use Save as to keep your markups in a new file.";
+// A save into another file finds neither a spare copy nor the file it knows.
+inline constexpr std::string_view original_gone_text =
+    "The original file was changed, moved or deleted, and this drawing is too large for Velmo to keep a spare copy "
+    "in memory, so the markups can't be written into a new file. Put the original file back where it was and try "
+    "again.";
+
 // The bytes of the drawing's file as the session knows them: the kept copy,
 // or else the file on disk itself, opened and checked but not read whole
 // (its fingerprint needs only its tail, and it is copied by the kernel).
@@ -43,9 +52,15 @@ struct OriginalFile {
   bool endsWithLineBreak = false;
 };
 
-// The file on disk must still be where it was opened, with the same length
-// and fingerprint, whenever it is read or the save goes into it.
+// In place, the file on disk must still be where it was opened, with the
+// same length and fingerprint. Into another file, the session's spare copy
+// serves; without one, the file on disk when it is unchanged or only grew at
+// its end (its first known bytes are taken).
 std::expected<OriginalFile, std::string> check_original_unchanged(const DocSession& session, bool in_place);
+
+// Why the session's file could not be opened (`error` an errno): gone, named
+// by its file name, or unreadable.
+std::string original_open_error(const std::string& path, int error);
 
 // The fingerprint of the original followed by the parts.
 Fingerprint fingerprint_after(const OriginalFile& original, std::span<const std::span<const std::uint8_t>> parts);

@@ -151,6 +151,139 @@ TEST(WriteMarkupsTask, AKeptCopyOfTheBytesGrowsWithEachSave) {
   EXPECT_FALSE(d.save().has_value());
 }
 
+constexpr std::string_view changed_text =
+    "The file changed on disk since Velmo opened it. Use Save as to keep your markups in a new file.";
+constexpr std::string_view gone_text =
+    "drawing.pdf is no longer where Velmo opened it (it was moved or deleted). Use Save as to keep your markups in "
+    "a new file.";
+
+// The session of document `id` on the drawing's file as opening fills it:
+// the load job reads the file.
+void open_by_load_job(OpenDrawing& d, std::uint32_t id) {
+  d.sessions.docs.insert_or_assign(id, new_doc_session(d.file.string(), std::nullopt, 4));
+  LoadJob job;
+  job.doc = id;
+  job.path = d.file.string();
+  job.page_count = 4;
+  job.sessions = &d.sessions;
+  job.read_markups = read_file_markups;
+  load_markups_job(std::move(job));
+  ASSERT_EQ(d.sessions.docs.at(id).store.load.kind, LoadState::Kind::ready);
+}
+
+// Another program appended to the file, replaced it or deleted it, or a
+// second document of the same file saved first: the own file refuses the
+// save, while Save as and Save a copy write the markups onto the file as this
+// document opened it.
+TEST(WriteMarkupsTask, SaveAsAndCopyServeAfterTheFileChangedOnDisk) {
+  struct Case {
+    std::string name;
+    std::function<void(OpenDrawing&)> change;
+    std::string_view in_place_error;
+  };
+  const Case cases[] = {
+      {"appended", [](OpenDrawing& d) { write_bytes(d.file, d.original + "% appended elsewhere\n"); }, changed_text},
+      {"replaced", [](OpenDrawing& d) { write_bytes(d.file, sheets_pdf("<< /Type /Annot /Subtype /Square >>")); },
+       changed_text},
+      {"deleted", [](OpenDrawing& d) { fs::remove(d.file); }, gone_text},
+      {"saved by another document",
+       [](OpenDrawing& d) {
+         open_by_load_job(d, doc_id + 1);
+         MarkupStore& other = d.sessions.docs.at(doc_id + 1).store;
+         other.put(sample(other.next_id++, MarkupKind::note, GeomPoint{{300, 300}}));
+         auto first = write_markups_task(d.sessions, doc_id + 1, std::nullopt, false, units);
+         ASSERT_TRUE(first.has_value()) << first.error();
+       },
+       changed_text},
+  };
+  for (const Case& c : cases) {
+    for (const bool copy : {false, true}) {
+      SCOPED_TRACE(c.name + (copy ? ", copy" : ", save as"));
+      OpenDrawing d("changed-" + std::to_string(&c - cases) + (copy ? "-copy" : "-as"));
+      open_by_load_job(d, doc_id);
+      d.add(MarkupKind::cloud, GeomPoly{{{40, 40}, {140, 40}, {140, 110}}});
+      c.change(d);
+      const bool there = fs::exists(d.file);
+      const std::string on_disk = there ? read_bytes(d.file) : "";
+
+      auto refused = d.save();
+      ASSERT_FALSE(refused.has_value());
+      EXPECT_EQ(refused.error(), c.in_place_error);
+
+      const fs::path other = d.dir / "kept markups.pdf";
+      auto saved = d.save(other, copy);
+      ASSERT_TRUE(saved.has_value()) << saved.error();
+      EXPECT_TRUE(saved->written);
+      const std::string written = read_bytes(other);
+      EXPECT_TRUE(written.starts_with(d.original));
+      expect_qpdf_clean(other);
+      const OpenedFile reopened = OpenedFile::read(written);
+      ASSERT_EQ(reopened.parsed.markups.size(), 1u);
+      EXPECT_EQ(reopened.parsed.markups[0].kind, MarkupKind::cloud);
+      EXPECT_EQ(fs::exists(d.file), there);
+      if (there) {
+        EXPECT_EQ(read_bytes(d.file), on_disk);
+      }
+      EXPECT_EQ(d.session().path, (copy ? d.file : other).string());
+      if (!copy) {
+        // Bound to the new file: saving it again has nothing to write.
+        auto again = d.save();
+        ASSERT_TRUE(again.has_value()) << again.error();
+        EXPECT_FALSE(again->written);
+      }
+    }
+  }
+}
+
+// A drawing too large for a spare copy: a new file is written from the file
+// on disk only while it is the file the session knows, or that file with
+// more appended.
+TEST(WriteMarkupsTask, WithoutASpareCopyANewFileNeedsTheKnownFileOnDisk) {
+  const std::string gone_for_copy =
+      "The original file was changed, moved or deleted, and this drawing is too large for Velmo to keep a spare copy "
+      "in memory, so the markups can't be written into a new file. Put the original file back where it was and try "
+      "again.";
+  struct Case {
+    std::string name;
+    std::function<void(OpenDrawing&)> change;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"unchanged", [](OpenDrawing&) {}, true},
+      {"appended", [](OpenDrawing& d) { write_bytes(d.file, d.original + "% appended elsewhere\n"); }, true},
+      {"cut short", [](OpenDrawing& d) { write_bytes(d.file, d.original.substr(0, d.original.size() - 10)); }, false},
+      {"changed inside",
+       [](OpenDrawing& d) {
+         std::string changed = d.original;
+         changed[changed.size() - 20] ^= 1;
+         write_bytes(d.file, changed + "% and appended\n");
+       },
+       false},
+      {"deleted", [](OpenDrawing& d) { fs::remove(d.file); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDrawing d("no-spare-" + std::to_string(&c - cases));
+    ASSERT_FALSE(d.session().spare_copy);
+    d.add(MarkupKind::rect, GeomRect{{40, 40, 100, 60}});
+    c.change(d);
+    const fs::path other = d.dir / "copy.pdf";
+    auto saved = d.save(other, true);
+    if (!c.writes) {
+      ASSERT_FALSE(saved.has_value());
+      EXPECT_EQ(saved.error(), gone_for_copy);
+      EXPECT_FALSE(fs::exists(other));
+      continue;
+    }
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    const std::string written = read_bytes(other);
+    ASSERT_TRUE(written.starts_with(d.original));
+    EXPECT_EQ(written.find("appended elsewhere"), std::string::npos);
+    expect_qpdf_clean(other);
+    EXPECT_EQ(OpenedFile::read(written).parsed.markups.size(), 1u);
+  }
+}
+
 TEST(WriteMarkupsTask, SaveAsWithoutChangesCopiesTheFileAndRebinds) {
   OpenDrawing d("save-as");
   const fs::path other = d.dir / "copy.pdf";

@@ -4,6 +4,8 @@
 #include "velmo/pdf/save/save_doc.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
+#include "velmo/shell/json/args.h"
+#include "velmo/shell/json/messages.h"
 #include "velmo/shell/json/object_reader.h"
 #include "velmo/shell/json/parse.h"
 #include "velmo/shell/json/path.h"
@@ -46,6 +48,11 @@ platform::Reply save_doc(CommandEnv& env, const json::JsonValue& args) {
   auto dest = in.get_optional<json::PathText>("dest");
   auto copy = in.get<bool>("copy");
   if (!in) return in.error();
+  // An empty text names no file: taken as a path it would write into the
+  // working folder.
+  if (*dest && (*dest)->text.empty())
+    return platform::Reply::error(
+        json::invalid_argument("save_doc", "dest", json::invalid_value(*args.find("dest"), "a file path")));
   AppState& app = app_of(env);
   const bool locks = lock_signatures(app);
   const Prefs prefs = app.prefs.get();
