@@ -63,7 +63,7 @@ void bind_to_update(DocSession& session, bool line_feed, UpdateOutput& update) {
 
 std::expected<pdf::SaveResult, std::string> write_markups_task(SessionMap& sessions, std::uint32_t doc,
                                                           const std::optional<std::string>& dest, bool copy,
-                                                          Units units, const KeepPreviousVersion& keep_previous) {
+                                                          Units units, const ReplaceInPlace& replace_in_place) {
   std::lock_guard lock(sessions.lock);
   DocSession* session = find_session(sessions, doc);
   if (!session) return std::unexpected(std::string(closed_text));
@@ -118,8 +118,8 @@ std::expected<pdf::SaveResult, std::string> write_markups_task(SessionMap& sessi
   else whole.insert(whole.begin(), original->kept);
   if (auto written = files::write_temp_file(temp, whole, prefix); !written)
     return std::unexpected("could not write " + temp.string() + ": " + written.error());
-  if (in_place && keep_previous) keep_previous(target);
-  if (auto replaced = files::replace_with_temp(temp, target); !replaced) {
+  auto replaced = in_place && replace_in_place ? replace_in_place(temp, target) : files::replace_with_temp(temp, target);
+  if (!replaced) {
     ::unlink(temp.c_str());
     return std::unexpected("could not replace " + target.string() + ": " + replaced.error());
   }

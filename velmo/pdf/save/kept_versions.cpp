@@ -1,6 +1,8 @@
 #include "velmo/pdf/save/kept_versions.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sodium.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "velmo/files/temp_file.h"
 #include "velmo/pdf/file_read.h"
 
 namespace velmo::pdf {
@@ -82,8 +85,10 @@ bool copy_private(const fs::path& from, const fs::path& to) {
     ::close(in);
     return false;
   }
+  // A file system that shares blocks between files makes the copy at once.
   bool ok = true;
-  while (true) {
+  const bool cloned = ::ioctl(out, FICLONE, in) == 0;
+  while (!cloned) {
     const ssize_t n = ::sendfile(out, in, nullptr, 1 << 30);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
@@ -104,6 +109,54 @@ bool make_private_dirs(const fs::path& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Where a version of `file` goes, after the checks that come before keeping
+// one: none when the file is not there, too large, or its folder cannot be
+// made. "source.txt" is written on the way.
+struct VersionPlace {
+  fs::path dir;
+  fs::path version;
+  std::size_t limit = 0;
+  // The file can be kept by a second name instead of a copy: a plain file of
+  // ours that has no other name, which no one else can then reach or change.
+  bool linkable = false;
+};
+
+std::optional<VersionPlace> place_version(const fs::path& file, const fs::path& root,
+                                          std::optional<std::uint64_t> now_ms) {
+  struct stat info{};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > kVersionsNoCopyAbove) return std::nullopt;
+  VersionPlace place;
+  place.limit = size > kVersionsFewAbove ? kVersionsFew : kVersionsMany;
+  place.dir = versions_dir_for(file, root);
+  if (!make_private_dirs(place.dir)) return std::nullopt;
+  const std::uint64_t ms = now_ms ? *now_ms : now_milliseconds();
+  place.version = place.dir / fmt::format("{}.pdf", ms);
+  const std::string source = canonical_text(file);
+  (void)write_private(place.dir / kSourceName, source.data(), source.size());
+  struct stat own{};
+  place.linkable = ::lstat(file.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_nlink == 1 &&
+                   own.st_uid == ::geteuid();
+  return place;
+}
+
+// A second name for the file in its versions folder; false when the file
+// system cannot give one there (another file system, no links).
+bool link_version(const fs::path& file, const fs::path& version) {
+  ::unlink(version.c_str());
+  return ::link(file.c_str(), version.c_str()) == 0;
+}
+
+// Oldest first until `limit` remain.
+void prune(const fs::path& dir, std::size_t limit) {
+  std::vector<fs::path> versions = version_files(dir);
+  if (versions.size() <= limit) return;
+  std::sort(versions.begin(), versions.end());
+  const std::size_t extra = versions.size() - limit;
+  for (std::size_t i = 0; i < extra; ++i) ::unlink(versions[i].c_str());
+}
+
 }  // namespace
 
 fs::path versions_dir_for(const fs::path& file, const fs::path& root) {
@@ -116,24 +169,31 @@ fs::path versions_dir_for(const fs::path& file, const fs::path& root) {
 }
 
 void keep_previous_version(const fs::path& file, const fs::path& root, std::optional<std::uint64_t> now_ms) {
-  struct stat info{};
-  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > kVersionsNoCopyAbove) return;
-  const std::size_t limit = size > kVersionsFewAbove ? kVersionsFew : kVersionsMany;
+  const std::optional<VersionPlace> place = place_version(file, root, now_ms);
+  if (!place) return;
+  (void)copy_private(file, place->version);
+  prune(place->dir, place->limit);
+}
 
-  const fs::path dir = versions_dir_for(file, root);
-  if (!make_private_dirs(dir)) return;
-  const std::uint64_t ms = now_ms ? *now_ms : now_milliseconds();
-  const std::string source = canonical_text(file);
-  (void)write_private(dir / kSourceName, source.data(), source.size());
-  (void)copy_private(file, dir / fmt::format("{}.pdf", ms));
-
-  std::vector<fs::path> versions = version_files(dir);
-  if (versions.size() <= limit) return;
-  std::sort(versions.begin(), versions.end());
-  const std::size_t extra = versions.size() - limit;
-  for (std::size_t i = 0; i < extra; ++i) ::unlink(versions[i].c_str());
+std::expected<void, std::string> replace_keeping_version(const fs::path& temp, const fs::path& target,
+                                                         const fs::path& root, std::optional<std::uint64_t> now_ms) {
+  const std::optional<VersionPlace> place = place_version(target, root, now_ms);
+  bool linked = false;
+  if (place) {
+    linked = place->linkable && link_version(target, place->version);
+    if (!linked) (void)copy_private(target, place->version);
+  }
+  if (auto replaced = files::replace_with_temp(temp, target); !replaced) {
+    // The link is still the target itself, which stays as it was.
+    if (linked) ::unlink(place->version.c_str());
+    return replaced;
+  }
+  if (place) {
+    // Only the versions folder names the old file now: it becomes private.
+    if (linked) ::chmod(place->version.c_str(), 0600);
+    prune(place->dir, place->limit);
+  }
+  return {};
 }
 
 std::uint64_t versions_of(const fs::path& file, const fs::path& root) {

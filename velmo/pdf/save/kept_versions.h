@@ -28,6 +28,20 @@ std::filesystem::path versions_dir_for(const std::filesystem::path& file, const 
 void keep_previous_version(const std::filesystem::path& file, const std::filesystem::path& root,
                            std::optional<std::uint64_t> now_ms = std::nullopt);
 
+// Puts the finished temporary file in place of `target` (see
+// files::replace_with_temp), keeping the file it replaces as a version of
+// `target` first and pruning its folder once the new file is in place. Where
+// the versions folder is on the target's file system the old file is kept
+// by a second name instead of a copy, so a save writes its bytes once; after
+// the rename only the versions folder names it, and it is made private.
+// When the rename fails the target stays as it was and that name is taken
+// back. A kill at any point leaves the target the old file or the new one.
+// Error: the replacing's.
+std::expected<void, std::string> replace_keeping_version(const std::filesystem::path& temp,
+                                                         const std::filesystem::path& target,
+                                                         const std::filesystem::path& root,
+                                                         std::optional<std::uint64_t> now_ms = std::nullopt);
+
 // How many versions of `file` are kept; 0 when its folder cannot be listed.
 std::uint64_t versions_of(const std::filesystem::path& file, const std::filesystem::path& root);
 

@@ -1,6 +1,7 @@
 #include "velmo/pdf/save/kept_versions.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,90 @@ TEST(KeptVersions, CopiesArePrivateAndExact) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(root.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+struct stat stat_of(const fs::path& path) {
+  struct stat info{};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// On the target's file system the replaced file is kept without copying its
+// bytes: the version is the old file itself, named only by the versions
+// folder once the new file is in place, and private.
+TEST(KeptVersions, ReplacingKeepsTheOldFileItselfAndPrunesAfterTheRename) {
+  const fs::path dir = fresh_dir("replace");
+  const fs::path root = dir / "versions";
+  const fs::path file = dir / "Site.pdf";
+  const fs::path temp = dir / "Site.pdf.velmo-tmp";
+  for (std::uint64_t i = 0; i < 21; ++i) {
+    spit(file, fmt::format("old {}", i));
+    ::chmod(file.c_str(), 0644);
+    const ino_t old_inode = stat_of(file).st_ino;
+    spit(temp, fmt::format("new {}", i));
+    ASSERT_TRUE(replace_keeping_version(temp, file, root, kStart + i));
+    EXPECT_EQ(slurp(file), fmt::format("new {}", i));
+    EXPECT_EQ(stat_of(file).st_mode & 0777, 0644u);
+    const fs::path kept = versions_dir_for(file, root) / fmt::format("{}.pdf", kStart + i);
+    EXPECT_EQ(slurp(kept), fmt::format("old {}", i));
+    const struct stat info = stat_of(kept);
+    EXPECT_EQ(info.st_ino, old_inode);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+  EXPECT_EQ(versions_of(file, root), 20u);
+  EXPECT_FALSE(fs::exists(versions_dir_for(file, root) / fmt::format("{}.pdf", kStart)));
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+// Where a second name would share the file with someone else, or cannot be
+// made, the old file is copied as before.
+TEST(KeptVersions, ReplacingCopiesWhatItMayNotOrCannotLink) {
+  struct Case {
+    std::string name;
+    fs::path root;
+    bool second_name;
+  };
+  const fs::path dir = fresh_dir("replace-copy");
+  const fs::path other_fs = fs::path("/dev/shm") / fmt::format("velmo-versions-{}", ::getpid());
+  std::vector<Case> cases = {{"file with a second name", dir / "versions", true}};
+  struct stat shm{};
+  if (::stat("/dev/shm", &shm) == 0 && shm.st_dev != stat_of(dir).st_dev)
+    cases.push_back({"versions on another file system", other_fs, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "plan.pdf";
+    const fs::path temp = dir / "plan.pdf.velmo-tmp";
+    spit(file, "old");
+    ::chmod(file.c_str(), 0644);
+    fs::remove(dir / "elsewhere.pdf");
+    if (c.second_name) fs::create_hard_link(file, dir / "elsewhere.pdf");
+    spit(temp, "new");
+    ASSERT_TRUE(replace_keeping_version(temp, file, c.root, kStart));
+    const fs::path kept = versions_dir_for(file, c.root) / fmt::format("{}.pdf", kStart);
+    EXPECT_EQ(slurp(kept), "old");
+    EXPECT_EQ(stat_of(kept).st_mode & 0777, 0600u);
+    EXPECT_EQ(slurp(file), "new");
+    if (c.second_name) {
+      EXPECT_NE(stat_of(kept).st_ino, stat_of(dir / "elsewhere.pdf").st_ino);
+      EXPECT_EQ(stat_of(dir / "elsewhere.pdf").st_mode & 0777, 0644u);
+    }
+  }
+  fs::remove_all(other_fs);
+}
+
+// A rename that fails leaves the target as it was and takes the version's
+// name back, so no kept version is the live file.
+TEST(KeptVersions, AFailedReplaceKeepsNothingAndLeavesTheTarget) {
+  const fs::path dir = fresh_dir("replace-fail");
+  const fs::path root = dir / "versions";
+  const fs::path file = dir / "plan.pdf";
+  spit(file, "old");
+  auto replaced = replace_keeping_version(dir / "missing.velmo-tmp", file, root, kStart);
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(slurp(file), "old");
+  EXPECT_EQ(stat_of(file).st_nlink, 1u);
+  EXPECT_EQ(versions_of(file, root), 0u);
 }
 
 TEST(KeptVersions, FolderIsKeyedByTheCanonicalPathWithItsCase) {

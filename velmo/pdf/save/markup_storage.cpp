@@ -158,9 +158,11 @@ void unlink_markup(Markup& m) {
 MarkupWriteTask markup_write_task() {
   return [](markup::SessionMap& sessions, std::uint32_t doc, const std::optional<fs::path>& dest, bool copy,
             markup::Units units, const fs::path& versions_root) -> std::expected<SaveResult, std::string> {
-    const auto keep = [&versions_root](const fs::path& file) { keep_previous_version(file, versions_root); };
+    const auto replace = [&versions_root](const fs::path& temp, const fs::path& target) {
+      return replace_keeping_version(temp, target, versions_root);
+    };
     const std::optional<std::string> dest_text = dest ? std::optional(dest->string()) : std::nullopt;
-    return markup::write_markups_task(sessions, doc, dest_text, copy, units, keep);
+    return markup::write_markups_task(sessions, doc, dest_text, copy, units, replace);
   };
 }
 

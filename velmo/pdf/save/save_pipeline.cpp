@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "velmo/files/read_at.h"
 #include "velmo/markup/doc_meta.h"
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/save_files.h"
@@ -22,15 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kStillLoading = "Still reading this drawing's markups.";
-constexpr std::string_view kChangedOnDisk =
-    "The file changed on disk since Velmo opened it. Use Save as to keep your markups in a new file.";
 constexpr std::string_view kTooBigInPlace =
     "This file is over 256 MB, too big for Velmo to keep a previous version of it, so page changes are saved to a "
     "new file.";
-constexpr std::string_view kOriginalGoneForCopy =
-    "The original file was changed, moved or deleted, and this drawing is too large for Velmo to keep a spare copy "
-    "in memory, so the markups can't be written into a new file. Put the original file back where it was and try "
-    "again.";
 
 std::string valid_text(std::string_view bytes) {
   std::string out;
@@ -38,73 +33,28 @@ std::string valid_text(std::string_view bytes) {
   return out;
 }
 
-bool not_found(int error) { return error == ENOENT || error == ENOTDIR; }
-
-std::string open_error(const markup::DocSession& session, int error) {
-  if (not_found(error))
-    return fmt::format(
-        "{} is no longer where Velmo opened it (it was moved or deleted). Use Save as to keep your markups in a new "
-        "file.",
-        file_name_text(session.path));
-  return fmt::format("could not read {}: {}", session.path, system_error_text(error));
-}
-
-// The file's fingerprint as it is on disk now.
-std::expected<markup::Fingerprint, std::string> fingerprint_on_disk(const markup::DocSession& session) {
-  const markup::FileDescriptor file(::open(session.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::unexpected(open_error(session, errno));
-  auto found = markup::fingerprint_of_file(file.get());
-  if (!found) return std::unexpected(fmt::format("could not read {}: {}", session.path, found.error()));
-  return found;
-}
-
 std::vector<std::uint8_t> as_bytes(std::string text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
-// The in-place check without handing out the bytes: the whole file is read
-// only when no spare copy stands for it. `bytes` gets the file when it was read.
-std::expected<void, std::string> verify_in_place(const markup::DocSession& session,
-                                                 std::vector<std::uint8_t>* bytes) {
-  auto found = fingerprint_on_disk(session);
-  if (!found) return std::unexpected(found.error());
-  if (session.fingerprint && *found != *session.fingerprint)
-    return std::unexpected(std::string(kChangedOnDisk));
-  if (session.spare_copy) return {};
-  auto whole = read_whole_file(session.path);
-  if (!whole) return std::unexpected(fmt::format("could not read {}: {}", session.path, whole.error()));
-  std::vector<std::uint8_t> read = as_bytes(std::move(*whole));
-  if (session.fingerprint && markup::fingerprint_of(read) != *session.fingerprint)
-    return std::unexpected(std::string(kChangedOnDisk));
-  if (bytes) *bytes = std::move(read);
-  return {};
-}
-
-std::expected<std::vector<std::uint8_t>, std::string> check_in_place(const markup::DocSession& session) {
-  std::vector<std::uint8_t> bytes;
-  if (auto verified = verify_in_place(session, &bytes); !verified) return std::unexpected(verified.error());
-  if (session.spare_copy) return *session.spare_copy;
+// The checked original, read whole when no spare copy stands for it (none
+// then). Read whole, it is compared once more: it may have changed since its
+// tail was read.
+std::expected<std::optional<std::vector<std::uint8_t>>, std::string> checked_original(
+    const markup::DocSession& session, bool in_place) {
+  auto original = markup::check_original_unchanged(session, in_place);
+  if (!original) return std::unexpected(original.error());
+  if (!original->file) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(original->size));
+  if (auto read = files::read_at(original->file.get(), bytes.data(), bytes.size(), 0); !read)
+    return std::unexpected(in_place ? fmt::format("could not read {}: {}", session.path, read.error())
+                                    : std::string(markup::original_gone_text));
+  if (session.fingerprint && markup::fingerprint_of(bytes) != *session.fingerprint)
+    return std::unexpected(std::string(in_place ? markup::changed_on_disk_text : markup::original_gone_text));
   return bytes;
-}
-
-std::expected<std::vector<std::uint8_t>, std::string> check_for_copy(const markup::DocSession& session) {
-  if (session.spare_copy) return *session.spare_copy;
-  auto whole = read_whole_file(session.path);
-  if (!whole) return std::unexpected(std::string(kOriginalGoneForCopy));
-  std::vector<std::uint8_t> bytes = as_bytes(std::move(*whole));
-  if (!session.fingerprint) return bytes;
-  const markup::Fingerprint& stored = *session.fingerprint;
-  if (markup::fingerprint_of(bytes) == stored) return bytes;
-  if (bytes.size() > stored.length) {
-    // Grown at its end only: the first stored-size bytes are the file we know.
-    std::vector<std::uint8_t> known(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored.length));
-    const markup::Fingerprint prefix = markup::fingerprint_of(known);
-    if (prefix.sha256 == stored.sha256) return known;
-  }
-  return std::unexpected(std::string(kOriginalGoneForCopy));
 }
 
 std::expected<void, std::string> in_place_checks(const markup::DocSession& session, const fs::path& target) {
   if (session.guard) return std::unexpected("SAVEAS:" + *session.guard);
-  if (auto unchanged = verify_in_place(session, nullptr); !unchanged) return std::unexpected(unchanged.error());
+  if (auto unchanged = checked_original(session, true); !unchanged) return std::unexpected(unchanged.error());
   struct stat info{};
   if (::stat(target.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > kInPlaceSizeLimit)
     return std::unexpected("SAVEAS:" + std::string(kTooBigInPlace));
@@ -122,7 +72,10 @@ fs::path written_file(const fs::path& target) {
 
 std::expected<std::vector<std::uint8_t>, std::string> check_original_unchanged(const markup::DocSession& session,
                                                                                bool in_place) {
-  return in_place ? check_in_place(session) : check_for_copy(session);
+  auto original = checked_original(session, in_place);
+  if (!original) return std::unexpected(original.error());
+  if (*original) return std::move(**original);
+  return *session.spare_copy;
 }
 
 std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& session, WriteRequest request,
@@ -161,9 +114,10 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
     }
   }
 
-  if (in_place) keep_previous_version(file, request.versions_root);
-
-  if (auto replaced = files::replace_with_temp(temp, file); !replaced) {
+  // In place, the file being replaced is kept as a version.
+  auto replaced = in_place ? replace_keeping_version(temp, file, request.versions_root)
+                           : files::replace_with_temp(temp, file);
+  if (!replaced) {
     ::unlink(temp.c_str());
     return std::unexpected(fmt::format("could not replace {}: {}", target.string(), replaced.error()));
   }
