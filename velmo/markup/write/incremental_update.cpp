@@ -64,11 +64,7 @@ bool drawing_changed(const Markup& a, const Markup& b) {
          !scale_eq(a.scale, b.scale);
 }
 
-double number_or_zero(const PdfObject& v) {
-  if (const auto* i = v.get<std::int64_t>()) return static_cast<double>(*i);
-  if (const auto* f = v.get<float>()) return *f;
-  return 0;
-}
+double number_or_zero(const PdfObject& v) { return pdf_number_value(v).value_or(0); }
 
 // Top-left corner of the annotation's Rect, where its replies sit.
 std::pair<double, double> reply_anchor(const PdfDict& annot) {
