@@ -37,6 +37,7 @@ bool holds_reference(const PdfObject& v) {
 
 PdfDict dict_of(const std::shared_ptr<const AnnotDictionary>& kept) {
   if (!kept) return {};
+  if (kept->written) return *kept->written;
   PdfObject v = from_qpdf(kept->dict);
   if (auto* d = v.get<PdfDict>()) return std::move(*d);
   return {};
@@ -215,7 +216,7 @@ class Writer {
       next.popupObject = origin->popupObject;
     }
     next.dictionary = std::make_shared<const AnnotDictionary>(
-        AnnotDictionary{file_.file, to_qpdf(dict, file_.file->qpdf)});
+        AnnotDictionary{file_.file, to_qpdf(dict, file_.file->qpdf), dict});
     next.annotObject = annot;
     next.stateObject = state;
     // The annotation object is written after its appearance, in number order later.
