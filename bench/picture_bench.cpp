@@ -7,9 +7,6 @@
 //   picture_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_engine.h"
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
@@ -25,11 +23,7 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace velmo::pdf;
-
-fs::path pdf_folder() {
-  if (const char* folder = std::getenv("VELMO_BENCH_PDFS")) return folder;
-  return fs::path(BENCH_BUILD_DIR) / "bench-pdfs";
-}
+using namespace velmo::bench;
 
 fs::path out_folder() {
   const fs::path folder = fs::temp_directory_path() / "velmo-picture-bench";
@@ -49,27 +43,9 @@ FileWriter plain_files() {
           [](const fs::path& path) { return path; }};
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Processor time of this process and of its finished children: unlike the
-// wall-clock figures it does not grow when other processes load the machine.
-double own_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-double children_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Page `page` (0-based) of `name`, ours then pdftoppm's, every iteration.
 void ExportPng150(benchmark::State& state, const char* name, int page) {
-  const fs::path source = pdf_folder() / name;
+  const fs::path source = velmo::bench::bench_pdf_folder() / name;
   if (!fs::exists(source)) return state.SkipWithError((source.string() + " is missing: run make_bench_pdfs").c_str());
   auto opened = engine_open(engine(), source.string(), std::nullopt);
   if (!opened) return state.SkipWithError(opened.error().c_str());

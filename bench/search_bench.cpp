@@ -7,9 +7,6 @@
 
 #include <unistd.h>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
@@ -28,6 +26,7 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace velmo::pdf;
+using namespace velmo::bench;
 
 constexpr int kPages = 300;
 constexpr std::uint32_t kRun = 20;
@@ -106,24 +105,6 @@ BENCHMARK_CAPTURE(Search, first_hit_sheet_number, "a-1150", true)->Unit(benchmar
 BENCHMARK_CAPTURE(Search, all_hits_sheet_number, "a-1150", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, first_hit_common_word, "door", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, all_hits_common_word, "door", false)->Unit(benchmark::kMillisecond);
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Processor time of this process and of its finished children: unlike the
-// wall-clock figures it does not grow when other processes load the machine.
-double own_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-double children_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The whole document searched, hits with their boxes and context, as the find
 // bar runs it and as one call, beside `pdftotext file - | grep -ci word` in the
