@@ -33,6 +33,10 @@ struct LoadedPdf {
 struct AnnotDictionary {
   std::shared_ptr<LoadedPdf> file;
   QPDFObjectHandle dict;
+  // The dictionary exactly as the writer wrote it, for the next write: its
+  // references to objects of that update (its appearance) name nothing in
+  // `file`, so libqpdf's copy in `dict` leaves them out.
+  std::optional<PdfDict> written;
 };
 
 // The standard security handler as the reader decrypted the file; the writer

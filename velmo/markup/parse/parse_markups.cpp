@@ -305,11 +305,18 @@ std::optional<FileEncryption> decryption_used(QPDF& qpdf, QPDFObjectHandle trail
                         qpdf.getEncryptionKey(), is_aes(strings), is_aes(streams)};
 }
 
-std::uint32_t highest_object(QPDF& qpdf) {
-  std::uint64_t top = qpdf.getObjectCount();
+// The cross-reference information names every object of the file, and the
+// trailer's Size is one above the highest number in use (a Size past libqpdf's
+// own limit is not believed, so new numbers never run out). libqpdf's object
+// count would load every object first, appearance streams and pictures too.
+std::uint32_t highest_object(QPDF& qpdf, QPDFObjectHandle trailer) {
+  std::uint32_t top = 0;
   for (const auto& [og, entry] : qpdf.getXRefTable())
-    top = std::max<std::uint64_t>(top, static_cast<std::uint64_t>(std::max(og.getObj(), 0)));
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(top, 0xFFFFFFFFu));
+    top = std::max(top, static_cast<std::uint32_t>(std::max(og.getObj(), 0)));
+  constexpr double most = std::numeric_limits<int>::max();
+  if (auto size = read_number(trailer.getKey("/Size")); size && *size >= 1 && *size <= most)
+    top = std::max(top, static_cast<std::uint32_t>(*size) - 1);
+  return top;
 }
 
 // How the file was loaded.
@@ -374,7 +381,10 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
       m.id = static_cast<std::uint32_t>(out.markups.size() + 1);
       m.page = e.page;
       AnnotOrigin origin;
-      origin.dictionary = std::make_shared<const AnnotDictionary>(file, e.dict.shallowCopy());
+      // The file's own dictionary, not a copy: libqpdf copies nested
+      // dictionaries too, which doubled the cost of reading the app's own
+      // markups. Nothing changes the loaded objects.
+      origin.dictionary = std::make_shared<const AnnotDictionary>(file, e.dict);
       origin.annotObject = e.object;
       QPDFObjectHandle popup = e.dict.getKey("/Popup");
       if (popup.isIndirect()) origin.popupObject = object_id(popup);
@@ -410,7 +420,7 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
   if (trailer.hasKey("/ID")) structure->id = trailer.getKey("/ID");
   if (root.isIndirect() && root.isDictionary())
     structure->catalog = std::make_pair(object_id(root), root.shallowCopy());
-  structure->maxObject = highest_object(qpdf);
+  structure->maxObject = highest_object(qpdf, trailer);
   const auto last = find_last_xref(*file->bytes, header_offset);
   const bool rebuilt = was_rebuilt(qpdf) || !last;
   structure->xrefOffset = rebuilt ? 0 : last->offset;

@@ -145,6 +145,7 @@ struct Writer {
     out += s.data;
     out += "\nendstream";
   }
+  void operator()(const PdfSourceReal& r) { out += r.text; }
   void operator()(const PdfRef& r) {
     append_integer(out, r.id.num);
     out += ' ';
@@ -199,6 +200,44 @@ std::string pdf_syntax(const PdfObject& object) {
   std::string out;
   serialize_pdf_object(out, object);
   return out;
+}
+
+namespace {
+
+bool is_plain_decimal(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+double decimal_value(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+}  // namespace
+
+PdfObject pdf_source_real(std::string_view text) {
+  if (is_plain_decimal(text)) return PdfSourceReal{std::string(text)};
+  return static_cast<float>(decimal_value(text));
+}
+
+std::optional<double> pdf_number_value(const PdfObject& object) {
+  if (const auto* i = object.get<std::int64_t>()) return static_cast<double>(*i);
+  if (const auto* f = object.get<float>()) return *f;
+  if (const auto* r = object.get<PdfSourceReal>()) return decimal_value(r->text);
+  return std::nullopt;
 }
 
 PdfObject pdf_number(double value) {

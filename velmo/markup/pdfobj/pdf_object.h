@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,6 +31,13 @@ struct PdfString {
   bool hex = false;  // written <..> instead of (..)
   friend bool operator==(const PdfString&, const PdfString&) = default;
 };
+// A real as the file wrote it. Values the app reads and writes back unchanged
+// keep their own digits: through single precision 841.889763779528 would
+// come back as 841.8898 and move the page box or a map's control points.
+struct PdfSourceReal {
+  std::string text;  // a plain decimal: optional sign, digits, at most one point
+  friend bool operator==(const PdfSourceReal&, const PdfSourceReal&) = default;
+};
 struct PdfRef {
   ObjectId id;
   friend bool operator==(const PdfRef&, const PdfRef&) = default;
@@ -51,9 +59,9 @@ struct PdfStream {
 };
 
 struct PdfObject {
-  // A real is single precision, as PDF readers hold them.
+  // A real the app makes is single precision, as PDF readers hold them.
   std::variant<PdfNull, bool, std::int64_t, float, PdfName, PdfString, PdfArray, PdfDict,
-               PdfStream, PdfRef>
+               PdfStream, PdfRef, PdfSourceReal>
       value;
 
   PdfObject() = default;
@@ -72,6 +80,11 @@ struct PdfObject {
 
 inline PdfObject pdf_name(std::string_view bytes) { return PdfName{std::string(bytes)}; }
 inline PdfObject pdf_ref(ObjectId id) { return PdfRef{id}; }
+// The text when it is a plain decimal number (-12, .5, 841.91998, 5.), kept
+// as written; otherwise its single-precision value.
+PdfObject pdf_source_real(std::string_view text);
+// The value of an integer or a real; none for any other object.
+std::optional<double> pdf_number_value(const PdfObject& object);
 
 // Appends the file syntax of one value: <</Type /Annot/F 4>>, [0 0 612 792], 12 0 R.
 void serialize_pdf_object(std::string& out, const PdfObject& object);

@@ -47,6 +47,14 @@ TEST(PdfObjectSyntax, EveryKindIsWrittenByteExact) {
       {spaced, "<</A#20B /#23#2F>>"},
       {PdfRef{{12, 0}}, "12 0 R"},
       {PdfArray{PdfRef{{3, 1}}, PdfNull{}}, "[3 1 R null]"},
+      // Reals read from a file keep their digits; anything but a plain
+      // decimal is written as the app writes reals.
+      {pdf_source_real("841.889763779528"), "841.889763779528"},
+      {pdf_source_real("-.50"), "-.50"},
+      {pdf_source_real("+5."), "+5."},
+      {pdf_source_real("1e5"), "100000"},
+      {pdf_source_real("1 0 R"), "1"},
+      {pdf_source_real(""), "0"},
   };
   for (const SyntaxCase& c : cases) EXPECT_EQ(pdf_syntax(c.object), c.text) << c.text;
 }

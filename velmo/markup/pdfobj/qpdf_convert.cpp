@@ -34,7 +34,7 @@ PdfObject convert(QPDFObjectHandle v, int depth, bool top) {
   if (!top && v.isIndirect()) return PdfRef{object_id_of(v)};
   if (v.isBool()) return v.getBoolValue();
   if (v.isInteger()) return static_cast<std::int64_t>(v.getIntValue());
-  if (v.isReal()) return static_cast<float>(v.getNumericValue());
+  if (v.isReal()) return pdf_source_real(v.getRealValue());
   if (v.isName()) return PdfName{v.getName().substr(1)};
   if (v.isString()) return PdfString{v.getStringValue(), is_binary(v.getStringValue())};
   if (v.isArray()) {
@@ -70,6 +70,7 @@ struct ToQpdf {
     for (const auto& [k, v] : d.entries) out.replaceKey("/" + k, to_qpdf(v, file));
     return out;
   }
+  QPDFObjectHandle operator()(const PdfSourceReal& r) { return QPDFObjectHandle::newReal(r.text); }
   // Only a stream's dictionary is kept on this side.
   QPDFObjectHandle operator()(const PdfStream& s) { return (*this)(s.dict); }
   QPDFObjectHandle operator()(const PdfRef& r) {

@@ -37,6 +37,7 @@ bool holds_reference(const PdfObject& v) {
 
 PdfDict dict_of(const std::shared_ptr<const AnnotDictionary>& kept) {
   if (!kept) return {};
+  if (kept->written) return *kept->written;
   PdfObject v = from_qpdf(kept->dict);
   if (auto* d = v.get<PdfDict>()) return std::move(*d);
   return {};
@@ -64,11 +65,7 @@ bool drawing_changed(const Markup& a, const Markup& b) {
          !scale_eq(a.scale, b.scale);
 }
 
-double number_or_zero(const PdfObject& v) {
-  if (const auto* i = v.get<std::int64_t>()) return static_cast<double>(*i);
-  if (const auto* f = v.get<float>()) return *f;
-  return 0;
-}
+double number_or_zero(const PdfObject& v) { return pdf_number_value(v).value_or(0); }
 
 // Top-left corner of the annotation's Rect, where its replies sit.
 std::pair<double, double> reply_anchor(const PdfDict& annot) {
@@ -219,7 +216,7 @@ class Writer {
       next.popupObject = origin->popupObject;
     }
     next.dictionary = std::make_shared<const AnnotDictionary>(
-        AnnotDictionary{file_.file, to_qpdf(dict, file_.file->qpdf)});
+        AnnotDictionary{file_.file, to_qpdf(dict, file_.file->qpdf), dict});
     next.annotObject = annot;
     next.stateObject = state;
     // The annotation object is written after its appearance, in number order later.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -228,6 +230,50 @@ TEST(UpdateCases, HostileForeignEntriesAreWrittenBackSafely) {
   EXPECT_EQ(after.parsed.markups[0].comment, "Checked");
   // Nesting past the limit is cut to null rather than followed forever.
   EXPECT_NE(update.find("null"), std::string::npos);
+}
+
+TEST(UpdateCases, NumbersOtherProgramsWroteGoBackWithTheirOwnDigits) {
+  const fs::path dir = test_folder("source-numbers");
+  const std::string geo_vp =
+      "<< /Type /Viewport /BBox [10.125 20.5 585.1 830.333333] /Measure << /Type /Measure /Subtype /GEO "
+      "/GPTS [52.4970231 13.3886459 52.4970231 13.3932459 52.5001231 13.3932459] /LPTS [0 0 0 1 1 1] >> >>";
+  std::vector<fixtures::TestPage> pages{
+      {"/MediaBox [0 0 595.2756 841.889763779528] /CropBox [.5 0.25 595.27 841.91998] /UserUnit 1.0 /VP [" +
+           geo_vp + "]",
+       {}}};
+  auto doc = fixtures::make_document(pages);
+  const OpenedFile file = OpenedFile::read(doc.file.build(doc.catalog));
+  const std::string kept[] = {
+      "/MediaBox [0 0 595.2756 841.889763779528]", "/CropBox [.5 0.25 595.27 841.91998]", "/UserUnit 1.0",
+      "/BBox [10.125 20.5 585.1 830.333333]",
+      "/GPTS [52.4970231 13.3886459 52.4970231 13.3932459 52.5001231 13.3932459]"};
+  struct Case {
+    const char* name;
+    std::vector<Markup> markups;
+    std::vector<std::optional<Scale>> scales;  // empty: as the file has them
+  };
+  const Case cases[] = {
+      {"new markup", {sample(1, MarkupKind::rect, GeomRect{{100.1234, 200.5678, 50.5, 40.25}})}, {}},
+      {"new sheet scale", {}, {sheet_scale()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string update;
+    const OpenedFile after = saved(file, c.markups, &update, c.scales);
+    for (const std::string& text : kept) EXPECT_NE(update.find(text), std::string::npos) << text << " in " << update;
+    write_bytes(dir / "saved.pdf", after.bytes);
+    expect_qpdf_clean(dir / "saved.pdf");
+    EXPECT_EQ(after.parsed.frames[0].y1, 841.889763779528);
+  }
+  // The app's own numbers keep their fixed form: three decimals at most, in
+  // the shortest text of a single-precision real.
+  std::string update;
+  saved(file, cases[0].markups, &update);
+  std::smatch rect;
+  ASSERT_TRUE(std::regex_search(update, rect, std::regex("/Rect \\[([^\\]]*)\\]")));
+  std::istringstream numbers(rect[1].str());
+  for (std::string number; numbers >> number;)
+    EXPECT_EQ(pdf_syntax(pdf_number(std::round(std::stod(number) * 1000) / 1000)), number);
 }
 
 }  // namespace
