@@ -229,8 +229,8 @@ test('Attached files are listed, saved, and opened from their own folder under a
   });
   const { id: doc } = await openLoaded(base, file, noPassword);
   assert.deepEqual(await call('list_attachments', { doc }), [
-    { name: '..\\x.pdf', size: inner.length, use: 'velmo', app: false, saveOnly: false },
-    { name: 'run.exe', size: 2, use: 'saveOnly', app: false, saveOnly: true },
+    { name: '..\\x.pdf', size: inner.length, use: 'velmo' },
+    { name: 'run.exe', size: 2, use: 'saveOnly' },
   ]);
   const opened = await call('open_attachment', { doc, name: '..\\x.pdf' });
   assert.match(opened, new RegExp(`^${runtime}/velmo-\\d+/Velmo attachments/${doc}-[0-9a-f]+/x\\.pdf$`));

@@ -7,13 +7,22 @@
 namespace velmo::doc {
 namespace {
 
+// A batch that fails part-way would leave its first members applied with no
+// history step to undo them; their inverses, newest first, take them back.
+void roll_back_members(EngineDoc& doc, const std::vector<DocOp>& inverses) {
+  for (auto it = inverses.rbegin(); it != inverses.rend(); ++it) (void)apply_doc_op(doc, *it);
+}
+
 OpResult apply_batch(EngineDoc& doc, const op::Batch& batch) {
   if (batch.ops.empty()) return pdf::no_op();
   std::vector<DocOp> inverses;
   inverses.reserve(batch.ops.size());
   for (const DocOp& member : batch.ops) {
     auto inverse = apply_doc_op(doc, member);
-    if (!inverse) return std::unexpected(inverse.error());
+    if (!inverse) {
+      roll_back_members(doc, inverses);
+      return std::unexpected(inverse.error());
+    }
     inverses.push_back(std::move(*inverse));
   }
   return DocOp{op::Batch{{std::make_move_iterator(inverses.rbegin()), std::make_move_iterator(inverses.rend())}}};

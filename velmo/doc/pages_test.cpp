@@ -271,7 +271,7 @@ TEST(PageOps, BatchesUndoInReverseAndStopAtTheFirstFailure) {
     bool first_is_label_inverse = false;
     bool empty_is_empty = false;
     std::string failure;
-    std::optional<std::string> label_after_failure;
+    std::optional<std::string> label_before_failure, label_after_failure;
     std::vector<std::uint32_t> order_after_failure;
   };
   auto outcome = on_doc<Outcome>(doc, [](EngineDoc& d) -> EngineResult<Outcome> {
@@ -287,6 +287,7 @@ TEST(PageOps, BatchesUndoInReverseAndStopAtTheFirstFailure) {
     o.first_is_label_inverse = std::holds_alternative<op::SetLabels>(members.front().kind);
     auto empty = apply_doc_op(d, pdf::no_op());
     o.empty_is_empty = empty && std::get<op::Batch>(empty->kind).ops.empty();
+    o.label_before_failure = d.pages[1].label;
     std::vector<DocOp> failing;
     failing.push_back(DocOp{op::SetLabels{{{1, "kept"}}}});
     failing.push_back(DocOp{op::Rotate{{77}, 1}});
@@ -302,7 +303,9 @@ TEST(PageOps, BatchesUndoInReverseAndStopAtTheFirstFailure) {
   EXPECT_TRUE(outcome->first_is_label_inverse);
   EXPECT_TRUE(outcome->empty_is_empty);
   EXPECT_EQ(outcome->failure, "page not found");
-  EXPECT_EQ(outcome->label_after_failure, "kept");  // the member before the failure stays applied
+  // The member before the failure is taken back with the batch.
+  EXPECT_NE(outcome->label_after_failure, "kept");
+  EXPECT_EQ(outcome->label_after_failure, outcome->label_before_failure);
   EXPECT_EQ(outcome->order_after_failure, (std::vector<std::uint32_t>{2, 1, 3, 4}));
 }
 

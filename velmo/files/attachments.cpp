@@ -58,8 +58,6 @@ nlohmann::ordered_json attachments_json(const std::vector<AttachmentEntry>& entr
     item["name"] = entry.name;
     item["size"] = entry.size;
     item["use"] = attachment_use_text(use);
-    item["app"] = use == AttachmentUse::app;
-    item["saveOnly"] = use == AttachmentUse::save_only;
     out.push_back(std::move(item));
   }
   return out;

@@ -189,7 +189,8 @@ TEST(Attachments, ListedInOrderAndReadByExactName) {
   });
   ASSERT_TRUE(listed);
   const std::string dump = listed->dump();
-  EXPECT_NE(dump.find(R"({"name":"run.exe","size":2,"use":"saveOnly","app":false,"saveOnly":true})"), std::string::npos) << dump;
+  // Exactly the three members the page reads; what the file is for is in `use` alone.
+  EXPECT_NE(dump.find(R"({"name":"run.exe","size":2,"use":"saveOnly"})"), std::string::npos) << dump;
   EXPECT_EQ(listed->size(), 3u);
   auto read = [doc](std::string name) {
     return engine().with_doc<std::string>(doc, [name](pdf::EngineDoc& d) { return read_attachment_by_name(d.pdf, d.handle(), name); });

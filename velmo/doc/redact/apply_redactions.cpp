@@ -4,6 +4,7 @@
 
 #include "velmo/doc/detach_markups.h"
 #include "velmo/doc/redact/redaction_label.h"
+#include "velmo/doc/redact/redacted_leftovers.h"
 #include "velmo/doc/redact/redaction_marks.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
@@ -120,6 +121,7 @@ std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std
   for (int pass = 0; pass < kMaxRedactionPasses; ++pass) {
     PassResult result;
     std::vector<std::pair<std::uint32_t, RedactMode>> planned;
+    std::vector<FormTextCut> form_cuts;
     for (std::uint32_t uid : uids) {
       const RedactMode mode = mode_of(uid);
       PageOutcome outcome = redact_page(doc, uid, colour, mode);
@@ -127,6 +129,7 @@ std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std
         result.marks += done->marks;
         if (done->blunt) result.blunt.insert(uid);
         if (!done->boxes.empty()) result.regions.emplace_back(uid, std::move(done->boxes));
+        std::move(done->form_cuts.begin(), done->form_cuts.end(), std::back_inserter(form_cuts));
       } else if (std::holds_alternative<Escalate>(outcome)) {
         if (mode == RedactMode::picture) return restorer.fail(kUnsafeOnOnePage);
         planned.emplace_back(uid, next_mode(mode));
@@ -138,6 +141,7 @@ std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std
       }
     }
     if (planned.empty()) {
+      if (auto written = write_form_text_cuts(doc, form_cuts); !written) return restorer.fail(written.error());
       auto leftover = pages_with_leftover_text(doc, result.regions);
       if (!leftover) return restorer.fail(leftover.error());
       if (leftover->empty()) return result;
@@ -194,6 +198,27 @@ std::expected<void, std::string> draw_labels(pdf::EngineDoc& doc, const std::vec
     }
   }
   return {};
+}
+
+std::vector<RedactedPage> redacted_pages(const pdf::EngineDoc& doc, const Regions& regions,
+                                         const std::map<std::uint32_t, RedactMode>& modes) {
+  std::vector<RedactedPage> out;
+  for (const auto& [uid, boxes] : regions) {
+    auto at = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
+    if (at == doc.pages.end()) continue;
+    auto mode = modes.find(uid);
+    out.push_back({static_cast<std::size_t>(at - doc.pages.begin()), boxes,
+                   mode != modes.end() && mode->second == RedactMode::picture});
+  }
+  return out;
+}
+
+// The marked texts that stood nowhere unmarked: no copy of them may stay.
+std::vector<std::string> texts_gone_everywhere(const std::vector<pdf::CheckString>& strings) {
+  std::vector<std::string> out;
+  for (const pdf::CheckString& s : strings)
+    if (s.expected == 0) out.push_back(s.text);
+  return out;
 }
 
 bool holds_markup_annots(const pdf::EngineDoc& doc) {
@@ -387,6 +412,9 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   auto pass = run_passes(doc, uids, input.colour, restorer, modes);
   if (!pass) return std::unexpected(pass.error());
   if (pass->marks == 0 && pass->regions.empty()) return restorer.fail(kNoRedactionMarks);
+  if (auto removed = remove_redacted_leftovers(doc, redacted_pages(doc, pass->regions, modes), texts_gone_everywhere(strings));
+      !removed)
+    return restorer.fail(removed.error());
 
   auto text_after = document_text_compact(doc);
   if (!text_after) return restorer.fail(text_after.error());

@@ -295,6 +295,61 @@ TEST(ContentRedaction, TextInAFormUsedOnTwoPagesIsGoneFromTheMarkedPage) {
   close_doc(engine(), doc);
 }
 
+TEST(ContentRedaction, AMarkedWordInAFormTakesOnlyItsTextObjectFromTheMarkedPage) {
+  // The form is drawn on both pages; the marked line sits in it directly, in
+  // a form inside it, or is shown with the quote operators.
+  struct Case {
+    const char* name;
+    std::string outer;  // content of the form the pages draw
+    std::string inner;  // content of a form drawn by it, or empty
+  };
+  const std::string marked = "BT /F1 24 Tf 72 600 Td (Alpha SECRET Omega) Tj ET";
+  const std::string kept = "BT /F1 24 Tf 72 500 Td (Keep this line) Tj ET";
+  const std::vector<Case> cases = {
+      {"in the form", marked + " " + kept, ""},
+      {"in a form inside it", "q /Fm2 Do Q " + kept, marked},
+      {"with quotes", "BT /F1 24 Tf 24 TL 72 624 Td (Alpha SECRET Omega) ' 0 0 (Keep this line) \" ET", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t first = first_extra_object(2);
+    const std::string resources = fmt::format("/Font << /F1 3 0 R >> /XObject << /Fm1 {} 0 R >>", first + 1);
+    const std::string outer_resources =
+        c.inner.empty() ? "/Font << /F1 3 0 R >>" : fmt::format("/Font << /F1 3 0 R >> /XObject << /Fm2 {} 0 R >>", first + 2);
+    std::vector<std::string> objects = {
+        redact_highlight({140, 595, 231, 622}),
+        stream_object("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << " + outer_resources + " >>",
+                      c.outer)};
+    if (!c.inner.empty())
+      objects.push_back(stream_object(
+          "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >>", c.inner));
+    const fs::path file = write_file(
+        "redact-form-word.pdf",
+        pdf_with_pages({PageSpec{"/Fm1 Do BT /F1 12 Tf 72 200 Td (Page text) Tj ET",
+                                 "/MediaBox [0 0 595 842] " + annots_entry(first, 1), resources},
+                        PageSpec{"/Fm1 Do", "/MediaBox [0 0 595 842]", resources}},
+                       "", objects));
+    const auto doc = static_cast<pdf::DocId>(open_ok(file));
+    auto report = apply_on(doc);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->traces, 0u);
+    EXPECT_TRUE(report->rasterPages.empty());
+    EXPECT_EQ(report->bluntPages, (std::vector<std::uint32_t>{0})) << "Alpha and Omega went with the marked word";
+    const fs::path saved = file.parent_path() / "redact-form-word (redacted).pdf";
+    Saver saver;
+    auto result = saver.save(doc, file, saved);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->redaction->file->traces, 0u);
+    const std::string page1 = pdftotext_of(saved, 1), page2 = pdftotext_of(saved, 2);
+    EXPECT_EQ(page1.find("SECRET"), std::string::npos) << page1;
+    EXPECT_NE(page1.find("Keep this line"), std::string::npos) << page1;
+    EXPECT_NE(page1.find("Page text"), std::string::npos) << page1;
+    EXPECT_NE(page2.find("Alpha SECRET Omega"), std::string::npos) << "the other page draws the form as it was";
+    EXPECT_NE(page2.find("Keep this line"), std::string::npos) << page2;
+    close_doc(engine(), doc);
+  }
+}
+
 // One pixel of the first row of the first picture inside the first form of a
 // page; negative when there is none.
 int form_picture_pixel(pdf::EngineDoc& d, const fs::path& file, int index, int col) {

@@ -277,8 +277,11 @@ bool same_characters(const std::string& a, const std::string& b) {
 
 // Reads the page's text back: a character left under a box, or in the finest
 // mode any difference from what should remain, means the page is not clean.
+// Texts still to be cut from their forms' streams are left out; the check of
+// the written document looks at them.
 bool page_is_clean(const pdfium::Pdfium& pdf, FPDF_PAGE page, const MarkBoxes& boxes, RedactMode mode,
-                   const std::string& expected, const std::vector<NewRun>& runs) {
+                   const std::string& expected, const std::vector<NewRun>& runs,
+                   const std::set<FPDF_PAGEOBJECT>& cut_later) {
   auto text = pdfium::adopt<pdfium::TextPage>(pdf, pdf->FPDFText_LoadPage(page));
   if (!text) return true;
   std::string actual;
@@ -286,7 +289,8 @@ bool page_is_clean(const pdfium::Pdfium& pdf, FPDF_PAGE page, const MarkBoxes& b
   const int count = pdf->FPDFText_CountChars(text.get());
   for (int i = 0; i < count; ++i) {
     const auto code = scalar_value(pdf->FPDFText_GetUnicode(text.get(), i));
-    if (!code || is_space(code) || !pdf->FPDFText_GetTextObject(text.get(), i)) continue;
+    FPDF_PAGEOBJECT owner = pdf->FPDFText_GetTextObject(text.get(), i);
+    if (!code || is_space(code) || !owner || cut_later.contains(owner)) continue;
     text::append_utf8(actual, *code);
     double left = 0, right = 0, bottom = 0, top = 0;
     if (!pdf->FPDFText_GetCharBox(text.get(), i, &left, &right, &bottom, &top)) left = right = bottom = top = 0;
@@ -419,7 +423,31 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
     const auto& list = chars_of[object];
     return std::none_of(list.begin(), list.end(), [&](std::size_t i) { return !chars[i].marked && !chars[i].code; });
   };
+  // Where each text inside a form stands, read before any is taken out.
+  struct FormText {
+    FPDF_PAGEOBJECT top = nullptr;
+    FPDF_PAGEOBJECT parent = nullptr;
+    FormTextCut cut;
+  };
+  std::map<FPDF_PAGEOBJECT, FormText> form_texts;
+  if (mode != RedactMode::forms) {
+    for (FPDF_PAGEOBJECT object : hit) {
+      if (top_level.contains(object)) continue;
+      for (FPDF_PAGEOBJECT form : top_forms) {
+        FPDF_PAGEOBJECT parent = form_contains_object(pdf, form, object);
+        if (!parent) continue;
+        FormText& place = form_texts[object];
+        place = {form, parent, {}};
+        place.cut.page = index;
+        if (!place_in_form(pdf, form, object, place.cut)) place.top = nullptr;
+        break;
+      }
+    }
+  }
   std::vector<NewRun> runs;
+  std::vector<FormText> cut_texts;
+  std::set<FPDF_PAGEOBJECT> cut_later;
+  bool took_unmarked = false;
   for (FPDF_PAGEOBJECT object : hit) {
     if (top_level.contains(object)) {
       if (!goes_whole(object) && !can_be_set_again(object)) return Escalate{};
@@ -431,22 +459,32 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
       continue;
     }
     if (mode == RedactMode::forms) continue;
-    FPDF_PAGEOBJECT parent = nullptr;
-    for (FPDF_PAGEOBJECT form : top_forms)
-      if ((parent = form_contains_object(pdf, form, object))) break;
-    if (!parent || !pdf->FPDFFormObj_RemoveObject(parent, object)) return Escalate{};
-    pdf->FPDFPageObj_Destroy(object);
+    // Taken out of the form's stream once the page is done: a form PDFium
+    // changed in place would be written with its old content and renamed
+    // resources, broken on every page that draws it.
+    auto place = form_texts.find(object);
+    if (place == form_texts.end() || !place->second.top) return Escalate{};
+    cut_texts.push_back(std::move(place->second));
+    cut_later.insert(object);
+    const auto& list = chars_of[object];
+    took_unmarked |= std::any_of(list.begin(), list.end(),
+                                 [&](std::size_t i) { return !chars[i].marked && chars[i].code && !is_space(chars[i].code); });
   }
 
-  bool blunt = false;
+  // A text inside a form goes whole: the page is reported when unmarked
+  // words went with it.
+  bool blunt = took_unmarked;
   if (walk_objects(pdf, doc.handle(), page, marks.boxes, colour, blunt) == Walk::to_raster) return ToRaster{};
+  std::vector<FormTextCut> form_cuts;
+  for (FormText& text : cut_texts)
+    if (place_top_form(pdf, page, text.top, text.cut)) form_cuts.push_back(std::move(text.cut));
   remove_marked_annots(pdf, page, marks.to_delete, markups, marks.boxes);
   paint_covers(pdf, page, marks.boxes, colour);
-  if (!page_is_clean(pdf, page, marks.boxes, mode, expected, runs)) return Escalate{};
+  if (!page_is_clean(pdf, page, marks.boxes, mode, expected, runs, cut_later)) return Escalate{};
 
   loaded->reset();
   pdf::refresh_page_sizes(doc, {uid});
-  return PageRedaction{std::move(marks.boxes), marks.applied, blunt};
+  return PageRedaction{std::move(marks.boxes), marks.applied, blunt, std::move(form_cuts)};
 }
 
 }  // namespace velmo::doc::redact

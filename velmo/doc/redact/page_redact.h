@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "velmo/doc/redact/form_text_cut.h"
 #include "velmo/doc/redact/mark_box.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
@@ -26,7 +27,8 @@ enum class RedactMode : std::uint8_t { chars = 0, objects = 1, forms = 2, pictur
 struct PageRedaction {
   MarkBoxes boxes;  // every applied mark box, in annotation order
   std::uint64_t marks = 0;
-  bool blunt = false;  // a path could not be cut and went whole
+  bool blunt = false;  // a path could not be cut, or a text inside a form, went whole
+  std::vector<FormTextCut> form_cuts;  // texts taken out of forms, still to be written into their streams
 };
 
 struct Escalate {};  // run the page again in the next mode

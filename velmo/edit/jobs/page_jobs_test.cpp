@@ -152,7 +152,7 @@ TEST(PageJobs, AFailedOperationLeavesTheDocumentAndBothHistoryListsAsTheyWere) {
   struct Outcome {
     std::string history_error, snapshot_error;
     std::size_t undo = 0, redo = 0;
-    std::vector<SavedPage> before, after;
+    std::vector<SavedPage> before, between, after;
   };
   auto outcome = on_doc<Outcome>(doc, [](EngineDoc& d) -> EngineResult<Outcome> {
     Outcome o;
@@ -163,8 +163,7 @@ TEST(PageJobs, AFailedOperationLeavesTheDocumentAndBothHistoryListsAsTheyWere) {
     members.push_back(DocOp{op::Reorder{{1, 2, 3, 99}}});
     auto with_history = apply_op_with_history(d, "Broken", DocOp{op::Batch{members}});
     o.history_error = with_history ? "applied" : with_history.error();
-    // The history path does not roll back; turn page 3 back by hand to compare the snapshot path alone.
-    (void)doc::apply_doc_op(d, DocOp{op::Rotate{{3}, -1}});
+    o.between = saved_pages(d, "failing-between.pdf");
     auto with_snapshot = apply_op_with_snapshot(d, "Broken", DocOp{op::Batch{std::move(members)}});
     o.snapshot_error = with_snapshot ? "applied" : with_snapshot.error();
     o.undo = d.history.undo.size();
@@ -177,6 +176,7 @@ TEST(PageJobs, AFailedOperationLeavesTheDocumentAndBothHistoryListsAsTheyWere) {
   EXPECT_EQ(outcome->snapshot_error, "page not found");
   EXPECT_EQ(outcome->undo, 1u);
   EXPECT_EQ(outcome->redo, 1u);
+  EXPECT_EQ(outcome->between, outcome->before) << "the history path takes the turn back too";
   EXPECT_EQ(outcome->after, outcome->before);
 }
 

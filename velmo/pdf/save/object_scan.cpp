@@ -8,7 +8,11 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "velmo/pdf/save/redaction_check.h"
 #include "velmo/text/utf8.h"
@@ -97,6 +101,27 @@ bool hit(const std::string& text, const std::vector<SearchForms>& needles) {
   return false;
 }
 
+bool is_widget(QPDFObjectHandle object) { return is_name(object, "/Subtype", "/Widget"); }
+
+// The annotation's rectangle, normalised; none when it is not four numbers.
+std::optional<std::array<double, 4>> rect_of(QPDFObjectHandle annot) {
+  QPDFObjectHandle r = annot.getKey("/Rect");
+  if (!r.isArray() || r.getArrayNItems() != 4) return std::nullopt;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    QPDFObjectHandle item = r.getArrayItem(i);
+    if (!item.isNumber()) return std::nullopt;
+    v[i] = item.getNumericValue();
+  }
+  return std::array<double, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+bool overlaps(const std::array<double, 4>& a, const std::vector<std::array<float, 4>>& boxes) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const std::array<float, 4>& b) {
+    return a[2] > b[0] && a[0] < b[2] && a[3] > b[1] && a[1] < b[3];
+  });
+}
+
 }  // namespace
 
 std::string hex_string(std::string_view bytes) {
@@ -135,6 +160,67 @@ std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std
     for (QPDFObjectHandle object : pdf.getAllObjects()) {
       if (object.isStream() && skipped_stream(object.getDict())) continue;
       if (hit(lower_compact(valid_text(object_text(object))), needles)) ++found;
+    }
+    return found;
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::expected<std::uint64_t, std::string> count_widgets_under(std::span<const std::uint8_t> file,
+                                                              const PageRects& rects) {
+  if (rects.empty()) return 0;
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("saved file", reinterpret_cast<const char*>(file.data()), file.size());
+    std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+    std::map<QPDFObjGen, std::size_t> page_index, placed;
+    std::vector<QPDFObjectHandle> widgets;
+    std::set<QPDFObjGen> seen;
+    auto add = [&](QPDFObjectHandle widget) {
+      if (!widget.isIndirect() || seen.insert(widget.getObjGen()).second) widgets.push_back(widget);
+    };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      page_index[pages[i].getObjGen()] = i;
+      QPDFObjectHandle annots = pages[i].getKey("/Annots");
+      if (!annots.isArray()) continue;
+      for (QPDFObjectHandle annot : annots.getArrayAsVector()) {
+        if (!is_widget(annot)) continue;
+        if (annot.isIndirect()) placed.emplace(annot.getObjGen(), i);
+        add(annot);
+      }
+    }
+    // Fields taken off every page may still hang in the form's tree.
+    std::set<QPDFObjGen> visited;
+    std::function<void(QPDFObjectHandle)> walk = [&](QPDFObjectHandle node) {
+      if (!node.isDictionary() || (node.isIndirect() && !visited.insert(node.getObjGen()).second)) return;
+      if (is_widget(node)) add(node);
+      QPDFObjectHandle kids = node.getKey("/Kids");
+      if (kids.isArray())
+        for (QPDFObjectHandle kid : kids.getArrayAsVector()) walk(kid);
+    };
+    QPDFObjectHandle fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
+    if (fields.isArray())
+      for (QPDFObjectHandle field : fields.getArrayAsVector()) walk(field);
+
+    std::uint64_t found = 0;
+    for (QPDFObjectHandle widget : widgets) {
+      const auto rect = rect_of(widget);
+      if (!rect) continue;
+      std::optional<std::size_t> page;
+      if (auto at = widget.isIndirect() ? placed.find(widget.getObjGen()) : placed.end(); at != placed.end())
+        page = at->second;
+      else if (QPDFObjectHandle p = widget.getKey("/P"); p.isIndirect())
+        if (auto named = page_index.find(p.getObjGen()); named != page_index.end()) page = named->second;
+      bool under = false;
+      if (page) {
+        auto boxes = rects.find(*page);
+        under = boxes != rects.end() && overlaps(*rect, boxes->second);
+      } else {
+        under = std::any_of(rects.begin(), rects.end(), [&](const auto& entry) { return overlaps(*rect, entry.second); });
+      }
+      if (under) ++found;
     }
     return found;
   } catch (const std::exception& e) {

@@ -3,8 +3,10 @@
 // programs are skipped.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,5 +32,14 @@ std::vector<SearchForms> search_forms(const std::vector<std::string>& texts);
 // once; the reader's error text when the file cannot be read.
 std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std::uint8_t> file,
                                                              const std::vector<SearchForms>& needles);
+
+// Rectangles (left, bottom, right, top in page space) by page index.
+using PageRects = std::map<std::size_t, std::vector<std::array<float, 4>>>;
+
+// The form widgets of the file, on a page or only in the form's field tree,
+// that overlap a rectangle of their page (any page's when the widget names
+// none): a field whose value and appearance lay under a mark and survived.
+std::expected<std::uint64_t, std::string> count_widgets_under(std::span<const std::uint8_t> file,
+                                                              const PageRects& rects);
 
 }  // namespace velmo::pdf

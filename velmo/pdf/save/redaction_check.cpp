@@ -166,6 +166,23 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
     found.error = std::string(kObjectsNotScanned);
     return found;
   }
+  const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(file_bytes->data()), file_bytes->size());
+  // Field widgets are no page text: one left under a box keeps its value
+  // and appearance in the file.
+  PageRects rects;
+  for (const CheckRegion& region : check.regions) {
+    auto at = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const PageEntry& p) { return p.uid == region.page_uid; });
+    if (at == doc.pages.end()) continue;
+    auto& list = rects[static_cast<std::size_t>(at - doc.pages.begin())];
+    list.insert(list.end(), region.rects.begin(), region.rects.end());
+  }
+  auto widgets = count_widgets_under(file, rects);
+  if (!widgets) {
+    found.error = "could not read the saved file's structure: " + widgets.error();
+    return found;
+  }
+  found.traces += *widgets;
+
   std::vector<std::string> gone_everywhere;
   for (const std::string& marked : check.marked_texts) {
     const std::string compact = compact_text(marked);
@@ -176,8 +193,7 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
   }
   const std::vector<SearchForms> needles = search_forms(gone_everywhere);
   if (needles.empty()) return found;
-  auto objects = count_objects_with(
-      std::span(reinterpret_cast<const std::uint8_t*>(file_bytes->data()), file_bytes->size()), needles);
+  auto objects = count_objects_with(file, needles);
   if (!objects) {
     found.error = "could not read the saved file's structure: " + objects.error();
     return found;
