@@ -13,6 +13,7 @@
 #include <string>
 
 #include "velmo/pdf/commands.h"
+#include "bench/bench_clock.h"
 #include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/engine_doc.h"
@@ -22,17 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmo::pdf;
 
-fs::path pdf_folder() {
-  if (const char* folder = std::getenv("VELMO_BENCH_PDFS")) return folder;
-  return fs::path(BENCH_BUILD_DIR) / "bench-pdfs";
-}
-
 EngineHandle& engine() {
   return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
 std::string file(const char* name) {
-  fs::path path = pdf_folder() / name;
+  fs::path path = velmo::bench::bench_pdf_folder() / name;
   if (!fs::exists(path)) throw std::runtime_error(path.string() + " is missing: run make_bench_pdfs");
   return path.string();
 }

@@ -1,12 +1,15 @@
 // Search through a 300-page text document as the find bar runs it: runs of 20
 // pages from the first, each one engine job. Reports the time to the first
 // hit and to all hits, for a sheet number found on one page near the middle
-// and for a word found many times on every page. The document is written
-// here, in a temporary folder.
+// and for a word found many times on every page, and the whole search beside
+// pdftotext and grep. The document is written here, in a temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_engine.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
@@ -22,6 +26,7 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace velmo::pdf;
+using namespace velmo::bench;
 
 constexpr int kPages = 300;
 constexpr std::uint32_t kRun = 20;
@@ -59,12 +64,20 @@ std::string text_document() {
   return velmo::pdf::testing::pdf_from_objects(objects);
 }
 
+// Written once per run and kept until the run ends, for pdftotext to read too.
+const fs::path& document_file() {
+  static const fs::path path = [] {
+    fs::path p = fs::temp_directory_path() / fmt::format("velmo-search-bench-{}.pdf", ::getpid());
+    std::ofstream(p, std::ios::binary) << text_document();
+    std::atexit([] { fs::remove(document_file()); });
+    return p;
+  }();
+  return path;
+}
+
 DocId document() {
   static DocId id = [] {
-    const fs::path path = fs::temp_directory_path() / fmt::format("velmo-search-bench-{}.pdf", ::getpid());
-    std::ofstream(path, std::ios::binary) << text_document();
-    auto opened = engine_open(engine(), path.string(), std::nullopt);
-    fs::remove(path);
+    auto opened = engine_open(engine(), document_file().string(), std::nullopt);
     if (!opened) throw std::runtime_error(opened.error());
     return static_cast<DocId>(opened->id);
   }();
@@ -92,6 +105,48 @@ BENCHMARK_CAPTURE(Search, first_hit_sheet_number, "a-1150", true)->Unit(benchmar
 BENCHMARK_CAPTURE(Search, all_hits_sheet_number, "a-1150", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, first_hit_common_word, "door", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, all_hits_common_word, "door", false)->Unit(benchmark::kMillisecond);
+
+// The whole document searched, hits with their boxes and context, as the find
+// bar runs it and as one call, beside `pdftotext file - | grep -ci word` in the
+// same iteration (target: ratio at most 1.0), in wall-clock and processor time. "h3" stands on 7 lines of each
+// page, so grep's line count is the hit count.
+void SearchAgainstPdftotext(benchmark::State& state, std::uint32_t run) {
+  const DocId doc = document();
+  const std::string command = fmt::format("pdftotext '{}' - | grep -ci h3", document_file().string());
+  double ours_s = 0, theirs_s = 0, ours_cpu = 0, theirs_cpu = 0;
+  std::size_t hits = 0;
+  long grep_count = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    double cpu = own_cpu_seconds();
+    hits = 0;
+    for (std::uint32_t from = 0; from < kPages;) {
+      auto found = search(engine(), doc, {"h3", from, run, false, false});
+      if (!found) return state.SkipWithError(found.error().c_str());
+      hits += (*found)["hits"].size();
+      from = (*found)["next"];
+    }
+    ours_s += seconds_since(start);
+    ours_cpu += own_cpu_seconds() - cpu;
+    start = std::chrono::steady_clock::now();
+    cpu = children_cpu_seconds();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe || std::fscanf(pipe, "%ld", &grep_count) != 1) return state.SkipWithError("pdftotext | grep failed");
+    ::pclose(pipe);
+    theirs_s += seconds_since(start);
+    theirs_cpu += children_cpu_seconds() - cpu;
+  }
+  if (hits != static_cast<std::size_t>(grep_count))
+    state.SkipWithError(fmt::format("{} hits, grep counts {}", hits, grep_count).c_str());
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["hits"] = static_cast<double>(hits);
+  state.counters["ours_ms"] = ours_s * 1000 / n;
+  state.counters["pdftotext_ms"] = theirs_s * 1000 / n;
+  state.counters["ratio"] = ours_s / theirs_s;
+  state.counters["cpu_ratio"] = ours_cpu / theirs_cpu;
+}
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, runs_of_20, kRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, one_call, kPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 #include <pthread.h>
 
+#include <future>
 #include <thread>
 
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
+#include "velmo/pdf/render.h"
 
 namespace velmo::pdf {
 namespace {
@@ -35,6 +37,15 @@ TEST(Engine, StoppedAndDroppedRequests) {
   std::thread dropper([&] { (void)lanes.receiver.next(); });
   EXPECT_EQ(engine_open(handle, "x.pdf", std::nullopt).error(), "engine dropped the request");
   dropper.join();
+  // A render answered without a waiting thread learns the same, exactly once.
+  auto render_later = [&] {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    render_then(handle, 1, 0, {}, RenderKind::Main, [answer](BytesResult r) { answer->set_value(r.error()); });
+    return answer->get_future();
+  };
+  std::thread second_dropper([&] { (void)lanes.receiver.next(); });
+  EXPECT_EQ(render_later().get(), "engine dropped the request");
+  second_dropper.join();
   // Requests still queued when the engine ends are dropped too.
   std::thread ender([receiver = std::move(lanes.receiver)]() mutable {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -44,6 +55,7 @@ TEST(Engine, StoppedAndDroppedRequests) {
   // And once it has ended nothing can be sent at all.
   EXPECT_EQ(page_words(handle, 1, 0).error(), "engine stopped");
   EXPECT_EQ(render(handle, 1, 0, {}, RenderKind::Thumb).error(), "engine stopped");
+  EXPECT_EQ(render_later().get(), "engine stopped");
   close_doc(handle, 1);  // a failed send is ignored
 }
 

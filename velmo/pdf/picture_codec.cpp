@@ -59,21 +59,88 @@ std::vector<std::uint8_t> rgba_to_rgb(const std::vector<std::uint8_t>& pixels, s
   return rgb;
 }
 
+// The leanest PNG layout that keeps every pixel: grey when every pixel is
+// opaque grey (line work on paper mostly is), RGB when every pixel is opaque,
+// RGB with alpha otherwise.
+enum class PngLayout { Grey, Rgb, Rgba };
+
+PngLayout png_layout(const std::vector<std::uint8_t>& pixels, std::size_t count) {
+  bool grey = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = &pixels[i * 4];
+    if (p[3] != 255) return PngLayout::Rgba;
+    grey = grey && p[0] == p[1] && p[1] == p[2];
+  }
+  return grey ? PngLayout::Grey : PngLayout::Rgb;
+}
+
+// Each row takes the best of the sub, up and Paeth filters. On colour, zlib's
+// fast level 3 finds the long runs of paper white about as well as its slow
+// levels, at a fraction of their time; grey rows are a third of the size, so
+// they can afford level 6.
+int png_compression_level(PngLayout layout) { return layout == PngLayout::Grey ? 6 : 3; }
+constexpr int kPngRowFilters = PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH;
+
+struct PngOutput {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+};
+
+void png_append(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  out->bytes.insert(out->bytes.end(), data, data + size);
+}
+void png_no_flush(png_structp) {}
+void png_failed(png_structp png, png_const_charp message) {
+  static_cast<PngOutput*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+void png_warned(png_structp, png_const_charp) {}
+
+// libpng reports a failure by jumping back here, so this frame holds nothing
+// that needs destroying; `grey_row` has room for one row of grey pixels.
+bool write_png_image(png_structp png, png_infop info, const std::uint8_t* pixels, std::uint32_t width,
+                     std::uint32_t height, PngLayout layout, std::uint8_t* grey_row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int colour_type = layout == PngLayout::Grey  ? PNG_COLOR_TYPE_GRAY
+                          : layout == PngLayout::Rgb ? PNG_COLOR_TYPE_RGB
+                                                     : PNG_COLOR_TYPE_RGB_ALPHA;
+  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, png_compression_level(layout));
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilters);
+  png_write_info(png, info);
+  // RGB rows are written from the RGBA pixels, libpng dropping each alpha byte.
+  if (layout == PngLayout::Rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + std::size_t{y} * width * 4;
+    if (layout != PngLayout::Grey) {
+      png_write_row(png, row);
+      continue;
+    }
+    for (std::uint32_t x = 0; x < width; ++x) grey_row[x] = row[std::size_t{x} * 4];
+    png_write_row(png, grey_row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+// One compression pass into a growing buffer.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const std::vector<std::uint8_t>& pixels,
                                                                  std::uint32_t width, std::uint32_t height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
-    return std::unexpected(fmt::format("PNG encoder: {}", image.message));
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
-    return std::unexpected(fmt::format("PNG encoder: {}", image.message));
-  out.resize(size);
-  return out;
+  if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX)
+    return std::unexpected(fmt::format("PNG encoder: a picture of {} x {} pixels cannot be written", width, height));
+  const PngLayout layout = png_layout(pixels, std::size_t{width} * height);
+  std::vector<std::uint8_t> grey_row(layout == PngLayout::Grey ? width : 0);
+  PngOutput out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, png_failed, png_warned);
+  if (!png) return std::unexpected(std::string("PNG encoder: out of memory"));
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, png_append, png_no_flush);
+  const bool written = info && write_png_image(png, info, pixels.data(), width, height, layout, grey_row.data());
+  png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (!written) return std::unexpected(fmt::format("PNG encoder: {}", out.error.empty() ? "out of memory" : out.error));
+  return std::move(out.bytes);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const std::vector<std::uint8_t>& pixels,

@@ -40,6 +40,36 @@ TEST(PictureCodec, PngRoundTripKeepsEveryPixel) {
   EXPECT_EQ(back.pixels, pixels);
 }
 
+// The colour type a PNG file declares: 0 grey, 2 RGB, 6 RGB with alpha.
+int png_colour_type(const std::vector<std::uint8_t>& png) { return png.size() > 25 ? png[25] : -1; }
+
+TEST(PictureCodec, PngKeepsAlphaAndColourOnlyWhereThePixelsNeedThem) {
+  struct Case {
+    const char* name;
+    bool colourful;
+    std::uint8_t alpha;  // of one pixel; all others are opaque
+    int colour_type;
+  } cases[] = {
+      {"opaque colour", true, 255, 2},          {"opaque grey", false, 255, 0},
+      {"colour, one clear pixel", true, 0, 6},  {"grey, one half-clear pixel", false, 128, 6},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> pixels(5 * 7 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const auto v = static_cast<std::uint8_t>(i * 37 % 251);
+      pixels[i] = v;
+      pixels[i + 1] = c.colourful ? static_cast<std::uint8_t>(v / 3) : v;
+      pixels[i + 2] = c.colourful ? static_cast<std::uint8_t>(255 - v) : v;
+      pixels[i + 3] = 255;
+    }
+    pixels[4 * 17 + 3] = c.alpha;
+    auto png = encode_picture(pixels, 5, 7, "png").value();
+    EXPECT_EQ(png_colour_type(png), c.colour_type) << c.name;
+    auto back = decode_png_rgba({reinterpret_cast<const char*>(png.data()), png.size()}, kOverlayDecodeLimit).value();
+    EXPECT_EQ(back.pixels, pixels) << c.name;
+  }
+}
+
 TEST(PictureCodec, JpegIsBaselineWithoutSubsamplingAndReadsBack) {
   auto jpeg = encode_picture(solid(17, 9, {200, 40, 40, 255}), 17, 9, "jpg").value();
   jpeg_decompress_struct info;

@@ -1,6 +1,8 @@
 #include "velmo/pdf/render.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine_doc.h"
@@ -89,24 +91,82 @@ std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, Engin
   return render_page_rgba(pdf, loaded, region, kViewerMaxSide, doc.form_handle());
 }
 
-void serve_render(EngineContext& engine, request::Render& r) {
-  if (engine.render_state->superseded(r.doc, r.page, r.kind, r.sequence, r.issued))
-    return send_reply(r.reply, std::unexpected(std::string("skipped")));
-  auto doc = find_engine_doc(engine, r.doc);
-  if (!doc) return send_reply(r.reply, std::unexpected(doc.error()));
-  send_reply(r.reply, render_region(engine.pdfium, **doc, r.page, r.region, r.kind));
-}
+namespace {
 
-BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
+// Thumbnails go on lane 1, so the viewer's renders and every other request
+// overtake any number of them.
+int render_lane(RenderKind kind) { return kind == RenderKind::Thumb ? 1 : 0; }
+
+// What a render carries from the command to the engine.
+struct RenderAsk {
+  DocId doc = 0;
+  std::uint64_t page = 0;
+  Region region;
+  RenderKind kind = RenderKind::Main;
+  std::uint64_t sequence = 0;
+  Instant issued;
+};
+
+RenderAsk render_ask(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
   const Instant issued = std::chrono::steady_clock::now();
   const std::uint64_t sequence = engine.next_render_sequence();
   if (kind == RenderKind::Detail) engine.render_state().note_detail(doc, sequence);
-  const int lane = kind == RenderKind::Thumb ? 1 : 0;
+  return {doc, page, region, kind, sequence, issued};
+}
+
+// On the engine thread: the skip rule, then the render.
+BytesResult answer_render(const RenderState& state, EngineResult<EngineDoc*> doc, const RenderAsk& ask) {
+  if (state.superseded(ask.doc, ask.page, ask.kind, ask.sequence, ask.issued))
+    return std::unexpected(std::string("skipped"));
+  if (!doc) return std::unexpected(doc.error());
+  return render_region((*doc)->pdf, **doc, ask.page, ask.region, ask.kind);
+}
+
+// Gives a render's result exactly once; a job the engine let go unrun
+// answers "engine dropped the request".
+class RenderAnswer {
+ public:
+  explicit RenderAnswer(std::move_only_function<void(BytesResult)> answer) : answer_(std::move(answer)) {}
+  RenderAnswer(const RenderAnswer&) = delete;
+  RenderAnswer& operator=(const RenderAnswer&) = delete;
+  ~RenderAnswer() { give(std::unexpected(std::string(kEngineDroppedRequest))); }
+
+  void give(BytesResult result) {
+    if (auto answer = std::exchange(answer_, nullptr)) answer(std::move(result));
+  }
+
+ private:
+  std::move_only_function<void(BytesResult)> answer_;
+};
+
+}  // namespace
+
+void serve_render(EngineContext& engine, request::Render& r) {
+  const RenderAsk ask{r.doc, r.page, r.region, r.kind, r.sequence, r.issued};
+  send_reply(r.reply, answer_render(*engine.render_state, find_engine_doc(engine, r.doc), ask));
+}
+
+BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
   return engine.call<Bytes>(
       [&](ReplySender<Bytes> reply) {
-        return EngineRequest(request::Render{doc, page, region, kind, sequence, issued, std::move(reply)});
+        const RenderAsk a = render_ask(engine, doc, page, region, kind);
+        return EngineRequest(request::Render{a.doc, a.page, a.region, a.kind, a.sequence, a.issued, std::move(reply)});
       },
-      lane);
+      render_lane(kind));
+}
+
+// A job on the document rather than a Render request, so that the answer can
+// be given from the engine thread without a slot that someone waits on; it
+// travels on the same lane and follows the same skip rule.
+void render_then(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind,
+                 std::move_only_function<void(BytesResult)> answer) {
+  const RenderAsk ask = render_ask(engine, doc, page, region, kind);
+  auto once = std::make_shared<RenderAnswer>(std::move(answer));
+  const RenderState* state = &engine.render_state();
+  request::WithDoc job{doc, [ask, state, once](EngineResult<EngineDoc*> found) {
+                         once->give(answer_render(*state, found, ask));
+                       }};
+  if (!engine.send(std::move(job), render_lane(kind))) once->give(std::unexpected(std::string(kEngineStopped)));
 }
 
 EngineResult<bool> keep_page_loaded(EngineHandle& engine, DocId doc, std::uint64_t page) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <expected>
 #include <string>
 
@@ -11,6 +12,7 @@
 namespace velmo::pdf {
 
 struct EngineContext;
+class EngineHandle;
 struct EngineDoc;
 
 inline constexpr std::uint32_t kViewerMaxSide = 8192;
@@ -42,5 +44,11 @@ std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, Engin
                                                 const Region& region, RenderKind kind);
 
 void serve_render(EngineContext& engine, request::Render& render);
+
+// The render command's work without a waiting thread: `answer` gets the
+// result exactly once, on the engine thread (or here, "engine stopped", when
+// the engine has ended).
+void render_then(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind,
+                 std::move_only_function<void(std::expected<Bytes, std::string>)> answer);
 
 }  // namespace velmo::pdf

@@ -28,8 +28,9 @@ Body compare_order, startup_action, startup_files, take_cli_files;
 // Updates (commands_update.cpp).
 Body update_check, update_install;
 
-// Documents on the engine (commands_engine.cpp).
-Body close_pdf, export_page_picture, open_pdf, outline, page_picture, page_vectors, page_words, render, set_wanted;
+// Documents on the engine (commands_engine.cpp); render answers later
+// (answering_commands.h).
+Body close_pdf, export_page_picture, open_pdf, outline, page_picture, page_vectors, page_words, set_wanted;
 
 // Page text and search (commands_text.cpp).
 Body export_text, page_links, page_text, search, text_in, word_count;

@@ -4,6 +4,8 @@
 
 #include "velmo/markup/load_job.h"
 #include "velmo/pdf/commands.h"
+#include "velmo/pdf/render.h"
+#include "velmo/shell/answering_commands.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/shell/file_io.h"
@@ -136,14 +138,23 @@ platform::Reply page_words(CommandEnv& env, const json::JsonValue& args) {
   return bytes_reply(pdf::page_words(engine_of(env), *doc, *page));
 }
 
-platform::Reply render(CommandEnv& env, const json::JsonValue& args) {
+// Answered from the engine's reply, not by a waiting worker: queued
+// thumbnails wait on the engine's thumbnail lane, which the sheet's render
+// overtakes, instead of filling the runtime's queue ahead of it.
+void render(CommandEnv& env, const json::JsonValue& args, platform::Responder respond) {
   Args in(args, "render");
   auto doc = in.get<DocId>("doc");
   auto page = in.get<std::uint64_t>("page");
   auto region = in.get<pdf::Region>("region");
   auto kind = in.get<pdf::RenderKind>("kind");
-  if (!in) return in.error();
-  return bytes_reply(pdf::render(engine_of(env), *doc, *page, *region, *kind));
+  if (!in) return respond(in.error());
+  // The copy into the reply is made on the runtime, keeping the engine free.
+  pdf::render_then(engine_of(env), *doc, *page, *region, *kind,
+                   [runtime = env.runtime, respond = std::move(respond)](pdf::BytesResult result) mutable {
+                     runtime->spawn([respond = std::move(respond), result = std::move(result)] {
+                       respond(bytes_reply(result));
+                     });
+                   });
 }
 
 platform::Reply set_wanted(CommandEnv& env, const json::JsonValue& args) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 
+#include "velmo/shell/answering_commands.h"
 #include "velmo/shell/commands.h"
 #include "velmo/shell/json/parse.h"
 
@@ -69,7 +71,6 @@ constexpr std::array kCommands = {
     Command{"redact_regex_error", Sync, c::redact_regex_error},
     Command{"redaction_marks", Async, c::redaction_marks},
     Command{"redaction_report", Async, c::redaction_report},
-    Command{"render", Async, c::render},
     Command{"render_overlay", Async, c::render_overlay},
     Command{"repair_pdf", Async, c::repair_pdf},
     Command{"reveal", Sync, c::reveal},
@@ -103,12 +104,42 @@ constexpr std::array kCommands = {
     Command{"word_count", Async, c::word_count},
 };
 
-platform::Reply run_body(CommandEnv& env, std::string_view name, CommandBody body, std::string_view args_json) {
+// The commands that answer later (answering_commands.h), in name order.
+struct AnsweringCommand {
+  std::string_view name;
+  c::AnsweringBody* body;
+};
+constexpr std::array kAnsweringCommands = {
+    AnsweringCommand{"render", c::render},
+};
+
+std::expected<json::JsonValue, platform::Reply> read_args(std::string_view name, std::string_view args_json) {
   auto args = json::parse_strict(args_json);
-  if (!args) return platform::Reply::error(fmt::format("invalid args for command `{}`: {}", name, args.error()));
+  if (!args)
+    return std::unexpected(platform::Reply::error(fmt::format("invalid args for command `{}`: {}", name, args.error())));
   if (!args->as_object())
-    return platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", name));
+    return std::unexpected(
+        platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", name)));
+  return std::move(*args);
+}
+
+platform::Reply run_body(CommandEnv& env, std::string_view name, CommandBody body, std::string_view args_json) {
+  auto args = read_args(name, args_json);
+  if (!args) return std::move(args.error());
   return body(env, *args);
+}
+
+bool answer_later(CommandEnv& env, platform::Invocation& invocation) {
+  auto it = std::find_if(kAnsweringCommands.begin(), kAnsweringCommands.end(),
+                         [&](const AnsweringCommand& c) { return c.name == invocation.command; });
+  if (it == kAnsweringCommands.end()) return false;
+  auto args = read_args(it->name, invocation.args_json);
+  if (!args) {
+    invocation.respond(std::move(args.error()));
+    return true;
+  }
+  it->body(env, *args, std::move(invocation.respond));
+  return true;
 }
 
 }  // namespace
@@ -133,7 +164,7 @@ bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocat
 }
 
 bool invoke_handler(CommandEnv& env, platform::Invocation& invocation) {
-  return dispatch(command_table(), env, invocation);
+  return answer_later(env, invocation) || dispatch(command_table(), env, invocation);
 }
 
 }  // namespace velmo::shell

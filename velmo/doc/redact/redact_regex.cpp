@@ -89,6 +89,10 @@ std::expected<std::vector<std::pair<std::size_t, std::size_t>>, std::string> Red
 
 namespace {
 
+std::string size_limit_text() {
+  return fmt::format("Compiled regex exceeds size limit of {} bytes.", kRedactRegexSizeLimit);
+}
+
 std::expected<std::unique_ptr<pcre2_code, CodeDeleter>, std::string> compile(std::string_view source,
                                                                              bool match_case) {
   uint32_t options = PCRE2_UTF | PCRE2_UCP;
@@ -99,11 +103,13 @@ std::expected<std::unique_ptr<pcre2_code, CodeDeleter>, std::string> compile(std
   std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()),
                                                               source.size(), options, &error_code, &error_offset,
                                                               context.get()));
+  // PCRE2 refuses a compiled form past its own offset range before the size
+  // check below can see it: that is the same too-large expression.
+  if (!code && error_code == PCRE2_ERROR_PATTERN_TOO_LARGE) return std::unexpected(size_limit_text());
   if (!code) return std::unexpected(pcre2_message(error_code));
   std::size_t size = 0;
   pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size);
-  if (size > kRedactRegexSizeLimit)
-    return std::unexpected(fmt::format("Compiled regex exceeds size limit of {} bytes.", kRedactRegexSizeLimit));
+  if (size > kRedactRegexSizeLimit) return std::unexpected(size_limit_text());
   return code;
 }
 

@@ -28,6 +28,10 @@ TEST(RedactRegexError, GivesTheUsersMessages) {
       {"Abc", false, std::nullopt},
       {" Abc ", true, std::nullopt},  // used untrimmed
       {"\\bkm\\b", false, std::nullopt},
+      {std::string(300'000, 'a'), false,
+       "Not a valid regular expression: Compiled regex exceeds size limit of 1048576 bytes."},
+      {"(?:" + std::string(70'000, 'x') + ")+", true,
+       "Not a valid regular expression: Compiled regex exceeds size limit of 1048576 bytes."},
   };
   for (const auto& c : cases) EXPECT_EQ(redact_regex_error(c.source, c.match_case), c.message) << c.source;
 }
