@@ -27,10 +27,10 @@ std::optional<std::string> request_path(std::string_view uri) {
   return std::string(decoded.get());
 }
 
-void finish(WebKitURISchemeRequest* request, guint status, const char* type, std::string bytes,
+// Takes over `data`: the stream reads the reply's own buffer.
+void finish(WebKitURISchemeRequest* request, guint status, const char* type, GBytes* data,
             SoupMessageHeaders* headers) {
-  const auto size = static_cast<gint64>(bytes.size());
-  GBytes* data = bytes_taking(std::move(bytes));
+  const auto size = static_cast<gint64>(g_bytes_get_size(data));
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(data);
   g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
   g_bytes_unref(data);
@@ -43,10 +43,15 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* type, std
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+void finish(WebKitURISchemeRequest* request, guint status, const char* type, std::string bytes,
+            SoupMessageHeaders* headers) {
+  finish(request, status, type, bytes_taking(std::move(bytes)), headers);
+}
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   auto& shell = *static_cast<WindowShell*>(self);
   auto path = request_path(webkit_uri_scheme_request_get_uri(request));
-  if (!path || !shell.context().resolve_asset) return finish(request, 404, nullptr, {}, nullptr);
+  if (!path || !shell.context().resolve_asset) return finish(request, 404, nullptr, std::string(), nullptr);
   ServedFile file = shell.context().resolve_asset(*path, kChannelOrigin);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (file.csp) soup_message_headers_replace(headers, "Content-Security-Policy", file.csp->c_str());
@@ -67,13 +72,9 @@ SoupMessageHeaders* channel_headers(std::string_view origin) {
 }
 
 void answer(WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
-  switch (reply.kind) {
-    case Reply::Kind::Json: return finish(request, 200, "application/json", std::move(reply.data), channel_headers(origin));
-    case Reply::Kind::Bytes:
-      return finish(request, 200, "application/octet-stream", std::move(reply.data), channel_headers(origin));
-    case Reply::Kind::Error:
-      return finish(request, 400, "application/json", nlohmann::json(reply.data).dump(), channel_headers(origin));
-  }
+  const guint status = reply.kind == Reply::Kind::Error ? 400 : 200;
+  const char* type = reply.kind == Reply::Kind::Bytes ? "application/octet-stream" : "application/json";
+  finish(request, status, type, body_taking(std::move(reply)), channel_headers(origin));
 }
 
 // Reads a request body to its end, then hands it on (on the main thread).
@@ -103,7 +104,7 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
   const char* origin_header = request_headers ? soup_message_headers_get_one(request_headers, "Origin") : nullptr;
   std::string origin = origin_header ? origin_header : "";
   std::string_view method = webkit_uri_scheme_request_get_http_method(request);
-  if (method == "OPTIONS") return finish(request, 204, nullptr, {}, channel_headers(origin));
+  if (method == "OPTIONS") return finish(request, 204, nullptr, std::string(), channel_headers(origin));
 
   auto name = request_path(webkit_uri_scheme_request_get_uri(request));
   std::string command = name && name->size() > 1 ? name->substr(1) : std::string();

@@ -217,6 +217,7 @@ WebKitWebView* web_view_of(Shell& shell) { return static_cast<WindowShell&>(shel
 namespace platform {
 
 int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv) {
+  give_back_large_buffers();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
   auto* shell = new detail::WindowShell(std::move(context), std::move(hooks));

@@ -104,6 +104,21 @@ TEST_F(WindowTest, CommandsRoundTripFromThePage) {
   });
 }
 
+// The window lets go of a reply once the page has it: pictures of many
+// megabytes, asked for again and again, must not pile up in the program.
+TEST_F(WindowTest, LetsGoOfEachReplyOnceSent) {
+  run([](Shell&, WebKitWebView* view) {
+    constexpr std::size_t kMiB = 1 << 20;
+    const std::string picture =
+        "const b = await window.__SHELL__.invoke('picture', {mib: 8}); return [b.byteLength, new Uint8Array(b)[3 * 4096]];";
+    ASSERT_EQ(run_in_page(view, picture), json::parse("[8388608,3]"));
+    const std::size_t before = resident_bytes();
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(run_in_page(view, picture), json::parse("[8388608,3]"));
+    const std::size_t after = resident_bytes();
+    EXPECT_LT(after, before + 3 * 8 * kMiB) << "before " << before / kMiB << " MiB, after " << after / kMiB << " MiB";
+  });
+}
+
 TEST_F(WindowTest, PolicyAdmitsOnlyTheAppsScripts) {
   run([](Shell&, WebKitWebView* view) {
     // The page's own script ran, its inline one did not; the shell's start-up

@@ -45,10 +45,20 @@ struct Reply {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
   std::string data;  // JSON text, raw bytes, or the one error text (not JSON-encoded)
+  // Raw bytes kept in the buffer the app made them in (a rendered picture
+  // runs to tens of megabytes, which a copy into `data` would double); when
+  // not empty they are the reply's body instead of `data`.
+  std::vector<std::uint8_t> buffer;
 
-  static Reply json(std::string text) { return {Kind::Json, std::move(text)}; }
-  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw)}; }
-  static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
+  static Reply json(std::string text) { return {Kind::Json, std::move(text), {}}; }
+  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw), {}}; }
+  static Reply bytes(std::vector<std::uint8_t> raw) { return {Kind::Bytes, {}, std::move(raw)}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text), {}}; }
+
+  std::string_view body() const {
+    if (buffer.empty()) return data;
+    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
+  }
 };
 
 // Sends the reply of one invocation. May be called from any thread, exactly once.
@@ -126,6 +136,12 @@ class Shell {
 // The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell
 // puts into every page, for the policy's script-src.
 std::vector<std::string> startup_script_hashes();
+
+// Buffers of a megabyte and more (rendered pictures, replies of megabytes)
+// go back to the system when freed instead of staying in the allocator's
+// heaps, where they still count as the program's memory. Both runners set it;
+// an app that starts threads before them calls it first.
+void give_back_large_buffers();
 
 // Runs the app with its window and event loop on the calling (main) thread,
 // keeping one instance per identifier. Returns the process exit code.
