@@ -20,6 +20,7 @@ import {
   startWindowDisplay,
   stopChild,
 } from '../tests/e2e/support.mjs';
+import { hostCall } from './host_call.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
 const build = path.resolve(root, process.argv[2] ?? 'build');
@@ -33,29 +34,18 @@ const median = (values) => {
 };
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function call(base, cmd, args) {
-  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
-    method: 'POST',
-    body: JSON.stringify(args),
-    headers: { 'Content-Type': 'application/json' },
-  });
-  const type = res.headers.get('Content-Type') ?? '';
-  const body = type.startsWith('application/octet-stream') ? await res.arrayBuffer() : JSON.parse(await res.text());
-  if (!res.ok) throw new Error(`${cmd}: ${body}`);
-  return body;
-}
 
 const wholePage = (page) => ({ scale: SCALE, x: 0, y: 0, w: Math.round(page.w * SCALE), h: Math.round(page.h * SCALE) });
 
 async function throughHost(file) {
   const { host, base } = await startTestHost({ dir: mkdtempSync(path.join(work, 'host-')), buildDir: build });
   try {
-    const opened = await call(base, 'open_pdf', { path: file, password: null, markups: false });
+    const opened = await hostCall(base, 'open_pdf', { path: file, password: null, markups: false });
     const region = wholePage(opened.pages[0]);
     const times = [];
     for (let i = 0; i <= runs; i++) {
       const start = performance.now();
-      const picture = await call(base, 'render', { doc: opened.id, page: 0, region, kind: 'main' });
+      const picture = await hostCall(base, 'render', { doc: opened.id, page: 0, region, kind: 'main' });
       const ms = performance.now() - start;
       if (picture.byteLength !== 8 + region.w * region.h * 4) throw new Error(`a picture of ${picture.byteLength} bytes`);
       if (i > 0) times.push(ms);
@@ -94,7 +84,7 @@ async function throughWindow(file) {
       const failed = text.match(/^probe-failed\t[^\t]*\t(.*)$/m);
       if (failed) throw new Error(`the window's probe failed: ${failed[1]}`);
       const line = text.match(/^handover\t[^\t]*\t(.*)$/m);
-      if (line) return { ms: median(JSON.parse(JSON.parse(line[1]))) };
+      if (line) return { ms: median(JSON.parse(line[1])) };
       await delay(100);
     }
     throw new Error('the window never reported its renders');

@@ -15,6 +15,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startTestHost, stopChild } from '../tests/e2e/support.mjs';
+import { hostCall } from './host_call.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
 const build = path.resolve(root, process.argv[2] ?? 'build');
@@ -29,17 +30,6 @@ function memory(pid) {
 }
 const mib = (bytes) => (bytes / MiB).toFixed(1);
 
-async function call(base, cmd, args) {
-  const res = await fetch(`${base}/ipc/${encodeURIComponent(cmd)}`, {
-    method: 'POST',
-    body: JSON.stringify(args),
-    headers: { 'Content-Type': 'application/json' },
-  });
-  const type = res.headers.get('Content-Type') ?? '';
-  const body = type.startsWith('application/octet-stream') ? await res.arrayBuffer() : JSON.parse(await res.text());
-  if (!res.ok) throw new Error(`${cmd}: ${body}`);
-  return body;
-}
 
 async function withHost(run) {
   const { host, base } = await startTestHost({ dir: mkdtempSync(path.join(work, 'host-')), buildDir: build });
@@ -52,18 +42,18 @@ async function withHost(run) {
 
 // Every page's thumbnail at the rail's width, four asked at a time like the rail.
 async function thumbnailPass(base, file) {
-  const opened = await call(base, 'open_pdf', { path: file, password: null, markups: false });
+  const opened = await hostCall(base, 'open_pdf', { path: file, password: null, markups: false });
   let next = 0;
   const worker = async () => {
     for (let i = next++; i < opened.pages.length; i = next++) {
       const p = opened.pages[i];
       const scale = RAIL_WIDTH / p.w;
       const region = { scale, x: 0, y: 0, w: RAIL_WIDTH, h: Math.ceil((p.h * RAIL_WIDTH) / p.w) };
-      await call(base, 'render', { doc: opened.id, page: i, region, kind: 'thumb' });
+      await hostCall(base, 'render', { doc: opened.id, page: i, region, kind: 'thumb' });
     }
   };
   await Promise.all([worker(), worker(), worker(), worker()]);
-  await call(base, 'close_pdf', { doc: opened.id });
+  await hostCall(base, 'close_pdf', { doc: opened.id });
   return opened.pages.length;
 }
 
@@ -83,13 +73,13 @@ try {
 
   console.log('1. 40 renders of 6.8 MB (1700 × 1000 px) of the site plan');
   await withHost(async (base, pid) => {
-    const opened = await call(base, 'open_pdf', { path: plan, password: null, markups: false });
+    const opened = await hostCall(base, 'open_pdf', { path: plan, password: null, markups: false });
     const region = (i) => ({ scale: 150 / 72, x: (i % 3) * 1700, y: 0, w: 1700, h: 1000 });
-    await call(base, 'render', { doc: opened.id, page: 0, region: region(0), kind: 'main' });
+    await hostCall(base, 'render', { doc: opened.id, page: 0, region: region(0), kind: 'main' });
     const before = memory(pid);
-    for (let i = 1; i <= 40; i++) await call(base, 'render', { doc: opened.id, page: 0, region: region(i), kind: 'main' });
+    for (let i = 1; i <= 40; i++) await hostCall(base, 'render', { doc: opened.id, page: 0, region: region(i), kind: 'main' });
     const after = memory(pid);
-    await call(base, 'close_pdf', { doc: opened.id });
+    await hostCall(base, 'close_pdf', { doc: opened.id });
     const closed = memory(pid);
     console.log(`   resident: ${mib(before.rss)} MiB after one, ${mib(after.rss)} after 40, ${mib(closed.rss)} after close_pdf`);
     console.log(`   grown by ${mib(closed.rss - before.rss)} MiB (40 replies: ${mib(40 * 1700 * 1000 * 4)} MiB)`);

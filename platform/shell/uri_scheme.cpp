@@ -71,7 +71,9 @@ SoupMessageHeaders* channel_headers(std::string_view origin) {
   return headers;
 }
 
-void answer(WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
+void answer(WindowShell& shell, WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
+  if (auto number = shell.handover().send(shell.view(), reply))
+    return finish(request, 200, kHandedOverType, std::to_string(*number), channel_headers(origin));
   const guint status = reply.kind == Reply::Kind::Error ? 400 : 200;
   const char* type = reply.kind == Reply::Kind::Bytes ? "application/octet-stream" : "application/json";
   finish(request, status, type, body_taking(std::move(reply)), channel_headers(origin));
@@ -113,16 +115,16 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
   const char* page = caller ? webkit_web_view_get_uri(caller) : nullptr;
   bool local = caller == shell.view() && page && shell.is_app_uri(page) && shell.is_app_origin(origin);
   if (method != "POST" || command.empty() || !local)
-    return answer(request, origin,
+    return answer(shell, request, origin,
                   Reply::error(fmt::format("command {} refused: the caller is not the app's page", command)));
 
   g_object_ref(request);
   read_body(webkit_uri_scheme_request_get_http_body(request),
             [&shell, request, origin, command = std::move(command)](std::string body) mutable {
               Call call{std::move(command), std::move(body), shell.context().window.label, true};
-              shell.channel().route(std::move(call), [request, origin](Reply reply) {
-                post_to(g_main_context_default(), [request, origin, reply = std::move(reply)]() mutable {
-                  answer(request, origin, std::move(reply));
+              shell.channel().route(std::move(call), [&shell, request, origin](Reply reply) {
+                post_to(g_main_context_default(), [&shell, request, origin, reply = std::move(reply)]() mutable {
+                  answer(shell, request, origin, std::move(reply));
                   g_object_unref(request);
                 });
               });
