@@ -252,7 +252,7 @@ class TestHost final : public Shell {
 }  // namespace detail
 
 int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv) {
-  give_back_large_buffers();
+  prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
   auto* host = new detail::TestHost(std::move(context), std::move(hooks));

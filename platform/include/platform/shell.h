@@ -137,11 +137,18 @@ class Shell {
 // puts into every page, for the policy's script-src.
 std::vector<std::string> startup_script_hashes();
 
-// Buffers of a megabyte and more (rendered pictures, replies of megabytes)
-// go back to the system when freed instead of staying in the allocator's
-// heaps, where they still count as the program's memory. Both runners set it;
-// an app that starts threads before them calls it first.
-void give_back_large_buffers();
+// Settles what must be settled before the process starts threads or GTK:
+// buffers of a megabyte and more (rendered pictures, replies of megabytes) go
+// back to the system when freed instead of staying in the allocator's heaps,
+// where they still count as the program's memory; and with no GPU, GTK starts
+// without GL. Both runners call it; an app that starts threads or GTK before
+// them calls it first.
+void prepare_process();
+
+// Whether the machine has a GPU render node. Without one every GL path is a
+// software renderer, slower to start and to draw than the web view's own
+// drawing on the processor.
+bool gpu_present();
 
 // Runs the app with its window and event loop on the calling (main) thread,
 // keeping one instance per identifier. Returns the process exit code.
