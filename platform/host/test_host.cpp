@@ -53,31 +53,26 @@ void respond_bytes(SoupServerMessage* message, guint status, const char* type, s
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, bytes.data(), bytes.size());
 }
 
-// The reply's text becomes the body as it is, without a copy.
-void respond_taking(SoupServerMessage* message, const char* type, std::string bytes) {
-  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+// The reply's bytes become the body as they are, without a copy.
+void respond_reply(SoupServerMessage* message, Reply reply) {
+  const bool failed = reply.kind == Reply::Kind::Error;
+  const char* type = reply.kind == Reply::Kind::Bytes ? "application/octet-stream" : "application/json";
+  soup_server_message_set_status(message, failed ? SOUP_STATUS_BAD_REQUEST : SOUP_STATUS_OK, nullptr);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   soup_message_headers_set_content_type(headers, type, nullptr);
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   soup_message_body_truncate(body);
-  g_autoptr(GBytes) data = bytes_taking(std::move(bytes));
+  g_autoptr(GBytes) data = body_taking(std::move(reply));
   soup_message_body_append_bytes(body, data);
 }
 
-void respond_reply(SoupServerMessage* message, Reply reply) {
-  switch (reply.kind) {
-    case Reply::Kind::Json: return respond_taking(message, "application/json", std::move(reply.data));
-    case Reply::Kind::Bytes: return respond_taking(message, "application/octet-stream", std::move(reply.data));
-    case Reply::Kind::Error:
-      return respond_bytes(message, SOUP_STATUS_BAD_REQUEST, "application/json", nlohmann::json(reply.data).dump());
-  }
-}
-
 // A command request waiting for its answer, which may come from any thread.
+// The message's "finished" handler holds this record, so the record must let
+// go of the message once it has finished: otherwise each holds the other and
+// every message, with its reply body, lives until the process ends.
 struct PendingRequest {
-  GObjectPtr<SoupServerMessage> message;
-  bool finished = false;  // the client went away first
+  GObjectPtr<SoupServerMessage> message;  // empty once answered or finished
 };
 
 class TestHost final : public Shell {
@@ -223,7 +218,7 @@ class TestHost final : public Shell {
     auto pending = std::make_shared<PendingRequest>(PendingRequest{share(message)});
     g_signal_connect_data(
         message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer held) {
-          (*static_cast<std::shared_ptr<PendingRequest>*>(held))->finished = true;
+          (*static_cast<std::shared_ptr<PendingRequest>*>(held))->message.reset();
         }),
         new std::shared_ptr<PendingRequest>(pending),
         [](gpointer held, GClosure*) { delete static_cast<std::shared_ptr<PendingRequest>*>(held); },
@@ -233,9 +228,10 @@ class TestHost final : public Shell {
     Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true};
     channel_.route(std::move(call), [pending](Reply reply) {
       post_to(g_main_context_default(), [pending, reply = std::move(reply)]() mutable {
-        if (pending->finished) return;
-        respond_reply(pending->message.get(), std::move(reply));
-        soup_server_message_unpause(pending->message.get());
+        GObjectPtr<SoupServerMessage> message = std::move(pending->message);
+        if (!message) return;  // the client went away first
+        respond_reply(message.get(), std::move(reply));
+        soup_server_message_unpause(message.get());
       });
     });
   }
@@ -256,6 +252,7 @@ class TestHost final : public Shell {
 }  // namespace detail
 
 int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv) {
+  prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
   auto* host = new detail::TestHost(std::move(context), std::move(hooks));

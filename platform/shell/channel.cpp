@@ -46,6 +46,12 @@ std::expected<nlohmann::json, std::string> parse_args(std::string_view command, 
   return args;
 }
 
+GBytes* body_taking(Reply reply) {
+  if (reply.kind == Reply::Kind::Error) return bytes_taking(nlohmann::json(reply.data).dump());
+  if (!reply.buffer.empty()) return bytes_taking(std::move(reply.buffer));
+  return bytes_taking(std::move(reply.data));
+}
+
 void Channel::add_group(std::string name, CommandGroup group) { groups_[std::move(name)] = std::move(group); }
 
 void Channel::route(Call call, Responder respond) const {

@@ -98,6 +98,9 @@ void WindowShell::start() {
 void WindowShell::build_window() {
   const WindowConfig& config = context_.window;
   web_context_ = adopt(webkit_web_context_new());
+  std::string extensions = web_extensions_folder();
+  if (!extensions.empty() && g_file_test(extensions.c_str(), G_FILE_TEST_IS_DIR))
+    webkit_web_context_set_web_extensions_directory(web_context_.get(), extensions.c_str());
   register_schemes(web_context_.get(), *this);
 
   window_ = GTK_WINDOW(gtk_application_window_new(app_.get()));
@@ -126,6 +129,7 @@ void WindowShell::build_window() {
   gtk_window_set_focus_on_map(window_, config.focus);
 
   view_ = create_web_view(web_context_.get(), *this);
+  handover_.watch(view_);
   // The hints bound the whole window; the view's own minimum keeps the page
   // itself at least that large whatever frame or border the window has.
   gtk_widget_set_size_request(GTK_WIDGET(view_), config.min_width > 0 ? config.min_width : -1,
@@ -217,6 +221,7 @@ WebKitWebView* web_view_of(Shell& shell) { return static_cast<WindowShell&>(shel
 namespace platform {
 
 int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv) {
+  prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
   auto* shell = new detail::WindowShell(std::move(context), std::move(hooks));

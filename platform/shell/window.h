@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/bytes_handover.h"
 #include "shell/channel.h"
 #include "shell/events.h"
 #include "shell/gobject_ptr.h"
@@ -42,6 +43,7 @@ class WindowShell final : public Shell {
   bool is_app_uri(std::string_view uri) const;
   EventHub& events() { return events_; }
   const Channel& channel() const { return channel_; }
+  BytesHandover& handover() { return handover_; }
   // The last primary-button press on the page, for moving the window.
   struct Press {
     double root_x = 0, root_y = 0;
@@ -61,6 +63,7 @@ class WindowShell final : public Shell {
   AppHooks hooks_;
   EventHub events_;
   Channel channel_;
+  BytesHandover handover_;
   std::string app_origin_;
   std::string dev_origin_;
   GObjectPtr<GtkApplication> app_;

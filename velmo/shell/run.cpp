@@ -181,6 +181,7 @@ bool webview_forced_absent(std::string_view identifier, const std::optional<std:
 
 int run(std::string_view identifier, int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  platform::prepare_process();  // before the context and command threads and GTK start
 
   auto built = context_on_thread(identifier);
   if (!built) {

@@ -45,10 +45,20 @@ struct Reply {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
   std::string data;  // JSON text, raw bytes, or the one error text (not JSON-encoded)
+  // Raw bytes kept in the buffer the app made them in (a rendered picture
+  // runs to tens of megabytes, which a copy into `data` would double); when
+  // not empty they are the reply's body instead of `data`.
+  std::vector<std::uint8_t> buffer;
 
-  static Reply json(std::string text) { return {Kind::Json, std::move(text)}; }
-  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw)}; }
-  static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
+  static Reply json(std::string text) { return {Kind::Json, std::move(text), {}}; }
+  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw), {}}; }
+  static Reply bytes(std::vector<std::uint8_t> raw) { return {Kind::Bytes, {}, std::move(raw)}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text), {}}; }
+
+  std::string_view body() const {
+    if (buffer.empty()) return data;
+    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
+  }
 };
 
 // Sends the reply of one invocation. May be called from any thread, exactly once.
@@ -126,6 +136,19 @@ class Shell {
 // The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell
 // puts into every page, for the policy's script-src.
 std::vector<std::string> startup_script_hashes();
+
+// Settles what must be settled before the process starts threads or GTK:
+// buffers of a megabyte and more (rendered pictures, replies of megabytes) go
+// back to the system when freed instead of staying in the allocator's heaps,
+// where they still count as the program's memory; and with no GPU, GTK starts
+// without GL. Both runners call it; an app that starts threads or GTK before
+// them calls it first.
+void prepare_process();
+
+// Whether the machine has a GPU render node. Without one every GL path is a
+// software renderer, slower to start and to draw than the web view's own
+// drawing on the processor.
+bool gpu_present();
 
 // Runs the app with its window and event loop on the calling (main) thread,
 // keeping one instance per identifier. Returns the process exit code.

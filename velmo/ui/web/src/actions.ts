@@ -6,6 +6,7 @@
 import * as engine from './engine';
 import { errText, type OpenedDoc, type Rgb, type Settings } from './engine';
 import { featureReady } from './features';
+import { loadDeferredParts } from './later';
 import { fileName, isPdfPath, pathKey, samePath } from './paths';
 import { afterCommits, commandsRunning, save } from './saving';
 import {
@@ -338,6 +339,7 @@ export function notePagePainted(docId: number): void {
   const d = docById(docId);
   if (!d) return;
   memory.painted = true;
+  loadDeferredParts();
   const ui = performance.now() - memory.openStart;
   const detail = `${d.name} pages=${d.pages.length} open=${d.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`;
   engine.perfReport('first-paint', detail).catch(() => {});
