@@ -5,7 +5,7 @@
 // comes at all. So the field is left on any press outside it, it commits when
 // it vanishes while still focused, and a save or close waiting for pending
 // commits takes the focus from it first.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type FocusEvent } from 'react';
 import { commitHooks } from '../saving';
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
@@ -20,13 +20,13 @@ export function useCommitOnLeave<T extends Field>(commit: () => void) {
   latest.current = commit;
   const held = useRef<{ leave: () => void } | null>(null);
 
-  const onFocus = () => {
+  const onFocus = (e: FocusEvent<T>) => {
     if (held.current) return;
-    const el = ref.current;
+    const el = e.currentTarget;
     const pressedOutside = (e: PointerEvent) => {
-      if (el && !el.contains(e.target as Node)) el.blur();
+      if (!el.contains(e.target as Node)) el.blur();
     };
-    const hook = () => el?.blur();
+    const hook = () => el.blur();
     const leave = () => {
       window.removeEventListener('pointerdown', pressedOutside, true);
       commitHooks.delete(hook);
