@@ -1,7 +1,8 @@
 // Typed words are never lost on the sheet, in Chromium against the real back
 // end of `velmo-test` with the real mouse and keys: what the review panel's
 // fields hold goes to the markup however the field is left (a click on the
-// sheet, a switch to another drawing, closing the drawing), Escape in a new
+// sheet, a switch to another drawing, closing the drawing), a saved style's
+// new name is in once the user goes on drawing, Escape in a new
 // text box keeps its words, and a right click in the middle of a drawing
 // leaves the drawing going instead of opening the sheet menu.
 import { after, afterEach, before, describe, it } from 'node:test';
@@ -102,6 +103,25 @@ describe('typed words and drawings survive what the user does next', { skip }, (
     const plan = await docNamed('Plan.pdf');
     assert.equal(plan.markups.find((m) => m.id === id).subject, 'Door A-10');
     assert.equal(plan.dirty, true, 'the drawing is still open and asks to be saved');
+  });
+
+  it('a saved style being renamed takes its new name when the user goes on drawing on the sheet', async () => {
+    await openDrawingInPage(page, files.Plan);
+    await act(() => window.__velmo.actions.setSetting('savedStyles', [{ id: 'st1', name: 'Services', kind: 'cloud', style: { color: [0, 90, 200] } }]));
+    await act(() => window.__velmo.markup.setTool('cloud'));
+    await page.getByRole('button', { name: 'More for Services' }).click();
+    await page.getByRole('menuitem', { name: 'Rename' }).click();
+    const field = page.getByRole('textbox', { name: 'Style name' });
+    await field.press('Control+a');
+    await page.keyboard.type('Fire services');
+    // A drag on the sheet draws a cloud; the name is in before it starts.
+    const [x0, y0] = await pointer.screen([1200, 900]);
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x0 + 120, y0 + 80, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForFunction(() => window.__velmo.getState().settings.savedStyles[0]?.name === 'Fire services');
+    await field.waitFor({ state: 'detached' });
   });
 
   it('Escape in a new text box keeps its words; a new box left empty goes in one step', async () => {
