@@ -234,4 +234,59 @@ describe('page tools', { skip: skip ?? false }, () => {
       'each page is landscape or portrait in the file as it is shown',
     );
   });
+  it('the page menu starts with new PDFs, printing and pictures, and Extract writes the chosen sheets as a new PDF', async () => {
+    /** The first four entries of the menu a right click on `target` opens, titled `title`. */
+    const firstEntries = async (target, title) => {
+      await target.click({ button: 'right' });
+      const menu = page.getByRole('menu', { name: title });
+      await menu.waitFor();
+      return (await menu.getByRole('menuitem').locator('.ctx-label').allTextContents()).slice(0, 4);
+    };
+    const saveDialog = (url) => decodeURIComponent(url.pathname).endsWith('/ipc/plugin:dialog|save');
+    const answers = [];
+    await page.route(saveDialog, (route) => {
+      answers.push(JSON.parse(route.request().postData() || '{}').defaultPath ?? null);
+      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(path.join(dir, `extract-${answers.length}.pdf`)) });
+    });
+    const pagesIn = (file) => Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+    try {
+      // The rail's menu of one sheet.
+      await thumb(1).click();
+      assert.deepEqual(await firstEntries(thumb(1), 'Sheet 2'), ['Save sheet 2 as a new PDF…', 'Save this sheet as a PDF…', 'Print sheet 2…', 'Export as pictures…']);
+      await menuItem('Print sheet 2…').click();
+      await page.getByRole('dialog').waitFor();
+      assert.deepEqual(await act(() => window.__velmo.getState().dialog), 'print');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.__velmo.getState().dialog === null);
+
+      // The pages view: two cards chosen, their menu, then its Extract button.
+      const runCommand = async (text) => {
+        await page.keyboard.press('Control+k');
+        await page.getByRole('combobox', { name: 'Type a command or a sheet' }).fill(text);
+        await page.keyboard.press('Enter');
+      };
+      await runCommand('Organise pages');
+      const card = (i) => page.locator('.page-card').nth(i);
+      await card(2).click();
+      await card(3).click({ modifiers: ['Control'] });
+      assert.deepEqual(await firstEntries(card(3), '2 sheets'), ['Save sheets 3-4 as a new PDF…', 'Save each sheet as a separate PDF…', 'Print sheets 3-4…', 'Export as pictures…']);
+      await menuItem('Save sheets 3-4 as a new PDF…').click();
+      await page.getByText('Saved as a new PDF').waitFor();
+      assert.equal(pagesIn(path.join(dir, 'extract-1.pdf')), 2);
+
+      await page.getByRole('toolbar', { name: 'Page tools' }).getByRole('button', { name: 'Extract' }).click();
+      await page.waitForFunction(() => window.__velmo.getState().toasts.filter((t) => t.title === 'Saved as a new PDF').length === 2);
+      assert.equal(pagesIn(path.join(dir, 'extract-2.pdf')), 2);
+      assert.match(answers[1], /\(sheets 3-4\)\.pdf$/, 'the dialog suggests the drawing and its sheets');
+
+      // The palette's entry, on the sheet: the current sheet alone, though the two stay chosen.
+      await page.getByRole('toolbar', { name: 'Page tools' }).getByRole('button', { name: 'Sheet' }).click();
+      await runCommand('Extract sheets');
+      await page.waitForFunction(() => window.__velmo.getState().toasts.filter((t) => t.title === 'Saved as a new PDF').length === 3);
+      assert.equal(pagesIn(path.join(dir, 'extract-3.pdf')), 1);
+      assert.equal(answers.length, 3);
+    } finally {
+      await page.unroute(saveDialog);
+    }
+  });
 });

@@ -552,6 +552,24 @@ export function realWindowFile(prefix, buildDir = defaultBuildDir()) {
   return file;
 }
 
+/**
+ * Where the page of window `id` sits on the screen, found with a probe that
+ * reports "probe-armed", takes the first pointer move, then reports
+ * "probe-ready" with that move's `client` point: the pointer goes to the
+ * window's middle. Answers `at` (a value of the window's geometry), the
+ * probe's `ready` report and `offset`, the screen point of the page's origin.
+ */
+export async function probedPageOffset({ x, id, log }) {
+  const geometry = (await x('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
+  const at = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(geometry)[1]);
+  const probeAt = [at('X') + Math.round(at('WIDTH') / 2), at('Y') + Math.round(at('HEIGHT') / 2)];
+  await x('xdotool', ['mousemove', '--sync', String(probeAt[0] - 5), String(probeAt[1] - 3)]);
+  await reported(log, 'probe-armed');
+  await x('xdotool', ['mousemove', '--sync', String(probeAt[0]), String(probeAt[1])]);
+  const ready = await reported(log, 'probe-ready');
+  return { at, ready, offset: [probeAt[0] - ready.client[0], probeAt[1] - ready.client[1]] };
+}
+
 /** A probe's own lines, given as text (they define `run`), in the frame every window probe runs in. */
 export function probeInFrame(body) {
   const frame = readFileSync(path.join(import.meta.dirname, 'probes', 'probe_frame.js'), 'utf8');

@@ -165,8 +165,8 @@ export async function addMarkups(drafts: Draft[], select = true): Promise<Markup
   return change;
 }
 
-export const updateMarkups = (ids: number[], patch: Record<string, unknown>) =>
-  ids.length ? cmd({ kind: 'update', ids, patch }) : Promise.resolve(null);
+export const updateMarkups = (ids: number[], patch: Record<string, unknown>, docId: number | null = active()) =>
+  ids.length ? cmd({ kind: 'update', ids, patch }, docId) : Promise.resolve(null);
 
 export const moveMarkups = (ids: number[], dx: number, dy: number) =>
   ids.length ? cmd({ kind: 'move', ids, dx, dy }) : Promise.resolve(null);

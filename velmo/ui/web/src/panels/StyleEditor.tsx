@@ -6,6 +6,7 @@ import { noteColor } from '../actions';
 import type { Rgb } from '../engine';
 import { startPicking } from '../markup/eyedropper';
 import { ColorWheel } from './ColorWheel';
+import { useCommitOnLeave } from './commitOnLeave';
 import { colorCss, colorHex, PALETTE, useStore } from '../store';
 import {
   ALIGNS,
@@ -200,6 +201,9 @@ function Stepper(props: { label: string; value: number; range: StepperRange; uni
     if (v === null) setText(shown);
     else onCommit(v);
   };
+  const typed = useRef(text);
+  typed.current = text;
+  const leave = useCommitOnLeave<HTMLInputElement>(() => commitText(typed.current));
   const stepBy = (k: number) => {
     const v = Math.round(Math.min(range.max, Math.max(range.min, value + k * range.step)) * 100) / 100;
     if (Math.abs(v - value) > 0.000001) onCommit(v);
@@ -214,8 +218,8 @@ function Stepper(props: { label: string; value: number; range: StepperRange; uni
         aria-label={label}
         value={text}
         inputMode="decimal"
+        {...leave}
         onChange={(e) => setText(e.target.value)}
-        onBlur={(e) => commitText(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === 'Enter') commitText(e.currentTarget.value);
           else if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
