@@ -2,6 +2,7 @@
 // the main module imports it at load and the menu code grows with the menus.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import './menus/menus.css';
+import { takeMenuKeys } from './menuKeys';
 
 // ---------------------------------------------------------------------------
 // App mark: a drawing sheet with a folded corner and a measured stroke across
@@ -222,8 +223,7 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
     const onKey = (e: KeyboardEvent) => {
       const menu = ref.current;
       if (!menu) return;
-      // Nothing else hears a key while the menu is open.
-      e.stopPropagation();
+      // Nothing else hears a key while the menu is open (takeMenuKeys).
       e.preventDefault();
       const focused = document.activeElement as HTMLElement | null;
       const inMenu = !!focused && menu.contains(focused);
@@ -264,8 +264,7 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
           return;
       }
     };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
+    return takeMenuKeys(onKey);
   }, [onClose]);
 
   const entry = (item: MenuItem, inSubmenu = false) => (
