@@ -76,13 +76,13 @@ function OcrDialog({ doc }: { doc: DocState }) {
         <h2 className="modal-title">Recognise text (OCR)</h2>
         <p className="muted">
           Makes scanned sheets searchable: Find, copying text, and highlight, strike and underline then work on their words. The sheets look
-          exactly the same. Runs on this computer with the reader built into Windows; nothing is sent anywhere.
+          exactly the same. Runs on this computer with the Tesseract reader; nothing is sent anywhere.
         </p>
-        {langs.state === 'failed' && <p className="danger" role="alert">{`Couldn't ask Windows which languages it can read. ${langs.text}`}</p>}
+        {langs.state === 'failed' && <p className="danger" role="alert">{`Couldn't ask Tesseract which languages it can read. ${langs.text}`}</p>}
         {langs.state === 'ready' && !list.length && (
           <p className="danger" role="alert">
-            Windows has no text recognition installed. Add a language with its <b>Optical character recognition</b> option in Settings › Time &amp;
-            language › Language &amp; region, then try again.
+            Tesseract has no text recognition installed. Add a language with its <b>Optical character recognition</b> data in your package
+            manager (the tesseract-ocr language packages), then try again.
           </p>
         )}
         {list.length > 0 && (
