@@ -141,6 +141,7 @@ export async function looksScanned(docId: number, pageCount: number): Promise<bo
 export function ScanOffer({ doc }: { doc: DocState }) {
   const ocr = useStore((s) => s.ocr);
   const tool = useStore((s) => s.tool);
+  const pagesView = useStore((s) => s.pagesView);
   const [scan, setScan] = useState(false);
   const ready = doc.meta.load.state === 'ready';
   const undoState = `${doc.meta.canUndo}:${doc.meta.history.length}:${doc.meta.undoLabel}`;
@@ -156,7 +157,8 @@ export function ScanOffer({ doc }: { doc: DocState }) {
       clearTimeout(timer);
     };
   }, [doc.id, ocr, ready, undoState]);
-  if (!scan || tool !== 'select' || dismissed.has(doc.id)) return null;
+  // The offers float over the sheets, never over the pages view and its tools.
+  if (!scan || tool !== 'select' || pagesView || dismissed.has(doc.id)) return null;
   const dismiss = () => {
     dismissed.add(doc.id);
     setScan(false);
