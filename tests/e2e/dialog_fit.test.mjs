@@ -94,16 +94,22 @@ describe('every dialog fits its box at 1,320 × 880 and at the smallest window',
   for (const size of [{ width: 1320, height: 880 }, { width: 500, height: 340 }]) {
     it(`at ${size.width} × ${size.height}`, async () => {
       await page.setViewportSize(size);
+      const failures = [];
       for (const dialog of DIALOG_IDS) {
         await act((dialog) => window.__velmo.setState({ dialog, presetPages: null }), dialog);
         const panel = page.locator('[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]');
         await panel.first().waitFor();
         // Content that comes from the back end (languages, previews) settles first.
         await page.waitForTimeout(300);
-        assertFits(await page.evaluate(measureDialog), `${dialog} at ${size.width} × ${size.height}`);
+        try {
+          assertFits(await page.evaluate(measureDialog), `${dialog} at ${size.width} × ${size.height}`);
+        } catch (e) {
+          failures.push(e.message.split('\n')[0]);
+        }
         await act(() => window.__velmo.setState({ dialog: null }));
         await panel.first().waitFor({ state: 'detached' });
       }
+      assert.deepEqual(failures, []);
     });
   }
 });

@@ -78,6 +78,8 @@ describe('signing, stamps and forms in the document view', { skip: !existsSync(v
   const pageBox = (i) => page.locator(`[data-testid="docview"] .docview-page[data-index="${i}"]`);
   /** The screen point of a page point on page i of the document view, the page scrolled into view. */
   const screenOf = async (i, [x, y]) => {
+    // The toasts stack over the bottom of the pane; the clicks are for the page.
+    await session.clearToasts();
     await pageBox(i).scrollIntoViewIfNeeded();
     const box = await pageBox(i).boundingBox();
     const { zoom } = await doc();
