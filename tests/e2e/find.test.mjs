@@ -208,7 +208,7 @@ describe('find bar and text selection', { skip }, () => {
     const byKey = await copied(() => page.keyboard.press('Control+c'));
     const byPalette = await copied(async () => {
       await page.keyboard.press('Control+k');
-      await page.getByRole('textbox', { name: 'Type a command or a sheet' }).fill('Copy text');
+      await page.getByLabel('Type a command or a sheet').fill('Copy text');
       await page.keyboard.press('Enter');
     });
     assert.deepEqual(byKey, { toasts: [['Copied the text of the selected text', '13 characters.']], text: 'Door schedule' });

@@ -261,6 +261,11 @@ describe('the pages view over its own toolbar and cards', { skip: skip ?? false 
 
   it('numbers the cards afresh after a delete, and the zoom box shows no zoom of 0 %', async () => {
     await openDrawingInPage(page, reading);
+    // Reading in the document view leaves the sheet view without a zoom of its own.
+    await act(() => window.__velmo.actions.setDocView(true, window.__velmo.getState().docs[0].id));
+    await page.locator('[data-testid="docview"] .docview-page').first().waitFor();
+    await act(() => window.__velmo.view.gotoPage(2));
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].view === null);
     await act(() => window.__velmo.setState({ pagesView: true }));
     await page.locator('.page-card').nth(4).waitFor();
     assert.equal(await page.getByRole('button', { name: 'Zoom level, click to fit' }).textContent(), '–');
