@@ -16,6 +16,7 @@ DEBIAN_PACKAGES=(
   libbrotli-dev brotli libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
   libfontconfig-dev fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium poppler-utils mupdf-tools

@@ -8,6 +8,8 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { commandMissing, openDrawingInPage, startPageSession } from './support.mjs';
+import { writeA4Document } from './docview_fixture.mjs';
+import { writeFlatForm } from './forms_pdf.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -288,5 +290,67 @@ describe('page tools', { skip: skip ?? false }, () => {
     } finally {
       await page.unroute(saveDialog);
     }
+  });
+});
+
+describe('the pages view over its own toolbar and cards', { skip: skip ?? false }, () => {
+  let session, page, act, reading, flat;
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-pages-view-',
+      viewport: { width: 1320, height: 880 },
+      prepare: (folder) => {
+        reading = path.join(folder, 'Reading.pdf');
+        flat = path.join(folder, 'Flat.pdf');
+        writeA4Document(reading, 5);
+        writeFlatForm(flat);
+      },
+    });
+    ({ page, act } = session);
+  });
+
+  after(() => session?.close());
+
+  const cardLabels = () => page.locator('.page-card').evaluateAll((cards) => cards.map((c) => [c.dataset.card, c.querySelector('.page-card-label').textContent]));
+
+  it('numbers the cards afresh after a delete, and the zoom box shows no zoom of 0 %', async () => {
+    await openDrawingInPage(page, reading);
+    // Reading in the document view leaves the sheet view without a zoom of its own.
+    await act(() => window.__velmo.actions.setDocView(true, window.__velmo.getState().docs[0].id));
+    await page.locator('[data-testid="docview"] .docview-page').first().waitFor();
+    await act(() => window.__velmo.view.gotoPage(2));
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].view === null);
+    await act(() => window.__velmo.setState({ pagesView: true }));
+    await page.locator('.page-card').nth(4).waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Zoom level, click to fit' }).textContent(), '–');
+    await page.locator('.page-card[data-card="1"]').click();
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].pages.length === 4);
+    await page.waitForFunction(() => document.querySelectorAll('.page-card').length === 4);
+    assert.deepEqual(await cardLabels(), [['0', '1'], ['1', '2'], ['2', '3'], ['3', '4']]);
+    // The cards show the pages that are left: the old third page is now the second card.
+    const names = await act(() => window.__velmo.getState().docs[0].pages.map((p) => p.uid));
+    const shown = await page.locator('.page-card').evaluateAll((cards) => cards.map((c) => Number(c.dataset.uid)));
+    assert.deepEqual(shown, names);
+    await act(() => window.__velmo.setState({ pagesView: false }));
+  });
+
+  it("keeps the fillable-form offer off the pages view and its toolbar", async () => {
+    await openDrawingInPage(page, flat);
+    const offer = page.getByRole('status').filter({ hasText: "This form isn't fillable yet." });
+    await offer.waitFor();
+    await act(() => window.__velmo.setState({ pagesView: true }));
+    const tools = page.getByRole('toolbar', { name: 'Page tools' });
+    await tools.waitFor();
+    assert.equal(await offer.count(), 0, 'no offer over the pages view');
+    // Every page tool can take a click where it is drawn.
+    for (const button of await tools.getByRole('button').all()) {
+      const box = await button.boundingBox();
+      const hit = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('[role="toolbar"]')?.getAttribute('aria-label'), [box.x + box.width / 2, box.y + box.height / 2]);
+      assert.equal(hit, 'Page tools', `${await button.textContent()} is covered`);
+    }
+    await act(() => window.__velmo.setState({ pagesView: false }));
+    await offer.waitFor();
   });
 });

@@ -2,6 +2,7 @@
 // the main module imports it at load and the menu code grows with the menus.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import './menus/menus.css';
+import { takeMenuKeys } from './menuKeys';
 
 // ---------------------------------------------------------------------------
 // App mark: a drawing sheet with a folded corner and a measured stroke across
@@ -58,6 +59,8 @@ const ICONS = {
   close: 'M6 6l12 12M18 6L6 18',
   command: 'M4 6h16M4 12h16M4 18h10',
   compare: 'M4 5h7v14H4zM13 5h7v14h-7M8 9v6M16 9v6',
+  contrast: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM12 3v18',
+  fitPage: 'M6 3h12v18H6zM9 7h6M9 11h6M9 15h4',
   file: 'M6 3h8l4 4v14H6zM14 3v4h4',
   folder: 'M3 6h6l2 2h10v11H3z',
   gear: 'M12 8.5a3.5 3.5 0 1 0 0 7 3.5 3.5 0 0 0 0-7zM12 2v3M12 19v3M2 12h3M19 12h3M4.9 4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1L7 17M17 7l2.1-2.1',
@@ -69,11 +72,16 @@ const ICONS = {
   open: 'M3 7h6l2 2h10v10H3zM12 17v-6M9 13.5l3-3 3 3',
   pages: 'M8 3h11v14H8zM5 7v14h11',
   plus: 'M12 5v14M5 12h14',
+  present: 'M3 4h18v12H3zM12 16v4M8 21h8M10 8v4l3.5-2z',
   redo: 'M15 5l4 4-4 4M19 9H9a5 5 0 0 0 0 10h3',
   screen: 'M3 4h18v12H3zM8 20h8M12 16v4',
   sheet: 'M3 6h18v12H3zM7 10h4M7 13h7',
   shield: 'M12 3l8 3v6c0 4.5-3.4 8-8 9-4.6-1-8-4.5-8-9V6z',
   signature: 'M3 17c3-6 5-9 6-8s-2 8 0 8 3-5 4-5 1 4 3 4 3-2 5-2M3 21h18',
+  speaker: 'M4 9h4l5-4v14l-5-4H4zM16.5 9a4 4 0 0 1 0 6M19 6.5a7.5 7.5 0 0 1 0 11',
+  splitView: 'M3 4h18v16H3zM12 4v16',
+  stop: 'M6 6h12v12H6z',
+  twoPages: 'M3 5h8v14H3zM13 5h8v14h-8',
   sun: 'M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8zM12 2v2M12 20v2M2 12h2M20 12h2M4.9 4.9l1.4 1.4M17.7 17.7l1.4 1.4M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4',
   undo: 'M9 5L5 9l4 4M5 9h10a5 5 0 0 1 0 10h-3',
 } as const;
@@ -222,8 +230,7 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
     const onKey = (e: KeyboardEvent) => {
       const menu = ref.current;
       if (!menu) return;
-      // Nothing else hears a key while the menu is open.
-      e.stopPropagation();
+      // Nothing else hears a key while the menu is open (takeMenuKeys).
       e.preventDefault();
       const focused = document.activeElement as HTMLElement | null;
       const inMenu = !!focused && menu.contains(focused);
@@ -264,8 +271,7 @@ export function ContextMenu({ x, y, items, label, title, onClose, rightMargin = 
           return;
       }
     };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
+    return takeMenuKeys(onKey);
   }, [onClose]);
 
   const entry = (item: MenuItem, inSubmenu = false) => (

@@ -1,7 +1,7 @@
 // The viewer's part of the toolbar: sheet stepping, the sheet picker and zoom.
 import { Icon } from './ContextMenu';
 import type { DocState } from './store';
-import { fitSheet, gotoPage, nextSheet, prevSheet, sheetOptionText, zoomBy, zoomNow } from './view';
+import { fitSheet, gotoPage, nextSheet, prevSheet, sheetOptionText, zoomBy, zoomNow, zoomText } from './view';
 
 export function ViewerControls({ doc }: { doc: DocState }) {
   const last = doc.pages.length - 1;
@@ -56,7 +56,7 @@ export function ViewerControls({ doc }: { doc: DocState }) {
         aria-label="Zoom level, click to fit"
         onClick={fitSheet}
       >
-        {`${Math.round(zoomNow(doc) * 100)}%`}
+        {zoomText(zoomNow(doc))}
       </button>
       <button
         type="button"

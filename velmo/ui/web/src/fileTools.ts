@@ -103,7 +103,7 @@ async function combineFromExplorer(paths: string[]): Promise<void> {
     toast(
       'info',
       'Choose two or more PDFs to combine',
-      'Select the files in Explorer, then right-click one of them and choose Combine with Velmo.',
+      'Select the files in your file manager, then right-click one of them and choose Combine with Velmo.',
     );
     return;
   }

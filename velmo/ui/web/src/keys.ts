@@ -40,7 +40,8 @@ import { useMenu } from './menuHost';
 import { rotate } from './pages';
 import { stopReading } from './speech';
 import { activeDoc, getState, setState } from './store';
-import { clearTextSel, copyText } from './textSelection';
+import { clearTextSel } from './textSelection';
+import { copyText } from './output/copy';
 import { fitSheet, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from './view';
 
 type Press = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;

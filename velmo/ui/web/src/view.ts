@@ -491,6 +491,9 @@ export function fitWidth(): void {
 export const zoomNow = (d: DocState | null): number =>
   d && isDocumentView(getState(), d) ? d.dzoom.zoom : (d?.view?.zoom ?? 0);
 
+/** The zoom box's text: the zoom in per cent, or a dash while nothing shown has a zoom (the pages view). */
+export const zoomText = (zoom: number): string => (zoom > 0 ? `${Math.round(zoom * 100)}%` : '–');
+
 export function toggleRail(): void {
   const s = getState();
   if (isNarrow(s)) {
