@@ -124,6 +124,22 @@ struct Cut {
   std::size_t text = 0, texts = 0;
 };
 
+QPDFObjectHandle cut_form(QPDF& qpdf, QPDFObjectHandle form, QPDFObjectHandle outer_resources,
+                          const std::vector<Cut>& cuts);
+
+// A copy of `resources` in which each form drawn `index`-th (by `names`) is
+// replaced by its copy with the cuts made.
+QPDFObjectHandle with_cut_forms(QPDF& qpdf, QPDFObjectHandle resources, const std::vector<std::string>& names,
+                                const std::map<std::size_t, std::vector<Cut>>& by_form) {
+  QPDFObjectHandle changed = own_resources(resources);
+  for (const auto& [index, cuts] : by_form) {
+    const std::string& name = drawn_once(names, index);
+    QPDFObjectHandle form = resources.getKey("/XObject").getKey(name);
+    changed.getKey("/XObject").replaceKey(name, cut_form(qpdf, form, resources, cuts));
+  }
+  return changed;
+}
+
 // A copy of the form with the cuts made; throws when the stream does not
 // read the way PDFium read it.
 QPDFObjectHandle cut_form(QPDF& qpdf, QPDFObjectHandle form, QPDFObjectHandle outer_resources,
@@ -175,16 +191,8 @@ QPDFObjectHandle cut_form(QPDF& qpdf, QPDFObjectHandle form, QPDFObjectHandle ou
   QPDFObjectHandle fresh_dict = fresh.getDict();
   for (const std::string& key : dict.getKeys())
     if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") fresh_dict.replaceKey(key, dict.getKey(key));
-  if (!deeper.empty()) {
-    const std::vector<std::string> names = form_names(ops, resources);
-    QPDFObjectHandle changed = own_resources(resources);
-    for (const auto& [index, below] : deeper) {
-      const std::string& name = drawn_once(names, index);
-      QPDFObjectHandle child = resources.getKey("/XObject").getKey(name);
-      changed.getKey("/XObject").replaceKey(name, cut_form(qpdf, child, resources, below));
-    }
-    fresh_dict.replaceKey("/Resources", changed);
-  }
+  if (!deeper.empty())
+    fresh_dict.replaceKey("/Resources", with_cut_forms(qpdf, resources, form_names(ops, resources), deeper));
   return fresh;
 }
 
@@ -203,13 +211,7 @@ void cut_page(QPDF& qpdf, QPDFObjectHandle page, const std::vector<const FormTex
       throw std::runtime_error("the page's forms read differently");
     by_form[cut->forms.front().index].push_back({{cut->forms.begin() + 1, cut->forms.end()}, cut->text, cut->texts});
   }
-  QPDFObjectHandle changed = own_resources(resources);
-  for (const auto& [index, list] : by_form) {
-    const std::string& name = drawn_once(names, index);
-    QPDFObjectHandle form = resources.getKey("/XObject").getKey(name);
-    changed.getKey("/XObject").replaceKey(name, cut_form(qpdf, form, resources, list));
-  }
-  page.replaceKey("/Resources", changed);
+  page.replaceKey("/Resources", with_cut_forms(qpdf, resources, names, by_form));
 }
 
 }  // namespace

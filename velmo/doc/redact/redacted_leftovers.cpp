@@ -12,6 +12,7 @@
 #include "velmo/doc/object_document.h"
 #include "velmo/doc/reload.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/save/object_scan.h"
 #include "velmo/pdf/save/redaction_check.h"
 
 namespace velmo::doc::redact {
@@ -25,15 +26,10 @@ bool is_name(QPDFObjectHandle dict, const char* key, const char* name) {
 }
 
 std::optional<MarkBox> rect_of(QPDFObjectHandle annot) {
-  QPDFObjectHandle r = annot.getKey("/Rect");
-  if (!r.isArray() || r.getArrayNItems() != 4) return std::nullopt;
-  float v[4];
-  for (int i = 0; i < 4; ++i) {
-    QPDFObjectHandle item = r.getArrayItem(i);
-    if (!item.isNumber()) return std::nullopt;
-    v[i] = static_cast<float>(item.getNumericValue());
-  }
-  return MarkBox::from_corners(v[0], v[1], v[2], v[3]);
+  const auto r = pdf::annot_rect(annot);
+  if (!r) return std::nullopt;
+  return MarkBox{static_cast<float>((*r)[0]), static_cast<float>((*r)[1]), static_cast<float>((*r)[2]),
+                 static_cast<float>((*r)[3])};
 }
 
 bool overlaps_any(const MarkBox& rect, const MarkBoxes& boxes) {

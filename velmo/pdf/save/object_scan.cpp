@@ -1,9 +1,5 @@
 #include "velmo/pdf/save/object_scan.h"
 
-// Only the smart pointers of the standard library cross our code.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -103,8 +99,15 @@ bool hit(const std::string& text, const std::vector<SearchForms>& needles) {
 
 bool is_widget(QPDFObjectHandle object) { return is_name(object, "/Subtype", "/Widget"); }
 
-// The annotation's rectangle, normalised; none when it is not four numbers.
-std::optional<std::array<double, 4>> rect_of(QPDFObjectHandle annot) {
+bool overlaps(const std::array<double, 4>& a, const std::vector<std::array<float, 4>>& boxes) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const std::array<float, 4>& b) {
+    return a[2] > b[0] && a[0] < b[2] && a[3] > b[1] && a[1] < b[3];
+  });
+}
+
+}  // namespace
+
+std::optional<std::array<double, 4>> annot_rect(QPDFObjectHandle annot) {
   QPDFObjectHandle r = annot.getKey("/Rect");
   if (!r.isArray() || r.getArrayNItems() != 4) return std::nullopt;
   double v[4];
@@ -115,14 +118,6 @@ std::optional<std::array<double, 4>> rect_of(QPDFObjectHandle annot) {
   }
   return std::array<double, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
 }
-
-bool overlaps(const std::array<double, 4>& a, const std::vector<std::array<float, 4>>& boxes) {
-  return std::any_of(boxes.begin(), boxes.end(), [&](const std::array<float, 4>& b) {
-    return a[2] > b[0] && a[0] < b[2] && a[3] > b[1] && a[1] < b[3];
-  });
-}
-
-}  // namespace
 
 std::string hex_string(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -206,7 +201,7 @@ std::expected<std::uint64_t, std::string> count_widgets_under(std::span<const st
 
     std::uint64_t found = 0;
     for (QPDFObjectHandle widget : widgets) {
-      const auto rect = rect_of(widget);
+      const auto rect = annot_rect(widget);
       if (!rect) continue;
       std::optional<std::size_t> page;
       if (auto at = widget.isIndirect() ? placed.find(widget.getObjGen()) : placed.end(); at != placed.end())

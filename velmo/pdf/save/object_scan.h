@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Only the smart pointers of the standard library cross our code.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/QPDFObjectHandle.hh>
 
 namespace velmo::pdf {
 
@@ -32,6 +39,10 @@ std::vector<SearchForms> search_forms(const std::vector<std::string>& texts);
 // once; the reader's error text when the file cannot be read.
 std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std::uint8_t> file,
                                                              const std::vector<SearchForms>& needles);
+
+// An annotation's rectangle (left, bottom, right, top), normalised; none
+// when it is not four numbers.
+std::optional<std::array<double, 4>> annot_rect(QPDFObjectHandle annot);
 
 // Rectangles (left, bottom, right, top in page space) by page index.
 using PageRects = std::map<std::size_t, std::vector<std::array<float, 4>>>;
