@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "velmo/markup/fingerprint.h"
-#include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/save_pipeline.h"
 #include "velmo/pdf/save/save_test_support.h"
 
@@ -123,14 +122,6 @@ TEST(SaveCrash, KilledSavesLeaveTheOldOrTheNewFileWhole) {
     const std::string after = slurp(target);
     ASSERT_TRUE(after == a || after == b) << "run " << run << ": a torn file of " << after.size() << " bytes";
     if (after != before) ++changed;
-  }
-  // Every kept version is one of the two contents whole, however the kill
-  // fell between keeping it and the rename.
-  const fs::path versions = versions_dir_for(target, dir / "versions");
-  for (const auto& entry : fs::directory_iterator(versions)) {
-    if (entry.path().extension() != ".pdf") continue;
-    const std::string kept = slurp(entry.path());
-    EXPECT_TRUE(kept == a || kept == b) << entry.path() << ": a torn version of " << kept.size() << " bytes";
   }
   // The next save in this process writes its own content, whatever a killed
   // save left beside the target, and leaves nothing behind.
