@@ -1,6 +1,7 @@
 #include "shell/bytes_handover.h"
 
 #include <gio/gunixfdlist.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
