@@ -19,6 +19,9 @@ DEBIAN_PACKAGES=(
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The readers' coverage-guided fuzzing (scripts/fuzz.sh): libFuzzer and the
+  # sanitizers of clang 19, the one of Debian 12 that builds the C++23 code.
+  clang-19 libclang-rt-19-dev
   chromium poppler-utils mupdf-tools
   nodejs npm
 )

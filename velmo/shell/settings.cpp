@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "velmo/shell/file_io.h"
+#include "velmo/shell/json/parse.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell {
@@ -19,9 +20,16 @@ namespace {
 SettingsMap parse_settings(const std::string& text) {
   // A byte-order mark is no JSON white space; the JSON library would skip it.
   if (!velmo::text::is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return {};
-  // Duplicate keys: the JSON library keeps the later value.
-  json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return {};
+  // Duplicate keys: the JSON library keeps the later value. Copying and
+  // writing a tree walk it recursively, so a file nested deeper than the
+  // page ever writes counts as damaged before it can exhaust the stack.
+  bool too_deep = false;
+  const json::parser_callback_t within_depth = [&too_deep](int depth, json::parse_event_t, json&) {
+    if (depth > static_cast<int>(velmo::json::max_depth)) too_deep = true;
+    return !too_deep;
+  };
+  json value = json::parse(text, within_depth, /*allow_exceptions=*/false);
+  if (too_deep || !value.is_object()) return {};
   return value.get_ref<json::object_t&>();
 }
 

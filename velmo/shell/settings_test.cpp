@@ -142,6 +142,20 @@ TEST(Settings, DamagedFilesReadAsEmptyAndAreReplacedByThePatch) {
   }
 }
 
+TEST(Settings, FilesNestedPastTheReadersLimitReadAsEmpty) {
+  const auto nested = [](std::size_t depth) {
+    return "{\"recent\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"author\":\"Ann\"}";
+  };
+  Settings s;
+  write_file(s.file.path(), nested(127));
+  EXPECT_EQ(s.file.read().size(), 2u);
+  // Deep enough to have ended the process on the stack when it was copied.
+  for (std::size_t depth : {129u, 2'000'000u}) {
+    write_file(s.file.path(), nested(depth));
+    EXPECT_TRUE(s.file.read().empty()) << depth;
+  }
+}
+
 TEST(Settings, LaterDuplicateKeyWins) {
   Settings s;
   write_file(s.file.path(), R"({"a":1,"a":2})");

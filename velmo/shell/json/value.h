@@ -39,14 +39,16 @@ class JsonValue {
   };
 
   JsonValue() = default;
-  static JsonValue boolean(bool value) { return JsonValue(value); }
-  static JsonValue unsigned_integer(std::uint64_t value) { return JsonValue(value); }
-  static JsonValue negative_integer(std::int64_t value) { return JsonValue(value); }
-  static JsonValue big_integer(BigInteger value) { return JsonValue(std::move(value)); }
-  static JsonValue real(double value) { return JsonValue(value); }
-  static JsonValue string(std::string value) { return JsonValue(std::move(value)); }
-  static JsonValue array() { return JsonValue(Array{}); }
-  static JsonValue object() { return JsonValue(Object{}); }
+  // Defined below `Member`: a value made in here would need the destructor of
+  // a vector of a type not yet complete, which clang refuses.
+  static JsonValue boolean(bool value);
+  static JsonValue unsigned_integer(std::uint64_t value);
+  static JsonValue negative_integer(std::int64_t value);
+  static JsonValue big_integer(BigInteger value);
+  static JsonValue real(double value);
+  static JsonValue string(std::string value);
+  static JsonValue array();
+  static JsonValue object();
 
   Type type() const { return static_cast<Type>(data_.index()); }
   bool is_null() const { return type() == Type::null; }
@@ -82,6 +84,15 @@ struct Member {
   std::string name;
   JsonValue value;
 };
+
+inline JsonValue JsonValue::boolean(bool value) { return JsonValue(value); }
+inline JsonValue JsonValue::unsigned_integer(std::uint64_t value) { return JsonValue(value); }
+inline JsonValue JsonValue::negative_integer(std::int64_t value) { return JsonValue(value); }
+inline JsonValue JsonValue::big_integer(BigInteger value) { return JsonValue(std::move(value)); }
+inline JsonValue JsonValue::real(double value) { return JsonValue(value); }
+inline JsonValue JsonValue::string(std::string value) { return JsonValue(std::move(value)); }
+inline JsonValue JsonValue::array() { return JsonValue(Array{}); }
+inline JsonValue JsonValue::object() { return JsonValue(Object{}); }
 
 // The members of an object in ascending byte order of their names, for
 // records that are read in that order. Empty for anything but an object.
