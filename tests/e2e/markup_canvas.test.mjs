@@ -140,6 +140,8 @@ for (const sheet of SHEETS) {
       await page.keyboard.press('Control+s');
       await page.waitForFunction(() => window.__velmo.getState().toasts.some((t) => t.title === 'Saved' || t.title === 'Could not save'));
       assert.ok((await session.toastTitles()).includes('Saved'));
+      // The toast would stand over the sheet in the screenshots of the tests below.
+      await session.clearToasts();
       const saved = grayPixels(file, sheet.dpi);
       const { zoom } = (await doc()).view;
       // Two pixels of either drawing, and a point for the different anti-aliasing.
