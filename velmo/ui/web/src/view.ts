@@ -14,6 +14,8 @@ import {
   setState,
   toast,
   updateDoc,
+  useStore,
+  type AppState,
   type DocState,
   type ViewTransform,
 } from './store';
@@ -488,8 +490,11 @@ export function fitWidth(): void {
 }
 
 /** The zoom shown to the user. */
-export const zoomNow = (d: DocState | null): number =>
-  d && isDocumentView(getState(), d) ? d.dzoom.zoom : (d?.view?.zoom ?? 0);
+export const zoomNow = (d: DocState | null, s: AppState = getState()): number =>
+  d && isDocumentView(s, d) ? d.dzoom.zoom : (d?.view?.zoom ?? 0);
+
+/** The zoom shown to the user, for a component: it follows the view modes as well as the document. */
+export const useZoomNow = (d: DocState | null): number => useStore((s) => zoomNow(d, s));
 
 /** The zoom box's text: the zoom in per cent, or a dash while nothing shown has a zoom (the pages view). */
 export const zoomText = (zoom: number): string => (zoom > 0 ? `${Math.round(zoom * 100)}%` : '–');
