@@ -112,6 +112,8 @@ for (const sheet of SHEETS) {
         },
       });
       ({ page, act } = session);
+      // The sheet has no text, so the scan offer would come up over it in the middle of a screenshot.
+      await act(() => window.__velmo.setState({ ocr: false }));
       await openDrawingInPage(page, file);
       ids = await addPaintedMarkups(page, Object.values(drafts));
     });
