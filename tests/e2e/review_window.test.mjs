@@ -14,19 +14,20 @@ test('in the real window: a comment typed in the review panel is kept after a cl
   const file = path.join(win.dir, 'A1.pdf');
   const made = spawnSync(path.join(win.buildDir, 'make_fixture'), ['drawing', file], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
-  const { child, log, id, x, screenshot } = await win.start({ args: [file], probe: probeSource('review') });
+  const typed = 'Move the door 300 left';
+  const { child, log, id, x, screenshot } = await win.start({ args: [file], probe: probeSource('review', { '@TYPED@': typed }) });
   // A first move over the window tells the page's offset on the screen.
   const { ready, offset } = await probedPageOffset({ x, id, log });
   const screen = ([cx, cy]) => [String(Math.round(offset[0] + cx)), String(Math.round(offset[1] + cy))];
 
   await x('xdotool', ['mousemove', '--sync', ...screen(ready.field), 'click', '1', 'sleep', '0.3']);
   await screenshot(path.join(win.buildDir, 'review-window-clicked.png'));
-  await x('xdotool', ['type', '--delay', '20', 'Move the door 300 left']);
-  await x('xdotool', ['sleep', '0.3']);
+  await x('xdotool', ['type', '--delay', '20', typed]);
+  await reported(log, 'probe-typed');
   await screenshot(path.join(win.buildDir, 'review-window-typed.png'));
   await x('xdotool', ['mousemove', '--sync', ...screen(ready.sheet), 'click', '1']);
   const done = await reported(log, 'probe-done');
   await screenshot(path.join(win.buildDir, 'review-window-after-click.png'));
-  assert.equal(done.comment, 'Move the door 300 left');
+  assert.equal(done.comment, typed);
   await stopChild(child);
 });

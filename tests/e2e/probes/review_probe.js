@@ -24,6 +24,9 @@ async function run() {
     field: [f.left + f.width / 2, f.top + f.height / 2],
     sheet: [sheet.left + sheet.width * 0.85, sheet.top + sheet.height * 0.85],
   });
+  // The keys reach a busy page late: the test clicks away only once they all arrived.
+  await poll(() => field.value === "@TYPED@" || null);
+  await report("probe-typed", {});
   await until((s) => s.docs[0].sel.length === 0 && document.activeElement !== field);
   await v.actions.afterCommits();
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
