@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -76,11 +78,16 @@ bool write_private(const fs::path& path, const void* data, std::size_t size) {
   return ok;
 }
 
+// A copy in progress carries this ending, so that one cut short by a kill is
+// never taken for a version.
+constexpr std::string_view kPartEnding = ".part";
+
 bool copy_private(const fs::path& from, const fs::path& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  ::unlink(to.c_str());
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const fs::path part = to.native() + std::string(kPartEnding);
+  ::unlink(part.c_str());
+  const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (out < 0) {
     ::close(in);
     return false;
@@ -97,7 +104,8 @@ bool copy_private(const fs::path& from, const fs::path& to) {
   ok = ::fsync(out) == 0 && ok;
   ::close(in);
   ok = ::close(out) == 0 && ok;
-  if (!ok) ::unlink(to.c_str());
+  ok = ok && ::rename(part.c_str(), to.c_str()) == 0;
+  if (!ok) ::unlink(part.c_str());
   return ok;
 }
 
@@ -148,8 +156,16 @@ bool link_version(const fs::path& file, const fs::path& version) {
   return ::link(file.c_str(), version.c_str()) == 0;
 }
 
+// Copies that a kill cut short.
+void remove_parts(const fs::path& dir) {
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+    if (it->path().native().ends_with(kPartEnding)) ::unlink(it->path().c_str());
+}
+
 // Oldest first until `limit` remain.
 void prune(const fs::path& dir, std::size_t limit) {
+  remove_parts(dir);
   std::vector<fs::path> versions = version_files(dir);
   if (versions.size() <= limit) return;
   std::sort(versions.begin(), versions.end());

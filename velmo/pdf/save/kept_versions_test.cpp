@@ -188,6 +188,25 @@ TEST(KeptVersions, OnlyDotPdfCountsAndForgetRemovesEverything) {
   EXPECT_EQ(slurp(outside / "keep.pdf"), "stays");
 }
 
+TEST(KeptVersions, ACopyCutShortIsNoVersionAndGoesAtTheNextKeep) {
+  const fs::path dir = fresh_dir("part");
+  const fs::path root = dir / "versions";
+  const fs::path file = dir / "a.pdf";
+  spit(file, small_pdf());
+  keep_previous_version(file, root, kStart);
+  const fs::path folder = versions_dir_for(file, root);
+  const fs::path kept = folder / fmt::format("{}.pdf", kStart);
+  EXPECT_EQ(slurp(kept), small_pdf());
+  // What a copy killed half-way leaves behind.
+  spit(folder / fmt::format("{}.pdf.part", kStart + 1), small_pdf().substr(0, 10));
+  EXPECT_EQ(versions_of(file, root), 1u);
+  keep_previous_version(file, root, kStart + 2);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{fmt::format("{}.pdf", kStart), fmt::format("{}.pdf", kStart + 2), "source.txt"}));
+}
+
 TEST(KeptVersions, ForgetThatCannotRemoveSaysSo) {
   if (::geteuid() == 0) GTEST_SKIP() << "root removes read-only folders' entries anyway";
   const fs::path dir = fresh_dir("stuck");
