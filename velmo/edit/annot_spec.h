@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "velmo/edit/values.h"
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::edit {
 

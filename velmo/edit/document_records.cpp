@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::edit {
 

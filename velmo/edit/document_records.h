@@ -14,7 +14,7 @@
 #include "velmo/edit/annot_spec.h"
 #include "velmo/edit/values.h"
 #include "velmo/markup/write/page_labels.h"
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::edit {
 

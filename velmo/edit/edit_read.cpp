@@ -1,7 +1,7 @@
 #include "velmo/edit/edit.h"
 
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::edit {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::edit {
 namespace {

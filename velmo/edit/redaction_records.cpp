@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::edit {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/shell/json/object_reader.h"
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/object_reader.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::edit {
 

@@ -4,7 +4,7 @@
 #include <platform/shell.h>
 #include <sys/stat.h>
 
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 #include "velmo/shell/shell_test_util.h"
 
 namespace {

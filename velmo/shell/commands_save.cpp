@@ -4,11 +4,11 @@
 #include "velmo/pdf/save/save_doc.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/json/args.h"
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/object_reader.h"
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/path.h"
+#include "velmo/base/json/args.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/object_reader.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/path.h"
 
 namespace velmo::shell::commands {
 namespace {

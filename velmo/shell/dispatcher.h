@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "velmo/shell/environment.h"
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/value.h"
 #include "velmo/shell/runtime.h"
 
 namespace velmo::shell {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "velmo/shell/command_args.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 #include "velmo/shell/runtime.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "velmo/shell/file_io.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell {

@@ -8,7 +8,7 @@
 #include "velmo/compare/compare_commands.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 #include "velmo/shell/app_folder.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 #include "velmo/shell/speech_voice.h"
 #include "velmo/shell/update_loop_thread.h"
 

@@ -8,7 +8,7 @@
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/json_float.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::doc::redact {

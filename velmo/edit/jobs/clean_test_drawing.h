@@ -29,7 +29,7 @@
 #include "velmo/pdf/save/markup_storage.h"
 #include "velmo/pdf/save/save_doc.h"
 #include "velmo/pdf/save/save_test_support.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::edit::testing {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::pdf {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/shell/json/read.h"
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/read.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::json {
 

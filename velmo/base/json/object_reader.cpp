@@ -1,8 +1,8 @@
-#include "velmo/shell/json/object_reader.h"
+#include "velmo/base/json/object_reader.h"
 
 #include <algorithm>
 
-#include "velmo/shell/json/messages.h"
+#include "velmo/base/json/messages.h"
 
 namespace velmo::json {
 

@@ -1,4 +1,4 @@
-#include "velmo/shell/json/object_reader.h"
+#include "velmo/base/json/object_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/tagged.h"
 
 namespace {
 namespace sample {

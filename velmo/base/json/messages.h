@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::json {
 

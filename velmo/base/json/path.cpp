@@ -1,4 +1,4 @@
-#include "velmo/shell/json/path.h"
+#include "velmo/base/json/path.h"
 
 namespace velmo::json {
 

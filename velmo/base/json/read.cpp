@@ -1,4 +1,4 @@
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::json {
 

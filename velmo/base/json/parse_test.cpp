@@ -1,4 +1,4 @@
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "velmo/shell/json/args.h"
+#include "velmo/base/json/args.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::json {
 namespace {

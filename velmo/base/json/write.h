@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::json {
 

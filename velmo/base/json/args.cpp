@@ -1,4 +1,4 @@
-#include "velmo/shell/json/args.h"
+#include "velmo/base/json/args.h"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "velmo/shell/json/number_format.h"
+#include "velmo/base/json/number_format.h"
 
 namespace velmo::json {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::json {
 

@@ -1,4 +1,4 @@
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::json {
 namespace {

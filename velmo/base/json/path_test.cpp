@@ -1,9 +1,9 @@
-#include "velmo/shell/json/path.h"
+#include "velmo/base/json/path.h"
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/json/args.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/args.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::json {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "velmo/shell/json/messages.h"
+#include "velmo/base/json/messages.h"
 
 namespace velmo::json {
 

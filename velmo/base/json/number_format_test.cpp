@@ -1,4 +1,4 @@
-#include "velmo/shell/json/number_format.h"
+#include "velmo/base/json/number_format.h"
 
 #include <gtest/gtest.h>
 

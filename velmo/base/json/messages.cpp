@@ -1,4 +1,4 @@
-#include "velmo/shell/json/messages.h"
+#include "velmo/base/json/messages.h"
 
 #include <charconv>
 #include <cmath>

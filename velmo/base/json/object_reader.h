@@ -20,8 +20,8 @@
 #include <string_view>
 #include <utility>
 
-#include "velmo/shell/json/read.h"
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/read.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::json {
 

@@ -1,4 +1,4 @@
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/value.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/tagged.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "velmo/shell/json/messages.h"
+#include "velmo/base/json/messages.h"
 
 namespace velmo::json {
 

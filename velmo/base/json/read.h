@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::json {
 

@@ -1,12 +1,12 @@
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/tagged.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::json {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::json {
 namespace {
