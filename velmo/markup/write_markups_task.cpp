@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "velmo/files/file_paths.h"
-#include "velmo/files/temp_file.h"
+#include "velmo/base/file_paths.h"
+#include "velmo/base/temp_file.h"
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/parse/file_structure.h"
 #include "velmo/markup/parse/parse_markups.h"

@@ -6,7 +6,7 @@
 
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/load_job.h"
-#include "velmo/files/temp_file.h"
+#include "velmo/base/temp_file.h"
 #include "velmo/markup/save_files.h"
 #include "velmo/markup/write/update_test_support.h"
 

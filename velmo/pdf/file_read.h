@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "velmo/files/system_error.h"
+#include "velmo/base/system_error.h"
 
 namespace velmo::pdf {
 

@@ -15,7 +15,7 @@
 #include "velmo/files/combine_job.h"
 #include "velmo/files/doc_properties.h"
 #include "velmo/files/doc_tools.h"
-#include "velmo/files/file_paths.h"
+#include "velmo/base/file_paths.h"
 #include "velmo/files/label_ranges.h"
 #include "velmo/files/mail_handoff.h"
 #include "velmo/files/n_up_job.h"

@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/files/temp_file.h"
+#include "velmo/base/temp_file.h"
 #include "velmo/pdf/file_read.h"
 
 namespace velmo::pdf {

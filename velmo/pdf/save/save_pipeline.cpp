@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/files/read_at.h"
+#include "velmo/base/read_at.h"
 #include "velmo/markup/doc_meta.h"
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/save_files.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "velmo/files/file_paths.h"
+#include "velmo/base/file_paths.h"
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
 #include "velmo/pdf/save/save_options.h"

@@ -16,7 +16,7 @@
 
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
-#include "velmo/files/temp_file.h"
+#include "velmo/base/temp_file.h"
 
 namespace velmo::pdf {
 

@@ -1,4 +1,4 @@
-#include "velmo/files/file_paths.h"
+#include "velmo/base/file_paths.h"
 
 #include <string_view>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "velmo/files/temp_file.h"
+#include "velmo/base/temp_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "velmo/files/read_at.h"
-#include "velmo/files/system_error.h"
+#include "velmo/base/read_at.h"
+#include "velmo/base/system_error.h"
 
 namespace velmo::files {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "velmo/files/system_error.h"
+#include "velmo/base/system_error.h"
 
 #include <system_error>
 

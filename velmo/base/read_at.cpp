@@ -1,10 +1,10 @@
-#include "velmo/files/read_at.h"
+#include "velmo/base/read_at.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "velmo/files/system_error.h"
+#include "velmo/base/system_error.h"
 
 namespace velmo::files {
 
