@@ -20,7 +20,7 @@
 #include "velmo/edit/jobs/stamp_jobs.h"
 #include "velmo/edit/write_guard.h"
 #include "velmo/markup/store/remap.h"
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 
 namespace velmo::edit {
 namespace {

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "velmo/pdf/sigpipe_blocked.h"
+#include "velmo/base/sigpipe_blocked.h"
 
 extern char** environ;
 

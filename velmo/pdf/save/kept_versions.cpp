@@ -17,7 +17,7 @@
 #include <fmt/format.h>
 
 #include "velmo/base/temp_file.h"
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 
 namespace velmo::pdf {
 namespace fs = std::filesystem;

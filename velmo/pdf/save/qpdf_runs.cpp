@@ -1,6 +1,6 @@
 #include "velmo/pdf/save/qpdf_runs.h"
 
-#include "velmo/pdf/sigpipe_blocked.h"
+#include "velmo/base/sigpipe_blocked.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 #include "velmo/text/utf8.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"

@@ -12,7 +12,7 @@
 #include "velmo/markup/doc_meta.h"
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/save_files.h"
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 #include "velmo/pdf/save/kept_versions.h"
 #include "velmo/pdf/save/qpdf_runs.h"
 #include "velmo/text/utf8.h"
