@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 
 namespace velmo::shell {
 

@@ -16,7 +16,7 @@
 #include "velmo/pdf/save/markup_storage.h"
 #include "velmo/shell/change_lock.h"
 #include "velmo/shell/cli_files.h"
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 #include "velmo/shell/settings.h"
 #include "velmo/shell/speech_voice.h"
 #include "velmo/shell/update_check.h"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "velmo/base/json/write.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Exports of a drawing's markups (CSV, summary report, workbook).
 #include "velmo/markup/export_markups.h"
-#include "velmo/shell/command_args.h"
+#include "velmo/base/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 
 namespace velmo::shell::commands {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "velmo/shell/command_args.h"
+#include "velmo/base/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 #include "velmo/base/json/path.h"
 #include "velmo/doc/redact/redact_regex.h"
 #include "velmo/shell/snap_layout.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 #include "velmo/base/json/value.h"
 #include "velmo/shell/runtime.h"
 

@@ -16,7 +16,7 @@
 #include "velmo/shell/app_state.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/dispatcher.h"
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 #include "velmo/shell/runtime.h"
 #include "velmo/shell/setup.h"
 #include "velmo/shell/system_open.h"

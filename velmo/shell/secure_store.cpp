@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 #include "velmo/base/json/parse.h"
 #include "velmo/text/utf8.h"
 

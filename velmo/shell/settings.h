@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/markup/measure.h"
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 
 namespace velmo::shell {
 

@@ -12,7 +12,7 @@
 #include <platform/shell.h>
 
 #include "velmo/shell/app_state.h"
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 #include "velmo/shell/runtime.h"
 
 namespace velmo::shell {

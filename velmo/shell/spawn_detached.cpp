@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 
 extern char** environ;
 

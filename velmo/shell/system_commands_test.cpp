@@ -5,7 +5,7 @@
 
 #include "velmo/shell/commands.h"
 #include "velmo/base/json/parse.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/file_io.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/file_io.h"
+#include "velmo/base/shell_test_util.h"
 #include "velmo/shell/spawn_detached.h"
 
 namespace velmo::shell {

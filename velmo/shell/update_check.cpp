@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "velmo/shell/app_folder.h"
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 #include "velmo/shell/spawn_detached.h"
 #include "velmo/shell/update_feed.h"
 #include "velmo/shell/update_signature.h"

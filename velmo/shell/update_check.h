@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 #include "velmo/shell/settings.h"
 
 namespace velmo::shell {

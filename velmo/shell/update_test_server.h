@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace velmo::testing {
 

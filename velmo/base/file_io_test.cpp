@@ -1,4 +1,4 @@
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace velmo::shell {
 namespace {

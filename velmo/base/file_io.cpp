@@ -1,4 +1,4 @@
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 
 extern char** environ;
 
