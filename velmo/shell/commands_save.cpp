@@ -1,7 +1,7 @@
 // Saving documents and forgetting the versions kept of a file.
 #include "velmo/edit/text_edit/text_edit_commands.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/save_doc.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/save_doc.h"
 #include "velmo/base/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/json/args.h"

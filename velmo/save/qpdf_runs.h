@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/pdf/save/save_options.h"
+#include "velmo/save/save_options.h"
 
 namespace velmo::pdf {
 

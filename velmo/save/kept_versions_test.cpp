@@ -1,11 +1,11 @@
-#include "velmo/pdf/save/kept_versions.h"
+#include "velmo/save/kept_versions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/kept_versions.h"
+#include "velmo/save/kept_versions.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

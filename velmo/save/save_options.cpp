@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/save_options.h"
+#include "velmo/save/save_options.h"
 
 #include <array>
 #include <string_view>

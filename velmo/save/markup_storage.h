@@ -8,8 +8,8 @@
 #include <span>
 
 #include "velmo/markup/records.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/saved_bytes.h"
+#include "velmo/save/save_doc.h"
+#include "velmo/save/saved_bytes.h"
 
 namespace velmo::pdf {
 

@@ -1,13 +1,13 @@
-#include "velmo/pdf/save/save_pipeline.h"
+#include "velmo/save/save_pipeline.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "velmo/markup/fingerprint.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/qpdf_runs.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/qpdf_runs.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {
 namespace {

@@ -1,9 +1,9 @@
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/save/redaction_check.h"
 
 #include <gtest/gtest.h>
 
-#include "velmo/pdf/save/object_scan.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/object_scan.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {
 namespace {

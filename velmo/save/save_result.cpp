@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/save_result.h"
+#include "velmo/save/save_result.h"
 
 namespace velmo::pdf {
 

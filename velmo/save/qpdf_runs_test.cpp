@@ -1,8 +1,8 @@
-#include "velmo/pdf/save/qpdf_runs.h"
+#include "velmo/save/qpdf_runs.h"
 
 #include <gtest/gtest.h>
 
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {
 namespace {

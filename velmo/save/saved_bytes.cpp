@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/saved_bytes.h"
+#include "velmo/save/saved_bytes.h"
 
 #include <algorithm>
 #include <string_view>

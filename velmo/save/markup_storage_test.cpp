@@ -2,7 +2,7 @@
 // save writes the markups onto the engine's bytes and relinks them, the
 // markup-only save then changes those annotations, foreign annotations are
 // matched by NM or by their box, and the redaction check gets the texts.
-#include "velmo/pdf/save/markup_storage.h"
+#include "velmo/save/markup_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/load_job.h"
 #include "velmo/markup/write/update_test_support.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {
 namespace {

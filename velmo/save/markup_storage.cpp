@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/markup_storage.h"
+#include "velmo/save/markup_storage.h"
 
 #include <cmath>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "velmo/markup/parse/parse_markups.h"
 #include "velmo/markup/write/incremental_update.h"
 #include "velmo/markup/write_markups_task.h"
-#include "velmo/pdf/save/kept_versions.h"
+#include "velmo/save/kept_versions.h"
 
 namespace velmo::pdf {
 namespace fs = std::filesystem;

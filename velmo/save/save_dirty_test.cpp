@@ -5,8 +5,8 @@
 
 #include "velmo/markup/doc_meta.h"
 #include "velmo/markup/markup_test_doc.h"
-#include "velmo/pdf/save/save_pipeline.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_pipeline.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/object_scan.h"
+#include "velmo/save/object_scan.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/save/redaction_check.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {

@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/qpdf_runs.h"
+#include "velmo/save/qpdf_runs.h"
 
 #include "velmo/base/sigpipe_blocked.h"
 

@@ -1,15 +1,15 @@
 // The save command over the real engine: which path a save takes, what the
 // session and the engine's document learn, and the redaction rule and check.
-#include "velmo/pdf/save/save_doc.h"
+#include "velmo/save/save_doc.h"
 
 #include <gtest/gtest.h>
 
 #include "velmo/markup/fingerprint.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/save_test_support.h"
 #include "velmo/markup/load_job.h"
-#include "velmo/pdf/save/markup_storage.h"
+#include "velmo/save/markup_storage.h"
 
 namespace velmo::pdf {
 namespace {

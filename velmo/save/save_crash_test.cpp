@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "velmo/markup/fingerprint.h"
-#include "velmo/pdf/save/save_pipeline.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_pipeline.h"
+#include "velmo/save/save_test_support.h"
 
 extern char** environ;
 

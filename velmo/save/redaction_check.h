@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/pdf/save/doc_save_state.h"
-#include "velmo/pdf/save/saved_bytes.h"
+#include "velmo/save/doc_save_state.h"
+#include "velmo/save/saved_bytes.h"
 
 namespace velmo::pdf {
 

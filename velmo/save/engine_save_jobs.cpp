@@ -1,11 +1,11 @@
-#include "velmo/pdf/save/engine_save_jobs.h"
+#include "velmo/save/engine_save_jobs.h"
 
 #include <algorithm>
 
 #include "velmo/doc/strip_stamps.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/save/redaction_check.h"
 
 namespace velmo::pdf {
 

@@ -1,4 +1,4 @@
-#include "velmo/pdf/save/save_pipeline.h"
+#include "velmo/save/save_pipeline.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/save_files.h"
 #include "velmo/base/file_read.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/qpdf_runs.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/qpdf_runs.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {

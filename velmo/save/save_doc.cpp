@@ -1,12 +1,12 @@
-#include "velmo/pdf/save/save_doc.h"
+#include "velmo/save/save_doc.h"
 
 #include <mutex>
 
 #include "velmo/markup/doc_meta.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/engine_save_jobs.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/save_pipeline.h"
+#include "velmo/save/engine_save_jobs.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/save_pipeline.h"
 
 namespace velmo::pdf {
 namespace fs = std::filesystem;
