@@ -12,7 +12,7 @@
 
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
-#include "velmo/save/save_result.h"
+#include "velmo/pdf/save_result.h"
 
 namespace velmo::markup {
 

@@ -21,8 +21,8 @@
 #include "velmo/edit/document_records.h"
 #include "velmo/edit/marks_records.h"
 #include "velmo/edit/redaction_records.h"
-#include "velmo/save/doc_save_state.h"
-#include "velmo/save/save_options.h"
+#include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/save_options.h"
 
 namespace velmo::pdf {
 

@@ -5,7 +5,7 @@
 #include "velmo/doc/strip_stamps.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
-#include "velmo/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 
 namespace velmo::pdf {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "velmo/pdf/engine.h"
-#include "velmo/save/save_options.h"
-#include "velmo/save/save_result.h"
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/save_options.h"
+#include "velmo/pdf/save_result.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::pdf {
 

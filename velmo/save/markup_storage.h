@@ -9,7 +9,7 @@
 
 #include "velmo/markup/records.h"
 #include "velmo/save/save_doc.h"
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::pdf {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/save/save_options.h"
+#include "velmo/pdf/save_options.h"
 
 namespace velmo::pdf {
 

@@ -13,9 +13,9 @@
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
 #include "velmo/pdf/engine.h"
-#include "velmo/save/doc_save_state.h"
-#include "velmo/save/save_result.h"
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/save_result.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::pdf {
 

@@ -14,9 +14,9 @@
 #include "velmo/base/file_paths.h"
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"
-#include "velmo/save/save_options.h"
-#include "velmo/save/save_result.h"
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/save_options.h"
+#include "velmo/pdf/save_result.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::pdf {
 

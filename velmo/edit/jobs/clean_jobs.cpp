@@ -9,7 +9,7 @@
 #include "velmo/edit/history_labels.h"
 #include "velmo/pdf/history.h"
 #include "velmo/save/markup_storage.h"
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::edit {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/save/object_scan.h"
+#include "velmo/pdf/object_scan.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "velmo/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {

@@ -1,4 +1,4 @@
-#include "velmo/save/save_result.h"
+#include "velmo/pdf/save_result.h"
 
 namespace velmo::pdf {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/save/doc_save_state.h"
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::pdf {
 

@@ -1,4 +1,4 @@
-#include "velmo/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
-#include "velmo/save/object_scan.h"
+#include "velmo/pdf/object_scan.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {

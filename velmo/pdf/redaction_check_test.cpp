@@ -1,8 +1,8 @@
-#include "velmo/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 
 #include <gtest/gtest.h>
 
-#include "velmo/save/object_scan.h"
+#include "velmo/pdf/object_scan.h"
 #include "velmo/save/save_test_support.h"
 
 namespace velmo::pdf {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "velmo/save/save_options.h"
-#include "velmo/save/save_result.h"
+#include "velmo/pdf/save_options.h"
+#include "velmo/pdf/save_result.h"
 
 namespace velmo::pdf {
 

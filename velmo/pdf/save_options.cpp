@@ -1,4 +1,4 @@
-#include "velmo/save/save_options.h"
+#include "velmo/pdf/save_options.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "velmo/save/saved_bytes.h"
+#include "velmo/pdf/saved_bytes.h"
 
 #include <algorithm>
 #include <string_view>
