@@ -10,7 +10,7 @@
 #include "velmo/markup/parse/file_structure.h"
 #include "velmo/markup/parse/parse_markups.h"
 #include "velmo/markup/write/incremental_update.h"
-#include "velmo/markup/write_markups_task.h"
+#include "velmo/save/write_markups_task.h"
 #include "velmo/save/kept_versions.h"
 
 namespace velmo::pdf {

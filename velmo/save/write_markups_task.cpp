@@ -1,4 +1,4 @@
-#include "velmo/markup/write_markups_task.h"
+#include "velmo/save/write_markups_task.h"
 
 #include <map>
 #include <span>
