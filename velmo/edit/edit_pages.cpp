@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "velmo/edit/edit_checks.h"
+#include "velmo/edit_records/edit_checks.h"
 #include "velmo/edit/jobs/blank_margin_jobs.h"
 #include "velmo/edit/jobs/clean_jobs.h"
 #include "velmo/edit/jobs/document_jobs.h"

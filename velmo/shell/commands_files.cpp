@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 #include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/files/attachment_use.h"
 #include "velmo/files/attachments.h"

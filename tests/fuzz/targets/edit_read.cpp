@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "tests/fuzz/fuzz_check.h"
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/markup/cmd.h"
 #include "velmo/base/json/parse.h"
 

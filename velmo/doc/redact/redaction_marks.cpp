@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "velmo/edit/annot_spec.h"
+#include "velmo/edit_records/annot_spec.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/json_float.h"

@@ -1,4 +1,4 @@
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 
 #include <gtest/gtest.h>
 

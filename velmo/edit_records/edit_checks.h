@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/edit/document_records.h"
-#include "velmo/edit/marks_records.h"
-#include "velmo/edit/redaction_records.h"
+#include "velmo/edit_records/document_records.h"
+#include "velmo/edit_records/marks_records.h"
+#include "velmo/edit_records/redaction_records.h"
 
 namespace velmo::edit {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "velmo/edit/values.h"
+#include "velmo/edit_records/values.h"
 #include "velmo/base/json/read.h"
 
 namespace velmo::edit {

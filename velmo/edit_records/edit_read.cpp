@@ -1,4 +1,4 @@
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 
 #include "velmo/base/json/messages.h"
 #include "velmo/base/json/tagged.h"

@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "velmo/edit/annot_spec.h"
-#include "velmo/edit/document_records.h"
-#include "velmo/edit/marks_records.h"
-#include "velmo/edit/redaction_records.h"
-#include "velmo/edit/values.h"
+#include "velmo/edit_records/annot_spec.h"
+#include "velmo/edit_records/document_records.h"
+#include "velmo/edit_records/marks_records.h"
+#include "velmo/edit_records/redaction_records.h"
+#include "velmo/edit_records/values.h"
 
 namespace velmo::edit {
 

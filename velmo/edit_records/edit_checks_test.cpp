@@ -1,4 +1,4 @@
-#include "velmo/edit/edit_checks.h"
+#include "velmo/edit_records/edit_checks.h"
 
 #include <gtest/gtest.h>
 

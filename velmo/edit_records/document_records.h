@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "velmo/edit/annot_spec.h"
-#include "velmo/edit/values.h"
+#include "velmo/edit_records/annot_spec.h"
+#include "velmo/edit_records/values.h"
 #include "velmo/markup/write/page_labels.h"
 #include "velmo/base/json/read.h"
 

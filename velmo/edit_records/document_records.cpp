@@ -1,4 +1,4 @@
-#include "velmo/edit/document_records.h"
+#include "velmo/edit_records/document_records.h"
 
 #include <array>
 #include <span>

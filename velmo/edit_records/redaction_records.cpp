@@ -1,4 +1,4 @@
-#include "velmo/edit/redaction_records.h"
+#include "velmo/edit_records/redaction_records.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 
 namespace velmo::edit {
 

@@ -1,4 +1,4 @@
-#include "velmo/edit/annot_spec.h"
+#include "velmo/edit_records/annot_spec.h"
 
 #include <array>
 #include <string_view>
