@@ -36,7 +36,7 @@
 #include "velmo/shell/commands.h"
 #include "velmo/base/file_io.h"
 #include "velmo/base/json/path.h"
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell::commands {

@@ -2,7 +2,7 @@
 #include "velmo/base/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/json/messages.h"
-#include "velmo/shell/secure_store.h"
+#include "velmo/services/secure_store.h"
 
 namespace velmo::shell::commands {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "velmo/base/environment.h"
 #include "velmo/base/json/value.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/services/runtime.h"
 
 namespace velmo::shell {
 

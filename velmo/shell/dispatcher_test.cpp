@@ -10,7 +10,7 @@
 
 #include "velmo/base/command_args.h"
 #include "velmo/base/json/write.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/services/runtime.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "velmo/shell/app_state.h"
 #include "velmo/base/environment.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/services/runtime.h"
 
 namespace velmo::shell {
 

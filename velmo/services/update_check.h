@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/base/environment.h"
-#include "velmo/shell/settings.h"
+#include "velmo/services/settings.h"
 
 namespace velmo::shell {
 

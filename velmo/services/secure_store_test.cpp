@@ -1,4 +1,4 @@
-#include "velmo/shell/secure_store.h"
+#include "velmo/services/secure_store.h"
 
 #include <sys/stat.h>
 

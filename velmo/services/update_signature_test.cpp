@@ -1,8 +1,8 @@
-#include "velmo/shell/update_signature.h"
+#include "velmo/services/update_signature.h"
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/update_test_signing.h"
+#include "velmo/services/update_test_signing.h"
 
 namespace velmo::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "velmo/base/file_io.h"
 #include "velmo/base/shell_test_util.h"
-#include "velmo/shell/spawn_detached.h"
+#include "velmo/services/spawn_detached.h"
 
 namespace velmo::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/shell/speech_voice.h"
+#include "velmo/services/speech_voice.h"
 
 #include <fcntl.h>
 #include <signal.h>

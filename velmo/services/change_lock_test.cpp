@@ -1,4 +1,4 @@
-#include "velmo/shell/change_lock.h"
+#include "velmo/services/change_lock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "velmo/shell/update_check.h"
+#include "velmo/services/update_check.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "velmo/shell/app_folder.h"
+#include "velmo/services/app_folder.h"
 #include "velmo/base/file_io.h"
-#include "velmo/shell/spawn_detached.h"
-#include "velmo/shell/update_feed.h"
-#include "velmo/shell/update_signature.h"
+#include "velmo/services/spawn_detached.h"
+#include "velmo/services/update_feed.h"
+#include "velmo/services/update_signature.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell {

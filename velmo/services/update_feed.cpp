@@ -1,4 +1,4 @@
-#include "velmo/shell/update_feed.h"
+#include "velmo/services/update_feed.h"
 
 #include <curl/curl.h>
 

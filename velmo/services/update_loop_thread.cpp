@@ -1,4 +1,4 @@
-#include "velmo/shell/update_loop_thread.h"
+#include "velmo/services/update_loop_thread.h"
 
 #include <pthread.h>
 

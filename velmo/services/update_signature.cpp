@@ -1,4 +1,4 @@
-#include "velmo/shell/update_signature.h"
+#include "velmo/services/update_signature.h"
 
 #include <sodium.h>
 

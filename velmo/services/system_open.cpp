@@ -1,11 +1,11 @@
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 
 #include <gio/gio.h>
 
 #include <array>
 #include <memory>
 
-#include "velmo/shell/spawn_detached.h"
+#include "velmo/services/spawn_detached.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell {

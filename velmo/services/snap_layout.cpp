@@ -1,4 +1,4 @@
-#include "velmo/shell/snap_layout.h"
+#include "velmo/services/snap_layout.h"
 
 #include <cmath>
 #include <limits>

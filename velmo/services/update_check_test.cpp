@@ -1,4 +1,4 @@
-#include "velmo/shell/update_check.h"
+#include "velmo/services/update_check.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/update_test_server.h"
-#include "velmo/shell/update_test_signing.h"
+#include "velmo/services/update_test_server.h"
+#include "velmo/services/update_test_signing.h"
 
 namespace velmo::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/shell/runtime.h"
+#include "velmo/services/runtime.h"
 
 #include <asio/post.hpp>
 

@@ -1,4 +1,4 @@
-#include "velmo/shell/settings.h"
+#include "velmo/services/settings.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
-#include "velmo/shell/update_feed.h"
+#include "velmo/services/update_feed.h"
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/update_test_server.h"
+#include "velmo/services/update_test_server.h"
 
 namespace velmo::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "velmo/shell/app_folder.h"
+#include "velmo/services/app_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "velmo/shell/spawn_detached.h"
+#include "velmo/services/spawn_detached.h"
 
 #include <fcntl.h>
 #include <signal.h>
