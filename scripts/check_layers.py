@@ -97,7 +97,7 @@ def main():
         print(fault)
     if faults:
         return 1
-    print('layers: every folder includes only folders below it; no front-end import circle')
+    print('layers: every folder includes only folders below it' + ('' if args.no_web else '; no front-end import circle'))
     return 0
 
 
