@@ -15,7 +15,7 @@
 #include "velmo/save/save_doc.h"
 #include "velmo/save/markup_storage.h"
 #include "velmo/services/change_lock.h"
-#include "velmo/services/cli_files.h"
+#include "velmo/shell/cli_files.h"
 #include "velmo/base/environment.h"
 #include "velmo/services/settings.h"
 #include "velmo/services/speech_voice.h"

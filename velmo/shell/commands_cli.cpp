@@ -1,5 +1,5 @@
 // The command line of this process and the jobs of later launches.
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/json/path.h"
 

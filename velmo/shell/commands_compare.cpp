@@ -2,7 +2,7 @@
 // changed regions of a pair of sheets and the word-by-word text comparison.
 #include "velmo/compare/compare_commands.h"
 #include "velmo/edit/text_edit/text_edit_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

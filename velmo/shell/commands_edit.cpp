@@ -1,7 +1,7 @@
 // Page and document edits, and the labels a numbering plan gives.
 #include "velmo/edit/edit_pages.h"
 #include "velmo/edit/text_edit/text_edit_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

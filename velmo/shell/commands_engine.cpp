@@ -6,7 +6,7 @@
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/render.h"
 #include "velmo/shell/answering_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/file_io.h"
 #include "velmo/base/json/path.h"

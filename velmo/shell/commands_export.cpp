@@ -1,6 +1,6 @@
 // Exports of a drawing's markups (CSV, summary report, workbook).
 #include "velmo/markup/export_markups.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/file_io.h"
 

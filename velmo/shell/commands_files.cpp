@@ -32,7 +32,7 @@
 #include "velmo/save/save_pipeline.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/file_io.h"
 #include "velmo/base/json/path.h"

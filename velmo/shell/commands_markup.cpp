@@ -3,7 +3,7 @@
 #include "velmo/edit/doc_history_hooks.h"
 #include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/markup/commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

@@ -7,7 +7,7 @@
 #include "velmo/ocr/scan_region.h"
 #include "velmo/ocr/tesseract_recogniser.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/shell/system_commands.h"
 

@@ -1,7 +1,7 @@
 // Printing: the paper orientation the page asks the next print dialog to start
 // with (landscape when every sheet to print is landscape). The dialog itself,
 // and the job, are the window's.
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

@@ -1,6 +1,6 @@
 // Redaction marks and the report of applying them.
 #include "velmo/doc/redact/redact_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

@@ -2,7 +2,7 @@
 #include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/save/kept_versions.h"
 #include "velmo/save/save_doc.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/json/args.h"
 #include "velmo/base/json/messages.h"

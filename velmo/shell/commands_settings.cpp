@@ -1,5 +1,5 @@
 // The settings file and the per-user protected store.
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/json/messages.h"
 #include "velmo/services/secure_store.h"

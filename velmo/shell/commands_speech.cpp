@@ -1,6 +1,6 @@
 // Reading aloud through espeak-ng, for a web view without voices of its own:
 // whether it is there, speaking one piece of text, and stopping.
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

@@ -2,7 +2,7 @@
 // stamp's description, the places a flat form could take fields, and a
 // page's existing fields.
 #include "velmo/doc/stamp_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/file_io.h"
 #include "velmo/base/json/path.h"

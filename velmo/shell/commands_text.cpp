@@ -1,7 +1,7 @@
 // What pages say: their text, the text in a box, links, the word count, text
 // export and search.
 #include "velmo/pdf/text_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 #include "velmo/base/file_io.h"
 #include "velmo/base/json/path.h"

@@ -2,7 +2,7 @@
 // of one edit. Begin, update and end take the change lock, like every other
 // command that changes a document.
 #include "velmo/edit/text_edit/text_edit_commands.h"
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

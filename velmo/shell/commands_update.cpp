@@ -1,5 +1,5 @@
 // Checking for, and installing, an update of the app.
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
 
 namespace velmo::shell::commands {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "velmo/base/command_args.h"
+#include "velmo/shell/command_args.h"
 #include "velmo/base/json/write.h"
 #include "velmo/services/runtime.h"
 

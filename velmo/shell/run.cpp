@@ -14,7 +14,7 @@
 
 #include "velmo/services/app_folder.h"
 #include "velmo/shell/app_state.h"
-#include "velmo/services/cli_files.h"
+#include "velmo/shell/cli_files.h"
 #include "velmo/shell/dispatcher.h"
 #include "velmo/base/environment.h"
 #include "velmo/services/runtime.h"

@@ -1,4 +1,4 @@
-#include "velmo/services/cli_files.h"
+#include "velmo/shell/cli_files.h"
 
 #include <sys/stat.h>
 
