@@ -4,7 +4,7 @@
 
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/text_commands.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {

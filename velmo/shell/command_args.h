@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <platform/shell.h>
 
-#include "velmo/shell/json/args.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/args.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::shell {
 

@@ -8,7 +8,7 @@
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/shell/app_state.h"
 #include "velmo/shell/dispatcher.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace velmo::shell {
 namespace {

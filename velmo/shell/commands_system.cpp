@@ -5,12 +5,12 @@
 
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
-#include "velmo/shell/json/path.h"
+#include "velmo/base/file_io.h"
+#include "velmo/base/json/path.h"
 #include "velmo/doc/redact/redact_regex.h"
-#include "velmo/shell/snap_layout.h"
+#include "velmo/services/snap_layout.h"
 #include "velmo/shell/system_commands.h"
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 
 namespace velmo::shell::commands {
 namespace {

@@ -12,14 +12,14 @@
 #include <exception>
 #include <expected>
 
-#include "velmo/shell/app_folder.h"
+#include "velmo/services/app_folder.h"
 #include "velmo/shell/app_state.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/dispatcher.h"
-#include "velmo/shell/environment.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/base/environment.h"
+#include "velmo/services/runtime.h"
 #include "velmo/shell/setup.h"
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 #include "velmo/text/utf8.h"
 #include "velmo/ui/app_config.h"
 

@@ -7,10 +7,10 @@
 
 #include "velmo/compare/compare_commands.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
-#include "velmo/shell/app_folder.h"
-#include "velmo/shell/json/write.h"
-#include "velmo/shell/speech_voice.h"
-#include "velmo/shell/update_loop_thread.h"
+#include "velmo/services/app_folder.h"
+#include "velmo/base/json/write.h"
+#include "velmo/services/speech_voice.h"
+#include "velmo/services/update_loop_thread.h"
 
 namespace velmo::shell {
 namespace fs = std::filesystem;

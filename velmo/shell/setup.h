@@ -12,8 +12,8 @@
 #include <platform/shell.h>
 
 #include "velmo/shell/app_state.h"
-#include "velmo/shell/environment.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/base/environment.h"
+#include "velmo/services/runtime.h"
 
 namespace velmo::shell {
 

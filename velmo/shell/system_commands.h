@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/ocr/languages.h"
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 
 namespace velmo::shell {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "tests/fuzz/fuzz_check.h"
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/markup/cmd.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 using velmo::fuzz::require;
 

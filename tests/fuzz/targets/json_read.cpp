@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/fuzz/fuzz_check.h"
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/write.h"
 
 namespace json = velmo::json;
 using velmo::fuzz::require;

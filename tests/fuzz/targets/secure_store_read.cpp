@@ -10,7 +10,7 @@
 
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_folder.h"
-#include "velmo/shell/secure_store.h"
+#include "velmo/services/secure_store.h"
 #include "velmo/text/utf8.h"
 
 using velmo::fuzz::require;

@@ -7,7 +7,7 @@
 
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_folder.h"
-#include "velmo/shell/settings.h"
+#include "velmo/services/settings.h"
 #include "velmo/text/utf8.h"
 
 using velmo::fuzz::require;

@@ -4,7 +4,7 @@
 // come with every reply.
 import * as engine from './engine';
 import { errText, type Cmd, type Draft, type Edit, type Markup, type MarkupChange, type RedactionReport, type SaveResult } from './engine';
-import { noteRecent, refreshFileFacts, repairAndOpen } from './actions';
+import { noteRecent, refreshFileFacts, repairAndOpen } from './opening';
 import { featureReady } from './features';
 import { openMenu, type MenuEntry } from './menuHost';
 import { isDegenerate, type Geom } from './markup/geometry';

@@ -2,7 +2,8 @@
 // transform {zoom, x, y} shows page point (px, py) at (x + px·zoom, y + py·zoom)
 // relative to the viewer's top-left corner.
 import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
-import { persist, setDocView } from './actions';
+import { persist } from './docMemory';
+import { setDocView } from './opening';
 import { storedZoom } from './docview/layout';
 import { pagePictures, sheetPictures, type CachedPicture } from './docview/pictureCache';
 import {
