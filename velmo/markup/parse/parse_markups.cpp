@@ -319,6 +319,43 @@ std::uint32_t highest_object(QPDF& qpdf, QPDFObjectHandle trailer) {
   return top;
 }
 
+// libqpdf gives each later listing of a page object in the tree a copy of
+// its own (an object the file does not have); those pages are marked, their
+// Annots become their own, and the nodes listing them are kept for the writer.
+void mark_page_copies(QPDF& qpdf, QPDFObjectHandle root, FileStructure& structure) {
+  std::unordered_set<std::uint64_t> in_file, copies;
+  for (const auto& [og, entry] : qpdf.getXRefTable())
+    in_file.insert(id_key({static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())}));
+  for (PageRec& page : structure.pages) {
+    if (in_file.contains(id_key(page.object))) continue;
+    page.notInFile = true;
+    page.annotsIndirect = false;
+    copies.insert(id_key(page.object));
+    structure.maxObject = std::max(structure.maxObject, page.object.num);
+  }
+  if (copies.empty()) return;
+  auto top = dict_entry_dict(root, "Pages");
+  if (!top) return;
+  std::vector<QPDFObjectHandle> todo{*top};
+  std::unordered_set<std::uint64_t> seen;
+  while (!todo.empty()) {
+    QPDFObjectHandle node = todo.back();
+    todo.pop_back();
+    if (!node.isIndirect() || !seen.insert(id_key(object_id(node))).second) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) continue;
+    bool lists_copy = false;
+    for (QPDFObjectHandle kid : kids.aitems()) {
+      if (!kid.isIndirect()) continue;
+      if (copies.contains(id_key(object_id(kid)))) lists_copy = true;
+      else if (kid.isDictionary() && kid.hasKey("/Kids")) todo.push_back(kid);
+    }
+    if (lists_copy)
+      structure.copyListings.push_back(kids.isIndirect() ? ListingNode{object_id(kids), kids}
+                                                         : ListingNode{object_id(node), node});
+  }
+}
+
 // How the file was loaded.
 struct Loading {
   std::uint64_t headerOffset = 0;
@@ -421,6 +458,7 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
   if (root.isIndirect() && root.isDictionary())
     structure->catalog = std::make_pair(object_id(root), root.shallowCopy());
   structure->maxObject = highest_object(qpdf, trailer);
+  mark_page_copies(qpdf, root, *structure);
   const auto last = find_last_xref(*file->bytes, header_offset);
   const bool rebuilt = was_rebuilt(qpdf) || !last;
   structure->xrefOffset = rebuilt ? 0 : last->offset;
