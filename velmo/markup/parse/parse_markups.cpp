@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -309,9 +310,11 @@ std::optional<FileEncryption> decryption_used(QPDF& qpdf, QPDFObjectHandle trail
 // trailer's Size is one above the highest number in use (a Size past libqpdf's
 // own limit is not believed, so new numbers never run out). libqpdf's object
 // count would load every object first, appearance streams and pictures too.
-std::uint32_t highest_object(QPDF& qpdf, QPDFObjectHandle trailer) {
+using XRefTable = std::map<QPDFObjGen, QPDFXRefEntry>;
+
+std::uint32_t highest_object(const XRefTable& xref, QPDFObjectHandle trailer) {
   std::uint32_t top = 0;
-  for (const auto& [og, entry] : qpdf.getXRefTable())
+  for (const auto& [og, entry] : xref)
     top = std::max(top, static_cast<std::uint32_t>(std::max(og.getObj(), 0)));
   constexpr double most = std::numeric_limits<int>::max();
   if (auto size = read_number(trailer.getKey("/Size")); size && *size >= 1 && *size <= most)
@@ -322,12 +325,10 @@ std::uint32_t highest_object(QPDF& qpdf, QPDFObjectHandle trailer) {
 // libqpdf gives each later listing of a page object in the tree a copy of
 // its own (an object the file does not have); those pages are marked, their
 // Annots become their own, and the nodes listing them are kept for the writer.
-void mark_page_copies(QPDF& qpdf, QPDFObjectHandle root, FileStructure& structure) {
-  std::unordered_set<std::uint64_t> in_file, copies;
-  for (const auto& [og, entry] : qpdf.getXRefTable())
-    in_file.insert(id_key({static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())}));
+void mark_page_copies(const XRefTable& xref, QPDFObjectHandle root, FileStructure& structure) {
+  std::unordered_set<std::uint64_t> copies;
   for (PageRec& page : structure.pages) {
-    if (in_file.contains(id_key(page.object))) continue;
+    if (xref.contains(QPDFObjGen(static_cast<int>(page.object.num), page.object.gen))) continue;
     page.notInFile = true;
     page.annotsIndirect = false;
     copies.insert(id_key(page.object));
@@ -457,8 +458,10 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
   if (trailer.hasKey("/ID")) structure->id = trailer.getKey("/ID");
   if (root.isIndirect() && root.isDictionary())
     structure->catalog = std::make_pair(object_id(root), root.shallowCopy());
-  structure->maxObject = highest_object(qpdf, trailer);
-  mark_page_copies(qpdf, root, *structure);
+  // libqpdf hands out a copy of its table.
+  const XRefTable xref = qpdf.getXRefTable();
+  structure->maxObject = highest_object(xref, trailer);
+  mark_page_copies(xref, root, *structure);
   const auto last = find_last_xref(*file->bytes, header_offset);
   const bool rebuilt = was_rebuilt(qpdf) || !last;
   structure->xrefOffset = rebuilt ? 0 : last->offset;
