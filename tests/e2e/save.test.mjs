@@ -591,3 +591,49 @@ cp "$in" "$out"
   assert.deepEqual(leftovers(folder), []);
   await call('close_pdf', { doc: a }, at);
 });
+
+/** A PDF whose page tree lists its one A3 sheet object twice, as some tools write it. */
+function sharedPagePdf(file) {
+  const content = 'BT /F1 36 Tf 100 700 Td (Shared sheet) Tj ET';
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1191 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.7\n';
+  const offsets = objects.map((body, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  writeFileSync(file, out, 'latin1');
+}
+
+test('each listing of a page object the tree names twice keeps its own markups through a save', async () => {
+  for (const [name, env] of [['markups only', { VELMO_TEST_SAVE_IN_FULL: undefined }], ['in full', {}]]) {
+    const at = await startHost(env);
+    const folder = freshFolder(`shared-page-${name.replace(' ', '-')}`);
+    const own = path.join(folder, 'sheets.pdf');
+    sharedPagePdf(own);
+    const doc = await openDoc(own, at);
+    await addMarkups(doc, [LENGTH, { ...CLOUD, page: 1 }], at);
+    assert.equal((await call('save_doc', { doc, copy: false }, at)).written, true, name);
+    await call('close_pdf', { doc }, at);
+
+    const check = execFileSync('qpdf', ['--check', own], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    assert.match(check, /No syntax or stream encoding errors/, name);
+    assert.match(execFileSync('pdfinfo', [own], { encoding: 'utf8' }), /Pages:\s+2\n/, name);
+    for (const page of ['1', '2'])
+      assert.match(execFileSync('pdftotext', ['-f', page, '-l', page, own, '-'], { encoding: 'utf8' }), /Shared sheet/);
+    const reopened = await openDoc(own, at);
+    const { markups } = await call('markups_state', { doc: reopened }, at);
+    assert.deepEqual(markups.map((m) => [m.kind, m.page]), [['length', 0], ['cloud', 1]], name);
+    await call('close_pdf', { doc: reopened }, at);
+  }
+});
