@@ -16,7 +16,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { hostCommand, openLoaded, startTestHost } from './support.mjs';
+import { annotsByPage, hostCommand, openLoaded, startTestHost, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -595,24 +595,13 @@ cp "$in" "$out"
 /** A PDF whose page tree lists its one A3 sheet object twice, as some tools write it. */
 function sharedPagePdf(file) {
   const content = 'BT /F1 36 Tf 100 700 Td (Shared sheet) Tj ET';
-  const objects = [
+  writePdf(file, [
     '<< /Type /Catalog /Pages 2 0 R >>',
     '<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>',
     '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1191 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
     `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
     '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-  ];
-  let out = '%PDF-1.7\n';
-  const offsets = objects.map((body, i) => {
-    const at = out.length;
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-    return at;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  writeFileSync(file, out, 'latin1');
+  ]);
 }
 
 test('each listing of a page object the tree names twice keeps its own markups through a save', async () => {
@@ -631,6 +620,7 @@ test('each listing of a page object the tree names twice keeps its own markups t
     assert.match(execFileSync('pdfinfo', [own], { encoding: 'utf8' }), /Pages:\s+2\n/, name);
     for (const page of ['1', '2'])
       assert.match(execFileSync('pdftotext', ['-f', page, '-l', page, own, '-'], { encoding: 'utf8' }), /Shared sheet/);
+    assert.deepEqual(annotsByPage(own).map((annots) => annots.map((a) => a.subtype)), [['/Line'], ['/Polygon']], name);
     const reopened = await openDoc(own, at);
     const { markups } = await call('markups_state', { doc: reopened }, at);
     assert.deepEqual(markups.map((m) => [m.kind, m.page]), [['length', 0], ['cloud', 1]], name);
