@@ -38,11 +38,16 @@ dictionary_of() {
   esac
 }
 
-# The real PDFs beside the project seed the PDF targets too (read only:
-# libFuzzer writes new inputs into the first folder alone).
+# The real PDFs beside the project (beside a checkout, or beside the folder
+# of worktrees) seed the PDF targets too (read only: libFuzzer writes new
+# inputs into the first folder alone).
+shared_corpus=
+for candidate in "$root/../shared/corpus" "$root/../../shared/corpus"; do
+  [[ -d $candidate ]] && { shared_corpus=$(realpath "$candidate"); break; }
+done
 extra_seeds_of() {
   case $1 in
-    markup_read | markup_update) [[ -d $root/../shared/corpus ]] && echo "$root/../shared/corpus" ;;
+    markup_read | markup_update) [[ -n $shared_corpus ]] && echo "$shared_corpus" ;;
   esac
   return 0
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
 #include "velmo/markup/fingerprint.h"
@@ -31,14 +32,14 @@ struct OpenDrawing {
   SessionMap sessions;
   std::string original;
 
-  explicit OpenDrawing(const std::string& name, std::string bytes = sheets_pdf()) {
+  explicit OpenDrawing(const std::string& name, std::string bytes = sheets_pdf(), std::size_t pages = 4) {
     dir = test_folder("task-" + name);
     file = dir / "drawing.pdf";
     original = std::move(bytes);
     write_bytes(file, original);
-    auto contents = read_file_markups(as_span(original), std::nullopt, 4);
+    auto contents = read_file_markups(as_span(original), std::nullopt, pages);
     EXPECT_TRUE(contents.has_value()) << (contents ? "" : contents.error());
-    DocSession s = new_doc_session(file.string(), std::nullopt, 4);
+    DocSession s = new_doc_session(file.string(), std::nullopt, pages);
     fill_store(s, std::move(*contents), fingerprint_of(as_span(original)));
     sessions.docs.emplace(doc_id, std::move(s));
   }
@@ -309,6 +310,66 @@ TEST(WriteMarkupsTask, ACopyLeavesTheSessionOnItsOwnFile) {
   ASSERT_TRUE(own.has_value()) << own.error();
   EXPECT_TRUE(own->written);
   EXPECT_GT(read_bytes(d.file).size(), d.original.size());
+}
+
+// A page tree that lists one A1 sheet object twice, with a square of another
+// program on it; its Annots array is in the page or an object of its own.
+std::string shared_sheet_pdf(bool annots_object) {
+  fixtures::PdfObjectsFile pdf;
+  const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>");
+  pdf.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2384 1684] /Contents 4 0 R "
+                      "/Resources << /Font << /F1 5 0 R >> >> /Annots {} >>",
+                      annots_object ? "7 0 R" : "[6 0 R]"));
+  pdf.add(pdf::testing::stream_object("", "BT /F1 48 Tf 200 1400 Td (Shared sheet) Tj ET"));
+  pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  pdf.add("<< /Type /Annot /Subtype /Square /Rect [100 100 300 250] /NM (square) /P 3 0 R >>");
+  pdf.add("[6 0 R]");
+  return pdf.build(catalog);
+}
+
+// Pages of each markup name, as a fresh read of the file finds them.
+std::map<std::string, std::vector<std::uint64_t>> pages_by_name(const fs::path& file) {
+  const std::string bytes = read_bytes(file);
+  auto parsed = parse_markups(as_span(bytes), std::nullopt, 2);
+  EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error());
+  std::map<std::string, std::vector<std::uint64_t>> out;
+  if (parsed)
+    for (const Markup& m : parsed->markups) out[m.nm].push_back(m.page);
+  return out;
+}
+
+TEST(WriteMarkupsTask, EachListingOfASharedPageKeepsItsOwnMarkups) {
+  for (const bool annots_object : {false, true}) {
+    SCOPED_TRACE(annots_object ? "Annots of its own" : "Annots in the page");
+    OpenDrawing d(annots_object ? "shared-annots-object" : "shared-page", shared_sheet_pdf(annots_object), 2);
+    // The square shows on both listings, as every viewer draws it there.
+    ASSERT_EQ(d.session().store.markups.size(), 2u);
+    const std::string on_first = d.add(MarkupKind::rect, GeomRect{{40, 40, 100, 60}}, 0).nm;
+    const std::string on_second = d.add(MarkupKind::ellipse, GeomRect{{400, 300, 200, 120}}, 1).nm;
+    auto saved = d.save();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    expect_qpdf_clean(d.file);
+    const std::string after_second = d.add(MarkupKind::arrow, GeomPoly{{{500, 500}, {700, 600}}}, 1).nm;
+    saved = d.save();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    expect_qpdf_clean(d.file);
+    EXPECT_TRUE(read_bytes(d.file).starts_with(d.original));
+
+    using Pages = std::vector<std::uint64_t>;
+    const auto pages = pages_by_name(d.file);
+    EXPECT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages.at("square"), (Pages{0, 1}));
+    EXPECT_EQ(pages.at(on_first), Pages{0});
+    EXPECT_EQ(pages.at(on_second), Pages{1});
+    EXPECT_EQ(pages.at(after_second), Pages{1});
+    // Both sheets keep their drawing for other readers.
+    EXPECT_NE(run_command("pdfinfo " + quoted(d.file)).output.find("Pages:           2"), std::string::npos);
+    for (const char* page : {"1", "2"})
+      EXPECT_NE(run_command(fmt::format("pdftotext -f {0} -l {0} {1} -", page, quoted(d.file))).output.find("Shared sheet"),
+                std::string::npos)
+          << page;
+  }
 }
 
 TEST(WriteMarkupsTask, RefusesWhatItMayNotWrite) {

@@ -3,7 +3,7 @@
 // file had is changed, the update is appended as a save appends it, and the
 // result is read back by libqpdf and by the markup reader. A file libqpdf
 // read without recovery or warning must stay so, and every markup written
-// must read back under its name.
+// must read back under its name, on the page it was written to.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -104,9 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (qpdf_reads_cleanly(original)) require(qpdf_reads_cleanly(saved), "libqpdf finds damage in the saved file");
   auto reread = mk::parse_markups(saved, std::nullopt, std::nullopt);
   require(reread.has_value(), "the saved file does not read back");
-  std::set<std::string> names;
-  for (const mk::Markup& m : reread->markups) names.insert(m.nm);
-  for (std::size_t i = markups.size() - 4; i < markups.size(); ++i)
-    require(names.contains(markups[i].nm), "a written markup is missing when read back");
+  std::set<std::string> written_names, names;
+  for (std::size_t i = markups.size() - 4; i < markups.size(); ++i) written_names.insert(markups[i].nm);
+  for (const mk::Markup& m : reread->markups) {
+    names.insert(m.nm);
+    if (written_names.contains(m.nm)) require(m.page == page, "a written markup is read back on another page");
+  }
+  for (const std::string& name : written_names)
+    require(names.contains(name), "a written markup is missing when read back");
   return 0;
 }

@@ -11,6 +11,9 @@ namespace velmo::json {
 namespace {
 
 std::string real_text(double value, WholeReals whole) {
+  // A bare whole real is written as an integer, and an integer has no
+  // negative zero: "-0" would read back as 0 and write differently.
+  if (whole == WholeReals::bare && value == 0) value = 0;
   std::string text = format_double(value);  // "null" when not finite
   if (whole == WholeReals::with_point && text.find_first_of(".en") == std::string::npos) {
     text += ".0";

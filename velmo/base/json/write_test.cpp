@@ -32,7 +32,7 @@ TEST(JsonWrite, CompactInMemberOrderWithShortestReals) {
 TEST(JsonWrite, WholeRealsWithAPointWhereAFormatAsksForIt) {
   ordered_json value = {612.0, json_f32(100.0f), 0.5, 1e21, -0.0, 7, std::nan("")};
   EXPECT_EQ(write_json(value, WholeReals::with_point), "[612.0,100.0,0.5,1e+21,-0.0,7,null]");
-  EXPECT_EQ(write_json(value), "[612,100,0.5,1e+21,-0,7,null]");
+  EXPECT_EQ(write_json(value), "[612,100,0.5,1e+21,0,7,null]");
 }
 
 TEST(JsonWrite, FloatsReadBackAsTheSameFloat) {
@@ -54,6 +54,12 @@ TEST(JsonWrite, IllFormedUtf8IsReplaced) {
 TEST(JsonWrite, AParsedValueIsWrittenBackUnchanged) {
   const char* text = R"({"z":1,"a":[-1,1.5,"x",null,true,{"m":{},"b":18446744073709551615}],"e":-0.25})";
   EXPECT_EQ(write_json(to_ordered_json(*parse_strict(text))), text);
+}
+
+TEST(JsonWrite, ANegativeZeroWritesWhatReadsBackTheSame) {
+  const std::string written = write_json(to_ordered_json(*parse_strict("[-0.0,-0e400,0.0]")));
+  EXPECT_EQ(written, "[0,0,0]");
+  EXPECT_EQ(write_json(to_ordered_json(*parse_strict(written))), written);
 }
 
 }  // namespace
