@@ -166,8 +166,18 @@ export async function stopChild(child, { killAfterMs } = {}) {
 
 const defaultBuildDir = () => path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
 
+/** The names a program's test build goes by: its binary, its test-host variable and its settings folder. */
+export function testProgram(program = 'velmo') {
+  return {
+    binary: `${program}-test`,
+    hostVar: `${program.toUpperCase()}_TEST_HOST`,
+    appFolder: `com.quennid.${program}.test`,
+    global: `__${program}`,
+  };
+}
+
 /**
- * `velmo-test` serving on a free port with its settings under `config`
+ * `velmo-test` (or the test build of `program`) serving on a free port with its settings under `config`
  * (`dir`/config unless given), where `settings` is written as settings.json
  * first (unless it is null: a later host keeps what is there). `env` adds to
  * the host's environment (a variable given as undefined is left out);
@@ -181,16 +191,18 @@ export async function startTestHost({
   env = {},
   stderr = 'pipe',
   buildDir = defaultBuildDir(),
+  program = 'velmo',
 } = {}) {
+  const names = testProgram(program);
   if (settings) {
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify(settings));
+    mkdirSync(path.join(config, names.appFolder), { recursive: true });
+    writeFileSync(path.join(config, names.appFolder, 'settings.json'), JSON.stringify(settings));
   }
-  const merged = { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
+  const merged = { ...process.env, [names.hostVar]: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
   for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
-  const host = spawn(path.join(buildDir, 'velmo-test'), [], { env: merged, stdio: ['ignore', 'pipe', stderr] });
+  const host = spawn(path.join(buildDir, names.binary), [], { env: merged, stdio: ['ignore', 'pipe', stderr] });
   try {
-    return { host, base: await firstLine(host), config };
+    return { host, base: await firstLine(host, names.binary), config };
   } catch (e) {
     await stopChild(host);
     throw e;
@@ -237,9 +249,10 @@ export async function openLoaded(base, file, args = {}) {
 }
 
 /**
- * A fresh folder (`dir`, its settings under `config`), `velmo-test` serving the
- * page from it on a free port (`base`), and a Chromium page on that host that
- * is ready. `prepare(dir)` writes the fixtures before the host starts; `env` (or
+ * A fresh folder (`dir`, its settings under `config`), `velmo-test` (or the
+ * test build of `program`) serving the page from it on a free port (`base`),
+ * and a Chromium page on that host that is ready; `args` (or `args(dir)`)
+ * is the host's command line. `prepare(dir)` writes the fixtures before the host starts; `env` (or
  * `env(dir)`) adds to the host's environment. `act` runs a function in the
  * page; `close()` ends it all and removes the folder.
  */
@@ -250,7 +263,10 @@ export async function startPageSession({
   viewport = { width: 1400, height: 900 },
   prepare = () => {},
   buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build'),
+  program = 'velmo',
+  args = [],
 } = {}) {
+  const names = testProgram(program);
   const session = { dir: mkdtempSync(path.join(tmpdir(), prefix)) };
   session.close = async () => {
     await session.browser?.close();
@@ -259,29 +275,30 @@ export async function startPageSession({
   };
   try {
     session.config = path.join(session.dir, 'config');
-    mkdirSync(path.join(session.config, 'com.quennid.velmo.test'), { recursive: true });
+    mkdirSync(path.join(session.config, names.appFolder), { recursive: true });
     // The first-start guide has been seen, unless the test says otherwise.
-    writeFileSync(path.join(session.config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
+    writeFileSync(path.join(session.config, names.appFolder, 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
     await prepare(session.dir);
     const extra = typeof env === 'function' ? env(session.dir) : env;
-    session.host = spawn(path.join(buildDir, 'velmo-test'), [], {
-      env: {
-        ...process.env,
-        VELMO_TEST_HOST: '127.0.0.1:0',
-        XDG_CONFIG_HOME: session.config,
-        VELMO_TEST_VIEW: 'sheet',
-        ...extra,
-      },
+    const hostEnv = {
+      ...process.env,
+      [names.hostVar]: '127.0.0.1:0',
+      XDG_CONFIG_HOME: session.config,
+      ...(program === 'velmo' && { VELMO_TEST_VIEW: 'sheet' }),
+      ...extra,
+    };
+    session.host = spawn(path.join(buildDir, names.binary), typeof args === 'function' ? args(session.dir) : args, {
+      env: hostEnv,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    session.base = await firstLine(session.host);
+    session.base = await firstLine(session.host, names.binary);
     session.browser = await launchChromium();
     session.page = await session.browser.newPage({ viewport });
     session.act = (fn, ...args) => session.page.evaluate(fn, ...args);
-    session.toastTitles = () => session.act(() => window.__velmo.getState().toasts.map((t) => t.title));
-    session.clearToasts = () => session.act(() => window.__velmo.setState({ toasts: [] }));
+    session.toastTitles = () => session.act((g) => window[g].getState().toasts.map((t) => t.title), names.global);
+    session.clearToasts = () => session.act((g) => window[g].setState({ toasts: [] }), names.global);
     await session.page.goto(`${session.base}/`);
-    await session.page.waitForFunction(() => window.__velmo?.getState().ready);
+    await session.page.waitForFunction((g) => window[g]?.getState().ready, names.global);
     return session;
   } catch (e) {
     await session.close();
