@@ -212,6 +212,30 @@ export const onCloseRequested = (handler: () => void) => listen('shell:close-req
 // ---------------------------------------------------------------------------
 // The stand-in back end of a plain browser
 
+/** A freshly opened, unchanged document's record. */
+export function blankDocState(id: number, path: string, pages: PageInfo[]): DocState {
+  return {
+    id,
+    path,
+    name: path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1),
+    pages,
+    dirty: false,
+    canUndo: false,
+    canRedo: false,
+    undoLabel: null,
+    redoLabel: null,
+    openMs: 3,
+    untitled: false,
+    encrypted: false,
+    security: { kind: 'keep' },
+    optimize: null,
+    redacted: false,
+    redaction: null,
+    steps: [],
+    future: [],
+  };
+}
+
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const stand = (() => {
@@ -222,27 +246,7 @@ const stand = (() => {
       const count = Number(/(\d+)p/.exec(path)?.[1] ?? 24) || 24;
       const pages = Array.from({ length: count }, (_, i) =>
         i % 9 === 4 ? { uid: i + 1, rev: 0, w: 842, h: 595 } : { uid: i + 1, rev: 0, w: 595, h: 842 });
-      const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-      return {
-        id: next++,
-        path,
-        name,
-        pages,
-        dirty: false,
-        canUndo: false,
-        canRedo: false,
-        undoLabel: null,
-        redoLabel: null,
-        openMs: 3,
-        untitled: false,
-        encrypted: false,
-        security: { kind: 'keep' },
-        optimize: null,
-        redacted: false,
-        redaction: null,
-        steps: [],
-        future: [],
-      };
+      return blankDocState(next++, path, pages);
     },
   };
 })();
