@@ -226,3 +226,26 @@ describe('the shortcuts list', () => {
     expect(more.map(([k]) => k)).not.toContain('Home');
   });
 });
+
+describe('the command palette', () => {
+  it('offers a page jump for a number and lists matching commands', async () => {
+    await act(async () => setState({ docs: [freshDoc(docState(1, '/a.pdf', 40))], active: 1, palette: true }));
+    const field = host.querySelector<HTMLInputElement>('[aria-label="Type a command or a page number"]')!;
+    expect(document.activeElement).toBe(field);
+    const titles = () => Array.from(host.querySelectorAll('[role=option] .title')).map((e) => e.textContent);
+    for (const [text, first] of [['p 12', 'Go to page 12'], ['go to 12', 'Go to page 12'], ['500', 'Go to page 40']]) {
+      await act(async () => type(field, text));
+      expect(titles()[0], text).toBe(first);
+    }
+    await act(async () => type(field, '0'));
+    expect(titles()).not.toContain('Go to page 0');
+    await act(async () => type(field, 'rot'));
+    expect(titles().slice(0, 2)).toEqual(['Rotate pages right', 'Rotate pages left']);
+    await act(async () => type(field, 'zzzz'));
+    expect(host.textContent).toContain('No matching command');
+    await act(async () => type(field, 'page 3'));
+    await act(async () => field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    expect(getState().palette).toBe(false);
+    expect(getState().docs[0].page).toBe(2);
+  });
+});

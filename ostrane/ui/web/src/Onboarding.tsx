@@ -40,7 +40,9 @@ function Tour() {
   const theme = useStore((s) => s.theme);
   const last = step === STEPS.length - 1;
   const next = useRef<HTMLButtonElement>(null);
-  useEffect(() => next.current?.focus(), [step]);
+  useEffect(() => {
+    next.current?.focus();
+  }, [step]);
   // Only its own buttons end the tour.
   const stay = () => {};
   return (

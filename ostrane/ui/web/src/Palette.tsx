@@ -1,7 +1,7 @@
 // The command palette: every command by name, and a jump to a page number.
 import { useEffect, useRef, useState } from 'react';
 import { paletteEntries } from './commands';
-import { setState, useStore } from './store';
+import { activeDoc, setState, useStore } from './store';
 
 export function Palette() {
   const open = useStore((s) => s.palette);
@@ -11,7 +11,9 @@ export function Palette() {
 function PaletteBox() {
   const [query, setQuery] = useState('');
   const [at, setAt] = useState(0);
-  const entries = useStore((s) => paletteEntries(query, s));
+  // The entries change with the text and with the document in front.
+  useStore(activeDoc);
+  const entries = paletteEntries(query);
   const list = useRef<HTMLUListElement>(null);
   const close = () => setState({ palette: false });
   const run = (i: number) => {
@@ -19,7 +21,9 @@ function PaletteBox() {
     close();
     entry?.run();
   };
-  useEffect(() => list.current?.children[at]?.scrollIntoView?.({ block: 'nearest' }), [at]);
+  useEffect(() => {
+    list.current?.children[at]?.scrollIntoView?.({ block: 'nearest' });
+  }, [at]);
   return (
     <div className="modal-backdrop palette-backdrop" onPointerDown={(e) => e.target === e.currentTarget && close()}>
       <div role="dialog" aria-modal="true" aria-label="Command palette" className="modal palette m-in">
