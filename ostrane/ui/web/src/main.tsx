@@ -6,6 +6,7 @@ import * as actions from './actions';
 import { isDesktop } from './bridge';
 import { ErrorScreen } from './ErrorScreen';
 import { bindKeys } from './keys';
+import { bindModalFocus } from './modalFocus';
 import { bindPaste } from './paste';
 import { startPage } from './startup';
 import { getState, setState, subscribe } from './store';
@@ -34,6 +35,7 @@ if (isDesktop) {
   });
 }
 
+bindModalFocus();
 const unbindKeys = bindKeys();
 const unbindPaste = bindPaste();
 
