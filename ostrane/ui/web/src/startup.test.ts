@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cliBatcher, dropIndex, handleDrop, settingsState, startPage } from './startup';
-import { getState, resetStore } from './store';
+import { freshDoc } from './actions';
+import { cliBatcher, dropIndex, handleDrop, resetOnSwitch, settingsState, startPage } from './startup';
+import { getState, resetStore, setState, subscribe } from './store';
+import { setTool, toolState } from './toolState';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
 
@@ -144,5 +146,24 @@ describe('dropped files', () => {
     expect(dropIndex(cells, 90, 100, 4)).toBe(1);
     expect(dropIndex(cells, 200, 100, 4)).toBe(2);
     expect(dropIndex(cells, 200, 290, 4)).toBe(4);
+  });
+});
+
+describe('switching documents and modes', () => {
+  it('drops the annotation selection, page selections when leaving Pages, and find when entering it', () => {
+    const off = subscribe(resetOnSwitch);
+    const select = () => setTool({ selected: { uid: 1, id: 'a', info: { id: 'a', kind: 'note', rect: [0, 0, 1, 1], movable: true } } });
+    setState({ docs: [{ ...freshDoc(docState(1, '/a.pdf')), sel: [100] }, { ...freshDoc(docState(2, '/b.pdf')), sel: [200] }], active: 1, mode: 'pages' });
+    select();
+    setState({ active: 2 });
+    expect(toolState().selected).toBe(null);
+    expect(getState().docs.map((d) => d.sel)).toEqual([[100], [200]]);
+    select();
+    setState({ mode: 'read', find: true });
+    expect(toolState().selected).toBe(null);
+    expect(getState().docs.map((d) => d.sel)).toEqual([[], []]);
+    setState({ mode: 'pages' });
+    expect(getState().find).toBe(false);
+    off();
   });
 });
