@@ -139,6 +139,21 @@ describe('dropped files', () => {
     expect(getState().docs[0]).toMatchObject({ id: 9, untitled: true });
   });
 
+  it('on a drop tile run its action, with the point scaled by the pixel ratio', async () => {
+    fakeShell.answer('combine_files', () => docState(11, '', 2, { untitled: true }));
+    const tile = document.body.appendChild(document.createElement('button'));
+    tile.dataset.drop = 'combine';
+    const seen: number[][] = [];
+    document.elementFromPoint = (x: number, y: number) => (seen.push([x, y]), tile);
+    Object.defineProperty(window, 'devicePixelRatio', { value: 2, configurable: true });
+    handleDrop({ type: 'drop', paths: ['/a.pdf', '/b.png'], position: { x: 200, y: 100 } });
+    await flush();
+    expect(seen).toEqual([[100, 50]]);
+    expect(fakeShell.called('combine_files')).toEqual([{ paths: ['/a.pdf', '/b.png'] }]);
+    expect(fakeShell.called('open_pdf')).toEqual([]);
+    tile.remove();
+  });
+
   it('land in the page grid before the first cell the pointer is above or left of', () => {
     const cell = (left: number, top: number) => ({ left, top, width: 100, height: 140, right: left + 100, bottom: top + 140 }) as DOMRect;
     const cells = [cell(0, 0), cell(120, 0), cell(0, 160), cell(120, 160)];
