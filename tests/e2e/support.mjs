@@ -166,31 +166,45 @@ export async function stopChild(child, { killAfterMs } = {}) {
 
 const defaultBuildDir = () => path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
 
+/** The test build of an app of the suite: its program, test-host variable and app folder name. */
+export function testApp(app = 'velmo') {
+  return {
+    program: `${app}-test`,
+    hostVariable: `${app.toUpperCase()}_TEST_HOST`,
+    identifier: `com.quennid.${app}.test`,
+  };
+}
+
 /**
- * `velmo-test` serving on a free port with its settings under `config`
+ * The test build of `app` ('velmo' unless given: `velmo-test`, or
+ * `ostrane-test`) serving on a free port with its settings under `config`
  * (`dir`/config unless given), where `settings` is written as settings.json
  * first (unless it is null: a later host keeps what is there). `env` adds to
- * the host's environment (a variable given as undefined is left out);
- * `stderr` is 'pipe' (shown if the host fails to start) or 'inherit'.
- * Resolves with the child (`host`), its address (`base`) and `config`.
+ * the host's environment (a variable given as undefined is left out); `args`
+ * are its command line; `stderr` is 'pipe' (shown if the host fails to start)
+ * or 'inherit'. Resolves with the child (`host`), its address (`base`) and
+ * `config`.
  */
 export async function startTestHost({
   dir,
+  app = 'velmo',
   config = path.join(dir, 'config'),
   settings = { checkUpdates: false },
   env = {},
+  args = [],
   stderr = 'pipe',
   buildDir = defaultBuildDir(),
 } = {}) {
+  const { program, hostVariable, identifier } = testApp(app);
   if (settings) {
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify(settings));
+    mkdirSync(path.join(config, identifier), { recursive: true });
+    writeFileSync(path.join(config, identifier, 'settings.json'), JSON.stringify(settings));
   }
-  const merged = { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
+  const merged = { ...process.env, [hostVariable]: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
   for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
-  const host = spawn(path.join(buildDir, 'velmo-test'), [], { env: merged, stdio: ['ignore', 'pipe', stderr] });
+  const host = spawn(path.join(buildDir, program), args, { env: merged, stdio: ['ignore', 'pipe', stderr] });
   try {
-    return { host, base: await firstLine(host), config };
+    return { host, base: await firstLine(host, program), config };
   } catch (e) {
     await stopChild(host);
     throw e;
