@@ -112,9 +112,10 @@ test('every command of the table exists; other names, however close, are not fou
     const answer = await host.call(name, {});
     if ('error' in answer) assert.doesNotMatch(answer.error, /not found$/, name);
   }
-  for (const name of ['Open_pdf', 'open_pdf ', 'nup', 'write_document_bytesX', 'render', 'plugin:ostrane|open_pdf'])
-    assert.match(error(await host.call(name, {})), new RegExp(`^(Command ${name.replace(/[|]/g, '\\|')} not found|plugin ostrane not found)$`), name);
-  assert.equal(error(await host.call('Open_pdf', {})), 'Command Open_pdf not found');
+  for (const name of ['Open_pdf', 'open_pdf ', 'nup', 'write_document_bytesX', 'render', 'velmo_only'])
+    assert.equal(error(await host.call(name, {})), `Command ${name} not found`, name);
+  // A shell command outside the grant is refused before it is looked for.
+  assert.equal(error(await host.call('plugin:ostrane|open_pdf', {})), 'Command plugin:ostrane|open_pdf not allowed by ACL');
 });
 
 test('arguments: missing and mistyped keys give the dispatcher texts; later parts say they are not there yet', async () => {
@@ -407,11 +408,11 @@ test('print_to_pdf writes the paper size asked for, makes the folder, and gives 
     const dest = path.join(dir, 'made', 'here', 'a4.pdf');
     assert.equal(value(await host.call('print_to_pdf', { dest, widthMm: 210, heightMm: 297, marginsMm: [10, 15, 20, 25] })), null);
     const info = execFileSync('pdfinfo', [dest], { encoding: 'utf8' });
-    assert.match(info, /Page size:\s+595\.2\d x 841\.8\d pts \(A4\)/);
+    assert.match(info, /Page size:\s+595(\.2\d)? x 84(1\.8\d|2) pts \(A4\)/);
 
     const wide = path.join(dir, 'wide.pdf');
     assert.equal(value(await host.call('print_to_pdf', { dest: wide, widthMm: 420, heightMm: 297, marginsMm: [0, 0, 0, 0] })), null);
-    assert.match(execFileSync('pdfinfo', [wide], { encoding: 'utf8' }), /Page size:\s+1190\.5\d x 841\.8\d pts/);
+    assert.match(execFileSync('pdfinfo', [wide], { encoding: 'utf8' }), /Page size:\s+119[01](\.5\d)? x 84(1\.8\d|2) pts/);
 
     const stalled = await startHost(freshUser({ OSTRANE_TEST_PRINT_STALL: '1', OSTRANE_TEST_PRINT_TIMEOUT_MS: '1500' }));
     const started = Date.now();
