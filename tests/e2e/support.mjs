@@ -166,43 +166,45 @@ export async function stopChild(child, { killAfterMs } = {}) {
 
 const defaultBuildDir = () => path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
 
-/** The names a program's test build goes by: its binary, its test-host variable and its settings folder. */
-export function testProgram(program = 'velmo') {
+/** The test build of an app of the suite: its program, test-host variable and app folder name. */
+export function testApp(app = 'velmo') {
   return {
-    binary: `${program}-test`,
-    hostVar: `${program.toUpperCase()}_TEST_HOST`,
-    appFolder: `com.quennid.${program}.test`,
-    global: `__${program}`,
+    program: `${app}-test`,
+    hostVariable: `${app.toUpperCase()}_TEST_HOST`,
+    identifier: `com.quennid.${app}.test`,
   };
 }
 
 /**
- * `velmo-test` (or the test build of `program`) serving on a free port with its settings under `config`
+ * The test build of `app` ('velmo' unless given: `velmo-test`, or
+ * `ostrane-test`) serving on a free port with its settings under `config`
  * (`dir`/config unless given), where `settings` is written as settings.json
  * first (unless it is null: a later host keeps what is there). `env` adds to
- * the host's environment (a variable given as undefined is left out);
- * `stderr` is 'pipe' (shown if the host fails to start) or 'inherit'.
- * Resolves with the child (`host`), its address (`base`) and `config`.
+ * the host's environment (a variable given as undefined is left out); `args`
+ * are its command line; `stderr` is 'pipe' (shown if the host fails to start)
+ * or 'inherit'. Resolves with the child (`host`), its address (`base`) and
+ * `config`.
  */
 export async function startTestHost({
   dir,
+  app = 'velmo',
   config = path.join(dir, 'config'),
   settings = { checkUpdates: false },
   env = {},
+  args = [],
   stderr = 'pipe',
   buildDir = defaultBuildDir(),
-  program = 'velmo',
 } = {}) {
-  const names = testProgram(program);
+  const { program, hostVariable, identifier } = testApp(app);
   if (settings) {
-    mkdirSync(path.join(config, names.appFolder), { recursive: true });
-    writeFileSync(path.join(config, names.appFolder, 'settings.json'), JSON.stringify(settings));
+    mkdirSync(path.join(config, identifier), { recursive: true });
+    writeFileSync(path.join(config, identifier, 'settings.json'), JSON.stringify(settings));
   }
-  const merged = { ...process.env, [names.hostVar]: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
+  const merged = { ...process.env, [hostVariable]: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
   for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
-  const host = spawn(path.join(buildDir, names.binary), [], { env: merged, stdio: ['ignore', 'pipe', stderr] });
+  const host = spawn(path.join(buildDir, program), args, { env: merged, stdio: ['ignore', 'pipe', stderr] });
   try {
-    return { host, base: await firstLine(host, names.binary), config };
+    return { host, base: await firstLine(host, program), config };
   } catch (e) {
     await stopChild(host);
     throw e;
@@ -250,7 +252,7 @@ export async function openLoaded(base, file, args = {}) {
 
 /**
  * A fresh folder (`dir`, its settings under `config`), `velmo-test` (or the
- * test build of `program`) serving the page from it on a free port (`base`),
+ * test build of `app`) serving the page from it on a free port (`base`),
  * and a Chromium page on that host that is ready; `args` (or `args(dir)`)
  * is the host's command line. `prepare(dir)` writes the fixtures before the host starts; `env` (or
  * `env(dir)`) adds to the host's environment. `act` runs a function in the
@@ -263,10 +265,11 @@ export async function startPageSession({
   viewport = { width: 1400, height: 900 },
   prepare = () => {},
   buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build'),
-  program = 'velmo',
+  app = 'velmo',
   args = [],
 } = {}) {
-  const names = testProgram(program);
+  const { program, hostVariable, identifier } = testApp(app);
+  const appGlobal = `__${app}`;
   const session = { dir: mkdtempSync(path.join(tmpdir(), prefix)) };
   session.close = async () => {
     await session.browser?.close();
@@ -275,30 +278,30 @@ export async function startPageSession({
   };
   try {
     session.config = path.join(session.dir, 'config');
-    mkdirSync(path.join(session.config, names.appFolder), { recursive: true });
+    mkdirSync(path.join(session.config, identifier), { recursive: true });
     // The first-start guide has been seen, unless the test says otherwise.
-    writeFileSync(path.join(session.config, names.appFolder, 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
+    writeFileSync(path.join(session.config, identifier, 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
     await prepare(session.dir);
     const extra = typeof env === 'function' ? env(session.dir) : env;
     const hostEnv = {
       ...process.env,
-      [names.hostVar]: '127.0.0.1:0',
+      [hostVariable]: '127.0.0.1:0',
       XDG_CONFIG_HOME: session.config,
-      ...(program === 'velmo' && { VELMO_TEST_VIEW: 'sheet' }),
+      ...(app === 'velmo' && { VELMO_TEST_VIEW: 'sheet' }),
       ...extra,
     };
-    session.host = spawn(path.join(buildDir, names.binary), typeof args === 'function' ? args(session.dir) : args, {
+    session.host = spawn(path.join(buildDir, program), typeof args === 'function' ? args(session.dir) : args, {
       env: hostEnv,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    session.base = await firstLine(session.host, names.binary);
+    session.base = await firstLine(session.host, program);
     session.browser = await launchChromium();
     session.page = await session.browser.newPage({ viewport });
     session.act = (fn, ...args) => session.page.evaluate(fn, ...args);
-    session.toastTitles = () => session.act((g) => window[g].getState().toasts.map((t) => t.title), names.global);
-    session.clearToasts = () => session.act((g) => window[g].setState({ toasts: [] }), names.global);
+    session.toastTitles = () => session.act((g) => window[g].getState().toasts.map((t) => t.title), appGlobal);
+    session.clearToasts = () => session.act((g) => window[g].setState({ toasts: [] }), appGlobal);
     await session.page.goto(`${session.base}/`);
-    await session.page.waitForFunction((g) => window[g]?.getState().ready, names.global);
+    await session.page.waitForFunction((g) => window[g]?.getState().ready, appGlobal);
     return session;
   } catch (e) {
     await session.close();
