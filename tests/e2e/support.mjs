@@ -505,7 +505,7 @@ export function probeSource(name, fill = {}) {
 const run = promisify(execFile);
 
 /**
- * `velmo-test` with `args` in a real window on `display`, `probe` (a script's
+ * `velmo-test` (or the test build of `app`) with `args` in a real window on `display`, `probe` (a script's
  * text) running in its page and reporting to its perf log; the files go in
  * `dir` under the names given, and the child is added to `children`.
  * Resolves once the window is visible (at once, without its `id`, when
@@ -526,14 +526,16 @@ export async function startWindow({
   env = {},
   waitForWindow = true,
   buildDir = defaultBuildDir(),
+  app = 'velmo',
 }) {
   const probePath = path.join(dir, probeFile);
   writeFileSync(probePath, probe);
   const logPath = path.join(dir, log);
-  const child = spawn(path.join(buildDir, 'velmo-test'), args, {
+  const APP = app.toUpperCase();
+  const child = spawn(path.join(buildDir, testApp(app).program), args, {
     env: {
       ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, config),
-      VELMO_TEST_PROBE: probePath, VELMO_PERF_LOG: logPath, ...env,
+      [`${APP}_TEST_PROBE`]: probePath, [`${APP}_PERF_LOG`]: logPath, ...env,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });

@@ -14,12 +14,12 @@ import { applyTheme } from './theme';
 
 declare global {
   interface Window {
-    __ostrane?: { getState: typeof getState; setState: typeof setState; actions: typeof actions };
+    __ostrane?: { getState: typeof getState; setState: typeof setState; subscribe: typeof subscribe; actions: typeof actions };
   }
 }
 
 // For automated checks and diagnostics.
-window.__ostrane = { getState, setState, actions };
+window.__ostrane = { getState, setState, subscribe, actions };
 
 let stopTheme = applyTheme(getState().theme);
 subscribe((s, prev) => {
