@@ -62,16 +62,19 @@ test('the first window shows the home screen under the tour; two --compress laun
   delete env.OSTRANE_TEST_PROBE;
   delete env.OSTRANE_PERF_LOG;
   const launch = (args) => new Promise((resolve) => spawn(program, args, { cwd: dir, env, stdio: 'ignore' }).on('exit', resolve));
-  const started = Date.now();
   assert.deepEqual(await Promise.all([launch(['--compress', a]), launch(['--compress', b])]), [0, 0]);
-  assert.ok(Date.now() - started < 900, 'both launches handed over within the batching time');
-
-  const [toast] = await logged(window.log, 'toast');
+  const [first, second] = await logged(window.log, 'cli-files', 2);
+  await logged(window.log, 'toast');
   await new Promise((r) => setTimeout(r, 1500));
   const opened = await logged(window.log, 'opening');
-  assert.equal(opened.length, 1, `one action over both files, not one per launch: ${JSON.stringify(opened)}`);
-  assert.ok([a, b].includes(opened[0]));
-  // The engine of this build cannot open files yet; the page says so once.
-  assert.deepEqual(await logged(window.log, 'toast'), [toast]);
-  assert.equal(toast[0], 'error');
+  const toasts = await logged(window.log, 'toast');
+  // Hand-overs within 900 ms of each other are one action over both files
+  // (which opens the first PDF); a slower machine may hand them over further
+  // apart, and then each is an action of its own.
+  const together = Math.abs(second - first) < 900;
+  assert.equal(opened.length, together ? 1 : 2, `hand-overs ${Math.round(second - first)} ms apart: ${JSON.stringify(opened)}`);
+  assert.ok(opened.every((file) => [a, b].includes(file)));
+  // The engine of this build cannot open files yet; the page says so for each open.
+  assert.equal(toasts.length, opened.length);
+  assert.ok(toasts.every(([kind, title]) => kind === 'error' && title === 'Could not open'));
 });

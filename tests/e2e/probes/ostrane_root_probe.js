@@ -1,7 +1,8 @@
 // Runs inside the ostrane window (OSTRANE_TEST_PROBE) for
 // ostrane_root_window.test.mjs: reports through perf_report "probe-ready" once
 // the page is ready, then "opening" with each path the page starts to open
-// and "toast" with each new toast's kind, title and body.
+// "toast" with each new toast's kind, title and body, and "cli-files" with the
+// page's clock when a later launch hands over a job.
 (() => {
   "use strict";
   if (window !== window.top || location.protocol !== "ostrane:") return;
@@ -16,7 +17,7 @@
       for (const t of s.toasts) if (!seen.has(t.id)) report("toast", [t.kind, t.title, t.body ?? null]);
       seen = new Set(s.toasts.map((t) => t.id));
     });
-    report("probe-ready", null);
+    shell.listen("cli-files", () => report("cli-files", performance.now())).then(() => report("probe-ready", null));
   };
   ready();
 })();
