@@ -2,6 +2,8 @@
 # missing first, so a fresh Debian 12 machine needs nothing done by hand.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The program `make run` starts: velmo (the drawing app) or ostrane (the PDF editor).
+APP ?= velmo
 
 .PHONY: install configure build run test test-unit test-web test-e2e bench bench-ui clean
 
@@ -16,7 +18,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	scripts/run.sh $(BUILD)
+	scripts/run.sh $(BUILD) $(APP)
 
 test: build
 	scripts/test.sh $(BUILD)

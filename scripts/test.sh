@@ -23,6 +23,7 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-20}" || status=1
 
 echo "== front-end tests"
 (cd velmo/ui/web && npx vitest run) || status=1
+(cd ostrane/ui/web && npx vitest run) || status=1
 
 echo "== end-to-end tests"
 (cd tests/e2e && with_display node --test --test-concurrency=1 ./*.test.mjs) || status=1

@@ -12,10 +12,12 @@
 
 #include "host/address.h"
 #include "host/sse.h"
+#include "shell/asset_scope.h"
 #include "shell/builtin_groups.h"
 #include "shell/channel.h"
 #include "shell/events.h"
 #include "shell/main_loop.h"
+#include "shell/print_to_pdf.h"
 #include "shell/startup_scripts.h"
 
 namespace platform {
@@ -26,6 +28,7 @@ namespace {
 constexpr std::string_view kBridgePath = "/__shell/bridge.js";
 constexpr std::string_view kEventsPath = "/events";
 constexpr std::string_view kIpcPath = "/ipc/";
+constexpr std::string_view kAssetPath = "/asset/";
 
 // 16 URL-safe characters from 96 random bits.
 std::string random_prefix() {
@@ -102,6 +105,11 @@ class TestHost final : public Shell {
     g_main_loop_quit(loop_);
   }
   const AppContext& context() const override { return context_; }
+  // The page lives in the browser, out of reach: an offscreen view of the
+  // app's own start page is printed instead, through the same print path.
+  void print_to_pdf(const PdfPrint& print, PdfPrintDone done) override {
+    print_uri_offscreen(origin_ + "/" + prefix_ + "/" + context_.window.url, print, std::move(done));
+  }
 
   int run(std::string_view address) {
     auto listen_at = parse_loopback_address(address);
@@ -116,7 +124,7 @@ class TestHost final : public Shell {
     if (hooks_.setup) {
       if (auto done = hooks_.setup(*this); !done) {
         fmt::print(stderr, "Failed to setup app: {}\n", done.error());
-        return 1;
+        return context_.setup_failed_exit_code;
       }
     }
     if (auto started = listen(listen_at->get()); !started) {
@@ -177,6 +185,7 @@ class TestHost final : public Shell {
       return streams_.open(message);
     }
     if (rest.starts_with(kIpcPath)) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    if (rest.starts_with(kAssetPath)) return serve_install_file(message, rest.substr(kAssetPath.size()));
     serve_asset(message, rest.empty() ? "/" : rest);
   }
 
@@ -204,11 +213,26 @@ class TestHost final : public Shell {
                                      file.bytes.size());
   }
 
+  // "<base>/asset/<path, URI-encoded>": a file of the install in the asset
+  // scope; anything else is refused.
+  void serve_install_file(SoupServerMessage* message, std::string_view raw_path) {
+    auto path = unescape(raw_path);
+    auto file = path ? asset_in_scope(*path, context_.asset_roots) : std::nullopt;
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    if (!file || !g_file_get_contents(file->c_str(), &bytes, &size, nullptr))
+      return respond_empty(message, SOUP_STATUS_FORBIDDEN);
+    std::string body(bytes, size);
+    g_free(bytes);
+    respond_bytes(message, SOUP_STATUS_OK, std::string(asset_content_type(file->string())).c_str(), body);
+  }
+
   void handle_command(SoupServerMessage* message, std::string_view raw_name) {
     auto name = unescape(raw_name);
     if (!name || name->empty()) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
     if (!from_own_origin(message))
-      return respond_reply(message, Reply::error(fmt::format("command {} refused: the caller is not the app's page", *name)));
+      return respond_reply(message,
+                           Reply::error(fmt::format(fmt::runtime(context_.channel_texts.foreign_caller), *name)));
 
     SoupMessageBody* request = soup_server_message_get_request_body(message);
     g_autoptr(GBytes) body = soup_message_body_flatten(request);

@@ -159,12 +159,18 @@
     };
   }
 
+  // The address of a file of the install that the page may load by its path
+  // (the asset protocol; the shell refuses paths outside its scope).
+  const assetUrl = (filePath) =>
+    (hostBase === null ? "asset://localhost/" : hostBase + "/asset/") + encodeURIComponent(filePath);
+
   const shell = Object.freeze({
     get label() {
       return label();
     },
     invoke,
     listen,
+    assetUrl,
   });
   Object.defineProperty(window, "__SHELL__", { value: shell, enumerable: false });
   if (hostBase === null) {

@@ -85,7 +85,7 @@ void Channel::route_app(Call call, Responder respond) const {
   std::string name = call.command;
   Invocation invocation{std::move(call.command), std::move(call.body), std::move(call.window_label), respond};
   if (hooks_.invoke && hooks_.invoke(invocation)) return;
-  respond(Reply::error(fmt::format("command {} not found", name)));
+  respond(Reply::error(fmt::format(fmt::runtime(context_.channel_texts.unknown_command), name)));
 }
 
 }  // namespace platform::detail

@@ -2,6 +2,7 @@
 // and "ipc", the command channel the page calls with fetch().
 #include <fmt/format.h>
 
+#include "shell/asset_scope.h"
 #include "shell/main_loop.h"
 #include "shell/startup_scripts.h"
 #include "shell/window.h"
@@ -11,6 +12,7 @@ namespace platform::detail {
 namespace {
 
 constexpr const char* kIpcScheme = "ipc";
+constexpr const char* kAssetScheme = "asset";
 // The policy's connect-src names the channel by this origin too.
 constexpr std::string_view kChannelOrigin = "http://ipc.localhost";
 
@@ -116,7 +118,7 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
   bool local = caller == shell.view() && page && shell.is_app_uri(page) && shell.is_app_origin(origin);
   if (method != "POST" || command.empty() || !local)
     return answer(shell, request, origin,
-                  Reply::error(fmt::format("command {} refused: the caller is not the app's page", command)));
+                  Reply::error(fmt::format(fmt::runtime(shell.context().channel_texts.foreign_caller), command)));
 
   g_object_ref(request);
   read_body(webkit_uri_scheme_request_get_http_body(request),
@@ -133,11 +135,37 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
 
 }  // namespace
 
+// "asset://localhost/<path, URI-encoded>": a file of the install in the
+// asset scope, readable by the app's page; anything else is refused.
+void serve_install_file(WebKitWebContext*, WebKitURISchemeRequest* request, WindowShell& shell) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Access-Control-Allow-Origin", shell.app_origin().c_str());
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  auto path = request_path(webkit_uri_scheme_request_get_uri(request));
+  std::optional<std::filesystem::path> file;
+  if (path && path->size() > 1) file = asset_in_scope(std::string_view(*path).substr(1), shell.context().asset_roots);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  if (!file || !g_file_get_contents(file->c_str(), &bytes, &size, nullptr))
+    return finish(request, 403, nullptr, std::string(), headers);
+  finish(request, 200, std::string(asset_content_type(file->string())).c_str(), g_bytes_new_take(bytes, size), headers);
+}
+
 void register_schemes(WebKitWebContext* context, WindowShell& shell) {
   const std::string& scheme = shell.context().scheme;
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, &shell, nullptr);
   webkit_web_context_register_uri_scheme(context, kIpcScheme, handle_command, &shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  if (!shell.context().asset_roots.empty()) {
+    webkit_web_context_register_uri_scheme(
+        context, kAssetScheme,
+        +[](WebKitURISchemeRequest* request, gpointer self) {
+          serve_install_file(nullptr, request, *static_cast<WindowShell*>(self));
+        },
+        &shell, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  }
   for (const char* name : {scheme.c_str(), kIpcScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/main_loop.h"
+#include "shell/print_to_pdf.h"
 
 namespace platform::detail {
 
@@ -88,7 +89,7 @@ void WindowShell::start() {
   if (hooks_.setup) {
     if (auto done = hooks_.setup(*this); !done) {
       fmt::print(stderr, "Failed to setup app: {}\n", done.error());
-      exit_code_ = 1;
+      exit_code_ = context_.setup_failed_exit_code;
       if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
       g_application_quit(G_APPLICATION(app_.get()));
     }
@@ -194,6 +195,10 @@ void WindowShell::emit(std::string_view event, std::string payload_json) {
     if (!view_ || !events_.listened(event)) return;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   });
+}
+
+void WindowShell::print_to_pdf(const PdfPrint& print, PdfPrintDone done) {
+  print_view_to_pdf(view_, print, std::move(done));
 }
 
 void WindowShell::run_on_main(std::function<void()> task) { post_to(g_main_context_default(), std::move(task)); }

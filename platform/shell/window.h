@@ -29,6 +29,7 @@ class WindowShell final : public Shell {
   const AppContext& context() const override { return context_; }
   void set_print_landscape(bool landscape) override { print_landscape_ = landscape; }
   bool print_landscape() const { return print_landscape_; }
+  void print_to_pdf(const PdfPrint& print, PdfPrintDone done) override;
 
   // For the window's parts. Null once the window is gone.
   GtkWindow* window() const { return window_; }

@@ -9,6 +9,18 @@ namespace velmo::shell {
 
 namespace fs = std::filesystem;
 
+fs::path running_program_folder() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path(".") : program.parent_path();
+}
+
+std::vector<std::string> collect_args(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
 bool is_test_identifier(std::string_view identifier) {
   return identifier.size() >= 5 && identifier.ends_with(".test");
 }

@@ -5,10 +5,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "velmo/base/environment.h"
 
 namespace velmo::shell {
+
+// The folder holding the running program.
+std::filesystem::path running_program_folder();
+
+// Every argument of the process as text, program path first.
+std::vector<std::string> collect_args(int argc, char** argv);
 
 // True for a test build's identifier: at least five bytes, ending ".test".
 bool is_test_identifier(std::string_view identifier);

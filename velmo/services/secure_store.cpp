@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bound to every stored file as associated data: the same for every user and
-// install, so a file only opens as this app's protected store.
 constexpr std::string_view kAssociatedData = "velmo-secure-v1";
 static_assert(kAssociatedData.size() == 15);
 
@@ -104,70 +102,77 @@ std::expected<void, std::string> load_or_create_key(const fs::path& folder, Stor
 }
 
 // Nonce followed by the sealed text and its tag.
-std::string seal(const StoreKey& key, std::string_view text) {
+std::string seal(const StoreKey& key, std::string_view text, std::string_view associated) {
   std::string blob(kNonceBytes + text.size() + kTagBytes, '\0');
   auto* out = reinterpret_cast<unsigned char*>(blob.data());
   randombytes_buf(out, kNonceBytes);
   unsigned long long sealed_size = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(
       out + kNonceBytes, &sealed_size, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-      reinterpret_cast<const unsigned char*>(kAssociatedData.data()), kAssociatedData.size(), nullptr, out,
+      reinterpret_cast<const unsigned char*>(associated.data()), associated.size(), nullptr, out,
       key.bytes.data());
   return blob;
 }
 
-std::optional<std::string> open_sealed(const StoreKey& key, std::string_view blob) {
+std::optional<std::string> open_sealed(const StoreKey& key, std::string_view blob, std::string_view associated) {
   if (blob.size() < kNonceBytes + kTagBytes) return std::nullopt;
   const auto* in = reinterpret_cast<const unsigned char*>(blob.data());
   std::string text(blob.size() - kNonceBytes - kTagBytes, '\0');
   unsigned long long text_size = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(
           reinterpret_cast<unsigned char*>(text.data()), &text_size, nullptr, in + kNonceBytes,
-          blob.size() - kNonceBytes, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-          kAssociatedData.size(), in, key.bytes.data()) != 0)
+          blob.size() - kNonceBytes, reinterpret_cast<const unsigned char*>(associated.data()), associated.size(), in,
+          key.bytes.data()) != 0)
     return std::nullopt;
   return text;
 }
 
 }  // namespace
 
-std::expected<fs::path, std::string> secure_file_for(const fs::path& data_dir, std::string_view name) {
-  if (!is_secret_name(name)) return std::unexpected(std::string(kBadSecretName));
+const SecureStoreRules& drawing_app_secure_rules() {
+  static constexpr SecureStoreRules rules{is_secret_name, kAssociatedData};
+  return rules;
+}
+
+std::expected<fs::path, std::string> secure_file_for(const fs::path& data_dir, std::string_view name,
+                                                     const SecureStoreRules& rules) {
+  if (!rules.accepts_name(name)) return std::unexpected(std::string(kBadSecretName));
   return secure_folder(data_dir) / (std::string(name) + ".bin");
 }
 
 std::expected<void, std::string> secure_store_write(const fs::path& data_dir, std::string_view name,
-                                                    std::string_view text) {
-  auto file = secure_file_for(data_dir, name);
+                                                    std::string_view text, const SecureStoreRules& rules) {
+  auto file = secure_file_for(data_dir, name, rules);
   if (!file) return std::unexpected(file.error());
   if (sodium_init() < 0) return std::unexpected(std::string(kCannotEncrypt));
   const fs::path folder = secure_folder(data_dir);
   if (auto made = make_secure_folder(folder); !made) return made;
   StoreKey key;
   if (auto loaded = load_or_create_key(folder, key); !loaded) return loaded;
-  return write_file_atomic(*file, seal(key, text), folder / (std::string(name) + ".tmp"));
+  return write_file_atomic(*file, seal(key, text, rules.associated_data), folder / (std::string(name) + ".tmp"));
 }
 
 std::expected<std::optional<std::string>, std::string> secure_store_read(const fs::path& data_dir,
-                                                                         std::string_view name) {
-  auto file = secure_file_for(data_dir, name);
+                                                                         std::string_view name,
+                                                                         const SecureStoreRules& rules) {
+  auto file = secure_file_for(data_dir, name, rules);
   if (!file) return std::unexpected(file.error());
   auto blob = read_whole_file(*file);
   if (!blob) return std::nullopt;
   StoreKey key;
   if (sodium_init() < 0 || !read_key(secure_folder(data_dir), key))
     return std::unexpected(std::string(kSecretOfAnotherUser));
-  auto text = open_sealed(key, *blob);
+  auto text = open_sealed(key, *blob, rules.associated_data);
   if (!text) return std::unexpected(std::string(kSecretOfAnotherUser));
   if (!velmo::text::is_valid_utf8(*text)) return std::unexpected(std::string(kCorruptSecret));
   return text;
 }
 
 std::expected<void, std::string> secure_set(const fs::path& data_dir, std::string_view name,
-                                            const std::optional<std::string>& value) {
-  auto file = secure_file_for(data_dir, name);
+                                            const std::optional<std::string>& value, const SecureStoreRules& rules) {
+  auto file = secure_file_for(data_dir, name, rules);
   if (!file) return std::unexpected(file.error());
-  if (value) return secure_store_write(data_dir, name, *value);
+  if (value) return secure_store_write(data_dir, name, *value, rules);
   std::error_code ignored;
   fs::remove(*file, ignored);
   return {};

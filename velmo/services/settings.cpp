@@ -15,11 +15,9 @@ using nlohmann::json;
 
 fs::path settings_path_in(const fs::path& app_folder) { return app_folder / "settings.json"; }
 
-namespace {
-
-SettingsMap parse_settings(const std::string& text) {
+std::optional<SettingsMap> parse_settings_text(const std::string& text) {
   // A byte-order mark is no JSON white space; the JSON library would skip it.
-  if (!velmo::text::is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return {};
+  if (!velmo::text::is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   // Duplicate keys: the JSON library keeps the later value. Copying and
   // writing a tree walk it recursively, so a file nested deeper than the
   // page ever writes counts as damaged before it can exhaust the stack.
@@ -29,9 +27,13 @@ SettingsMap parse_settings(const std::string& text) {
     return !too_deep;
   };
   json value = json::parse(text, within_depth, /*allow_exceptions=*/false);
-  if (too_deep || !value.is_object()) return {};
+  if (too_deep || !value.is_object()) return std::nullopt;
   return value.get_ref<json::object_t&>();
 }
+
+namespace {
+
+SettingsMap parse_settings(const std::string& text) { return parse_settings_text(text).value_or(SettingsMap{}); }
 
 const json* find_key(const SettingsMap& settings, const std::string& key) {
   const auto it = settings.find(key);

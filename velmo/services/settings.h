@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,10 @@ struct Prefs {
 
 // "settings.json" in the app folder.
 std::filesystem::path settings_path_in(const std::filesystem::path& app_folder);
+
+// The map a settings file's text holds; nothing when the text is damaged (not
+// UTF-8, a byte-order mark, not one JSON object, nested too deep).
+std::optional<SettingsMap> parse_settings_text(const std::string& text);
 
 // The map in the file. A missing file and a damaged one (not UTF-8, not one
 // JSON object) give an empty map; a file that exists but cannot be read is an

@@ -72,18 +72,6 @@ InstallFolders find_install_folders(const fs::path& program_folder, const std::o
   return found;
 }
 
-fs::path running_program_folder() {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path(".") : program.parent_path();
-}
-
-std::vector<std::string> collect_args(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-  return args;
-}
-
 std::optional<std::string> path_to_pre_open(const std::vector<std::string>& args) {
   auto verb = first_verb(args);
   if (verb == "combine" || verb == "compare") return std::nullopt;

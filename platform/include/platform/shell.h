@@ -87,6 +87,24 @@ struct AppHooks {
   std::function<void(Shell&, std::vector<std::string> args, std::string cwd)> on_second_instance;
 };
 
+// The channel's own refusals, as fmt patterns with the command name for {}.
+// Each app's page knows its own wording.
+struct ChannelTexts {
+  std::string unknown_command = "command {} not found";
+  std::string foreign_caller = "command {} refused: the caller is not the app's page";
+};
+
+// A page printed to a PDF file: the paper and its margins in millimetres
+// (top, right, bottom, left), portrait, at scale 1, backgrounds printed.
+struct PdfPrint {
+  std::string dest;
+  double width_mm = 210, height_mm = 297;
+  double margins_mm[4] = {0, 0, 0, 0};
+};
+
+// How a print to PDF ended: nothing, or the error text.
+using PdfPrintDone = std::function<void(std::expected<void, std::string>)>;
+
 // What an app is, as compiled into it.
 struct AppContext {
   std::string product_name;   // "Velmo"
@@ -103,6 +121,15 @@ struct AppContext {
   // allowed, else the refusal text. `local` is true for the app's own page.
   std::function<std::optional<std::string>(std::string_view command, std::string_view window_label,
                                             bool local)> check_permission;
+  ChannelTexts channel_texts;
+  // The exit code of a failed set-up step.
+  int setup_failed_exit_code = 1;
+  // Folders of the install whose files the page may load by path through the
+  // asset protocol: "asset://localhost/<path, URI-encoded>" in the window,
+  // "<base>/asset/<path>" in the test host (the bridge's assetUrl makes
+  // either). A path is served only when it lies inside one of them once its
+  // links are resolved; a ".." step or any other path is refused.
+  std::vector<std::string> asset_roots;
   // Test builds only: script sources the window adds to every frame of the
   // page at document end, so end-to-end tests can act from inside it.
   std::vector<std::string> test_user_scripts;
@@ -131,6 +158,13 @@ class Shell {
   // The paper orientation the next print dialog starts with (no-op without a
   // window). Main thread or not: the dialog reads it on the main thread.
   virtual void set_print_landscape(bool) {}
+  // Prints the page the app shows to a PDF file without a dialog; `done` is
+  // called once on the main thread, or never when the print never ends (the
+  // caller keeps its own time limit). Main thread only. The test host prints
+  // its start page in an offscreen web view.
+  virtual void print_to_pdf(const PdfPrint& print, PdfPrintDone done) {
+    done(std::unexpected(std::string("this shell cannot print to PDF")));
+  }
 };
 
 // The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell
