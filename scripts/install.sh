@@ -23,6 +23,9 @@ DEBIAN_PACKAGES=(
   # sanitizers of clang 19, the one of Debian 12 that builds the C++23 code.
   clang-19 libclang-rt-19-dev
   chromium poppler-utils mupdf-tools
+  # The installers: zstd for the carried install trees, and the desktop tools
+  # the install tests check the menu entry and the PDF default with.
+  libzstd-dev zstd desktop-file-utils xdg-utils
   nodejs npm
 )
 
