@@ -71,7 +71,7 @@ install_pdfium() {
 
 install_node_modules() {
   local dir
-  for dir in velmo/ui/web tests/e2e; do
+  for dir in velmo/ui/web setup/ui tests/e2e; do
     [[ -f $dir/package-lock.json ]] || continue
     # npm ci only when the lock file changed since the last install.
     local stamp=$dir/node_modules/.lock-sha256
