@@ -12,6 +12,21 @@
 #include "setup/setup_config.h"
 
 namespace tallox::setup {
+namespace {
+
+// Test builds: TALLOX_TEST_PROBE names a script the window adds to its page,
+// for end-to-end tests that act on the real window from inside.
+void add_test_probe(platform::AppContext& context, const std::optional<std::string>& path) {
+  if (!path || path->empty()) return;
+  auto text = installer::read_whole_file(*path);
+  if (!text) {
+    std::fprintf(stderr, "TALLOX_TEST_PROBE: %s\n", text.error().c_str());
+    return;
+  }
+  context.test_user_scripts.push_back(std::move(*text));
+}
+
+}  // namespace
 
 int run_setup_window(std::string_view identifier, const SetupOptions& options, const RunnerPlaces& places, int argc,
                      char** argv) {
@@ -35,7 +50,10 @@ int run_setup_window(std::string_view identifier, const SetupOptions& options, c
   };
 
   std::optional<std::string> host;
-  if (is_test_identifier(identifier)) host = places.env("TALLOX_TEST_HOST");
+  if (is_test_identifier(identifier)) {
+    host = places.env("TALLOX_TEST_HOST");
+    add_test_probe(context, places.env("TALLOX_TEST_PROBE"));
+  }
   if (host && !host->empty()) return platform::run_test_host(std::move(context), std::move(hooks), *host, argc, argv);
 
   if (!gtk_init_check(nullptr, nullptr)) {
