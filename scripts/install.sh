@@ -23,6 +23,9 @@ DEBIAN_PACKAGES=(
   # sanitizers of clang 19, the one of Debian 12 that builds the C++23 code.
   clang-19 libclang-rt-19-dev
   chromium poppler-utils mupdf-tools
+  # The installers: zstd for the carried install trees, and the desktop tools
+  # the install tests check the menu entry and the PDF default with.
+  libzstd-dev zstd desktop-file-utils xdg-utils
   nodejs npm
 )
 
@@ -68,7 +71,7 @@ install_pdfium() {
 
 install_node_modules() {
   local dir
-  for dir in velmo/ui/web ostrane/ui/web tests/e2e; do
+  for dir in velmo/ui/web ostrane/ui/web setup/ui tests/e2e; do
     [[ -f $dir/package-lock.json ]] || continue
     # npm ci only when the lock file changed since the last install.
     local stamp=$dir/node_modules/.lock-sha256

@@ -55,7 +55,9 @@ int WindowShell::run(int argc, char** argv) {
     fmt::print(stderr, "{} is not a valid application identifier\n", context_.identifier);
     return 1;
   }
-  app_ = adopt(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  const auto flags = static_cast<GApplicationFlags>(
+      G_APPLICATION_HANDLES_COMMAND_LINE | (context_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
+  app_ = adopt(gtk_application_new(context_.identifier.c_str(), flags));
   g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
   int status = g_application_run(G_APPLICATION(app_.get()), argc, argv);
@@ -98,7 +100,14 @@ void WindowShell::start() {
 
 void WindowShell::build_window() {
   const WindowConfig& config = context_.window;
-  web_context_ = adopt(webkit_web_context_new());
+  if (context_.web_data_folder) {
+    const char* folder = context_.web_data_folder->c_str();
+    GObjectPtr<WebKitWebsiteDataManager> data = adopt(webkit_website_data_manager_new(
+        "base-data-directory", folder, "base-cache-directory", folder, nullptr));
+    web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  } else {
+    web_context_ = adopt(webkit_web_context_new());
+  }
   std::string extensions = web_extensions_folder();
   if (!extensions.empty() && g_file_test(extensions.c_str(), G_FILE_TEST_IS_DIR))
     webkit_web_context_set_web_extensions_directory(web_context_.get(), extensions.c_str());
@@ -128,6 +137,7 @@ void WindowShell::build_window() {
     }
   }
   gtk_window_set_focus_on_map(window_, config.focus);
+  if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
   view_ = create_web_view(web_context_.get(), *this);
   handover_.watch(view_);
