@@ -1,6 +1,7 @@
 #include "velmo/pdf/child_process_work.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,10 +63,23 @@ void ChildOutput::release() {
   }
 }
 
+// A child that sends nothing for this long is taken to be stuck (a lock that
+// a thread of the parent held at the fork stays held in the child for ever):
+// it is stopped and the parent does its work.
+constexpr int kChildSilenceLimitMs = 30'000;
+
 std::optional<std::string> ChildOutput::take() {
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
+    pollfd ready{fd_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kChildSilenceLimitMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      ::kill(pid_, SIGKILL);
+      release();
+      return std::nullopt;
+    }
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
