@@ -3,6 +3,7 @@
 // and kept until the process ends.
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ struct AppState {
   ChangeLock change_lock;
   // Text recognition, loaded on first use.
   ocr::RecogniserSlot ocr;
+  // Whether it has any language, looked up off the main thread at start.
+  std::shared_future<bool> ocr_present;
   // Reading aloud when the web view has no voices.
   SpeechVoice speech;
   // The markup storage's parts of saving; until they are wired in, saves

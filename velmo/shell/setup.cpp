@@ -10,6 +10,7 @@
 #include "velmo/services/app_folder.h"
 #include "velmo/base/json/write.h"
 #include "velmo/services/speech_voice.h"
+#include "velmo/shell/system_commands.h"
 #include "velmo/services/update_loop_thread.h"
 
 namespace velmo::shell {
@@ -39,6 +40,14 @@ void start_pre_open(AppState& app, Runtime& runtime, const std::string& path) {
     // then, not when the page asks for its first picture.
     if (id) (void)pdf::keep_page_loaded(*engine, *id, 0);
   });
+}
+
+// The page asks whether text recognition is there as soon as it starts; the
+// answer reads the whole ISO 639 table, which would hold up the main thread.
+void start_ocr_lookup(AppState& app, Runtime& runtime) {
+  auto promise = std::make_shared<std::promise<bool>>();
+  app.ocr_present = promise->get_future().share();
+  runtime.spawn([env = app.env, promise] { promise->set_value(ocr_present(env)); });
 }
 
 void start_update_loop(platform::Shell& shell, AppState& app) {
@@ -97,6 +106,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_app(platform::Shell&
   app->qpdf_program = std::move(install.qpdf_program);
   app->args = std::move(inputs.args);
   if (auto path = path_to_pre_open(app->args)) start_pre_open(*app, *inputs.runtime, *path);
+  start_ocr_lookup(*app, *inputs.runtime);
 
   // Failures are left to the readers and writers, which report their own.
   std::error_code ignored;

@@ -44,4 +44,8 @@ std::optional<std::filesystem::path> tessdata_folder(const EnvLookup& env);
 
 inline constexpr const char* kIso639Table = ocr::kIso639Table;
 
+// Whether Tesseract can read at least one language here. Reads the whole ISO
+// 639 table, a few tens of milliseconds.
+bool ocr_present(const EnvLookup& env);
+
 }  // namespace velmo::shell

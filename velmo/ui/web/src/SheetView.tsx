@@ -199,7 +199,9 @@ export function SheetView({ doc }: { doc: DocState }) {
       setPainted(key);
       notePagePainted(doc.id);
     };
-    const timer = setTimeout(request, hasMain ? MAIN_WAIT : 0);
+    // The first picture is asked for at once: a timer would wait behind the
+    // browser's first paint of the whole window, the engine meanwhile idle.
+    const timer = hasMain ? setTimeout(request, MAIN_WAIT) : (void request(), undefined);
     return () => {
       live = false;
       clearTimeout(timer);
