@@ -441,7 +441,8 @@ test('a later launch exits 0 and hands its files and jobs to the running window'
       if (Date.now() > end) throw new Error(`no ${label} in the perf log:\n${existsSync(log) ? readFileSync(log, 'utf8') : ''}`);
     }
   };
-  await logged('probe-ready');
+  // The window opens at its configured size.
+  assert.deepEqual((await logged('probe-ready'))[0], { width: 1320, height: 880 });
   const launch = (args) => new Promise((resolve) => {
     const child = spawn(program, args, { cwd: dir, env: user.env, stdio: 'ignore' });
     child.on('exit', resolve);

@@ -25,5 +25,5 @@
   Promise.all([
     shell.listen("open-files", (paths) => report("open-files", paths)),
     shell.listen("cli-files", () => shell.invoke("take_cli_files", {}).catch(() => {})),
-  ]).then(() => report("probe-ready", null));
+  ]).then(() => report("probe-ready", { width: window.innerWidth, height: window.innerHeight }));
 })();
