@@ -15,7 +15,7 @@ DEBIAN_PACKAGES=(
   qpdf libqpdf-dev nlohmann-json3-dev libfmt-dev libsodium-dev libpcre2-dev
   libbrotli-dev brotli libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
-  libfontconfig-dev fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  libfontconfig-dev fontconfig fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,6 +23,8 @@ DEBIAN_PACKAGES=(
   # sanitizers of clang 19, the one of Debian 12 that builds the C++23 code.
   clang-19 libclang-rt-19-dev
   chromium poppler-utils mupdf-tools
+  # The desktop's handlers (links, the PDF handler of the editor).
+  xdg-utils
   nodejs npm
 )
 

@@ -429,7 +429,7 @@ test('a later launch exits 0 and hands its files and jobs to the running window'
   const user = freshUser({ DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS });
   const log = path.join(dir, 'perf.log');
   const first = spawn(program, [], {
-    env: { ...user.env, OSTRANE_TEST_PROBE: path.join(here, 'probes', 'ostrane_launch_probe.js'), OSTRANE_PERF_LOG: log },
+    env: { ...user.env, OSTRANE_TEST_PROBE: path.join(here, 'probes', 'second_launch_probe.js'), OSTRANE_PERF_LOG: log },
     stdio: 'ignore',
   });
   children.push(first);
