@@ -15,7 +15,7 @@ DEBIAN_PACKAGES=(
   qpdf libqpdf-dev nlohmann-json3-dev libfmt-dev libsodium-dev libpcre2-dev
   libbrotli-dev brotli libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
-  libfontconfig-dev fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  libfontconfig-dev fontconfig fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -24,7 +24,8 @@ DEBIAN_PACKAGES=(
   clang-19 libclang-rt-19-dev
   chromium poppler-utils mupdf-tools
   # The installers: zstd for the carried install trees, and the desktop tools
-  # the install tests check the menu entry and the PDF default with.
+  # the install tests check the menu entry and the PDF default with; xdg-utils
+  # also hands links and the PDF handler of the editor to the desktop.
   libzstd-dev zstd desktop-file-utils xdg-utils
   nodejs npm
 )

@@ -32,7 +32,7 @@ TEST(InstalledFonts, FamilyOfAListedName) {
       {"  Liberation Serif  ", "Liberation Serif"},
       {"@MS Gothic", ""},
       {"   ", ""},
-      {" Bold", ""},
+      {" Bold", "Bold"},  // trimmed first, like the registered name
   };
   for (const Case& c : cases) EXPECT_EQ(font_family(c.listed), c.family) << c.listed;
 }

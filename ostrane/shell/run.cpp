@@ -1,9 +1,7 @@
 #include "ostrane/shell/run.h"
 
 #include <fmt/format.h>
-#include <glib.h>
 #include <gtk/gtk.h>
-#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,53 +28,23 @@ constexpr int kFailedExit = 101;
 // Document commands mostly wait for the engine thread while holding a worker.
 constexpr std::size_t kCommandWorkers = 16;
 
-struct ContextJob {
-  std::string_view identifier;
-  std::filesystem::path resource_folder;
-  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
-};
-
-void* build_context(void* arg) {
-  auto* job = static_cast<ContextJob*>(arg);
-  try {
-    job->result = ui::generated_context(job->identifier, job->resource_folder);
-  } catch (const std::exception& e) {
-    job->result = std::unexpected(std::string(e.what()));
-  }
-  return nullptr;
-}
-
 // The context (the whole configuration and front-end table) is built on a
 // thread with a generous stack; the main thread only waits.
-std::expected<GeneratedContext, std::string> context_on_thread(ContextJob job) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextStackBytes);
-  pthread_t thread;
-  int error = pthread_create(&thread, &attr, build_context, &job);
-  pthread_attr_destroy(&attr);
-  if (error) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(error));
+std::expected<GeneratedContext, std::string> context_on_thread(std::string_view identifier,
+                                                               const std::filesystem::path& resource_folder) {
+  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
+  auto ran = platform::run_on_own_stack(kContextStackBytes, "context-create", [&] {
+    try {
+      result = ui::generated_context(identifier, resource_folder);
+    } catch (const std::exception& e) {
+      result = std::unexpected(std::string(e.what()));
+    }
+  });
+  if (!ran) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", ran.error().c_str());
     std::exit(kFailedExit);
   }
-  pthread_setname_np(thread, "context-create");
-  pthread_join(thread, nullptr);
-  return std::move(job.result);
-}
-
-// Test builds: OSTRANE_TEST_PROBE names a script the window adds to its page,
-// for end-to-end tests that look at the page from inside.
-void add_test_probe(platform::AppContext& app) {
-  const char* path = std::getenv("OSTRANE_TEST_PROBE");
-  if (!path || !*path) return;
-  g_autofree gchar* text = nullptr;
-  gsize size = 0;
-  g_autoptr(GError) error = nullptr;
-  if (!g_file_get_contents(path, &text, &size, &error)) {
-    std::fprintf(stderr, "OSTRANE_TEST_PROBE: %s\n", error->message);
-    return;
-  }
-  app.test_user_scripts.emplace_back(text, size);
+  return result;
 }
 
 std::optional<std::string> test_host_address(std::string_view identifier) {
@@ -93,13 +61,13 @@ void run(std::string_view identifier, int argc, char** argv) {
   platform::prepare_process();  // before the context and command threads and GTK start
 
   const std::filesystem::path program_folder = velmo::shell::running_program_folder();
-  auto built = context_on_thread(ContextJob{identifier, program_folder});
+  auto built = context_on_thread(identifier, program_folder);
   if (!built) {
     std::fprintf(stderr, "the generated application context failed during creation: %s\n", built.error().c_str());
     std::exit(kFailedExit);
   }
   GeneratedContext& ctx = *built;
-  if (velmo::shell::is_test_identifier(identifier)) add_test_probe(ctx.app);
+  if (velmo::shell::is_test_identifier(identifier)) platform::add_probe_script(ctx.app, "OSTRANE_TEST_PROBE");
 
   const std::optional<std::string> host_address = test_host_address(identifier);
   // The window's web view needs a display; the shell cannot be built without one.

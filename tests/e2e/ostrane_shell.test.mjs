@@ -13,7 +13,7 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import {
-  hostCommand, hostRefusal, launchChromium, startTestHost, stopChild, testApp, writePdf,
+  hostCommand, hostRefusal, launchChromium, scratchSpace, startTestHost, stopChild, testApp, writePdf,
 } from './support.mjs';
 
 const here = import.meta.dirname;
@@ -23,31 +23,16 @@ const program = path.join(buildDir, programName);
 const haveDisplay = Boolean(process.env.DISPLAY);
 const haveDesktop = haveDisplay && Boolean(process.env.DBUS_SESSION_BUS_ADDRESS);
 
-const scratch = [];
-const children = [];
-after(async () => {
-  for (const child of children) await stopChild(child, { killAfterMs: 2000 });
-  for (const dir of scratch) rmSync(dir, { recursive: true, force: true });
-});
+const space = scratchSpace('ostrane-shell-');
+const { tempDir, children } = space;
 
-function tempDir() {
-  const dir = mkdtempSync(path.join(tmpdir(), 'ostrane-shell-'));
-  scratch.push(dir);
-  return dir;
-}
-
-/** A fresh user: home and config folder of their own, and the display when there is one. */
+/** A fresh user: home, config and data folders of their own, and the display when there is one. */
 function freshUser(extra = {}) {
-  const home = tempDir();
-  const config = path.join(home, 'config');
-  mkdirSync(config);
-  const env = {
-    PATH: process.env.PATH, HOME: home, XDG_CONFIG_HOME: config, XDG_DATA_HOME: path.join(home, 'share'),
-    DISPLAY: process.env.DISPLAY, XAUTHORITY: process.env.XAUTHORITY, XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
-    ...extra,
-  };
-  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
-  return { home, env, appDir: path.join(config, APP) };
+  const user = space.freshUser('ostrane', {
+    DISPLAY: process.env.DISPLAY, XAUTHORITY: process.env.XAUTHORITY, XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR, ...extra,
+  });
+  user.env.XDG_DATA_HOME = path.join(user.home, 'share');
+  return user;
 }
 
 /** ostrane-test as a test host for `user`; `call` answers { value } or { error }. */
@@ -429,7 +414,7 @@ test('a later launch exits 0 and hands its files and jobs to the running window'
   const user = freshUser({ DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS });
   const log = path.join(dir, 'perf.log');
   const first = spawn(program, [], {
-    env: { ...user.env, OSTRANE_TEST_PROBE: path.join(here, 'probes', 'ostrane_launch_probe.js'), OSTRANE_PERF_LOG: log },
+    env: { ...user.env, OSTRANE_TEST_PROBE: path.join(here, 'probes', 'second_launch_probe.js'), OSTRANE_PERF_LOG: log },
     stdio: 'ignore',
   });
   children.push(first);
@@ -441,7 +426,8 @@ test('a later launch exits 0 and hands its files and jobs to the running window'
       if (Date.now() > end) throw new Error(`no ${label} in the perf log:\n${existsSync(log) ? readFileSync(log, 'utf8') : ''}`);
     }
   };
-  await logged('probe-ready');
+  // The window opens at its configured size.
+  assert.deepEqual((await logged('probe-ready'))[0], { width: 1320, height: 880 });
   const launch = (args) => new Promise((resolve) => {
     const child = spawn(program, args, { cwd: dir, env: user.env, stdio: 'ignore' });
     child.on('exit', resolve);

@@ -55,6 +55,36 @@ export function launchChromium() {
   });
 }
 
+/**
+ * Scratch space for a test file: `tempDir()` makes a fresh folder (named from
+ * `prefix`) and `freshUser(app, extra)` a user with a home and config folder of
+ * their own and only PATH set besides `extra` (a variable given as undefined is
+ * left out); `children` collects child processes. After the file's tests the
+ * children still running are killed and the folders removed.
+ */
+export function scratchSpace(prefix) {
+  const folders = [];
+  const children = [];
+  after(() => {
+    for (const child of children) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    for (const dir of folders) rmSync(dir, { recursive: true, force: true });
+  });
+  const tempDir = () => {
+    const dir = mkdtempSync(path.join(tmpdir(), prefix));
+    folders.push(dir);
+    return dir;
+  };
+  const freshUser = (app, extra = {}) => {
+    const home = tempDir();
+    const config = path.join(home, 'config');
+    mkdirSync(config);
+    const env = { PATH: process.env.PATH, HOME: home, XDG_CONFIG_HOME: config, ...extra };
+    for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+    return { home, env, appDir: path.join(config, testApp(app).identifier) };
+  };
+  return { tempDir, freshUser, children };
+}
+
 /** Resolves with the child's first line of standard output. */
 export function firstLine(child, what = 'velmo-test', limitMs = 60_000) {
   return new Promise((resolve, reject) => {

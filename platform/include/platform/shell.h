@@ -184,6 +184,17 @@ std::vector<std::string> startup_script_hashes();
 // them calls it first.
 void prepare_process();
 
+// Runs `body` on a new thread named `name` with a stack of `stack_bytes` and
+// waits for it; the error is the system's text when no such thread can be made.
+std::expected<void, std::string> run_on_own_stack(std::size_t stack_bytes, const char* name,
+                                                  const std::function<void()>& body);
+
+// Test builds: the script named by the environment variable `variable`, when
+// set, is added to every frame of the window's page (end-to-end tests look at
+// the page from inside with it). A file that cannot be read is reported on
+// standard error and left out.
+void add_probe_script(AppContext& app, const char* variable);
+
 // Whether the machine has a GPU render node. Without one every GL path is a
 // software renderer, slower to start and to draw than the web view's own
 // drawing on the processor.
