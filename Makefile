@@ -39,6 +39,7 @@ bench: build
 	$(BUILD)/redact_bench
 	$(BUILD)/ocr_bench
 	$(BUILD)/files_bench
+	bench/setup_install.sh $(BUILD)
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -19,7 +19,6 @@ platform::WindowConfig setup_window_config() {
   w.decorations = false;  // the page draws its own title bar
   w.shadow = true;
   w.visible = false;      // the page shows it once its first screen is ready
-  w.centered = true;
   w.drag_drop = false;
   w.zoom_hotkeys = false;
   return w;
@@ -72,15 +71,13 @@ std::optional<std::string> setup_permission(std::string_view command, std::strin
   return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-platform::AppContext setup_context(std::string_view identifier, const std::string& web_data_folder) {
+platform::AppContext setup_context(std::string_view identifier) {
   platform::AppContext app;
   app.product_name = std::string(kProductName);
   app.version = std::string(kVersion);
   app.identifier = std::string(identifier);
   app.scheme = "tallox";
   app.window = setup_window_config();
-  app.single_instance = false;  // every start is a setup of its own
-  app.web_data_folder = web_data_folder;
   std::vector<std::string> hashes = platform::startup_script_hashes();
   app.resolve_asset = [files = setup_web_files(), hashes](std::string_view path, std::string_view channel_origin) {
     return velmo::ui::resolve_asset(files, path, setup_content_security_policy(hashes, channel_origin));

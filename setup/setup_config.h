@@ -32,7 +32,7 @@ std::optional<std::string> setup_permission(std::string_view command, std::strin
 // The front end (generated from setup/ui's build).
 platform::EmbeddedFiles setup_web_files();
 
-// The whole context; `web_data_folder` holds the window's web view data.
-platform::AppContext setup_context(std::string_view identifier, const std::string& web_data_folder);
+// The whole context.
+platform::AppContext setup_context(std::string_view identifier);
 
 }  // namespace tallox::setup

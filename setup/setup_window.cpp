@@ -1,6 +1,7 @@
 #include "setup/setup_window.h"
 
 #include <gtk/gtk.h>
+#include <platform/window_options.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +33,7 @@ int run_setup_window(std::string_view identifier, const SetupOptions& options, c
                      char** argv) {
   platform::prepare_process();
   const auto profile = webview_profile_dir(places.env);
-  platform::AppContext context = setup_context(identifier, profile.string());
+  platform::AppContext context = setup_context(identifier);
 
   CommandEnv env;
   env.app = App{options.testdir, options.preselect};
@@ -63,7 +64,11 @@ int run_setup_window(std::string_view identifier, const SetupOptions& options, c
   }
   // A folder left by an earlier setup; one a running setup still uses stays.
   installer::remove_tree(profile);
-  const int code = platform::run_window_app(std::move(context), std::move(hooks), argc, argv);
+  platform::WindowOptions window;
+  window.single_instance = false;  // every start is a setup of its own
+  window.web_data_folder = profile.string();
+  window.centered = true;
+  const int code = platform::run_window_app(std::move(context), std::move(hooks), std::move(window), argc, argv);
   // The web processes still hold the data folder for a moment: the child
   // removes it once they have let go.
   start_cleanup_child();

@@ -27,8 +27,8 @@ bool has_origin(std::string_view uri, std::string_view origin) {
 
 }  // namespace
 
-WindowShell::WindowShell(AppContext context, AppHooks hooks)
-    : context_(std::move(context)), hooks_(std::move(hooks)), channel_(context_, hooks_),
+WindowShell::WindowShell(AppContext context, AppHooks hooks, WindowOptions options)
+    : context_(std::move(context)), hooks_(std::move(hooks)), options_(std::move(options)), channel_(context_, hooks_),
       app_origin_(context_.scheme + "://localhost"),
       dev_origin_(context_.dev_url ? origin_of(*context_.dev_url) : std::string()) {
   channel_.add_group("event", event_group(events_, [this](std::string_view event, std::string payload) {
@@ -56,7 +56,7 @@ int WindowShell::run(int argc, char** argv) {
     return 1;
   }
   const auto flags = static_cast<GApplicationFlags>(
-      G_APPLICATION_HANDLES_COMMAND_LINE | (context_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
+      G_APPLICATION_HANDLES_COMMAND_LINE | (options_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
   app_ = adopt(gtk_application_new(context_.identifier.c_str(), flags));
   g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
@@ -100,8 +100,8 @@ void WindowShell::start() {
 
 void WindowShell::build_window() {
   const WindowConfig& config = context_.window;
-  if (context_.web_data_folder) {
-    const char* folder = context_.web_data_folder->c_str();
+  if (options_.web_data_folder) {
+    const char* folder = options_.web_data_folder->c_str();
     GObjectPtr<WebKitWebsiteDataManager> data = adopt(webkit_website_data_manager_new(
         "base-data-directory", folder, "base-cache-directory", folder, nullptr));
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
@@ -137,7 +137,7 @@ void WindowShell::build_window() {
     }
   }
   gtk_window_set_focus_on_map(window_, config.focus);
-  if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (options_.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
   view_ = create_web_view(web_context_.get(), *this);
   handover_.watch(view_);
@@ -235,12 +235,16 @@ WebKitWebView* web_view_of(Shell& shell) { return static_cast<WindowShell&>(shel
 
 namespace platform {
 
-int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv) {
+int run_window_app(AppContext context, AppHooks hooks, WindowOptions options, int argc, char** argv) {
   prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
-  auto* shell = new detail::WindowShell(std::move(context), std::move(hooks));
+  auto* shell = new detail::WindowShell(std::move(context), std::move(hooks), std::move(options));
   return shell->run(argc, argv);
+}
+
+int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv) {
+  return run_window_app(std::move(context), std::move(hooks), WindowOptions{}, argc, argv);
 }
 
 }  // namespace platform

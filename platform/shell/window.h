@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <platform/window_options.h>
+
 #include "shell/bytes_handover.h"
 #include "shell/channel.h"
 #include "shell/events.h"
@@ -16,7 +18,7 @@ namespace platform::detail {
 
 class WindowShell final : public Shell {
  public:
-  WindowShell(AppContext context, AppHooks hooks);
+  WindowShell(AppContext context, AppHooks hooks, WindowOptions options = {});
   ~WindowShell() override;
 
   int run(int argc, char** argv);
@@ -62,6 +64,7 @@ class WindowShell final : public Shell {
 
   AppContext context_;
   AppHooks hooks_;
+  WindowOptions options_;
   EventHub events_;
   Channel channel_;
   BytesHandover handover_;

@@ -45,7 +45,8 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
   }
 }
 
-std::expected<void, std::string> replace_file(const fs::path& target, std::string_view contents, mode_t mode) {
+std::expected<void, std::string> replace_file(const fs::path& target, std::string_view contents, mode_t mode,
+                                              Flush flush) {
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tallox-tmp-XXXXXX")).string();
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) return std::unexpected(path_error(target.parent_path(), errno));
@@ -54,7 +55,8 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
     return std::unexpected(path_error(target, error));
   };
   if (auto ok = write_all(fd.get(), contents.data(), contents.size()); !ok) return fail(ok.error());
-  if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) return fail(errno);
+  if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+  if (flush == Flush::Now && ::fsync(fd.get()) != 0) return fail(errno);
   fd.reset();
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
   return {};

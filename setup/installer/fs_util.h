@@ -54,10 +54,13 @@ std::expected<void, int> write_all(int fd, const void* data, std::size_t size);
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
-// Writes a sibling temporary file, flushes it and renames it over `target`;
-// the parent folder must exist. Nothing is left behind on failure.
+enum class Flush { Now, Later };
+
+// Writes a sibling temporary file, flushes it (unless the caller flushes the
+// whole file system later) and renames it over `target`; the parent folder
+// must exist. Nothing is left behind on failure.
 std::expected<void, std::string> replace_file(const std::filesystem::path& target, std::string_view contents,
-                                              mode_t mode = 0644);
+                                              mode_t mode = 0644, Flush flush = Flush::Now);
 
 // Removes a folder with everything in it; a missing folder is fine.
 void remove_tree(const std::filesystem::path& path);

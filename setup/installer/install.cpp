@@ -37,7 +37,8 @@ class OutsideFiles {
       if (!old) return std::unexpected(old.error());
       before = std::move(*old);
     }
-    if (auto ok = replace_file(path, contents); !ok) return ok;
+    // One flush of the file system before the swap covers these too.
+    if (auto ok = replace_file(path, contents, 0644, Flush::Later); !ok) return ok;
     journal_.push_back({path, std::move(before)});
     return {};
   }
@@ -227,7 +228,7 @@ struct Installation {
     ordered_json manifest = {{"app", app.name},          {"version", app.version},
                              {"folder", target.string()}, {"files", written_files},
                              {"pdfDefault", pdf_default}, {"madeFolders", folder_list}};
-    return replace_file(*staging / kManifestName, manifest.dump(2) + "\n");
+    return replace_file(*staging / kManifestName, manifest.dump(2) + "\n", 0644, Flush::Later);
   }
 
   void undo() {
@@ -237,6 +238,18 @@ struct Installation {
   }
 };
 
+// Where an earlier install of the app went, when its folder is still one of
+// ours: an update without /D= replaces that install instead of adding one.
+std::optional<fs::path> earlier_install_folder(const fs::path& data, const AppIdentity& app) {
+  auto text = read_whole_file(uninstall_entry_path(data, app.name));
+  if (!text) return std::nullopt;
+  auto entry = ordered_json::parse(*text, nullptr, false);
+  if (!entry.is_object() || !entry.value("InstallLocation", ordered_json()).is_string()) return std::nullopt;
+  fs::path folder = entry["InstallLocation"].get<std::string>();
+  if (!folder.is_absolute() || !read_manifest(folder)) return std::nullopt;
+  return folder;
+}
+
 }  // namespace
 
 std::expected<fs::path, InstallFailure> install_app(const InstallRequest& request) {
@@ -245,7 +258,8 @@ std::expected<fs::path, InstallFailure> install_app(const InstallRequest& reques
     return std::unexpected(InstallFailure{kExitDamaged, fmt::format("The {} installer can't be used: {}.", app.name, ok.error())});
   auto data = data_home(request.env);
   if (!data) return failed("Neither HOME nor XDG_DATA_HOME names a folder to install into.");
-  fs::path target = request.folder.value_or(*data / app.name).lexically_normal();
+  fs::path target =
+      request.folder.value_or(earlier_install_folder(*data, app).value_or(*data / app.name)).lexically_normal();
   if (!target.is_absolute()) return std::unexpected(InstallFailure{kExitBadArguments, "The install folder must be a full path."});
   if (target.filename().empty()) target = target.parent_path();
   if (target == target.root_path()) return std::unexpected(InstallFailure{kExitBadArguments, "The install folder can't be the root folder."});
@@ -268,9 +282,13 @@ std::expected<fs::path, InstallFailure> install_app(const InstallRequest& reques
     if (!fs::is_regular_file(*staging / request.app.program, error))
       return std::unexpected(fmt::format("the installer carries no {} program", request.app.program));
     if (auto ok = install.write_integration(*earlier); !ok) return ok;
-    // The tree is on disk before it takes the install folder's name.
-    UniqueFd dir(::open(staging->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::syncfs(dir.get());
+    // The tree and the files outside it are on disk before the tree takes
+    // the install folder's name: one flush of each file system involved
+    // instead of one per file.
+    for (const fs::path& place : {*staging, *data}) {
+      UniqueFd dir(::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (dir) ::syncfs(dir.get());
+    }
     return swap_in(*staging, target, replace);
   }();
   if (!step) {

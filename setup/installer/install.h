@@ -31,7 +31,8 @@ inline constexpr std::string_view kManifestName = ".tallox-install.json";
 struct InstallRequest {
   AppIdentity app;
   std::span<const std::byte> payload;
-  std::optional<std::filesystem::path> folder;  // default: <data home>/<name>
+  // Default: the folder of the app's earlier install, else <data home>/<name>.
+  std::optional<std::filesystem::path> folder;
   EnvLookup env = process_env;
 };
 

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 struct TempDir {
   fs::path path;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "tallox-install-test-XXXXXX").string();
     path = ::mkdtemp(pattern.data());
@@ -194,8 +196,15 @@ TEST(Install, InstallsEverythingAndTheUninstallLeavesTheHomeAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.parent_path()), fs::directory_iterator()), 1);
 
   // Again into the same folder: replaced, nothing doubled.
-  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(dir = TempDir(), "#!/bin/sh\necho new\n")), folder, home.env}));
+  TempDir second;
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(second, "#!/bin/sh\necho new\n")), folder, home.env}));
   EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho new\n");
+
+  // An update without a folder replaces this install rather than adding one.
+  TempDir third;
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(third, "#!/bin/sh\necho update\n")), std::nullopt, home.env}));
+  EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho update\n");
+  EXPECT_FALSE(fs::exists(home.data() / "Velmo"));
 
   ASSERT_TRUE(uninstall_app(folder).has_value());
   EXPECT_FALSE(fs::exists(folder.parent_path()));

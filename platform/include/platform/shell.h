@@ -31,7 +31,6 @@ struct WindowConfig {
   bool maximized = false;
   bool drag_drop = true;                  // files dropped on the page become events
   bool zoom_hotkeys = false;              // the web view's own Ctrl +/-/wheel zoom
-  bool centered = false;                  // placed in the middle of the screen
 };
 
 // A file of the embedded front end, ready to serve.
@@ -113,10 +112,6 @@ struct AppContext {
   std::string identifier;     // "com.quennid.velmo"; ends in ".test" in test builds
   std::string scheme;         // the app's own URI scheme, e.g. "velmo"
   WindowConfig window;
-  // false: every start is a process of its own (no hand-over to a running one).
-  bool single_instance = true;
-  // The web view's data and cache folder; the web view's default when unset.
-  std::optional<std::string> web_data_folder;
   std::optional<std::string> dev_url;  // development server; null in release builds
   // Resolves a request path (no query or fragment) to a file of the front end.
   // `channel_origin` is the origin of the command channel the page will use,
