@@ -40,7 +40,11 @@ test('silent mode: the product switches, the exit codes and the names the setup 
   const testdir = path.join(p.root, 'My Apps «Ü» "q"');
   const velmo = path.join(testdir, 'Velmo', 'velmo-test');
 
-  // This build carries no editor yet: the suite stops at Ostrane with 2, Velmo untried.
+  // The suite installs the editor first. A file where its folder goes makes it
+  // fail: the setup ends with 2, Velmo untried.
+  mkdirSync(testdir, { recursive: true });
+  const blocked = path.join(testdir, 'Ostrane');
+  writeFileSync(blocked, 'in the way');
   for (const [program, args] of [[setup, ['/S']], [setup, ['/S', '/product=velmo', '/product=all']]]) {
     const r = spawnSync(program, [...args, `/testdir=${testdir}`], { env: p.env });
     assert.equal(r.status, 2, args.join(' '));
@@ -55,6 +59,7 @@ test('silent mode: the product switches, the exit codes and the names the setup 
   assert.equal(spawnSync(named('setup'), ['/s', `/testdir=${testdir}`], { env: p.env }).status, 2);
   assert.equal(spawnSync(named('ostrane-setup'), ['/S', `/testdir=${testdir}`], { env: p.env }).status, 2);
   assert.ok(!existsSync(velmo));
+  rmSync(blocked);
   // /silent is no switch: without a display the window cannot open.
   const noDisplay = { ...p.env };
   delete noDisplay.DISPLAY;
@@ -133,15 +138,15 @@ test('the test host serves the page and answers the five commands; install and o
     assert.equal(await hostRefusal(base, 'install', { product: 'nope' }), 'unknown app');
     assert.equal(await hostRefusal(base, 'open_page', { product: 'x' }), 'unknown page');
     assert.equal(await hostRefusal(base, 'open_app', { product: 'velmo' }), "Velmo isn't installed.");
-    assert.equal(await hostRefusal(base, 'install', { product: 'ostrane' }),
-      "Couldn't unpack Ostrane: this setup doesn't carry its installer");
     assert.equal((await fetch(`${base}/ipc/uninstall_all`, { method: 'POST', body: '{}' })).ok, false);
 
+    assert.equal(await hostCommand(base, 'install', { product: 'ostrane' }), null);
+    assert.ok(existsSync(path.join(testdir, 'Ostrane', 'ostrane-test')));
     assert.equal(await hostCommand(base, 'install', { product: 'velmo' }), null);
     const program = path.join(testdir, 'Velmo', 'velmo-test');
     assert.ok(existsSync(program));
     assert.deepEqual(workFolders(p.run), []);
-    assert.deepEqual((await hostCommand(base, 'context')).installed, { ostrane: false, velmo: true });
+    assert.deepEqual((await hostCommand(base, 'context')).installed, { ostrane: true, velmo: true });
 
     // The app starts from its install folder (as a test host here, so no window opens).
     assert.equal(await hostCommand(base, 'open_app', { product: 'Velmo' }), null);
