@@ -166,8 +166,9 @@ test('installing through the page reaches the done screen, with the other app of
     await s.page.click('#cross-install');
     assert.equal(await s.page.textContent('#h-confirm'), 'Install Ostrane');
     await s.page.click('#install');
-    await s.page.locator('#s-error').waitFor();
-    assert.equal(await s.page.textContent('#error-text'), "Couldn't unpack Ostrane: this setup doesn't carry its installer");
+    await s.page.locator('#s-done').waitFor({ timeout: 60_000 });
+    assert.equal(await s.page.textContent('#done-text'), 'Ostrane is installed for your user account.');
+    assert.equal(await s.page.textContent('#open-app'), 'Open Ostrane');
   } finally {
     await s.close();
   }
