@@ -2,6 +2,8 @@
 # missing first, so a fresh Debian 12 machine needs nothing done by hand.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The program `make run` starts: velmo (the drawing app) or ostrane (the PDF editor).
+APP ?= velmo
 
 .PHONY: install configure build run test test-unit test-web test-e2e bench bench-ui clean
 
@@ -16,7 +18,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	scripts/run.sh $(BUILD)
+	scripts/run.sh $(BUILD) $(APP)
 
 test: build
 	scripts/test.sh $(BUILD)
@@ -37,6 +39,7 @@ bench: build
 	$(BUILD)/redact_bench
 	$(BUILD)/ocr_bench
 	$(BUILD)/files_bench
+	bench/setup_install.sh $(BUILD)
 
 # First paint of the real window against pdftoppm, and renders per zoom gesture.
 bench-ui: build

@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace velmo::bench {
 
@@ -33,6 +35,13 @@ inline double children_cpu_seconds() {
   getrusage(RUSAGE_CHILDREN, &usage);
   auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The middle value; for ratios of rounds taken in turns with a reference tool,
+// which a passing load on a shared machine moves less than a sum.
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace velmo::bench

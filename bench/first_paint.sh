@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Usage: bench/first_paint.sh [build-dir] [runs]   — first paint of the real window vs pdftoppm's first page.
 #
-# For a 300-sheet A1 set and a dense A1 sheet: starts build/velmo on the file
+# For a 36 × 24 in site plan, a 300-sheet A1 set and a dense A1 sheet: starts build/velmo on the file
 # under Xvfb with a fresh home each run, times process start -> its
 # "first-paint" perf line (the program exits 0 after it), and reads open= and
 # ui= from that line. Then times `pdftoppm -r 96` of page 1 of the same file,
@@ -20,6 +20,7 @@ if [[ -z ${FIRST_PAINT_WORK:-} ]]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/velmo-first-paint.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   echo "making the drawings in $work"
+  "$build/make_fixture" site-plan "$work/site-plan.pdf" >/dev/null
   "$build/make_fixture" drawing-set "$work/set-300-a1.pdf" 300 >/dev/null
   pdfs=${VELMO_BENCH_PDFS:-$build/bench-pdfs}
   if [[ ! -f $pdfs/a1-dense.pdf ]]; then
@@ -110,7 +111,7 @@ pdftoppm_once() {
 column() { awk -v c="$1" '{ print $c }' "$2" | best_median; }
 
 printf '%s runs each (best / median, ms)\n\n' "$runs"
-for name in set-300-a1 a1-dense; do
+for name in site-plan set-300-a1 a1-dense; do
   file=$work/$name.pdf
   pages=$(pdfinfo "$file" | awk '/^Pages:/ { print $2 }')
   size=$(pdfinfo "$file" | sed -n 's/^Page size: *//p')

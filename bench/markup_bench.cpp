@@ -32,7 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/markup/commands.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 extern char** environ;
 

@@ -7,13 +7,14 @@
 // 10,000 markups that the app wrote itself (appearance streams, private
 // dictionaries, review states and replies) and the plain set; its counter
 // own_per_plain is the ratio of the two read times and should stay at 1 or
-// below.
+// below, taken as the median of rounds read in turns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "tests/fixtures/pdf_objects_file.h"
 #include "velmo/markup/names.h"
 #include "velmo/markup/parse/parse_markups.h"
@@ -148,23 +149,29 @@ double seconds_to_read(const std::vector<std::uint8_t>& bytes, std::size_t& mark
   return std::chrono::duration<double>(end - start).count();
 }
 
+// Seven rounds, plain and own in turns so both see the same load on a shared
+// machine; the medians of the rounds.
 void OwnMarkupsAgainstPlain(benchmark::State& state) {
   const std::string plain_text = drawing_set(), own_text = own_markups_set();
   const std::vector<std::uint8_t> plain(plain_text.begin(), plain_text.end()), own(own_text.begin(), own_text.end());
-  double plain_seconds = 0, own_seconds = 0;
+  std::vector<double> plain_ms, own_ms, ratios;
   std::size_t plain_markups = 0, own_markups = 0;
   for (auto _ : state) {
-    plain_seconds += seconds_to_read(plain, plain_markups, state);
-    own_seconds += seconds_to_read(own, own_markups, state);
+    for (int round = 0; round < 7; ++round) {
+      const double plain_seconds = seconds_to_read(plain, plain_markups, state);
+      const double own_seconds = seconds_to_read(own, own_markups, state);
+      plain_ms.push_back(plain_seconds * 1e3);
+      own_ms.push_back(own_seconds * 1e3);
+      ratios.push_back(own_seconds / plain_seconds);
+    }
   }
-  const double rounds = static_cast<double>(state.iterations());
-  state.counters["plain_ms"] = plain_seconds / rounds * 1e3;
-  state.counters["own_ms"] = own_seconds / rounds * 1e3;
-  state.counters["own_per_plain"] = own_seconds / plain_seconds;
+  state.counters["plain_ms"] = velmo::bench::median(plain_ms);
+  state.counters["own_ms"] = velmo::bench::median(own_ms);
+  state.counters["own_per_plain"] = velmo::bench::median(ratios);
   state.counters["plain_markups"] = static_cast<double>(plain_markups);
   state.counters["own_markups"] = static_cast<double>(own_markups);
 }
-BENCHMARK(OwnMarkupsAgainstPlain)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(OwnMarkupsAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -20,7 +20,7 @@
 #include "velmo/markup/names.h"
 #include "velmo/markup/parse/parse_markups.h"
 #include "velmo/markup/write/incremental_update.h"
-#include "velmo/markup/write_markups_task.h"
+#include "velmo/save/write_markups_task.h"
 
 namespace {
 

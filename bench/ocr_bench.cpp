@@ -26,6 +26,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_clock.h"
 #include "velmo/ocr/languages.h"
 #include "velmo/ocr/page_batch.h"
 #include "velmo/ocr/tesseract_recogniser.h"
@@ -39,6 +40,7 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 using namespace velmo;
+using velmo::bench::median;
 
 constexpr int kSheets = 10;
 const fs::path kTessdata = "/usr/share/tesseract-ocr/5/tessdata";
@@ -135,11 +137,6 @@ double thread_cpu_seconds() {
 
 double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The first sheet as an 8-bit grey PNG marked 300 dpi, for the command.

@@ -31,8 +31,8 @@
 #include "velmo/markup/load_job.h"
 #include "velmo/markup/names.h"
 #include "velmo/pdf/pdf_from_objects.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/save_pipeline.h"
+#include "velmo/save/markup_storage.h"
+#include "velmo/save/save_pipeline.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,46 +108,73 @@ BENCHMARK_CAPTURE(Search, first_hit_common_word, "door", true)->Unit(benchmark::
 BENCHMARK_CAPTURE(Search, all_hits_common_word, "door", false)->Unit(benchmark::kMillisecond);
 
 // The whole document searched, hits with their boxes and context, as the find
-// bar runs it and as one call, beside `pdftotext file - | grep -ci word` in the
-// same iteration (target: ratio at most 1.0), in wall-clock and processor time. "h3" stands on 7 lines of each
-// page, so grep's line count is the hit count.
+// bar runs it and as one call, beside `pdftotext file - | grep -ci word`:
+// seven rounds, ours and theirs in turns so both see the same load, and the
+// medians of the rounds (target: ratio at most 1.0), in wall-clock and in
+// processor time (the search's child processes counted as ours). "h3" stands
+// on 7 lines of each page, so grep's line count is the hit count.
+constexpr int kRounds = 7;
+
+struct Round {
+  double seconds = 0, cpu = 0;
+};
+
+std::expected<std::size_t, std::string> search_all(DocId doc, std::uint32_t run, Round& round) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = own_cpu_seconds() + children_cpu_seconds();
+  std::size_t hits = 0;
+  for (std::uint32_t from = 0; from < kPages;) {
+    auto found = search(engine(), doc, {"h3", from, run, false, false});
+    if (!found) return std::unexpected(found.error());
+    hits += (*found)["hits"].size();
+    from = (*found)["next"];
+  }
+  round = {seconds_since(start), own_cpu_seconds() + children_cpu_seconds() - cpu};
+  return hits;
+}
+
+std::expected<long, std::string> pdftotext_grep(Round& round) {
+  const std::string command = fmt::format("pdftotext '{}' - | grep -ci h3", document_file().string());
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = children_cpu_seconds();
+  long count = 0;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::unexpected("pdftotext | grep failed");
+  const bool read = std::fscanf(pipe, "%ld", &count) == 1;
+  ::pclose(pipe);
+  if (!read) return std::unexpected("pdftotext | grep failed");
+  round = {seconds_since(start), children_cpu_seconds() - cpu};
+  return count;
+}
+
 void SearchAgainstPdftotext(benchmark::State& state, std::uint32_t run) {
   const DocId doc = document();
-  const std::string command = fmt::format("pdftotext '{}' - | grep -ci h3", document_file().string());
-  double ours_s = 0, theirs_s = 0, ours_cpu = 0, theirs_cpu = 0;
+  std::vector<double> ratios, cpu_ratios, ours_ms, theirs_ms;
   std::size_t hits = 0;
-  long grep_count = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    double cpu = own_cpu_seconds();
-    hits = 0;
-    for (std::uint32_t from = 0; from < kPages;) {
-      auto found = search(engine(), doc, {"h3", from, run, false, false});
+    for (int i = 0; i < kRounds; ++i) {
+      Round ours, theirs;
+      auto found = search_all(doc, run, ours);
       if (!found) return state.SkipWithError(found.error().c_str());
-      hits += (*found)["hits"].size();
-      from = (*found)["next"];
+      auto counted = pdftotext_grep(theirs);
+      if (!counted) return state.SkipWithError(counted.error().c_str());
+      if (*found != static_cast<std::size_t>(*counted))
+        return state.SkipWithError(fmt::format("{} hits, grep counts {}", *found, *counted).c_str());
+      hits = *found;
+      ratios.push_back(ours.seconds / theirs.seconds);
+      cpu_ratios.push_back(ours.cpu / theirs.cpu);
+      ours_ms.push_back(ours.seconds * 1000);
+      theirs_ms.push_back(theirs.seconds * 1000);
     }
-    ours_s += seconds_since(start);
-    ours_cpu += own_cpu_seconds() - cpu;
-    start = std::chrono::steady_clock::now();
-    cpu = children_cpu_seconds();
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe || std::fscanf(pipe, "%ld", &grep_count) != 1) return state.SkipWithError("pdftotext | grep failed");
-    ::pclose(pipe);
-    theirs_s += seconds_since(start);
-    theirs_cpu += children_cpu_seconds() - cpu;
   }
-  if (hits != static_cast<std::size_t>(grep_count))
-    state.SkipWithError(fmt::format("{} hits, grep counts {}", hits, grep_count).c_str());
-  const auto n = static_cast<double>(state.iterations());
   state.counters["hits"] = static_cast<double>(hits);
-  state.counters["ours_ms"] = ours_s * 1000 / n;
-  state.counters["pdftotext_ms"] = theirs_s * 1000 / n;
-  state.counters["ratio"] = ours_s / theirs_s;
-  state.counters["cpu_ratio"] = ours_cpu / theirs_cpu;
+  state.counters["ours_ms"] = median(ours_ms);
+  state.counters["pdftotext_ms"] = median(theirs_ms);
+  state.counters["ratio"] = median(ratios);
+  state.counters["cpu_ratio"] = median(cpu_ratios);
 }
-BENCHMARK_CAPTURE(SearchAgainstPdftotext, runs_of_20, kRun)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchAgainstPdftotext, one_call, kPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, runs_of_20, kRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, one_call, kPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

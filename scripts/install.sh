@@ -15,10 +15,18 @@ DEBIAN_PACKAGES=(
   qpdf libqpdf-dev nlohmann-json3-dev libfmt-dev libsodium-dev libpcre2-dev
   libbrotli-dev brotli libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
-  libfontconfig-dev fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  libfontconfig-dev fontconfig fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The readers' coverage-guided fuzzing (scripts/fuzz.sh): libFuzzer and the
+  # sanitizers of clang 19, the one of Debian 12 that builds the C++23 code.
+  clang-19 libclang-rt-19-dev
   chromium poppler-utils mupdf-tools
+  # The installers: zstd for the carried install trees, and the desktop tools
+  # the install tests check the menu entry and the PDF default with; xdg-utils
+  # also hands links and the PDF handler of the editor to the desktop.
+  libzstd-dev zstd desktop-file-utils xdg-utils
   nodejs npm
 )
 
@@ -64,7 +72,7 @@ install_pdfium() {
 
 install_node_modules() {
   local dir
-  for dir in velmo/ui/web tests/e2e; do
+  for dir in velmo/ui/web ostrane/ui/web setup/ui tests/e2e; do
     [[ -f $dir/package-lock.json ]] || continue
     # npm ci only when the lock file changed since the last install.
     local stamp=$dir/node_modules/.lock-sha256

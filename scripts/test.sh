@@ -16,8 +16,14 @@ status=0
 echo "== C++ tests"
 with_display ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
 
+# Each reader's fuzz target, coverage-guided for a bounded time with the
+# sanitizers on (their replay of kept inputs is among the C++ tests).
+echo "== fuzzing"
+scripts/fuzz.sh "${FUZZ_SECONDS:-20}" || status=1
+
 echo "== front-end tests"
 (cd velmo/ui/web && npx vitest run) || status=1
+(cd ostrane/ui/web && npx vitest run) || status=1
 
 echo "== end-to-end tests"
 (cd tests/e2e && with_display node --test --test-concurrency=1 ./*.test.mjs) || status=1

@@ -12,10 +12,12 @@
 
 #include "host/address.h"
 #include "host/sse.h"
+#include "shell/asset_scope.h"
 #include "shell/builtin_groups.h"
 #include "shell/channel.h"
 #include "shell/events.h"
 #include "shell/main_loop.h"
+#include "shell/print_to_pdf.h"
 #include "shell/startup_scripts.h"
 
 namespace platform {
@@ -26,6 +28,7 @@ namespace {
 constexpr std::string_view kBridgePath = "/__shell/bridge.js";
 constexpr std::string_view kEventsPath = "/events";
 constexpr std::string_view kIpcPath = "/ipc/";
+constexpr std::string_view kAssetPath = "/asset/";
 
 // 16 URL-safe characters from 96 random bits.
 std::string random_prefix() {
@@ -53,31 +56,26 @@ void respond_bytes(SoupServerMessage* message, guint status, const char* type, s
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, bytes.data(), bytes.size());
 }
 
-// The reply's text becomes the body as it is, without a copy.
-void respond_taking(SoupServerMessage* message, const char* type, std::string bytes) {
-  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+// The reply's bytes become the body as they are, without a copy.
+void respond_reply(SoupServerMessage* message, Reply reply) {
+  const bool failed = reply.kind == Reply::Kind::Error;
+  const char* type = reply.kind == Reply::Kind::Bytes ? "application/octet-stream" : "application/json";
+  soup_server_message_set_status(message, failed ? SOUP_STATUS_BAD_REQUEST : SOUP_STATUS_OK, nullptr);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   soup_message_headers_set_content_type(headers, type, nullptr);
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   soup_message_body_truncate(body);
-  g_autoptr(GBytes) data = bytes_taking(std::move(bytes));
+  g_autoptr(GBytes) data = body_taking(std::move(reply));
   soup_message_body_append_bytes(body, data);
 }
 
-void respond_reply(SoupServerMessage* message, Reply reply) {
-  switch (reply.kind) {
-    case Reply::Kind::Json: return respond_taking(message, "application/json", std::move(reply.data));
-    case Reply::Kind::Bytes: return respond_taking(message, "application/octet-stream", std::move(reply.data));
-    case Reply::Kind::Error:
-      return respond_bytes(message, SOUP_STATUS_BAD_REQUEST, "application/json", nlohmann::json(reply.data).dump());
-  }
-}
-
 // A command request waiting for its answer, which may come from any thread.
+// The message's "finished" handler holds this record, so the record must let
+// go of the message once it has finished: otherwise each holds the other and
+// every message, with its reply body, lives until the process ends.
 struct PendingRequest {
-  GObjectPtr<SoupServerMessage> message;
-  bool finished = false;  // the client went away first
+  GObjectPtr<SoupServerMessage> message;  // empty once answered or finished
 };
 
 class TestHost final : public Shell {
@@ -107,6 +105,11 @@ class TestHost final : public Shell {
     g_main_loop_quit(loop_);
   }
   const AppContext& context() const override { return context_; }
+  // The page lives in the browser, out of reach: an offscreen view of the
+  // app's own start page is printed instead, through the same print path.
+  void print_to_pdf(const PdfPrint& print, PdfPrintDone done) override {
+    print_uri_offscreen(origin_ + "/" + prefix_ + "/" + context_.window.url, print, std::move(done));
+  }
 
   int run(std::string_view address) {
     auto listen_at = parse_loopback_address(address);
@@ -121,7 +124,7 @@ class TestHost final : public Shell {
     if (hooks_.setup) {
       if (auto done = hooks_.setup(*this); !done) {
         fmt::print(stderr, "Failed to setup app: {}\n", done.error());
-        return 1;
+        return context_.setup_failed_exit_code;
       }
     }
     if (auto started = listen(listen_at->get()); !started) {
@@ -182,6 +185,7 @@ class TestHost final : public Shell {
       return streams_.open(message);
     }
     if (rest.starts_with(kIpcPath)) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
+    if (rest.starts_with(kAssetPath)) return serve_install_file(message, rest.substr(kAssetPath.size()));
     serve_asset(message, rest.empty() ? "/" : rest);
   }
 
@@ -209,11 +213,26 @@ class TestHost final : public Shell {
                                      file.bytes.size());
   }
 
+  // "<base>/asset/<path, URI-encoded>": a file of the install in the asset
+  // scope; anything else is refused.
+  void serve_install_file(SoupServerMessage* message, std::string_view raw_path) {
+    auto path = unescape(raw_path);
+    auto file = path ? asset_in_scope(*path, context_.asset_roots) : std::nullopt;
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    if (!file || !g_file_get_contents(file->c_str(), &bytes, &size, nullptr))
+      return respond_empty(message, SOUP_STATUS_FORBIDDEN);
+    std::string body(bytes, size);
+    g_free(bytes);
+    respond_bytes(message, SOUP_STATUS_OK, std::string(asset_content_type(file->string())).c_str(), body);
+  }
+
   void handle_command(SoupServerMessage* message, std::string_view raw_name) {
     auto name = unescape(raw_name);
     if (!name || name->empty()) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
     if (!from_own_origin(message))
-      return respond_reply(message, Reply::error(fmt::format("command {} refused: the caller is not the app's page", *name)));
+      return respond_reply(message,
+                           Reply::error(fmt::format(fmt::runtime(context_.channel_texts.foreign_caller), *name)));
 
     SoupMessageBody* request = soup_server_message_get_request_body(message);
     g_autoptr(GBytes) body = soup_message_body_flatten(request);
@@ -223,7 +242,7 @@ class TestHost final : public Shell {
     auto pending = std::make_shared<PendingRequest>(PendingRequest{share(message)});
     g_signal_connect_data(
         message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer held) {
-          (*static_cast<std::shared_ptr<PendingRequest>*>(held))->finished = true;
+          (*static_cast<std::shared_ptr<PendingRequest>*>(held))->message.reset();
         }),
         new std::shared_ptr<PendingRequest>(pending),
         [](gpointer held, GClosure*) { delete static_cast<std::shared_ptr<PendingRequest>*>(held); },
@@ -233,9 +252,10 @@ class TestHost final : public Shell {
     Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true};
     channel_.route(std::move(call), [pending](Reply reply) {
       post_to(g_main_context_default(), [pending, reply = std::move(reply)]() mutable {
-        if (pending->finished) return;
-        respond_reply(pending->message.get(), std::move(reply));
-        soup_server_message_unpause(pending->message.get());
+        GObjectPtr<SoupServerMessage> message = std::move(pending->message);
+        if (!message) return;  // the client went away first
+        respond_reply(message.get(), std::move(reply));
+        soup_server_message_unpause(message.get());
       });
     });
   }
@@ -256,6 +276,7 @@ class TestHost final : public Shell {
 }  // namespace detail
 
 int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv) {
+  prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
   auto* host = new detail::TestHost(std::move(context), std::move(hooks));

@@ -45,6 +45,30 @@
     return JSON.parse(text + decoder.decode());
   }
 
+  // Large byte replies in the window arrive apart from their answer, as
+  // buffers over shared memory that the shell's web extension hands in; the
+  // answer names the buffer. Either may come first.
+  const HANDED_OVER = "application/vnd.shell.handed-over";
+  const arrived = new Map();
+  const waiting = new Map();
+  function arrive(number, buffer) {
+    const resolve = waiting.get(number);
+    if (resolve) {
+      waiting.delete(number);
+      resolve(buffer);
+    } else {
+      arrived.set(number, buffer);
+    }
+  }
+  function handedOver(number) {
+    const buffer = arrived.get(number);
+    if (buffer !== undefined) {
+      arrived.delete(number);
+      return Promise.resolve(buffer);
+    }
+    return new Promise((resolve) => waiting.set(number, resolve));
+  }
+
   async function invoke(cmd, args) {
     let response;
     try {
@@ -59,6 +83,7 @@
     if (response.ok) {
       const type = response.headers.get("Content-Type") || "";
       if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
+      if (type.startsWith(HANDED_OVER)) return handedOver(Number(await response.text()));
       return readJson(response);
     }
     const text = await response.text();
@@ -134,14 +159,23 @@
     };
   }
 
+  // The address of a file of the install that the page may load by its path
+  // (the asset protocol; the shell refuses paths outside its scope).
+  const assetUrl = (filePath) =>
+    (hostBase === null ? "asset://localhost/" : hostBase + "/asset/") + encodeURIComponent(filePath);
+
   const shell = Object.freeze({
     get label() {
       return label();
     },
     invoke,
     listen,
+    assetUrl,
   });
   Object.defineProperty(window, "__SHELL__", { value: shell, enumerable: false });
+  if (hostBase === null) {
+    Object.defineProperty(window, "__SHELL_BYTES__", { value: Object.freeze({ arrive }), enumerable: false });
+  }
   // The window delivers events by calling this from the native side.
   Object.defineProperty(window, "__SHELL_EVENTS__", {
     value: Object.freeze({ dispatch }),

@@ -7,7 +7,8 @@ namespace platform::detail {
 
 namespace {
 
-constexpr std::array<std::string_view, 29> kWindowCommands = {
+constexpr std::array<std::string_view, 31> kWindowCommands = {
+    "show",             "set_focus",
     "minimize",         "toggle_maximize", "internal_toggle_maximize", "close",         "destroy",
     "start_dragging",   "set_fullscreen",  "is_maximized",             "is_fullscreen", "is_minimized",
     "is_visible",       "is_focused",      "is_decorated",             "is_resizable",  "is_maximizable",

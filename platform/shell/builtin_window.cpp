@@ -72,6 +72,9 @@ void start_dragging(WindowShell& shell, GtkWindow* window) {
 const std::map<std::string_view, Handler>& handlers() {
   static const std::map<std::string_view, Handler> table = {
       {"minimize", [](WindowShell&, GtkWindow* w, const json&) { gtk_window_iconify(w); return json(); }},
+      // A window created hidden appears when its page has drawn its first screen.
+      {"show", [](WindowShell&, GtkWindow* w, const json&) { gtk_widget_show_all(GTK_WIDGET(w)); return json(); }},
+      {"set_focus", [](WindowShell&, GtkWindow* w, const json&) { gtk_window_present(w); return json(); }},
       {"toggle_maximize", [](WindowShell&, GtkWindow* w, const json&) { toggle_maximize(w); return json(); }},
       {"internal_toggle_maximize", [](WindowShell&, GtkWindow* w, const json&) { toggle_maximize(w); return json(); }},
       // Like the system's close button: the page's close guard is asked first.

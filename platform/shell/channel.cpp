@@ -46,6 +46,12 @@ std::expected<nlohmann::json, std::string> parse_args(std::string_view command, 
   return args;
 }
 
+GBytes* body_taking(Reply reply) {
+  if (reply.kind == Reply::Kind::Error) return bytes_taking(nlohmann::json(reply.data).dump());
+  if (!reply.buffer.empty()) return bytes_taking(std::move(reply.buffer));
+  return bytes_taking(std::move(reply.data));
+}
+
 void Channel::add_group(std::string name, CommandGroup group) { groups_[std::move(name)] = std::move(group); }
 
 void Channel::route(Call call, Responder respond) const {
@@ -79,7 +85,7 @@ void Channel::route_app(Call call, Responder respond) const {
   std::string name = call.command;
   Invocation invocation{std::move(call.command), std::move(call.body), std::move(call.window_label), respond};
   if (hooks_.invoke && hooks_.invoke(invocation)) return;
-  respond(Reply::error(fmt::format("command {} not found", name)));
+  respond(Reply::error(fmt::format(fmt::runtime(context_.channel_texts.unknown_command), name)));
 }
 
 }  // namespace platform::detail

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/shell.h"
+#include "shell/gobject_ptr.h"
 
 namespace platform::detail {
 
@@ -49,6 +50,10 @@ class Channel {
   const AppHooks& hooks_;
   std::map<std::string, CommandGroup, std::less<>> groups_;
 };
+
+// The reply's body as a byte buffer that owns it, taken over without a copy;
+// the caller owns the returned reference. Error texts are sent as JSON.
+GBytes* body_taking(Reply reply);
 
 // Reads a body as the argument object of `command`; the error is the answer.
 std::expected<nlohmann::json, std::string> parse_args(std::string_view command, std::string_view body);

@@ -38,10 +38,11 @@ using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 // A byte buffer that takes the text over instead of copying it: replies run
 // to megabytes. The caller owns the returned reference.
-inline GBytes* bytes_taking(std::string text) {
-  auto* held = new std::string(std::move(text));
+template <class Buffer>
+GBytes* bytes_taking(Buffer buffer) {
+  auto* held = new Buffer(std::move(buffer));
   return g_bytes_new_with_free_func(held->data(), held->size(),
-                                    [](gpointer text) { delete static_cast<std::string*>(text); }, held);
+                                    [](gpointer buffer) { delete static_cast<Buffer*>(buffer); }, held);
 }
 
 }  // namespace platform::detail

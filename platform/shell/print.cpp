@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/print_to_pdf.h"
 #include "shell/window.h"
 
 namespace platform::detail {
@@ -50,16 +51,6 @@ void report(PrintWatch* watch, std::optional<std::string> error) {
   nlohmann::json payload{{"error", error ? nlohmann::json(*error) : nlohmann::json()}};
   watch->shell->emit("shell:print-finished", payload.dump());
   end_watch(watch);
-}
-
-// Settings that send the job to GTK's file printer, writing a PDF at `path`.
-GObjectPtr<GtkPrintSettings> file_print_settings(const std::string& path) {
-  auto settings = adopt(gtk_print_settings_new());
-  gtk_print_settings_set_printer(settings.get(), "Print to File");
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (uri) gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  return settings;
 }
 
 // WebKit prints a frame onto a page set to a landscape orientation as a blank
@@ -164,7 +155,7 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self
   auto& shell = *static_cast<WindowShell*>(self);
   auto* watch = new PrintWatch{&shell, share(operation), shell.context().test_print_to,
                                shell.context().test_print_landscape_by_hand};
-  if (watch->to_file) webkit_print_operation_set_print_settings(operation, file_print_settings(*watch->to_file).get());
+  if (watch->to_file) webkit_print_operation_set_print_settings(operation, pdf_print_settings(*watch->to_file).get());
   if (shell.print_landscape()) webkit_print_operation_set_page_setup(operation, landscape_page_setup().get());
   watch->finished_handler = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
                                                report(static_cast<PrintWatch*>(data), std::nullopt);

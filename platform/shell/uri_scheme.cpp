@@ -2,6 +2,7 @@
 // and "ipc", the command channel the page calls with fetch().
 #include <fmt/format.h>
 
+#include "shell/asset_scope.h"
 #include "shell/main_loop.h"
 #include "shell/startup_scripts.h"
 #include "shell/window.h"
@@ -11,6 +12,7 @@ namespace platform::detail {
 namespace {
 
 constexpr const char* kIpcScheme = "ipc";
+constexpr const char* kAssetScheme = "asset";
 // The policy's connect-src names the channel by this origin too.
 constexpr std::string_view kChannelOrigin = "http://ipc.localhost";
 
@@ -27,10 +29,10 @@ std::optional<std::string> request_path(std::string_view uri) {
   return std::string(decoded.get());
 }
 
-void finish(WebKitURISchemeRequest* request, guint status, const char* type, std::string bytes,
+// Takes over `data`: the stream reads the reply's own buffer.
+void finish(WebKitURISchemeRequest* request, guint status, const char* type, GBytes* data,
             SoupMessageHeaders* headers) {
-  const auto size = static_cast<gint64>(bytes.size());
-  GBytes* data = bytes_taking(std::move(bytes));
+  const auto size = static_cast<gint64>(g_bytes_get_size(data));
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(data);
   g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
   g_bytes_unref(data);
@@ -43,10 +45,15 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* type, std
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+void finish(WebKitURISchemeRequest* request, guint status, const char* type, std::string bytes,
+            SoupMessageHeaders* headers) {
+  finish(request, status, type, bytes_taking(std::move(bytes)), headers);
+}
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   auto& shell = *static_cast<WindowShell*>(self);
   auto path = request_path(webkit_uri_scheme_request_get_uri(request));
-  if (!path || !shell.context().resolve_asset) return finish(request, 404, nullptr, {}, nullptr);
+  if (!path || !shell.context().resolve_asset) return finish(request, 404, nullptr, std::string(), nullptr);
   ServedFile file = shell.context().resolve_asset(*path, kChannelOrigin);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (file.csp) soup_message_headers_replace(headers, "Content-Security-Policy", file.csp->c_str());
@@ -66,14 +73,12 @@ SoupMessageHeaders* channel_headers(std::string_view origin) {
   return headers;
 }
 
-void answer(WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
-  switch (reply.kind) {
-    case Reply::Kind::Json: return finish(request, 200, "application/json", std::move(reply.data), channel_headers(origin));
-    case Reply::Kind::Bytes:
-      return finish(request, 200, "application/octet-stream", std::move(reply.data), channel_headers(origin));
-    case Reply::Kind::Error:
-      return finish(request, 400, "application/json", nlohmann::json(reply.data).dump(), channel_headers(origin));
-  }
+void answer(WindowShell& shell, WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
+  if (auto number = shell.handover().send(shell.view(), reply))
+    return finish(request, 200, kHandedOverType, std::to_string(*number), channel_headers(origin));
+  const guint status = reply.kind == Reply::Kind::Error ? 400 : 200;
+  const char* type = reply.kind == Reply::Kind::Bytes ? "application/octet-stream" : "application/json";
+  finish(request, status, type, body_taking(std::move(reply)), channel_headers(origin));
 }
 
 // Reads a request body to its end, then hands it on (on the main thread).
@@ -103,7 +108,7 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
   const char* origin_header = request_headers ? soup_message_headers_get_one(request_headers, "Origin") : nullptr;
   std::string origin = origin_header ? origin_header : "";
   std::string_view method = webkit_uri_scheme_request_get_http_method(request);
-  if (method == "OPTIONS") return finish(request, 204, nullptr, {}, channel_headers(origin));
+  if (method == "OPTIONS") return finish(request, 204, nullptr, std::string(), channel_headers(origin));
 
   auto name = request_path(webkit_uri_scheme_request_get_uri(request));
   std::string command = name && name->size() > 1 ? name->substr(1) : std::string();
@@ -112,16 +117,16 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
   const char* page = caller ? webkit_web_view_get_uri(caller) : nullptr;
   bool local = caller == shell.view() && page && shell.is_app_uri(page) && shell.is_app_origin(origin);
   if (method != "POST" || command.empty() || !local)
-    return answer(request, origin,
-                  Reply::error(fmt::format("command {} refused: the caller is not the app's page", command)));
+    return answer(shell, request, origin,
+                  Reply::error(fmt::format(fmt::runtime(shell.context().channel_texts.foreign_caller), command)));
 
   g_object_ref(request);
   read_body(webkit_uri_scheme_request_get_http_body(request),
             [&shell, request, origin, command = std::move(command)](std::string body) mutable {
               Call call{std::move(command), std::move(body), shell.context().window.label, true};
-              shell.channel().route(std::move(call), [request, origin](Reply reply) {
-                post_to(g_main_context_default(), [request, origin, reply = std::move(reply)]() mutable {
-                  answer(request, origin, std::move(reply));
+              shell.channel().route(std::move(call), [&shell, request, origin](Reply reply) {
+                post_to(g_main_context_default(), [&shell, request, origin, reply = std::move(reply)]() mutable {
+                  answer(shell, request, origin, std::move(reply));
                   g_object_unref(request);
                 });
               });
@@ -130,11 +135,37 @@ void handle_command(WebKitURISchemeRequest* request, gpointer self) {
 
 }  // namespace
 
+// "asset://localhost/<path, URI-encoded>": a file of the install in the
+// asset scope, readable by the app's page; anything else is refused.
+void serve_install_file(WebKitWebContext*, WebKitURISchemeRequest* request, WindowShell& shell) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Access-Control-Allow-Origin", shell.app_origin().c_str());
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  auto path = request_path(webkit_uri_scheme_request_get_uri(request));
+  std::optional<std::filesystem::path> file;
+  if (path && path->size() > 1) file = asset_in_scope(std::string_view(*path).substr(1), shell.context().asset_roots);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  if (!file || !g_file_get_contents(file->c_str(), &bytes, &size, nullptr))
+    return finish(request, 403, nullptr, std::string(), headers);
+  finish(request, 200, std::string(asset_content_type(file->string())).c_str(), g_bytes_new_take(bytes, size), headers);
+}
+
 void register_schemes(WebKitWebContext* context, WindowShell& shell) {
   const std::string& scheme = shell.context().scheme;
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, &shell, nullptr);
   webkit_web_context_register_uri_scheme(context, kIpcScheme, handle_command, &shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  if (!shell.context().asset_roots.empty()) {
+    webkit_web_context_register_uri_scheme(
+        context, kAssetScheme,
+        +[](WebKitURISchemeRequest* request, gpointer self) {
+          serve_install_file(nullptr, request, *static_cast<WindowShell*>(self));
+        },
+        &shell, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  }
   for (const char* name : {scheme.c_str(), kIpcScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name);

@@ -124,6 +124,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WindowShell& shell) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // With no GPU, composited drawing runs through Mesa's software renderer,
+  // which the web process must load and start before its first paint, and
+  // which draws slower than the view's own drawing on the processor.
+  if (!gpu_present()) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, shell.context().dev_url.has_value());
   // Test builds print the page's console to standard output, for the logs of
   // end-to-end runs.

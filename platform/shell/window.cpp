@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/main_loop.h"
+#include "shell/print_to_pdf.h"
 
 namespace platform::detail {
 
@@ -26,8 +27,8 @@ bool has_origin(std::string_view uri, std::string_view origin) {
 
 }  // namespace
 
-WindowShell::WindowShell(AppContext context, AppHooks hooks)
-    : context_(std::move(context)), hooks_(std::move(hooks)), channel_(context_, hooks_),
+WindowShell::WindowShell(AppContext context, AppHooks hooks, WindowOptions options)
+    : context_(std::move(context)), hooks_(std::move(hooks)), options_(std::move(options)), channel_(context_, hooks_),
       app_origin_(context_.scheme + "://localhost"),
       dev_origin_(context_.dev_url ? origin_of(*context_.dev_url) : std::string()) {
   channel_.add_group("event", event_group(events_, [this](std::string_view event, std::string payload) {
@@ -54,7 +55,9 @@ int WindowShell::run(int argc, char** argv) {
     fmt::print(stderr, "{} is not a valid application identifier\n", context_.identifier);
     return 1;
   }
-  app_ = adopt(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  const auto flags = static_cast<GApplicationFlags>(
+      G_APPLICATION_HANDLES_COMMAND_LINE | (options_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
+  app_ = adopt(gtk_application_new(context_.identifier.c_str(), flags));
   g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
   int status = g_application_run(G_APPLICATION(app_.get()), argc, argv);
@@ -88,7 +91,7 @@ void WindowShell::start() {
   if (hooks_.setup) {
     if (auto done = hooks_.setup(*this); !done) {
       fmt::print(stderr, "Failed to setup app: {}\n", done.error());
-      exit_code_ = 1;
+      exit_code_ = context_.setup_failed_exit_code;
       if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
       g_application_quit(G_APPLICATION(app_.get()));
     }
@@ -97,7 +100,17 @@ void WindowShell::start() {
 
 void WindowShell::build_window() {
   const WindowConfig& config = context_.window;
-  web_context_ = adopt(webkit_web_context_new());
+  if (options_.web_data_folder) {
+    const char* folder = options_.web_data_folder->c_str();
+    GObjectPtr<WebKitWebsiteDataManager> data = adopt(webkit_website_data_manager_new(
+        "base-data-directory", folder, "base-cache-directory", folder, nullptr));
+    web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  } else {
+    web_context_ = adopt(webkit_web_context_new());
+  }
+  std::string extensions = web_extensions_folder();
+  if (!extensions.empty() && g_file_test(extensions.c_str(), G_FILE_TEST_IS_DIR))
+    webkit_web_context_set_web_extensions_directory(web_context_.get(), extensions.c_str());
   register_schemes(web_context_.get(), *this);
 
   window_ = GTK_WINDOW(gtk_application_window_new(app_.get()));
@@ -124,8 +137,10 @@ void WindowShell::build_window() {
     }
   }
   gtk_window_set_focus_on_map(window_, config.focus);
+  if (options_.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
   view_ = create_web_view(web_context_.get(), *this);
+  handover_.watch(view_);
   // The hints bound the whole window; the view's own minimum keeps the page
   // itself at least that large whatever frame or border the window has.
   gtk_widget_set_size_request(GTK_WIDGET(view_), config.min_width > 0 ? config.min_width : -1,
@@ -192,6 +207,10 @@ void WindowShell::emit(std::string_view event, std::string payload_json) {
   });
 }
 
+void WindowShell::print_to_pdf(const PdfPrint& print, PdfPrintDone done) {
+  print_view_to_pdf(view_, print, std::move(done));
+}
+
 void WindowShell::run_on_main(std::function<void()> task) { post_to(g_main_context_default(), std::move(task)); }
 
 void WindowShell::present_main_window() {
@@ -216,11 +235,16 @@ WebKitWebView* web_view_of(Shell& shell) { return static_cast<WindowShell&>(shel
 
 namespace platform {
 
-int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv) {
+int run_window_app(AppContext context, AppHooks hooks, WindowOptions options, int argc, char** argv) {
+  prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
-  auto* shell = new detail::WindowShell(std::move(context), std::move(hooks));
+  auto* shell = new detail::WindowShell(std::move(context), std::move(hooks), std::move(options));
   return shell->run(argc, argv);
+}
+
+int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv) {
+  return run_window_app(std::move(context), std::move(hooks), WindowOptions{}, argc, argv);
 }
 
 }  // namespace platform

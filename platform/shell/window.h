@@ -7,6 +7,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <platform/window_options.h>
+
+#include "shell/bytes_handover.h"
 #include "shell/channel.h"
 #include "shell/events.h"
 #include "shell/gobject_ptr.h"
@@ -15,7 +18,7 @@ namespace platform::detail {
 
 class WindowShell final : public Shell {
  public:
-  WindowShell(AppContext context, AppHooks hooks);
+  WindowShell(AppContext context, AppHooks hooks, WindowOptions options = {});
   ~WindowShell() override;
 
   int run(int argc, char** argv);
@@ -28,6 +31,7 @@ class WindowShell final : public Shell {
   const AppContext& context() const override { return context_; }
   void set_print_landscape(bool landscape) override { print_landscape_ = landscape; }
   bool print_landscape() const { return print_landscape_; }
+  void print_to_pdf(const PdfPrint& print, PdfPrintDone done) override;
 
   // For the window's parts. Null once the window is gone.
   GtkWindow* window() const { return window_; }
@@ -42,6 +46,7 @@ class WindowShell final : public Shell {
   bool is_app_uri(std::string_view uri) const;
   EventHub& events() { return events_; }
   const Channel& channel() const { return channel_; }
+  BytesHandover& handover() { return handover_; }
   // The last primary-button press on the page, for moving the window.
   struct Press {
     double root_x = 0, root_y = 0;
@@ -59,8 +64,10 @@ class WindowShell final : public Shell {
 
   AppContext context_;
   AppHooks hooks_;
+  WindowOptions options_;
   EventHub events_;
   Channel channel_;
+  BytesHandover handover_;
   std::string app_origin_;
   std::string dev_origin_;
   GObjectPtr<GtkApplication> app_;

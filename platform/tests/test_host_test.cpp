@@ -175,6 +175,28 @@ TEST_F(TestHostTest, CommandsAnswerLikeTheWindow) {
   EXPECT_EQ(command("later").body, "\"later\"");
 }
 
+// A reply is the host's to hold only until it is sent: pictures of many
+// megabytes, asked for again and again, must not pile up in the host.
+TEST_F(TestHostTest, LetsGoOfEachReplyOnceSent) {
+  RunningHost own;
+  ASSERT_FALSE(own.prefix.empty());
+  constexpr std::size_t kMiB = 1 << 20, kPictureMiB = 8;
+  auto picture = [&] {
+    auto response = http_.post(own.base + "/ipc/picture", fmt::format(R"({{"mib":{}}})", kPictureMiB));
+    ASSERT_EQ(response.status, 200u);
+    ASSERT_EQ(response.body.size(), kPictureMiB * kMiB);
+    EXPECT_EQ(response.body[3 * 4096], 3);
+  };
+  picture();
+  const std::size_t before = resident_bytes(own.process.pid());
+  ASSERT_GT(before, 0u);
+  for (int i = 0; i < 24; ++i) picture();
+  const std::size_t after = resident_bytes(own.process.pid());
+  // Held replies would add 24 × 8 MiB; a couple in flight or cached by the
+  // allocator is all that may stay.
+  EXPECT_LT(after, before + 3 * kPictureMiB * kMiB) << "before " << before / kMiB << " MiB, after " << after / kMiB << " MiB";
+}
+
 TEST_F(TestHostTest, RefusesCallsFromOtherOrigins) {
   int before = app_calls();
   auto refused = command("echo", "{}", {{"Origin", "http://127.0.0.1:1"}});

@@ -104,6 +104,25 @@ TEST_F(WindowTest, CommandsRoundTripFromThePage) {
   });
 }
 
+// The window lets go of a reply once the page has it: pictures of many
+// megabytes, asked for again and again, must not pile up in the program.
+// They arrive whole, and the page may write into what it was given.
+TEST_F(WindowTest, LetsGoOfEachReplyOnceSent) {
+  run([](Shell&, WebKitWebView* view) {
+    constexpr std::size_t kMiB = 1 << 20;
+    // Every 4 KiB page of the picture starts with its own number.
+    const std::string picture =
+        "const b = await window.__SHELL__.invoke('picture', {mib: 8}); const u = new Uint8Array(b);"
+        "let wrong = 0; for (let i = 0; i < u.length; i += 4096) if (u[i] !== ((i >> 12) & 255)) ++wrong;"
+        "u[0] = 7; return [b.byteLength, wrong, u[0]];";
+    ASSERT_EQ(run_in_page(view, picture), json::parse("[8388608,0,7]"));
+    const std::size_t before = resident_bytes();
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(run_in_page(view, picture), json::parse("[8388608,0,7]"));
+    const std::size_t after = resident_bytes();
+    EXPECT_LT(after, before + 3 * 8 * kMiB) << "before " << before / kMiB << " MiB, after " << after / kMiB << " MiB";
+  });
+}
+
 TEST_F(WindowTest, PolicyAdmitsOnlyTheAppsScripts) {
   run([](Shell&, WebKitWebView* view) {
     // The page's own script ran, its inline one did not; the shell's start-up

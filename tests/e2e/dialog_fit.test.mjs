@@ -1,12 +1,15 @@
-// The page-tool dialogs in Chromium against the real back end of
-// `velmo-test`: the compress, crop and numbering dialogs lie inside their
-// panel, at a wide window and at a narrow one, with nothing sticking out past
-// the panel's edges and nothing to scroll sideways.
+// The dialogs in Chromium against the real back end of `velmo-test`: the
+// compress, crop and numbering dialogs lie inside their panel, at a wide
+// window and at a narrow one, with nothing sticking out past the panel's
+// edges and nothing to scroll sideways; and every dialog, at the window's
+// usual size and at its smallest, keeps its content inside its box, scrolls
+// when it is taller than the window, and names no Windows facility.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { openDrawingInPage, startPageSession, writePdf } from './support.mjs';
+import { DIALOG_IDS, assertFits, measureDialog } from './dialog_fit.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -63,32 +66,50 @@ describe('page-tool dialogs fit their panel', { skip: !existsSync(velmoTest) && 
         await act((dialog) => window.__velmo.setState({ dialog, presetPages: null }), dialog);
         const panel = page.getByRole('dialog', { name });
         await ready(panel).first().waitFor();
-        const fit = await panel.evaluate((el) => {
-          const box = el.getBoundingClientRect();
-          const outside = [];
-          for (const child of el.querySelectorAll('*')) {
-            const r = child.getBoundingClientRect();
-            if (r.width === 0 && r.height === 0) continue;
-            if (r.left < box.left - 0.5 || r.right > box.right + 0.5) {
-              outside.push(`${child.tagName.toLowerCase()}.${child.className || ''} ${Math.round(r.left)}…${Math.round(r.right)}`);
-            }
-          }
-          const content = el.firstElementChild;
-          return {
-            panel: [Math.round(box.left), Math.round(box.right)],
-            window: window.innerWidth,
-            scroll: [el.scrollWidth, el.clientWidth],
-            content: [content.scrollWidth, content.clientWidth],
-            outside,
-          };
-        });
-        assert.ok(fit.panel[0] >= 0 && fit.panel[1] <= fit.window, `the panel ${fit.panel} lies in the window of ${fit.window}`);
-        assert.ok(fit.scroll[0] <= fit.scroll[1], `the panel scrolls sideways: ${fit.scroll}`);
-        assert.ok(fit.content[0] <= fit.content[1], `the dialog scrolls sideways: ${fit.content}`);
-        assert.deepEqual(fit.outside, [], `boxes past the panel ${fit.panel}`);
+        assertFits(await page.evaluate(measureDialog), `${dialog} at ${size.width} px`);
+        const content = await panel.evaluate((el) => [el.firstElementChild.scrollWidth, el.firstElementChild.clientWidth]);
+        assert.ok(content[0] <= content[1], `the dialog scrolls sideways: ${content}`);
         await act(() => window.__velmo.setState({ dialog: null }));
         await panel.waitFor({ state: 'detached' });
       });
     }
+  }
+});
+
+describe('every dialog fits its box at 1,320 × 880 and at the smallest window', { skip: !existsSync(velmoTest) && `no ${velmoTest}` }, () => {
+  let session, page, act;
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-dialog-fit-all-',
+      viewport: { width: 1320, height: 880 },
+      prepare: (folder) => writeSet(path.join(folder, 'set.pdf')),
+    });
+    ({ page, act } = session);
+    await openDrawingInPage(page, path.join(session.dir, 'set.pdf'));
+  });
+
+  after(() => session?.close());
+
+  for (const size of [{ width: 1320, height: 880 }, { width: 500, height: 340 }]) {
+    it(`at ${size.width} × ${size.height}`, async () => {
+      await page.setViewportSize(size);
+      const failures = [];
+      for (const dialog of DIALOG_IDS) {
+        await act((dialog) => window.__velmo.setState({ dialog, presetPages: null }), dialog);
+        const panel = page.locator('[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]');
+        await panel.first().waitFor();
+        // Content that comes from the back end (languages, previews) settles first.
+        await page.waitForTimeout(300);
+        try {
+          assertFits(await page.evaluate(measureDialog), `${dialog} at ${size.width} × ${size.height}`);
+        } catch (e) {
+          failures.push(e.message.split('\n')[0]);
+        }
+        await act(() => window.__velmo.setState({ dialog: null }));
+        await panel.first().waitFor({ state: 'detached' });
+      }
+      assert.deepEqual(failures, []);
+    });
   }
 });

@@ -50,7 +50,7 @@ describe('document view', { skip: skip ?? false }, () => {
       return pages.length > 0 && pages.every((p) => p.dataset.drawn?.endsWith(`:${p.dataset.bitmap}`));
     });
   const screenshot = async () => PNG.read(await page.screenshot());
-  const menuItem = (name) => page.locator('[role="menuitem"]').filter({ has: page.locator(`.ctx-label:text-is(${JSON.stringify(name)})`) });
+  const menuItem = (name) => page.locator('[role^="menuitem"]').filter({ has: page.locator(`.ctx-label:text-is(${JSON.stringify(name)})`) });
   const viewOption = async (name) => {
     await page.getByRole('button', { name: 'View options' }).click();
     await menuItem(name).click();

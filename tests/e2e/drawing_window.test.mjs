@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { probeSource, realWindowFile, reported, stopChild } from './support.mjs';
+import { probedPageOffset, probeSource, realWindowFile, reported, stopChild } from './support.mjs';
 
 const win = realWindowFile('velmo-window-drawing-');
 const skip = win.skip ?? false;
@@ -17,16 +17,9 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   const made = spawnSync(path.join(win.buildDir, 'make_fixture'), ['drawing', file], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
   const { child, log, id, x, screenshot } = await win.start({ args: [file], probe: probeSource('drawing') });
-  const geometry = (await x('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
-  const at = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(geometry)[1]);
   // A first move over the window tells the page's offset on the screen.
-  const probeAt = [at('X') + Math.round(at('WIDTH') / 2), at('Y') + Math.round(at('HEIGHT') / 2)];
-  await x('xdotool', ['mousemove', '--sync', String(probeAt[0] - 5), String(probeAt[1] - 3)]);
-  await reported(log, 'probe-armed');
-  await x('xdotool', ['mousemove', '--sync', String(probeAt[0]), String(probeAt[1])]);
-  const ready = await reported(log, 'probe-ready');
+  const { at, ready, offset } = await probedPageOffset({ x, id, log });
   assert.deepEqual(ready.size, [2384, 1684]);
-  const offset = [probeAt[0] - ready.client[0], probeAt[1] - ready.client[1]];
   const { zoom } = ready.view;
   const screen = ([px, py]) => [
     Math.round(offset[0] + ready.sheet[0] + ready.view.x + px * zoom),

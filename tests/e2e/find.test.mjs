@@ -185,6 +185,37 @@ describe('find bar and text selection', { skip }, () => {
     assert.equal((await state()).textSel, null, 'Escape drops the selection');
   });
 
+  it('Ctrl+C over selected text and the palette\'s "Copy text" copy the same text, each with its toast', async () => {
+    const [door] = popplerBoxes(file, 'Door')[0];
+    const [sched] = popplerBoxes(file, 'schedule')[0];
+    const { screen } = sheetPointer(() => page);
+    // A flat drag along the line: the words it touches are the selection.
+    const [x1, y1] = await screen([door[0] + 2, door[1] + door[3] / 2]);
+    const [x2, y2] = await screen([sched[0] + sched[2] - 2, sched[1] + sched[3] / 2 + 1]);
+    await page.mouse.move(x1, y1);
+    await page.mouse.down();
+    await page.mouse.move(x2, y2, { steps: 8 });
+    await page.mouse.up();
+    await page.waitForFunction(() => window.__velmo.getState().textSel);
+    const copied = async (how) => {
+      await session.clearToasts();
+      await act(() => navigator.clipboard.writeText(''));
+      await how();
+      await page.waitForFunction(() => window.__velmo.getState().toasts.length > 0);
+      const toasts = await act(() => window.__velmo.getState().toasts.map((t) => [t.title, t.body]));
+      return { toasts, text: await act(() => navigator.clipboard.readText()) };
+    };
+    const byKey = await copied(() => page.keyboard.press('Control+c'));
+    const byPalette = await copied(async () => {
+      await page.keyboard.press('Control+k');
+      await page.getByLabel('Type a command or a sheet').fill('Copy text');
+      await page.keyboard.press('Enter');
+    });
+    assert.deepEqual(byKey, { toasts: [['Copied the text of the selected text', '13 characters.']], text: 'Door schedule' });
+    assert.deepEqual(byPalette, byKey);
+    await page.keyboard.press('Escape');
+  });
+
   it('a drag under four screen pixels selects no text', async () => {
     const [door] = popplerBoxes(file, 'Door')[0];
     const { screen } = sheetPointer(() => page);

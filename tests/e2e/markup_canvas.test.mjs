@@ -112,6 +112,8 @@ for (const sheet of SHEETS) {
         },
       });
       ({ page, act } = session);
+      // The sheet has no text, so the scan offer would come up over it in the middle of a screenshot.
+      await act(() => window.__velmo.setState({ ocr: false }));
       await openDrawingInPage(page, file);
       ids = await addPaintedMarkups(page, Object.values(drafts));
     });
@@ -140,6 +142,8 @@ for (const sheet of SHEETS) {
       await page.keyboard.press('Control+s');
       await page.waitForFunction(() => window.__velmo.getState().toasts.some((t) => t.title === 'Saved' || t.title === 'Could not save'));
       assert.ok((await session.toastTitles()).includes('Saved'));
+      // The toast would stand over the sheet in the screenshots of the tests below.
+      await session.clearToasts();
       const saved = grayPixels(file, sheet.dpi);
       const { zoom } = (await doc()).view;
       // Two pixels of either drawing, and a point for the different anti-aliasing.

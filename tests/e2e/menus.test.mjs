@@ -128,6 +128,27 @@ describe('palette, menus and customising against the real back end', { skip }, (
     await eventually(async () => assert.deepEqual((await active()).toasts, ['Nothing to export']));
   });
 
+  it('opens the view options as a 288-pixel drop-down under the toolbar row, lined up with its button\'s left edge', async () => {
+    const button = page.getByRole('button', { name: 'View options' });
+    await button.click();
+    const menu = page.getByRole('menu', { name: 'View options' });
+    await menu.waitFor();
+    const [b, m, bar] = await Promise.all([button.boundingBox(), menu.boundingBox(), page.locator('.main-toolbar').boundingBox()]);
+    assert.equal(Math.round(m.width), 288);
+    assert.ok(Math.abs(m.x - b.x) < 1, `menu left ${m.x}, button left ${b.x}`);
+    assert.ok(m.y >= bar.y + bar.height, 'under the toolbar row');
+    assert.deepEqual(await menu.locator('[role^="menuitem"] .ctx-label').allTextContents(), [
+      'One page at a time', 'Two pages side by side', 'Two pages, cover on its own',
+      'Pages as printed', 'Night (dark pages)', 'Sepia', 'High contrast',
+      'Reading ruler', 'Split view (two panes)', 'Present full screen', 'Read aloud from this page',
+    ]);
+    // Checked states are ticks of check items; the page theme starts as printed.
+    assert.equal(await menu.getByRole('menuitemcheckbox', { name: 'Pages as printed' }).getAttribute('aria-checked'), 'true');
+    assert.equal(await menu.getByText('Customise this menu…').count(), 0, 'a drop-down has no customising');
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+  });
+
   it('hides an item through "Customise this menu…"; it stays hidden for later menus and after a reload', async () => {
     await act(() => window.__velmo.view.gotoPage(2));
     const sheetMenu = page.getByRole('menu', { name: 'Sheet 3' });

@@ -8,6 +8,8 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { commandMissing, openDrawingInPage, startPageSession } from './support.mjs';
+import { writeA4Document } from './docview_fixture.mjs';
+import { writeFlatForm } from './forms_pdf.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -233,5 +235,122 @@ describe('page tools', { skip: skip ?? false }, () => {
       ),
       'each page is landscape or portrait in the file as it is shown',
     );
+  });
+  it('the page menu starts with new PDFs, printing and pictures, and Extract writes the chosen sheets as a new PDF', async () => {
+    /** The first four entries of the menu a right click on `target` opens, titled `title`. */
+    const firstEntries = async (target, title) => {
+      await target.click({ button: 'right' });
+      const menu = page.getByRole('menu', { name: title });
+      await menu.waitFor();
+      return (await menu.getByRole('menuitem').locator('.ctx-label').allTextContents()).slice(0, 4);
+    };
+    const saveDialog = (url) => decodeURIComponent(url.pathname).endsWith('/ipc/plugin:dialog|save');
+    const answers = [];
+    await page.route(saveDialog, (route) => {
+      answers.push(JSON.parse(route.request().postData() || '{}').defaultPath ?? null);
+      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(path.join(dir, `extract-${answers.length}.pdf`)) });
+    });
+    const pagesIn = (file) => Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+    try {
+      // The rail's menu of one sheet.
+      await thumb(1).click();
+      assert.deepEqual(await firstEntries(thumb(1), 'Sheet 2'), ['Save sheet 2 as a new PDF…', 'Save this sheet as a PDF…', 'Print sheet 2…', 'Export as pictures…']);
+      await menuItem('Print sheet 2…').click();
+      await page.getByRole('dialog').waitFor();
+      assert.deepEqual(await act(() => window.__velmo.getState().dialog), 'print');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.__velmo.getState().dialog === null);
+
+      // The pages view: two cards chosen, their menu, then its Extract button.
+      const runCommand = async (text) => {
+        await page.keyboard.press('Control+k');
+        await page.getByRole('combobox', { name: 'Type a command or a sheet' }).fill(text);
+        await page.keyboard.press('Enter');
+      };
+      await runCommand('Organise pages');
+      const card = (i) => page.locator('.page-card').nth(i);
+      await card(2).click();
+      await card(3).click({ modifiers: ['Control'] });
+      assert.deepEqual(await firstEntries(card(3), '2 sheets'), ['Save sheets 3-4 as a new PDF…', 'Save each sheet as a separate PDF…', 'Print sheets 3-4…', 'Export as pictures…']);
+      await menuItem('Save sheets 3-4 as a new PDF…').click();
+      await page.getByText('Saved as a new PDF').waitFor();
+      assert.equal(pagesIn(path.join(dir, 'extract-1.pdf')), 2);
+
+      await page.getByRole('toolbar', { name: 'Page tools' }).getByRole('button', { name: 'Extract' }).click();
+      await page.waitForFunction(() => window.__velmo.getState().toasts.filter((t) => t.title === 'Saved as a new PDF').length === 2);
+      assert.equal(pagesIn(path.join(dir, 'extract-2.pdf')), 2);
+      assert.match(answers[1], /\(sheets 3-4\)\.pdf$/, 'the dialog suggests the drawing and its sheets');
+
+      // The palette's entry, on the sheet: the current sheet alone, though the two stay chosen.
+      await page.getByRole('toolbar', { name: 'Page tools' }).getByRole('button', { name: 'Sheet' }).click();
+      await runCommand('Extract sheets');
+      await page.waitForFunction(() => window.__velmo.getState().toasts.filter((t) => t.title === 'Saved as a new PDF').length === 3);
+      assert.equal(pagesIn(path.join(dir, 'extract-3.pdf')), 1);
+      assert.equal(answers.length, 3);
+    } finally {
+      await page.unroute(saveDialog);
+    }
+  });
+});
+
+describe('the pages view over its own toolbar and cards', { skip: skip ?? false }, () => {
+  let session, page, act, reading, flat;
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-pages-view-',
+      viewport: { width: 1320, height: 880 },
+      prepare: (folder) => {
+        reading = path.join(folder, 'Reading.pdf');
+        flat = path.join(folder, 'Flat.pdf');
+        writeA4Document(reading, 5);
+        writeFlatForm(flat);
+      },
+    });
+    ({ page, act } = session);
+  });
+
+  after(() => session?.close());
+
+  const cardLabels = () => page.locator('.page-card').evaluateAll((cards) => cards.map((c) => [c.dataset.card, c.querySelector('.page-card-label').textContent]));
+
+  it('numbers the cards afresh after a delete, and the zoom box shows no zoom of 0 %', async () => {
+    await openDrawingInPage(page, reading);
+    // Reading in the document view leaves the sheet view without a zoom of its own.
+    await act(() => window.__velmo.actions.setDocView(true, window.__velmo.getState().docs[0].id));
+    await page.locator('[data-testid="docview"] .docview-page').first().waitFor();
+    await act(() => window.__velmo.view.gotoPage(2));
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].view === null);
+    await act(() => window.__velmo.setState({ pagesView: true }));
+    await page.locator('.page-card').nth(4).waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Zoom level, click to fit' }).textContent(), '–');
+    await page.locator('.page-card[data-card="1"]').click();
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => window.__velmo.getState().docs[0].pages.length === 4);
+    await page.waitForFunction(() => document.querySelectorAll('.page-card').length === 4);
+    assert.deepEqual(await cardLabels(), [['0', '1'], ['1', '2'], ['2', '3'], ['3', '4']]);
+    // The cards show the pages that are left: the old third page is now the second card.
+    const names = await act(() => window.__velmo.getState().docs[0].pages.map((p) => p.uid));
+    const shown = await page.locator('.page-card').evaluateAll((cards) => cards.map((c) => Number(c.dataset.uid)));
+    assert.deepEqual(shown, names);
+    await act(() => window.__velmo.setState({ pagesView: false }));
+  });
+
+  it("keeps the fillable-form offer off the pages view and its toolbar", async () => {
+    await openDrawingInPage(page, flat);
+    const offer = page.getByRole('status').filter({ hasText: "This form isn't fillable yet." });
+    await offer.waitFor();
+    await act(() => window.__velmo.setState({ pagesView: true }));
+    const tools = page.getByRole('toolbar', { name: 'Page tools' });
+    await tools.waitFor();
+    assert.equal(await offer.count(), 0, 'no offer over the pages view');
+    // Every page tool can take a click where it is drawn.
+    for (const button of await tools.getByRole('button').all()) {
+      const box = await button.boundingBox();
+      const hit = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('[role="toolbar"]')?.getAttribute('aria-label'), [box.x + box.width / 2, box.y + box.height / 2]);
+      assert.equal(hit, 'Page tools', `${await button.textContent()} is covered`);
+    }
+    await act(() => window.__velmo.setState({ pagesView: false }));
+    await offer.waitFor();
   });
 });

@@ -148,4 +148,37 @@ describe('redaction', { skip }, () => {
     execFileSync('qpdf', ['--check', saved]);
     assert.ok(readFileSync(file).equals(original), 'the original file is unchanged');
   });
+  it('the tool strip says how each tool marks, and Text marks the lines a drag crosses', async () => {
+    const { page } = session;
+    // The original again, in a tab of its own: the one above was redacted and saved under a new name.
+    await openDrawingInPage(page, file);
+    await page.evaluate(() => window.__velmo.setState({ mode: 'markup' }));
+    await page.locator('[data-tool="redact"]').click();
+    const hint = () => page.getByRole('toolbar', { name: 'Markup tools' }).locator('.tool-hint').textContent();
+    assert.equal(await hint(), 'Drag over any area to mark it. Nothing is removed until you apply.');
+    await bar().getByRole('radio', { name: 'Text' }).click();
+    assert.equal(await hint(), "Drag across the sheet's text to mark it. Nothing is removed until you apply.");
+    assert.equal(await bar().locator('[data-count]').textContent(), 'Drag across text to mark it');
+
+    // A drag from inside the first line down into the second: one mark over both lines.
+    const first = popplerWord(file, 'Falcon');
+    const second = popplerWord(file, 'jane.doe@example.com');
+    const [x0, y0] = await pointer.screen([first[0] + 10, (first[1] + first[3]) / 2]);
+    const [x1, y1] = await pointer.screen([second[2] - 10, (second[1] + second[3]) / 2]);
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, { steps: 8 });
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('[data-count]')?.textContent === '1 marked');
+    const marks = await page.evaluate(() => window.__velmo.engine.redactionMarks(window.__velmo.getState().active));
+    assert.equal(marks.length, 1);
+    const tops = [...new Set(marks[0].rects.map((r) => Math.round(r[1])))];
+    assert.equal(tops.length, 2, `the mark follows two lines: ${JSON.stringify(marks[0].rects)}`);
+    // Each box lies on the text of its line (poppler's top-down boxes, on an A4 sheet).
+    for (const [r, w] of [[marks[0].rects.find((q) => Math.abs(q[1] - first[1]) < 3), first], [marks[0].rects.find((q) => Math.abs(q[1] - second[1]) < 3), second]]) {
+      assert.ok(r, `a box on the line of ${w}: ${JSON.stringify(marks[0].rects)}`);
+      // PDFium's and poppler's glyph boxes differ by a point or two.
+      assert.ok(Math.abs(r[0] - w[0]) < 2 && r[1] <= w[1] + 1 && r[1] + r[3] >= w[3] - 1, `the box ${r} starts at the word ${w} and covers its height`);
+    }
+  });
 });

@@ -16,7 +16,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { hostCommand, openLoaded, startTestHost } from './support.mjs';
+import { annotsByPage, hostCommand, openLoaded, startTestHost, writePdf } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -590,4 +590,40 @@ cp "$in" "$out"
   assert.deepEqual(readFileSync(second), original);
   assert.deepEqual(leftovers(folder), []);
   await call('close_pdf', { doc: a }, at);
+});
+
+/** A PDF whose page tree lists its one A3 sheet object twice, as some tools write it. */
+function sharedPagePdf(file) {
+  const content = 'BT /F1 36 Tf 100 700 Td (Shared sheet) Tj ET';
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1191 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ]);
+}
+
+test('each listing of a page object the tree names twice keeps its own markups through a save', async () => {
+  for (const [name, env] of [['markups only', { VELMO_TEST_SAVE_IN_FULL: undefined }], ['in full', {}]]) {
+    const at = await startHost(env);
+    const folder = freshFolder(`shared-page-${name.replace(' ', '-')}`);
+    const own = path.join(folder, 'sheets.pdf');
+    sharedPagePdf(own);
+    const doc = await openDoc(own, at);
+    await addMarkups(doc, [LENGTH, { ...CLOUD, page: 1 }], at);
+    assert.equal((await call('save_doc', { doc, copy: false }, at)).written, true, name);
+    await call('close_pdf', { doc }, at);
+
+    const check = execFileSync('qpdf', ['--check', own], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    assert.match(check, /No syntax or stream encoding errors/, name);
+    assert.match(execFileSync('pdfinfo', [own], { encoding: 'utf8' }), /Pages:\s+2\n/, name);
+    for (const page of ['1', '2'])
+      assert.match(execFileSync('pdftotext', ['-f', page, '-l', page, own, '-'], { encoding: 'utf8' }), /Shared sheet/);
+    assert.deepEqual(annotsByPage(own).map((annots) => annots.map((a) => a.subtype)), [['/Line'], ['/Polygon']], name);
+    const reopened = await openDoc(own, at);
+    const { markups } = await call('markups_state', { doc: reopened }, at);
+    assert.deepEqual(markups.map((m) => [m.kind, m.page]), [['length', 0], ['cloud', 1]], name);
+    await call('close_pdf', { doc: reopened }, at);
+  }
 });

@@ -12,34 +12,17 @@ import {
 import https from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { scratchSpace } from './support.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
 const program = path.join(buildDir, 'velmo-test');
 const APP = 'com.quennid.velmo.test';
 
-const scratch = [];
-const children = [];
-after(() => {
-  for (const child of children) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-  for (const dir of scratch) rmSync(dir, { recursive: true, force: true });
-});
-
-function tempDir() {
-  const dir = mkdtempSync(path.join(tmpdir(), 'velmo-shell-'));
-  scratch.push(dir);
-  return dir;
-}
-
+const space = scratchSpace('velmo-shell-');
+const { tempDir, children } = space;
 /** A fresh user: home and config folder of their own, and nothing else set. */
-function freshUser(extra = {}) {
-  const home = tempDir();
-  const config = path.join(home, 'config');
-  mkdirSync(config);
-  const env = { PATH: process.env.PATH, HOME: home, XDG_CONFIG_HOME: config, ...extra };
-  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
-  return { home, env, appDir: path.join(config, APP) };
-}
+const freshUser = (extra = {}) => space.freshUser('velmo', extra);
 
 /** velmo-test as a test host; resolves once it printed its base address. */
 async function startHost(env, args = [], { cwd, exe = program } = {}) {

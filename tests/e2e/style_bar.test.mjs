@@ -76,6 +76,32 @@ describe('quick style bar, eyedropper, page scale and pasted text', { skip: !exi
     assert.deepEqual((await doc()).settings.toolStyles, {});
   });
 
+  it('picks the line tool\'s start from a panel of the ten ends in four columns; the next line starts with it', async () => {
+    await setTool('line');
+    await act(() => window.__velmo.setState({ panel: true }));
+    const style = page.getByRole('region', { name: 'Line style' });
+    const start = style.getByRole('button', { name: /^Start: / });
+    await start.click();
+    const panel = page.getByRole('dialog', { name: 'Start' });
+    const choices = panel.getByRole('button');
+    assert.deepEqual(await choices.evaluateAll((list) => list.map((b) => b.getAttribute('aria-label'))), [
+      'None', 'Open arrow', 'Closed arrow', 'Reverse open arrow', 'Reverse closed arrow', 'Circle', 'Square', 'Diamond', 'Bar', 'Slash',
+    ]);
+    const boxes = await choices.evaluateAll((list) => list.map((b) => b.getBoundingClientRect()).map((r) => [Math.round(r.x), Math.round(r.y)]));
+    const columns = new Set(boxes.map(([x]) => x));
+    const rows = new Set(boxes.map(([, y]) => y));
+    assert.equal(columns.size, 4, `the ends lie in four columns: ${JSON.stringify(boxes)}`);
+    assert.equal(rows.size, 3);
+    await panel.getByRole('button', { name: 'Diamond' }).click();
+    await panel.waitFor({ state: 'detached' });
+    assert.equal(await style.getByRole('button', { name: 'Start: Diamond' }).count(), 1);
+    const before = (await doc()).markups.length;
+    await dragRect([500, 420], [640, 470]);
+    await waitCount(before + 1);
+    assert.equal((await doc()).markups.at(-1).style.head, 'diamond');
+    await act(() => window.__velmo.setState({ panel: false }));
+  });
+
   it('the eyedropper takes the blue of the sheet as the tool colour, and Escape gives a pick up', async () => {
     await setTool('rect');
     await clearToasts();

@@ -55,6 +55,36 @@ export function launchChromium() {
   });
 }
 
+/**
+ * Scratch space for a test file: `tempDir()` makes a fresh folder (named from
+ * `prefix`) and `freshUser(app, extra)` a user with a home and config folder of
+ * their own and only PATH set besides `extra` (a variable given as undefined is
+ * left out); `children` collects child processes. After the file's tests the
+ * children still running are killed and the folders removed.
+ */
+export function scratchSpace(prefix) {
+  const folders = [];
+  const children = [];
+  after(() => {
+    for (const child of children) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    for (const dir of folders) rmSync(dir, { recursive: true, force: true });
+  });
+  const tempDir = () => {
+    const dir = mkdtempSync(path.join(tmpdir(), prefix));
+    folders.push(dir);
+    return dir;
+  };
+  const freshUser = (app, extra = {}) => {
+    const home = tempDir();
+    const config = path.join(home, 'config');
+    mkdirSync(config);
+    const env = { PATH: process.env.PATH, HOME: home, XDG_CONFIG_HOME: config, ...extra };
+    for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+    return { home, env, appDir: path.join(config, testApp(app).identifier) };
+  };
+  return { tempDir, freshUser, children };
+}
+
 /** Resolves with the child's first line of standard output. */
 export function firstLine(child, what = 'velmo-test', limitMs = 60_000) {
   return new Promise((resolve, reject) => {
@@ -166,31 +196,45 @@ export async function stopChild(child, { killAfterMs } = {}) {
 
 const defaultBuildDir = () => path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
 
+/** The test build of an app of the suite: its program, test-host variable and app folder name. */
+export function testApp(app = 'velmo') {
+  return {
+    program: `${app}-test`,
+    hostVariable: `${app.toUpperCase()}_TEST_HOST`,
+    identifier: `com.quennid.${app}.test`,
+  };
+}
+
 /**
- * `velmo-test` serving on a free port with its settings under `config`
+ * The test build of `app` ('velmo' unless given: `velmo-test`, or
+ * `ostrane-test`) serving on a free port with its settings under `config`
  * (`dir`/config unless given), where `settings` is written as settings.json
  * first (unless it is null: a later host keeps what is there). `env` adds to
- * the host's environment (a variable given as undefined is left out);
- * `stderr` is 'pipe' (shown if the host fails to start) or 'inherit'.
- * Resolves with the child (`host`), its address (`base`) and `config`.
+ * the host's environment (a variable given as undefined is left out); `args`
+ * are its command line; `stderr` is 'pipe' (shown if the host fails to start)
+ * or 'inherit'. Resolves with the child (`host`), its address (`base`) and
+ * `config`.
  */
 export async function startTestHost({
   dir,
+  app = 'velmo',
   config = path.join(dir, 'config'),
   settings = { checkUpdates: false },
   env = {},
+  args = [],
   stderr = 'pipe',
   buildDir = defaultBuildDir(),
 } = {}) {
+  const { program, hostVariable, identifier } = testApp(app);
   if (settings) {
-    mkdirSync(path.join(config, 'com.quennid.velmo.test'), { recursive: true });
-    writeFileSync(path.join(config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify(settings));
+    mkdirSync(path.join(config, identifier), { recursive: true });
+    writeFileSync(path.join(config, identifier, 'settings.json'), JSON.stringify(settings));
   }
-  const merged = { ...process.env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
+  const merged = { ...process.env, [hostVariable]: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
   for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
-  const host = spawn(path.join(buildDir, 'velmo-test'), [], { env: merged, stdio: ['ignore', 'pipe', stderr] });
+  const host = spawn(path.join(buildDir, program), args, { env: merged, stdio: ['ignore', 'pipe', stderr] });
   try {
-    return { host, base: await firstLine(host), config };
+    return { host, base: await firstLine(host, program), config };
   } catch (e) {
     await stopChild(host);
     throw e;
@@ -237,9 +281,10 @@ export async function openLoaded(base, file, args = {}) {
 }
 
 /**
- * A fresh folder (`dir`, its settings under `config`), `velmo-test` serving the
- * page from it on a free port (`base`), and a Chromium page on that host that
- * is ready. `prepare(dir)` writes the fixtures before the host starts; `env` (or
+ * A fresh folder (`dir`, its settings under `config`), `velmo-test` (or the
+ * test build of `app`) serving the page from it on a free port (`base`),
+ * and a Chromium page on that host that is ready; `args` (or `args(dir)`)
+ * is the host's command line. `prepare(dir)` writes the fixtures before the host starts; `env` (or
  * `env(dir)`) adds to the host's environment. `act` runs a function in the
  * page; `close()` ends it all and removes the folder.
  */
@@ -250,7 +295,11 @@ export async function startPageSession({
   viewport = { width: 1400, height: 900 },
   prepare = () => {},
   buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build'),
+  app = 'velmo',
+  args = [],
 } = {}) {
+  const { program, hostVariable, identifier } = testApp(app);
+  const appGlobal = `__${app}`;
   const session = { dir: mkdtempSync(path.join(tmpdir(), prefix)) };
   session.close = async () => {
     await session.browser?.close();
@@ -259,29 +308,30 @@ export async function startPageSession({
   };
   try {
     session.config = path.join(session.dir, 'config');
-    mkdirSync(path.join(session.config, 'com.quennid.velmo.test'), { recursive: true });
+    mkdirSync(path.join(session.config, identifier), { recursive: true });
     // The first-start guide has been seen, unless the test says otherwise.
-    writeFileSync(path.join(session.config, 'com.quennid.velmo.test', 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
+    writeFileSync(path.join(session.config, identifier, 'settings.json'), JSON.stringify({ onboarded: 1, ...settings }));
     await prepare(session.dir);
     const extra = typeof env === 'function' ? env(session.dir) : env;
-    session.host = spawn(path.join(buildDir, 'velmo-test'), [], {
-      env: {
-        ...process.env,
-        VELMO_TEST_HOST: '127.0.0.1:0',
-        XDG_CONFIG_HOME: session.config,
-        VELMO_TEST_VIEW: 'sheet',
-        ...extra,
-      },
+    const hostEnv = {
+      ...process.env,
+      [hostVariable]: '127.0.0.1:0',
+      XDG_CONFIG_HOME: session.config,
+      ...(app === 'velmo' && { VELMO_TEST_VIEW: 'sheet' }),
+      ...extra,
+    };
+    session.host = spawn(path.join(buildDir, program), typeof args === 'function' ? args(session.dir) : args, {
+      env: hostEnv,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    session.base = await firstLine(session.host);
+    session.base = await firstLine(session.host, program);
     session.browser = await launchChromium();
     session.page = await session.browser.newPage({ viewport });
     session.act = (fn, ...args) => session.page.evaluate(fn, ...args);
-    session.toastTitles = () => session.act(() => window.__velmo.getState().toasts.map((t) => t.title));
-    session.clearToasts = () => session.act(() => window.__velmo.setState({ toasts: [] }));
+    session.toastTitles = () => session.act((g) => window[g].getState().toasts.map((t) => t.title), appGlobal);
+    session.clearToasts = () => session.act((g) => window[g].setState({ toasts: [] }), appGlobal);
     await session.page.goto(`${session.base}/`);
-    await session.page.waitForFunction(() => window.__velmo?.getState().ready);
+    await session.page.waitForFunction((g) => window[g]?.getState().ready, appGlobal);
     return session;
   } catch (e) {
     await session.close();
@@ -485,7 +535,7 @@ export function probeSource(name, fill = {}) {
 const run = promisify(execFile);
 
 /**
- * `velmo-test` with `args` in a real window on `display`, `probe` (a script's
+ * `velmo-test` (or the test build of `app`) with `args` in a real window on `display`, `probe` (a script's
  * text) running in its page and reporting to its perf log; the files go in
  * `dir` under the names given, and the child is added to `children`.
  * Resolves once the window is visible (at once, without its `id`, when
@@ -506,14 +556,16 @@ export async function startWindow({
   env = {},
   waitForWindow = true,
   buildDir = defaultBuildDir(),
+  app = 'velmo',
 }) {
   const probePath = path.join(dir, probeFile);
   writeFileSync(probePath, probe);
   const logPath = path.join(dir, log);
-  const child = spawn(path.join(buildDir, 'velmo-test'), args, {
+  const APP = app.toUpperCase();
+  const child = spawn(path.join(buildDir, testApp(app).program), args, {
     env: {
       ...process.env, DISPLAY: display, GDK_SCALE: '1', XDG_CONFIG_HOME: path.join(dir, config),
-      VELMO_TEST_PROBE: probePath, VELMO_PERF_LOG: logPath, ...env,
+      [`${APP}_TEST_PROBE`]: probePath, [`${APP}_PERF_LOG`]: logPath, ...env,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
@@ -550,6 +602,24 @@ export function realWindowFile(prefix, buildDir = defaultBuildDir()) {
   after(() => endWindowDisplay(file.children, file.dir));
   file.start = (options) => startWindow({ display: file.display, dir: file.dir, children: file.children, buildDir, ...options });
   return file;
+}
+
+/**
+ * Where the page of window `id` sits on the screen, found with a probe that
+ * reports "probe-armed", takes the first pointer move, then reports
+ * "probe-ready" with that move's `client` point: the pointer goes to the
+ * window's middle. Answers `at` (a value of the window's geometry), the
+ * probe's `ready` report and `offset`, the screen point of the page's origin.
+ */
+export async function probedPageOffset({ x, id, log }) {
+  const geometry = (await x('xdotool', ['getwindowgeometry', '--shell', id])).stdout;
+  const at = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(geometry)[1]);
+  const probeAt = [at('X') + Math.round(at('WIDTH') / 2), at('Y') + Math.round(at('HEIGHT') / 2)];
+  await x('xdotool', ['mousemove', '--sync', String(probeAt[0] - 5), String(probeAt[1] - 3)]);
+  await reported(log, 'probe-armed');
+  await x('xdotool', ['mousemove', '--sync', String(probeAt[0]), String(probeAt[1])]);
+  const ready = await reported(log, 'probe-ready');
+  return { at, ready, offset: [probeAt[0] - ready.client[0], probeAt[1] - ready.client[1]] };
 }
 
 /** A probe's own lines, given as text (they define `run`), in the frame every window probe runs in. */

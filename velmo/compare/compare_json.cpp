@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::compare {
 

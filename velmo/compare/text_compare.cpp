@@ -11,7 +11,7 @@
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::compare {

@@ -1,8 +1,8 @@
 #include "velmo/doc/annot_spec_json.h"
 
 #include "velmo/pdf/json_float.h"
-#include "velmo/shell/json/read.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/read.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::doc {
 

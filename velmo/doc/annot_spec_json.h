@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/edit/annot_spec.h"
+#include "velmo/edit_records/annot_spec.h"
 
 namespace velmo::doc {
 

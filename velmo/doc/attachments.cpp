@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/files/system_error.h"
+#include "velmo/base/system_error.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 

@@ -9,7 +9,7 @@
 #include "velmo/doc/stamp_test_support.h"
 #include "velmo/edit/jobs/job_frame.h"
 #include "velmo/edit/jobs/stamp_jobs.h"
-#include "velmo/pdf/save/engine_save_jobs.h"
+#include "velmo/save/engine_save_jobs.h"
 
 namespace velmo::doc {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "velmo/edit/document_records.h"
+#include "velmo/edit_records/document_records.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::doc {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 
 namespace velmo::doc {
 

@@ -10,7 +10,7 @@
 #include "velmo/doc/pages.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/picture_decode.h"
-#include "velmo/edit/edit_checks.h"
+#include "velmo/edit_records/edit_checks.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/utf8.h"

@@ -8,7 +8,7 @@
 #include <expected>
 #include <string>
 
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::doc {

@@ -4,7 +4,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "velmo/pdf/pdfium/pdfium_handles.h"
-#include "velmo/shell/json/number_format.h"
+#include "velmo/base/json/number_format.h"
 
 namespace velmo::doc {
 

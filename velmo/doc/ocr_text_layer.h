@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/edit/redaction_records.h"
+#include "velmo/edit_records/redaction_records.h"
 #include "velmo/pdf/view_space.h"
 
 namespace velmo::pdf {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/edit/document_records.h"
+#include "velmo/edit_records/document_records.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::doc {

@@ -13,7 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::doc {

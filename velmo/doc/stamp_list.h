@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/edit/annot_spec.h"
+#include "velmo/edit_records/annot_spec.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::doc {

@@ -15,7 +15,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace velmo::doc::stamp_testing {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "velmo/edit/annot_spec.h"
+#include "velmo/edit_records/annot_spec.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::doc {

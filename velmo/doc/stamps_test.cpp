@@ -11,7 +11,7 @@
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/stamp_list.h"
 #include "velmo/pdf/picture_codec.h"
-#include "velmo/pdf/save/engine_save_jobs.h"
+#include "velmo/save/engine_save_jobs.h"
 
 namespace velmo::doc {
 namespace {

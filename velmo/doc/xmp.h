@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 
 namespace velmo::doc {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "velmo/edit/edit_checks.h"
+#include "velmo/edit_records/edit_checks.h"
 #include "velmo/edit/jobs/blank_margin_jobs.h"
 #include "velmo/edit/jobs/clean_jobs.h"
 #include "velmo/edit/jobs/document_jobs.h"
@@ -20,7 +20,7 @@
 #include "velmo/edit/jobs/stamp_jobs.h"
 #include "velmo/edit/write_guard.h"
 #include "velmo/markup/store/remap.h"
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 
 namespace velmo::edit {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/markup/markup_change.h"
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/edit/document_records.h"
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/document_records.h"
+#include "velmo/edit_records/marks_records.h"
 
 namespace velmo::edit {
 

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "velmo/files/file_paths.h"
-#include "velmo/files/system_error.h"
-#include "velmo/files/temp_file.h"
-#include "velmo/pdf/save/qpdf_runs.h"
+#include "velmo/base/file_paths.h"
+#include "velmo/base/system_error.h"
+#include "velmo/base/temp_file.h"
+#include "velmo/save/qpdf_runs.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::files {

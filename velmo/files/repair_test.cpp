@@ -3,7 +3,7 @@
 
 #include "velmo/files/files_test_support.h"
 #include "velmo/files/repair.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::files {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "velmo/files/system_error.h"
-#include "velmo/files/temp_file.h"
+#include "velmo/base/system_error.h"
+#include "velmo/base/temp_file.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::files {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/files/system_error.h"
+#include "velmo/base/system_error.h"
 
 namespace velmo::files {
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 
 #include "velmo/markup/markup_read.h"
 #include "velmo/markup/records.h"
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::markup {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "velmo/shell/json/object_reader.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/object_reader.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::markup {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "velmo/markup/export_markups.h"
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 
 namespace velmo::markup::testing {
 

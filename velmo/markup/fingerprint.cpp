@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "velmo/files/read_at.h"
-#include "velmo/files/system_error.h"
+#include "velmo/base/read_at.h"
+#include "velmo/base/system_error.h"
 
 namespace velmo::markup {
 

@@ -95,6 +95,7 @@ JsonOut& JsonOut::key(std::string_view name) {
 
 JsonOut& JsonOut::value(double v) {
   char* at = room(kNumberRoom);
+  if (v == 0) v = 0;  // no "-0", which reads back as the integer 0, as the shared writer does
   if (std::isfinite(v)) {
     at_ = std::to_chars(at, at + kNumberRoom, v).ptr;
   } else {

@@ -12,7 +12,7 @@
 
 #include "velmo/markup/json_out.h"
 #include "velmo/markup/shape.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::markup {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/parse/parse_markups.h"
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 
 namespace velmo::markup {
 

@@ -5,7 +5,7 @@
 
 #include "velmo/markup/markup_json.h"
 #include "velmo/markup/work_split.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::markup {
 

@@ -1,9 +1,9 @@
 #include "velmo/markup/markup_read.h"
 
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/object_reader.h"
-#include "velmo/shell/json/read.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/object_reader.h"
+#include "velmo/base/json/read.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::markup {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "velmo/markup/records.h"
-#include "velmo/shell/json/value.h"
+#include "velmo/base/json/value.h"
 
 namespace velmo::markup {
 

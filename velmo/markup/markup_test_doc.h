@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/markup/commands.h"
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::markup::testing {
 

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "velmo/files/file_paths.h"
-#include "velmo/files/read_at.h"
-#include "velmo/files/system_error.h"
+#include "velmo/base/file_paths.h"
+#include "velmo/base/read_at.h"
+#include "velmo/base/system_error.h"
 #include "velmo/markup/fingerprint.h"
 
 namespace velmo::markup {

@@ -17,12 +17,12 @@
 #include <variant>
 #include <vector>
 
-#include "velmo/edit/annot_spec.h"
-#include "velmo/edit/document_records.h"
-#include "velmo/edit/marks_records.h"
-#include "velmo/edit/redaction_records.h"
-#include "velmo/pdf/save/doc_save_state.h"
-#include "velmo/pdf/save/save_options.h"
+#include "velmo/edit_records/annot_spec.h"
+#include "velmo/edit_records/document_records.h"
+#include "velmo/edit_records/marks_records.h"
+#include "velmo/edit_records/redaction_records.h"
+#include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/save_options.h"
 
 namespace velmo::pdf {
 

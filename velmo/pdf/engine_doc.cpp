@@ -4,7 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/utf8.h"
 

@@ -18,7 +18,7 @@
 #include "velmo/pdf/page_cache.h"
 #include "velmo/pdf/page_entry.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
-#include "velmo/pdf/save/doc_save_state.h"
+#include "velmo/pdf/doc_save_state.h"
 #include "velmo/pdf/snapshots.h"
 #include "velmo/pdf/stamp_tables.h"
 

@@ -1,4 +1,4 @@
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::pdf {
 

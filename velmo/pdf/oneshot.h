@@ -6,6 +6,7 @@
 // engine never leaves a command hanging.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <expected>
 #include <memory>
@@ -98,6 +99,15 @@ class ReplyReceiver {
     std::unique_lock lock(state_->mutex);
     state_->ready.wait(lock, [&] { return state_->value.has_value() || state_->sender_gone; });
     if (!state_->value) return std::unexpected(std::string(kEngineDroppedRequest));
+    return std::move(*state_->value);
+  }
+
+  // As `wait`, giving up at `deadline`: nothing when the deadline passed
+  // first or the slot was dropped unanswered.
+  std::optional<EngineResult<T>> wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(state_->mutex);
+    state_->ready.wait_until(lock, deadline, [&] { return state_->value.has_value() || state_->sender_gone; });
+    if (!state_->value) return std::nullopt;
     return std::move(*state_->value);
   }
 

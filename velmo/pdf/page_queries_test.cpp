@@ -11,7 +11,7 @@
 #include "velmo/pdf/region.h"
 #include "velmo/pdf/text_commands.h"
 #include "velmo/pdf/utf16.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace velmo::pdf {
 namespace {

@@ -1,8 +1,11 @@
 #include "velmo/pdf/page_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <thread>
 
+#include "velmo/pdf/child_process_work.h"
 #include "velmo/pdf/page_walkers.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -112,17 +115,20 @@ std::optional<PageLink> link_target(const pdfium::Pdfium& pdf, FPDF_DOCUMENT doc
   return out;
 }
 
-// Collects the hits of one loaded page; only its first once the cap is reached.
+// The hits a page may add after `taken` hits: up to the cap, and once the cap
+// is reached only its first.
+std::size_t room_for_page(std::size_t taken) { return taken >= kMaxSearchHits ? 1 : kMaxSearchHits - taken; }
+
+// Collects at most `room` hits of one loaded page.
 void search_page(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t index, const pdfium::WideString& query,
-                 unsigned long flags, std::vector<SearchHit>& hits) {
+                 unsigned long flags, std::size_t room, std::vector<SearchHit>& hits) {
   auto text = pdfium::load_text_page(pdf, page);
   if (!text) return;
   const PageGeometry geometry = page_geometry(pdf, page);
   FPDF_SCHHANDLE raw = pdf->FPDFText_FindStart(text->get(), query.get(), flags, 0);
   if (!raw) return;
   pdfium::Search search = pdfium::adopt<pdfium::Search>(pdf, raw);
-  const bool only_first = hits.size() >= kMaxSearchHits;
-  while (pdf->FPDFText_FindNext(search.get())) {
+  while (room > 0 && pdf->FPDFText_FindNext(search.get())) {
     const int start = pdf->FPDFText_GetSchResultIndex(search.get());
     const int count = pdf->FPDFText_GetSchCount(search.get());
     if (start < 0 || count <= 0) continue;
@@ -139,8 +145,113 @@ void search_page(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t index,
     hit.text = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), start, count));
     hit.after = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), start + count, kHitContextChars));
     hits.push_back(std::move(hit));
-    if (only_first || hits.size() >= kMaxSearchHits) return;
+    --room;
   }
+}
+
+// The hits of pages [first, end), as many as the cap lets them add when
+// nothing came before them.
+std::expected<std::vector<SearchHit>, std::string> search_pages(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                                const pdfium::WideString& query, unsigned long flags,
+                                                                std::uint32_t first, std::uint32_t end) {
+  std::vector<SearchHit> hits;
+  for (std::uint32_t index = first; index < end; ++index) {
+    auto page = load_page_at(pdf, document, index);
+    if (!page) return std::unexpected(page.error());
+    search_page(pdf, page->get(), index, query, flags, room_for_page(hits.size()), hits);
+  }
+  return hits;
+}
+
+// Adds the hits of a later run of pages, each page as far as the cap lets it.
+void add_run_hits(std::vector<SearchHit>& hits, std::vector<SearchHit> later) {
+  for (std::size_t at = 0; at < later.size();) {
+    std::size_t page_end = at;
+    while (page_end < later.size() && later[page_end].page == later[at].page) ++page_end;
+    const std::size_t take = std::min(page_end - at, room_for_page(hits.size()));
+    for (std::size_t i = at; i < at + take; ++i) hits.push_back(std::move(later[i]));
+    at = page_end;
+  }
+}
+
+// A child's hits, or its error, as the bytes it sends back.
+void put_u32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void put_text(std::string& out, const std::string& text) {
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+}
+
+std::string hits_as_bytes(const std::expected<std::vector<SearchHit>, std::string>& hits) {
+  std::string out;
+  if (!hits) {
+    out += '\1';
+    out += hits.error();
+    return out;
+  }
+  out += '\0';
+  put_u32(out, static_cast<std::uint32_t>(hits->size()));
+  for (const SearchHit& hit : *hits) {
+    put_u32(out, hit.page);
+    put_u32(out, static_cast<std::uint32_t>(hit.rects.size()));
+    for (const auto& rect : hit.rects) out.append(reinterpret_cast<const char*>(rect.data()), sizeof rect);
+    put_text(out, hit.before);
+    put_text(out, hit.text);
+    put_text(out, hit.after);
+  }
+  return out;
+}
+
+class BytesReader {
+ public:
+  explicit BytesReader(std::string_view bytes) : rest_(bytes) {}
+  bool take(void* to, std::size_t size) {
+    if (rest_.size() < size) return false;
+    std::memcpy(to, rest_.data(), size);
+    rest_.remove_prefix(size);
+    return true;
+  }
+  bool take_u32(std::uint32_t& v) { return take(&v, sizeof v); }
+  bool take_text(std::string& text) {
+    std::uint32_t size = 0;
+    if (!take_u32(size) || rest_.size() < size) return false;
+    text.assign(rest_.substr(0, size));
+    rest_.remove_prefix(size);
+    return true;
+  }
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+// None when the bytes are not a whole answer.
+std::optional<std::expected<std::vector<SearchHit>, std::string>> hits_from_bytes(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  if (bytes[0] == '\1') return std::unexpected(std::string(bytes.substr(1)));
+  BytesReader in(bytes.substr(1));
+  std::uint32_t count = 0;
+  if (!in.take_u32(count) || count > in.rest().size()) return std::nullopt;
+  std::vector<SearchHit> hits(count);
+  for (SearchHit& hit : hits) {
+    std::uint32_t rects = 0;
+    if (!in.take_u32(hit.page) || !in.take_u32(rects) || rects > in.rest().size()) return std::nullopt;
+    hit.rects.resize(rects);
+    for (auto& rect : hit.rects)
+      if (!in.take(rect.data(), sizeof rect)) return std::nullopt;
+    if (!in.take_text(hit.before) || !in.take_text(hit.text) || !in.take_text(hit.after)) return std::nullopt;
+  }
+  return hits;
+}
+
+// Pages a process searches at least: a child for fewer costs more than it saves.
+constexpr std::uint32_t kMinSearchPartPages = 4;
+constexpr std::size_t kMostSearchProcesses = 4;
+
+std::size_t search_part_count(std::uint32_t pages, std::size_t most_processes) {
+  const std::size_t most =
+      most_processes != 0 ? most_processes
+                          : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostSearchProcesses);
+  return std::clamp<std::size_t>(pages / kMinSearchPartPages, 1, most);
 }
 
 }  // namespace
@@ -219,7 +330,7 @@ std::expected<std::string, std::string> document_text_export(const pdfium::Pdfiu
 }
 
 std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                      const SearchQuery& query) {
+                                                      const SearchQuery& query, std::size_t most_processes) {
   SearchRun run;
   run.total = static_cast<std::uint32_t>(std::max(0, pdf->FPDF_GetPageCount(document)));
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{query.from} + query.count,
@@ -228,11 +339,30 @@ std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf,
   if (query.query.empty()) return run;
   const pdfium::WideString wide(query.query);
   const unsigned long flags = (query.match_case ? FPDF_MATCHCASE : 0) | (query.whole_word ? FPDF_MATCHWHOLEWORD : 0);
-  for (std::uint32_t index = query.from; index < run.next; ++index) {
-    auto page = load_page_at(pdf, document, index);
-    if (!page) return std::unexpected(page.error());
-    search_page(pdf, page->get(), index, wide, flags, run.hits);
+  if (query.from >= run.next) return run;
+  // Children search the first parts while this thread searches the last; a
+  // part whose child could not answer is searched here afterwards.
+  const std::uint32_t pages = run.next - query.from;
+  const std::size_t parts = search_part_count(pages, most_processes);
+  const auto bound = [&](std::size_t part) {
+    return static_cast<std::uint32_t>(query.from + std::uint64_t{pages} * part / parts);
+  };
+  std::vector<std::optional<ChildOutput>> children;
+  for (std::size_t part = 0; part + 1 < parts; ++part)
+    children.push_back(run_in_child_process([&, first = bound(part), end = bound(part + 1)] {
+      return hits_as_bytes(search_pages(pdf, document, wide, flags, first, end));
+    }));
+  auto last = search_pages(pdf, document, wide, flags, bound(parts - 1), run.next);
+  for (std::size_t part = 0; part + 1 < parts; ++part) {
+    std::optional<std::expected<std::vector<SearchHit>, std::string>> answer;
+    if (children[part])
+      if (auto bytes = children[part]->take()) answer = hits_from_bytes(*bytes);
+    if (!answer) answer = search_pages(pdf, document, wide, flags, bound(part), bound(part + 1));
+    if (!*answer) return std::unexpected(answer->error());
+    add_run_hits(run.hits, std::move(**answer));
   }
+  if (!last) return std::unexpected(last.error());
+  add_run_hits(run.hits, std::move(*last));
   return run;
 }
 

@@ -66,8 +66,11 @@ std::expected<std::uint64_t, std::string> document_word_count(const pdfium::Pdfi
 // The export file: each page's text and a line feed, pages parted by a form feed.
 std::expected<std::string, std::string> document_text_export(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document);
 
-// The hits of one run of pages, `from` up to min(total, from + count).
+// The hits of one run of pages, `from` up to min(total, from + count). A long
+// run is split among up to `most_processes` processes (0: one per core, at
+// most four): forked children search the first parts of it on their copies of
+// the document while this thread searches the last; the hits are the same.
 std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                      const SearchQuery& query);
+                                                      const SearchQuery& query, std::size_t most_processes = 0);
 
 }  // namespace velmo::pdf

@@ -2,9 +2,10 @@
 
 #include <sstream>
 
+#include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/text_commands.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {
@@ -131,6 +132,69 @@ TEST(Search, HitsStopNearTheCapAndLaterPagesAddTheirFirst) {
   const auto pages = hit_pages(*run);
   ASSERT_EQ(pages.size(), kMaxSearchHits + 1);
   EXPECT_EQ(std::count(pages.begin(), pages.end(), 2u), 1);
+  close_doc(engine(), doc);
+}
+
+// A run searched by one process and split among several, on the engine
+// thread with the document as it stands.
+std::pair<nlohmann::ordered_json, nlohmann::ordered_json> one_and_split(DocId doc, const SearchQuery& query,
+                                                                        std::size_t processes,
+                                                                        void (*edit)(EngineDoc&) = nullptr) {
+  auto runs = engine().with_doc<std::pair<SearchRun, SearchRun>>(
+      doc, [&](EngineDoc& d) -> EngineResult<std::pair<SearchRun, SearchRun>> {
+        if (edit) edit(d);
+        auto one = match_page_text(d.pdf, d.handle(), query, 1);
+        auto split = match_page_text(d.pdf, d.handle(), query, processes);
+        if (!one || !split) return std::unexpected(one ? split.error() : one.error());
+        return std::pair{std::move(*one), std::move(*split)};
+      });
+  if (!runs) {
+    ADD_FAILURE() << runs.error();
+    return {};
+  }
+  return {search_run_json(runs->first), search_run_json(runs->second)};
+}
+
+TEST(Search, ARunSplitAmongProcessesFindsWhatOneProcessFinds) {
+  // Hits on some pages only, two on a page, one over a line break.
+  std::vector<PageSpec> pages;
+  for (int i = 0; i < 23; ++i)
+    pages.push_back({i % 3 == 0 ? text_lines({fmt::format("Sheet {} DOOR", i), "door LINE", "A4 door"})
+                                : text_lines({fmt::format("Sheet {} WALL", i)})});
+  const DocId doc = open_pages("split.pdf", pages);
+  for (const std::string query : {"door", "line a4", "sheet 2"}) {
+    auto [one, split] = one_and_split(doc, {query, 1, 22, false, false}, 3);
+    EXPECT_FALSE(one["hits"].empty()) << query;
+    EXPECT_EQ(split, one) << query;
+  }
+  // The children see the document as it is now, edits not yet saved included:
+  // the first page taken out, the new first page turned.
+  auto [one, split] = one_and_split(doc, {"door", 0, 22, false, false}, 4, [](EngineDoc& d) {
+    d.pdf->FPDFPage_Delete(d.handle(), 0);
+    auto page = pdfium::load_page(d.pdf, d.handle(), 2);
+    d.pdf->FPDFPage_SetRotation(page->get(), 1);
+  });
+  EXPECT_EQ(split, one);
+  EXPECT_EQ(one["total"], 22);
+  EXPECT_EQ(hit_pages(one).front(), 2u);
+  close_doc(engine(), doc);
+}
+
+TEST(Search, SplitRunsKeepTheCapAcrossTheirParts) {
+  // 7,000 hits a page: the third page fills the cap, every later page adds
+  // its first hit, those of the second part too.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "x ";
+  std::string content = "BT /F1 2 Tf 0 790 Td 2 TL ";
+  for (int row = 0; row < 70; ++row) content += "(" + many + ") '";
+  content += " ET";
+  const DocId doc = open_pages("many-split.pdf", std::vector<PageSpec>(8, {content}));
+  auto [one, split] = one_and_split(doc, {"x", 0, 8, false, false}, 2);
+  EXPECT_EQ(split, one);
+  const auto pages = hit_pages(split);
+  ASSERT_EQ(pages.size(), kMaxSearchHits + 5);
+  EXPECT_EQ(std::count(pages.begin(), pages.end(), 2u), 6000);
+  for (std::uint32_t later = 3; later < 8; ++later) EXPECT_EQ(std::count(pages.begin(), pages.end(), later), 1);
   close_doc(engine(), doc);
 }
 

@@ -11,8 +11,8 @@
 #include <tiffio.h>
 
 #include "velmo/pdf/jpeg_write.h"
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/object_reader.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/object_reader.h"
 
 namespace velmo::pdf {
 namespace {

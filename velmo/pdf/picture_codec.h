@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 
 namespace velmo::pdf {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/object_reader.h"
-#include "velmo/shell/json/tagged.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/object_reader.h"
+#include "velmo/base/json/tagged.h"
 
 namespace velmo::pdf {
 std::expected<RenderKind, std::string> read_json(json::Tag<RenderKind>, const json::JsonValue& value) {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "velmo/pdf/file_read.h"
+#include "velmo/base/file_read.h"
 
 namespace velmo::pdf {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "velmo/shell/app_state.h"
 
 #include "velmo/markup/doc_meta.h"
-#include "velmo/shell/update_loop_thread.h"
+#include "velmo/services/update_loop_thread.h"
 
 namespace velmo::shell {
 

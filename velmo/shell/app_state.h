@@ -3,6 +3,7 @@
 // and kept until the process ends.
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,14 +13,14 @@
 #include "velmo/ocr/recogniser_slot.h"
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/shell/change_lock.h"
+#include "velmo/save/save_doc.h"
+#include "velmo/save/markup_storage.h"
+#include "velmo/services/change_lock.h"
 #include "velmo/shell/cli_files.h"
-#include "velmo/shell/environment.h"
-#include "velmo/shell/settings.h"
-#include "velmo/shell/speech_voice.h"
-#include "velmo/shell/update_check.h"
+#include "velmo/base/environment.h"
+#include "velmo/services/settings.h"
+#include "velmo/services/speech_voice.h"
+#include "velmo/services/update_check.h"
 
 namespace velmo::shell {
 
@@ -60,6 +61,8 @@ struct AppState {
   ChangeLock change_lock;
   // Text recognition, loaded on first use.
   ocr::RecogniserSlot ocr;
+  // Whether it has any language, looked up off the main thread at start.
+  std::shared_future<bool> ocr_present;
   // Reading aloud when the web view has no voices.
   SpeechVoice speech;
   // The markup storage's parts of saving; until they are wired in, saves

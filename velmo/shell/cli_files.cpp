@@ -8,7 +8,7 @@
 
 #include <platform/shell.h>
 
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::shell {
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <platform/shell.h>
 #include <sys/stat.h>
 
-#include "velmo/shell/json/write.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/json/write.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace {
 

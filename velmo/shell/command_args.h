@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <platform/shell.h>
 
-#include "velmo/shell/json/args.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/args.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::shell {
 
@@ -87,10 +87,11 @@ inline platform::Reply null_reply(const std::expected<void, std::string>& result
   return null_reply();
 }
 
-template <typename Bytes>
-platform::Reply bytes_reply(const std::expected<Bytes, std::string>& result) {
-  if (!result) return platform::Reply::error(result.error());
-  return platform::Reply::bytes(std::string(result->begin(), result->end()));
+// The engine's buffer becomes the reply as it is: a full-page picture runs to
+// tens of megabytes.
+inline platform::Reply bytes_reply(std::expected<std::vector<std::uint8_t>, std::string> result) {
+  if (!result) return platform::Reply::error(std::move(result.error()));
+  return platform::Reply::bytes(std::move(*result));
 }
 
 }  // namespace velmo::shell

@@ -1,7 +1,7 @@
 // The command line of this process and the jobs of later launches.
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/json/path.h"
+#include "velmo/base/json/path.h"
 
 namespace velmo::shell::commands {
 

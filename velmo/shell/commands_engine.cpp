@@ -8,8 +8,8 @@
 #include "velmo/shell/answering_commands.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
-#include "velmo/shell/json/path.h"
+#include "velmo/base/file_io.h"
+#include "velmo/base/json/path.h"
 
 namespace velmo::shell::commands {
 namespace {

@@ -8,7 +8,7 @@
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/shell/app_state.h"
 #include "velmo/shell/dispatcher.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace velmo::shell {
 namespace {
@@ -72,10 +72,10 @@ TEST_F(RenderCommand, TheSheetOvertakesHundredsOfQueuedThumbnails) {
   ASSERT_NE(main, answers.got.end());
   // Only what the engine was already doing may come first.
   EXPECT_LE(main - answers.got.begin(), 1);
-  ASSERT_EQ(main->second.kind, platform::Reply::Kind::Bytes) << main->second.data;
-  EXPECT_EQ(main->second.data.size(), 8u + 612u * 792u * 4u);
+  ASSERT_EQ(main->second.kind, platform::Reply::Kind::Bytes) << main->second.body();
+  EXPECT_EQ(main->second.body().size(), 8u + 612u * 792u * 4u);
   for (const auto& [label, reply] : answers.got)
-    ASSERT_EQ(reply.kind, platform::Reply::Kind::Bytes) << label << ": " << reply.data;
+    ASSERT_EQ(reply.kind, platform::Reply::Kind::Bytes) << label << ": " << reply.body();
   pdf::close_doc(engine(), static_cast<pdf::DocId>(doc));
 }
 
@@ -109,7 +109,7 @@ TEST_F(RenderCommand, EveryCallIsAnsweredOnceWithItsErrorOrPicture) {
     auto got = std::find_if(answers.got.begin(), answers.got.end(), [&](const auto& a) { return a.first == c.args; });
     ASSERT_NE(got, answers.got.end()) << c.args;
     EXPECT_EQ(got->second.kind, c.kind) << c.args;
-    EXPECT_EQ(got->second.data, c.text) << c.args;
+    EXPECT_EQ(got->second.body(), c.text) << c.args;
   }
   pdf::close_doc(engine(), static_cast<pdf::DocId>(doc));
 }

@@ -2,7 +2,7 @@
 #include "velmo/markup/export_markups.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
+#include "velmo/base/file_io.h"
 
 namespace velmo::shell::commands {
 

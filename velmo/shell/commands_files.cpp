@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "velmo/edit/marks_records.h"
+#include "velmo/edit_records/marks_records.h"
 #include "velmo/edit/text_edit/text_edit_commands.h"
 #include "velmo/files/attachment_use.h"
 #include "velmo/files/attachments.h"
 #include "velmo/files/combine_job.h"
 #include "velmo/files/doc_properties.h"
 #include "velmo/files/doc_tools.h"
-#include "velmo/files/file_paths.h"
+#include "velmo/base/file_paths.h"
 #include "velmo/files/label_ranges.h"
 #include "velmo/files/mail_handoff.h"
 #include "velmo/files/n_up_job.h"
@@ -28,15 +28,15 @@
 #include "velmo/files/user_temp.h"
 #include "velmo/files/write_check.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/engine_save_jobs.h"
-#include "velmo/pdf/save/save_pipeline.h"
+#include "velmo/save/engine_save_jobs.h"
+#include "velmo/save/save_pipeline.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
-#include "velmo/shell/json/path.h"
-#include "velmo/shell/system_open.h"
+#include "velmo/base/file_io.h"
+#include "velmo/base/json/path.h"
+#include "velmo/services/system_open.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::shell::commands {

@@ -1,14 +1,14 @@
 // Saving documents and forgetting the versions kept of a file.
 #include "velmo/edit/text_edit/text_edit_commands.h"
-#include "velmo/pdf/save/kept_versions.h"
-#include "velmo/pdf/save/save_doc.h"
+#include "velmo/save/kept_versions.h"
+#include "velmo/save/save_doc.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/json/args.h"
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/json/object_reader.h"
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/json/path.h"
+#include "velmo/base/json/args.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/base/json/object_reader.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/json/path.h"
 
 namespace velmo::shell::commands {
 namespace {

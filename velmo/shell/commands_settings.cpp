@@ -1,8 +1,8 @@
 // The settings file and the per-user protected store.
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/json/messages.h"
-#include "velmo/shell/secure_store.h"
+#include "velmo/base/json/messages.h"
+#include "velmo/services/secure_store.h"
 
 namespace velmo::shell::commands {
 namespace {

@@ -2,15 +2,16 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/file_io.h"
-#include "velmo/shell/json/path.h"
+#include "velmo/base/file_io.h"
+#include "velmo/base/json/path.h"
 #include "velmo/doc/redact/redact_regex.h"
-#include "velmo/shell/snap_layout.h"
+#include "velmo/services/snap_layout.h"
 #include "velmo/shell/system_commands.h"
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 
 namespace velmo::shell::commands {
 namespace {
@@ -32,10 +33,17 @@ platform::Reply build_info(CommandEnv& env, const json::JsonValue&) { return jso
 
 platform::Reply email_available(CommandEnv&, const json::JsonValue&) { return json_reply(nlohmann::json(true)); }
 
-// Recognition is there when Tesseract has trained data for at least one language.
+// Recognition is there when Tesseract has trained data for at least one
+// language. The page asks as it starts, on the thread that serves it, so the
+// answer is looked up when the app starts (a lookup that never ran is made now).
 platform::Reply ocr_available(CommandEnv& env, const json::JsonValue&) {
-  auto folder = tessdata_folder(env.env);
-  return json_reply(nlohmann::json(folder && !ocr_languages_in(*folder, kIso639Table).empty()));
+  if (env.app && env.app->ocr_present.valid()) {
+    try {
+      return json_reply(nlohmann::json(env.app->ocr_present.get()));
+    } catch (const std::future_error&) {
+    }
+  }
+  return json_reply(nlohmann::json(ocr_present(env.env)));
 }
 
 platform::Reply ocr_languages(CommandEnv& env, const json::JsonValue&) {

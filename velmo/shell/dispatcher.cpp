@@ -8,7 +8,7 @@
 
 #include "velmo/shell/answering_commands.h"
 #include "velmo/shell/commands.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::shell {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "velmo/shell/environment.h"
-#include "velmo/shell/json/value.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/base/environment.h"
+#include "velmo/base/json/value.h"
+#include "velmo/services/runtime.h"
 
 namespace velmo::shell {
 

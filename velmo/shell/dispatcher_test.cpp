@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "velmo/shell/command_args.h"
-#include "velmo/shell/json/write.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/base/json/write.h"
+#include "velmo/services/runtime.h"
 
 namespace {
 

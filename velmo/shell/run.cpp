@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
-#include <pthread.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -12,14 +11,14 @@
 #include <exception>
 #include <expected>
 
-#include "velmo/shell/app_folder.h"
+#include "velmo/services/app_folder.h"
 #include "velmo/shell/app_state.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/shell/dispatcher.h"
-#include "velmo/shell/environment.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/base/environment.h"
+#include "velmo/services/runtime.h"
 #include "velmo/shell/setup.h"
-#include "velmo/shell/system_open.h"
+#include "velmo/services/system_open.h"
 #include "velmo/text/utf8.h"
 #include "velmo/ui/app_config.h"
 
@@ -50,38 +49,22 @@ std::string_view first_word(std::string_view text) {
 
 // --- building the context on its own thread ---------------------------------
 
-struct ContextJob {
-  std::string_view identifier;
-  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
-};
-
-void* build_context(void* arg) {
-  auto* job = static_cast<ContextJob*>(arg);
-  try {
-    job->result = velmo::ui::generated_context(job->identifier);
-  } catch (const std::exception& e) {
-    job->result = std::unexpected(std::string(e.what()));
-  }
-  return nullptr;
-}
-
 // The context is large to build (the whole configuration and front-end table),
 // so it gets a thread with a generous stack; the main thread only waits.
 std::expected<GeneratedContext, std::string> context_on_thread(std::string_view identifier) {
-  ContextJob job{identifier};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextStackBytes);
-  pthread_t thread;
-  int error = pthread_create(&thread, &attr, build_context, &job);
-  pthread_attr_destroy(&attr);
-  if (error) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(error));
+  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
+  auto ran = platform::run_on_own_stack(kContextStackBytes, "context-create", [&] {
+    try {
+      result = velmo::ui::generated_context(identifier);
+    } catch (const std::exception& e) {
+      result = std::unexpected(std::string(e.what()));
+    }
+  });
+  if (!ran) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", ran.error().c_str());
     std::exit(kContextFailedExit);
   }
-  pthread_setname_np(thread, "context-create");
-  pthread_join(thread, nullptr);
-  return std::move(job.result);
+  return result;
 }
 
 // --- the web view runtime ---------------------------------------------------
@@ -127,21 +110,6 @@ std::optional<int> check_webview_runtime(const GeneratedContext& ctx) {
   return report_missing_runtime(ctx.app.product_name, have_display);
 }
 
-// Test builds: VELMO_TEST_PROBE names a script the window adds to its page,
-// for end-to-end tests that look at the page from inside.
-void add_test_probe(platform::AppContext& app) {
-  auto path = process_env("VELMO_TEST_PROBE");
-  if (!path || path->empty()) return;
-  g_autofree gchar* text = nullptr;
-  gsize size = 0;
-  g_autoptr(GError) error = nullptr;
-  if (!g_file_get_contents(path->c_str(), &text, &size, &error)) {
-    std::fprintf(stderr, "VELMO_TEST_PROBE: %s\n", error->message);
-    return;
-  }
-  app.test_user_scripts.emplace_back(text, size);
-}
-
 UpdateSettings update_settings_of(const GeneratedContext& ctx) {
   UpdateSettings updates;
   updates.version = ctx.app.version;
@@ -181,6 +149,7 @@ bool webview_forced_absent(std::string_view identifier, const std::optional<std:
 
 int run(std::string_view identifier, int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  platform::prepare_process();  // before the context and command threads and GTK start
 
   auto built = context_on_thread(identifier);
   if (!built) {
@@ -188,7 +157,7 @@ int run(std::string_view identifier, int argc, char** argv) {
     return kContextFailedExit;
   }
   GeneratedContext& ctx = *built;
-  if (is_test_identifier(identifier)) add_test_probe(ctx.app);
+  if (is_test_identifier(identifier)) platform::add_probe_script(ctx.app, "VELMO_TEST_PROBE");
   // Test builds: VELMO_TEST_PRINT_TO names the PDF file prints go to.
   if (is_test_identifier(identifier)) {
     auto print_to = process_env("VELMO_TEST_PRINT_TO");

@@ -7,10 +7,11 @@
 
 #include "velmo/compare/compare_commands.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
-#include "velmo/shell/app_folder.h"
-#include "velmo/shell/json/write.h"
-#include "velmo/shell/speech_voice.h"
-#include "velmo/shell/update_loop_thread.h"
+#include "velmo/services/app_folder.h"
+#include "velmo/base/json/write.h"
+#include "velmo/services/speech_voice.h"
+#include "velmo/shell/system_commands.h"
+#include "velmo/services/update_loop_thread.h"
 
 namespace velmo::shell {
 namespace fs = std::filesystem;
@@ -39,6 +40,14 @@ void start_pre_open(AppState& app, Runtime& runtime, const std::string& path) {
     // then, not when the page asks for its first picture.
     if (id) (void)pdf::keep_page_loaded(*engine, *id, 0);
   });
+}
+
+// The page asks whether text recognition is there as soon as it starts; the
+// answer reads the whole ISO 639 table, which would hold up the main thread.
+void start_ocr_lookup(AppState& app, Runtime& runtime) {
+  auto promise = std::make_shared<std::promise<bool>>();
+  app.ocr_present = promise->get_future().share();
+  runtime.spawn([env = app.env, promise] { promise->set_value(ocr_present(env)); });
 }
 
 void start_update_loop(platform::Shell& shell, AppState& app) {
@@ -72,18 +81,6 @@ InstallFolders find_install_folders(const fs::path& program_folder, const std::o
   return found;
 }
 
-fs::path running_program_folder() {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path(".") : program.parent_path();
-}
-
-std::vector<std::string> collect_args(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-  return args;
-}
-
 std::optional<std::string> path_to_pre_open(const std::vector<std::string>& args) {
   auto verb = first_verb(args);
   if (verb == "combine" || verb == "compare") return std::nullopt;
@@ -109,6 +106,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_app(platform::Shell&
   app->qpdf_program = std::move(install.qpdf_program);
   app->args = std::move(inputs.args);
   if (auto path = path_to_pre_open(app->args)) start_pre_open(*app, *inputs.runtime, *path);
+  start_ocr_lookup(*app, *inputs.runtime);
 
   // Failures are left to the readers and writers, which report their own.
   std::error_code ignored;

@@ -11,9 +11,10 @@
 
 #include <platform/shell.h>
 
+#include "velmo/services/app_folder.h"
 #include "velmo/shell/app_state.h"
-#include "velmo/shell/environment.h"
-#include "velmo/shell/runtime.h"
+#include "velmo/base/environment.h"
+#include "velmo/services/runtime.h"
 
 namespace velmo::shell {
 
@@ -28,12 +29,6 @@ struct InstallFolders {
 // "qpdf/qpdf" beside the program, else the first qpdf on `path_variable`.
 InstallFolders find_install_folders(const std::filesystem::path& program_folder,
                                     const std::optional<std::string>& path_variable);
-
-// The folder holding the running program.
-std::filesystem::path running_program_folder();
-
-// Every argument of the process as text, program path first.
-std::vector<std::string> collect_args(int argc, char** argv);
 
 // The document to open ahead of the page, when there is one: the first PDF
 // of the command line unless the first verb is --combine or --compare.

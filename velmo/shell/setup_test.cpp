@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace {
 

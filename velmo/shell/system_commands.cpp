@@ -44,4 +44,9 @@ std::optional<fs::path> tessdata_folder(const EnvLookup& env) {
   return std::nullopt;
 }
 
+bool ocr_present(const EnvLookup& env) {
+  auto folder = tessdata_folder(env);
+  return folder && !ocr_languages_in(*folder, kIso639Table).empty();
+}
+
 }  // namespace velmo::shell

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/ocr/languages.h"
-#include "velmo/shell/environment.h"
+#include "velmo/base/environment.h"
 
 namespace velmo::shell {
 
@@ -43,5 +43,9 @@ std::vector<OcrLanguage> ocr_languages_in(const std::filesystem::path& tessdata,
 std::optional<std::filesystem::path> tessdata_folder(const EnvLookup& env);
 
 inline constexpr const char* kIso639Table = ocr::kIso639Table;
+
+// Whether Tesseract can read at least one language here. Reads the whole ISO
+// 639 table, a few tens of milliseconds.
+bool ocr_present(const EnvLookup& env);
 
 }  // namespace velmo::shell

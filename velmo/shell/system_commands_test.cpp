@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/shell/commands.h"
-#include "velmo/shell/json/parse.h"
-#include "velmo/shell/shell_test_util.h"
+#include "velmo/base/json/parse.h"
+#include "velmo/base/shell_test_util.h"
 
 namespace {
 

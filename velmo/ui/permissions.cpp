@@ -5,14 +5,7 @@
 namespace velmo::ui {
 namespace {
 
-// The capability of the window "main", each permission with the commands it
-// allows (already resolved from the groups' default sets).
-struct Granted {
-  std::string_view permission;
-  std::string_view group;
-  std::string_view commands;  // separated by spaces
-};
-
+// The capability of the window "main".
 constexpr std::array kCapability = {
     Granted{"core:app:default", "app",
             "bundle_type identifier name register_listener remove_listener supports_multiple_windows "
@@ -49,9 +42,11 @@ constexpr std::string_view kWindow = "main";
 
 }  // namespace
 
-GrantTable grant_table() {
+GrantTable grant_table() { return grant_table(kCapability); }
+
+GrantTable grant_table(std::span<const Granted> capability) {
   GrantTable table;
-  for (const Granted& granted : kCapability) {
+  for (const Granted& granted : capability) {
     std::string_view rest = granted.commands;
     while (!rest.empty()) {
       auto space = rest.find(' ');

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,18 @@ struct Grant {
 // Built-in command name -> its grants; a command granted by two permissions has two.
 using GrantTable = std::map<std::string, std::vector<Grant>, std::less<>>;
 
-// The table resolved from the capability of the window "main".
+// One permission of a capability with the commands it allows, already
+// resolved from its group's default set; the commands are separated by spaces.
+struct Granted {
+  std::string_view permission;
+  std::string_view group;
+  std::string_view commands;
+};
+
+// The table resolved from a capability of the window "main" (local pages only).
+GrantTable grant_table(std::span<const Granted> capability);
+
+// The table resolved from the drawing app's capability of the window "main".
 GrantTable grant_table();
 
 // nullopt when allowed, else "Command <name> not allowed by ACL". A name not

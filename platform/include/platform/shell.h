@@ -45,10 +45,20 @@ struct Reply {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
   std::string data;  // JSON text, raw bytes, or the one error text (not JSON-encoded)
+  // Raw bytes kept in the buffer the app made them in (a rendered picture
+  // runs to tens of megabytes, which a copy into `data` would double); when
+  // not empty they are the reply's body instead of `data`.
+  std::vector<std::uint8_t> buffer;
 
-  static Reply json(std::string text) { return {Kind::Json, std::move(text)}; }
-  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw)}; }
-  static Reply error(std::string text) { return {Kind::Error, std::move(text)}; }
+  static Reply json(std::string text) { return {Kind::Json, std::move(text), {}}; }
+  static Reply bytes(std::string raw) { return {Kind::Bytes, std::move(raw), {}}; }
+  static Reply bytes(std::vector<std::uint8_t> raw) { return {Kind::Bytes, {}, std::move(raw)}; }
+  static Reply error(std::string text) { return {Kind::Error, std::move(text), {}}; }
+
+  std::string_view body() const {
+    if (buffer.empty()) return data;
+    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
+  }
 };
 
 // Sends the reply of one invocation. May be called from any thread, exactly once.
@@ -77,6 +87,24 @@ struct AppHooks {
   std::function<void(Shell&, std::vector<std::string> args, std::string cwd)> on_second_instance;
 };
 
+// The channel's own refusals, as fmt patterns with the command name for {}.
+// Each app's page knows its own wording.
+struct ChannelTexts {
+  std::string unknown_command = "command {} not found";
+  std::string foreign_caller = "command {} refused: the caller is not the app's page";
+};
+
+// A page printed to a PDF file: the paper and its margins in millimetres
+// (top, right, bottom, left), portrait, at scale 1, backgrounds printed.
+struct PdfPrint {
+  std::string dest;
+  double width_mm = 210, height_mm = 297;
+  double margins_mm[4] = {0, 0, 0, 0};
+};
+
+// How a print to PDF ended: nothing, or the error text.
+using PdfPrintDone = std::function<void(std::expected<void, std::string>)>;
+
 // What an app is, as compiled into it.
 struct AppContext {
   std::string product_name;   // "Velmo"
@@ -93,6 +121,15 @@ struct AppContext {
   // allowed, else the refusal text. `local` is true for the app's own page.
   std::function<std::optional<std::string>(std::string_view command, std::string_view window_label,
                                             bool local)> check_permission;
+  ChannelTexts channel_texts;
+  // The exit code of a failed set-up step.
+  int setup_failed_exit_code = 1;
+  // Folders of the install whose files the page may load by path through the
+  // asset protocol: "asset://localhost/<path, URI-encoded>" in the window,
+  // "<base>/asset/<path>" in the test host (the bridge's assetUrl makes
+  // either). A path is served only when it lies inside one of them once its
+  // links are resolved; a ".." step or any other path is refused.
+  std::vector<std::string> asset_roots;
   // Test builds only: script sources the window adds to every frame of the
   // page at document end, so end-to-end tests can act from inside it.
   std::vector<std::string> test_user_scripts;
@@ -121,11 +158,42 @@ class Shell {
   // The paper orientation the next print dialog starts with (no-op without a
   // window). Main thread or not: the dialog reads it on the main thread.
   virtual void set_print_landscape(bool) {}
+  // Prints the page the app shows to a PDF file without a dialog; `done` is
+  // called once on the main thread, or never when the print never ends (the
+  // caller keeps its own time limit). Main thread only. The test host prints
+  // its start page in an offscreen web view.
+  virtual void print_to_pdf(const PdfPrint& print, PdfPrintDone done) {
+    done(std::unexpected(std::string("this shell cannot print to PDF")));
+  }
 };
 
 // The SHA-256 sources ('sha256-…', quoted) of the start-up scripts the shell
 // puts into every page, for the policy's script-src.
 std::vector<std::string> startup_script_hashes();
+
+// Settles what must be settled before the process starts threads or GTK:
+// buffers of a megabyte and more (rendered pictures, replies of megabytes) go
+// back to the system when freed instead of staying in the allocator's heaps,
+// where they still count as the program's memory; and with no GPU, GTK starts
+// without GL. Both runners call it; an app that starts threads or GTK before
+// them calls it first.
+void prepare_process();
+
+// Runs `body` on a new thread named `name` with a stack of `stack_bytes` and
+// waits for it; the error is the system's text when no such thread can be made.
+std::expected<void, std::string> run_on_own_stack(std::size_t stack_bytes, const char* name,
+                                                  const std::function<void()>& body);
+
+// Test builds: the script named by the environment variable `variable`, when
+// set, is added to every frame of the window's page (end-to-end tests look at
+// the page from inside with it). A file that cannot be read is reported on
+// standard error and left out.
+void add_probe_script(AppContext& app, const char* variable);
+
+// Whether the machine has a GPU render node. Without one every GL path is a
+// software renderer, slower to start and to draw than the web view's own
+// drawing on the processor.
+bool gpu_present();
 
 // Runs the app with its window and event loop on the calling (main) thread,
 // keeping one instance per identifier. Returns the process exit code.

@@ -23,6 +23,7 @@ class ChildProcess {
   // Waits for the process to end; its exit code (-1 when killed by a signal).
   int wait();
   std::string read_stderr();
+  GPid pid() const { return pid_; }
 
  private:
   GPid pid_ = 0;
@@ -31,5 +32,9 @@ class ChildProcess {
   GDataInputStream* out_ = nullptr;
   int err_fd_ = -1;
 };
+
+// The resident memory of a process (0 for this one) in bytes, as the kernel
+// counts it; 0 when it cannot be read.
+std::size_t resident_bytes(GPid pid = 0);
 
 }  // namespace platform::testing

@@ -61,6 +61,11 @@ bool invoke(TestApp& app, Invocation& call) {
   } else if (name == "bytes") {
     ++app.app_calls;
     call.respond(Reply::bytes(std::string("\x00\x01\x02\xff", 4)));
+  } else if (name == "picture") {  // a rendered page's worth of bytes
+    ++app.app_calls;
+    std::vector<std::uint8_t> bytes(args.at("mib").get<std::size_t>() << 20);
+    for (std::size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<std::uint8_t>(i >> 12);
+    call.respond(Reply::bytes(std::move(bytes)));
   } else if (name == "fail") {
     ++app.app_calls;
     call.respond(Reply::error("it failed"));

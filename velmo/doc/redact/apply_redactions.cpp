@@ -9,7 +9,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::doc::redact {

@@ -19,8 +19,8 @@
 #include "velmo/doc/redact/mark_box.h"
 #include "velmo/doc/redact/page_redact.h"
 #include "velmo/pdf/doc_op.h"
-#include "velmo/pdf/save/doc_save_state.h"
-#include "velmo/pdf/save/save_result.h"
+#include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/save_result.h"
 
 namespace velmo::pdf {
 struct EngineDoc;

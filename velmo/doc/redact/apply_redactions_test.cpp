@@ -156,25 +156,35 @@ TEST(ApplyRedactions, ALineWithCharactersWithoutUnicodeGoesWholeAndThePageIsRepo
   close_doc(engine(), doc);
 }
 
-TEST(ApplyRedactions, AnnotationsOverAMarkGoButPopupsAndOthersStay) {
+TEST(ApplyRedactions, AnnotationsOverAMarkGoWithTheirPopupsAndOthersStay) {
   const std::size_t first = first_extra_object(1);
+  // A popup over the mark stays unless its note goes: its /Parent would keep the note's words in the file.
   const fs::path file = write_file(
       "redact-annots.pdf",
-      pdf_with_pages({PageSpec{kTwoLines, "/MediaBox [0 0 595 842] " + annots_entry(first, 4)}}, "",
+      pdf_with_pages({PageSpec{kTwoLines, "/MediaBox [0 0 595 842] " + annots_entry(first, 6)}}, "",
                      {redact_highlight(kBoxOverSecret),
-                      "<< /Type /Annot /Subtype /Text /Rect [150 600 170 620] /Contents (over the mark) >>",
-                      "<< /Type /Annot /Subtype /Popup /Rect [150 600 300 700] >>",
-                      "<< /Type /Annot /Subtype /Text /Rect [400 100 420 120] /Contents (elsewhere) >>"}));
+                      fmt::format("<< /Type /Annot /Subtype /Text /Rect [150 600 170 620] /Contents (over the mark) "
+                                  "/Popup {} 0 R >>",
+                                  first + 2),
+                      fmt::format("<< /Type /Annot /Subtype /Popup /Rect [150 600 300 700] /Parent {} 0 R >>", first + 1),
+                      fmt::format("<< /Type /Annot /Subtype /Text /Rect [400 100 420 120] /Contents (elsewhere) "
+                                  "/Popup {} 0 R >>",
+                                  first + 4),
+                      fmt::format("<< /Type /Annot /Subtype /Popup /Rect [150 600 300 700] /Parent {} 0 R >>", first + 3),
+                      "<< /Type /Annot /Subtype /Popup /Rect [150 600 300 700] >>"}));
   const auto doc = static_cast<pdf::DocId>(open_ok(file));
   ASSERT_TRUE(apply_on(doc));
   on_doc(doc, [](pdf::EngineDoc& d) {
     auto page = pdfium::load_page(d.pdf, d.handle(), 0);
-    std::vector<int> subtypes;
+    std::vector<std::string> left;
     for (int i = 0, n = d.pdf->FPDFPage_GetAnnotCount(page->get()); i < n; ++i) {
       auto annot = pdfium::adopt<pdfium::Annotation>(d.pdf, d.pdf->FPDFPage_GetAnnot(page->get(), i));
-      subtypes.push_back(d.pdf->FPDFAnnot_GetSubtype(annot.get()));
+      const int subtype = d.pdf->FPDFAnnot_GetSubtype(annot.get());
+      auto parent = pdfium::adopt<pdfium::Annotation>(d.pdf, d.pdf->FPDFAnnot_GetLinkedAnnot(annot.get(), "Parent"));
+      left.push_back(fmt::format("{}{}", subtype, parent ? " of a note" : ""));
     }
-    EXPECT_EQ(subtypes, (std::vector<int>{16, 1}));  // the popup, the far note
+    // The far note, its popup over the mark, the popup of no note.
+    EXPECT_EQ(left, (std::vector<std::string>{"1", "16 of a note", "16"}));
   });
   close_doc(engine(), doc);
 }

@@ -317,26 +317,47 @@ FPDF_PAGEOBJECT form_contains_object(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT 
   return nullptr;
 }
 
+namespace {
+
+bool annot_over_marks(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const MarkBoxes& boxes) {
+  FS_RECTF r{};
+  if (pdf->FPDFAnnot_GetSubtype(annot) == kAnnotPopup || !pdf->FPDFAnnot_GetRect(annot, &r)) return false;
+  const MarkBox rect = MarkBox::from_corners(r.left, r.bottom, r.right, r.top);
+  return std::any_of(boxes.begin(), boxes.end(), [&](const MarkBox& b) { return b.overlaps(rect.x0, rect.y0, rect.x1, rect.y1); });
+}
+
+// A popup belongs to its parent: left on the page, its /Parent would keep the
+// removed annotation, words and all, in the file.
+bool popup_of_removed(const pdfium::Pdfium& pdf, FPDF_PAGE page, FPDF_ANNOTATION annot, const std::set<int>& removed) {
+  if (pdf->FPDFAnnot_GetSubtype(annot) != kAnnotPopup) return false;
+  auto parent = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFAnnot_GetLinkedAnnot(annot, "Parent"));
+  return parent && removed.contains(pdf->FPDFPage_GetAnnotIndex(page, parent.get()));
+}
+
+}  // namespace
+
 void remove_marked_annots(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::vector<int>& marks,
                           const std::vector<std::uint32_t>& keep, const MarkBoxes& boxes) {
-  for (int i = pdf->FPDFPage_GetAnnotCount(page) - 1; i >= 0; --i) {
-    if (std::find(keep.begin(), keep.end(), static_cast<std::uint32_t>(i)) != keep.end()) continue;
+  const int count = pdf->FPDFPage_GetAnnotCount(page);
+  const auto kept = [&](int i) { return std::find(keep.begin(), keep.end(), static_cast<std::uint32_t>(i)) != keep.end(); };
+  std::set<int> removed;
+  for (int i = 0; i < count; ++i) {
+    if (kept(i)) continue;
     if (std::find(marks.begin(), marks.end(), i) != marks.end()) {
-      pdf->FPDFPage_RemoveAnnot(page, i);
+      removed.insert(i);
       continue;
     }
-    bool overlapping = false;
-    if (auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, i))) {
-      FS_RECTF r{};
-      if (pdf->FPDFAnnot_GetSubtype(annot.get()) != kAnnotPopup && pdf->FPDFAnnot_GetRect(annot.get(), &r)) {
-        const MarkBox rect = MarkBox::from_corners(r.left, r.bottom, r.right, r.top);
-        overlapping = std::any_of(boxes.begin(), boxes.end(), [&](const MarkBox& b) {
-          return b.overlaps(rect.x0, rect.y0, rect.x1, rect.y1);
-        });
-      }
-    }
-    if (overlapping) pdf->FPDFPage_RemoveAnnot(page, i);
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, i));
+    if (annot && annot_over_marks(pdf, annot.get(), boxes)) removed.insert(i);
   }
+  std::set<int> popups;
+  for (int i = 0; i < count; ++i) {
+    if (kept(i) || removed.contains(i)) continue;
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, i));
+    if (annot && popup_of_removed(pdf, page, annot.get(), removed)) popups.insert(i);
+  }
+  removed.insert(popups.begin(), popups.end());
+  for (auto i = removed.rbegin(); i != removed.rend(); ++i) pdf->FPDFPage_RemoveAnnot(page, *i);
 }
 
 PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour_value, RedactMode mode) {

@@ -16,8 +16,8 @@
 #include "velmo/markup/fingerprint.h"
 #include "velmo/pdf/command_output.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_doc.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::doc::redact::testing {
 

@@ -12,8 +12,8 @@
 #include "velmo/doc/object_document.h"
 #include "velmo/doc/reload.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/object_scan.h"
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/pdf/object_scan.h"
+#include "velmo/pdf/redaction_check.h"
 
 namespace velmo::doc::redact {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "velmo/doc/redact/redact_test_support.h"
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 
 namespace velmo::doc::redact {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "velmo/edit/annot_spec.h"
+#include "velmo/edit_records/annot_spec.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/json_float.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
-#include "velmo/shell/json/read.h"
+#include "velmo/base/json/read.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::doc::redact {

@@ -8,8 +8,8 @@
 #include "velmo/doc/strip_stamps.h"
 #include "velmo/edit/history_labels.h"
 #include "velmo/pdf/history.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/saved_bytes.h"
+#include "velmo/save/markup_storage.h"
+#include "velmo/pdf/saved_bytes.h"
 
 namespace velmo::edit {
 namespace {

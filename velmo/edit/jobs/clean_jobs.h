@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
 #include "velmo/markup/measure.h"
 #include "velmo/markup/session.h"

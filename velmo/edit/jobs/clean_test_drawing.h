@@ -26,10 +26,10 @@
 #include "velmo/markup/parse/file_records.h"
 #include "velmo/pdf/command_output.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/pdf/save/markup_storage.h"
-#include "velmo/pdf/save/save_doc.h"
-#include "velmo/pdf/save/save_test_support.h"
-#include "velmo/shell/json/parse.h"
+#include "velmo/save/markup_storage.h"
+#include "velmo/save/save_doc.h"
+#include "velmo/save/save_test_support.h"
+#include "velmo/base/json/parse.h"
 
 namespace velmo::edit::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
 
 namespace velmo::edit {

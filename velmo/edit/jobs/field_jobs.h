@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
 
 namespace velmo::edit {

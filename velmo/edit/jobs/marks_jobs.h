@@ -3,7 +3,7 @@
 // document details. Both are undone through a whole-document snapshot.
 #pragma once
 
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
 
 namespace velmo::edit {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "velmo/edit/jobs/job_frame.h"
-#include "velmo/edit/values.h"
+#include "velmo/edit_records/values.h"
 #include "velmo/doc/picture_decode.h"
 
 namespace velmo::edit {

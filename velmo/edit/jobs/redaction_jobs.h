@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "velmo/doc/redact/redaction_marks.h"
-#include "velmo/edit/edit.h"
+#include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
 
 namespace velmo::edit {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmo/edit/redaction_records.h"
+#include "velmo/edit_records/redaction_records.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace velmo::edit {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "velmo/markup/shape.h"
-#include "velmo/pdf/save/redaction_check.h"
+#include "velmo/pdf/redaction_check.h"
 
 namespace velmo::edit {
 namespace {

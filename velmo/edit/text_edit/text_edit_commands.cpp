@@ -7,7 +7,7 @@
 #include "velmo/edit/write_guard.h"
 #include "velmo/markup/markup_change.h"
 #include "velmo/pdf/engine_doc.h"
-#include "velmo/shell/json/write.h"
+#include "velmo/base/json/write.h"
 
 namespace velmo::text_edit {
 namespace {

@@ -23,7 +23,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/pdf/text_commands.h"
-#include "velmo/pdf/save/save_test_support.h"
+#include "velmo/save/save_test_support.h"
 
 namespace velmo::text_edit {
 namespace {

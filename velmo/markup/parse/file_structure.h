@@ -58,6 +58,17 @@ struct PageRec {
   ObjectId object;
   bool annotsIndirect = false;
   ObjectId annotsObject;  // the reference when annotsIndirect
+  // A page object the tree lists more than once is a page of its own at
+  // each later listing: libqpdf made a copy there, which the file does not
+  // hold yet, so the writer adds it and the tree nodes that list it.
+  bool notInFile = false;
+};
+
+// A page-tree node whose Kids name a page copy, as libqpdf now holds it: the
+// node's dictionary, or its Kids array when that is an object of its own.
+struct ListingNode {
+  ObjectId object;
+  QPDFObjectHandle value;
 };
 
 struct FileStructure {
@@ -67,6 +78,7 @@ struct FileStructure {
   std::optional<QPDFObjectHandle> info;
   std::optional<QPDFObjectHandle> id;
   std::vector<PageRec> pages;
+  std::vector<ListingNode> copyListings;  // empty unless a page is notInFile
   std::optional<std::pair<ObjectId, QPDFObjectHandle>> catalog;
   std::uint64_t headerOffset = 0;  // of "%PDF-"; every offset counts from here
   std::uint64_t xrefOffset = 0;    // after "startxref"; 0 when the reader rebuilt it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -309,14 +310,51 @@ std::optional<FileEncryption> decryption_used(QPDF& qpdf, QPDFObjectHandle trail
 // trailer's Size is one above the highest number in use (a Size past libqpdf's
 // own limit is not believed, so new numbers never run out). libqpdf's object
 // count would load every object first, appearance streams and pictures too.
-std::uint32_t highest_object(QPDF& qpdf, QPDFObjectHandle trailer) {
+using XRefTable = std::map<QPDFObjGen, QPDFXRefEntry>;
+
+std::uint32_t highest_object(const XRefTable& xref, QPDFObjectHandle trailer) {
   std::uint32_t top = 0;
-  for (const auto& [og, entry] : qpdf.getXRefTable())
+  for (const auto& [og, entry] : xref)
     top = std::max(top, static_cast<std::uint32_t>(std::max(og.getObj(), 0)));
   constexpr double most = std::numeric_limits<int>::max();
   if (auto size = read_number(trailer.getKey("/Size")); size && *size >= 1 && *size <= most)
     top = std::max(top, static_cast<std::uint32_t>(*size) - 1);
   return top;
+}
+
+// libqpdf gives each later listing of a page object in the tree a copy of
+// its own (an object the file does not have); those pages are marked, their
+// Annots become their own, and the nodes listing them are kept for the writer.
+void mark_page_copies(const XRefTable& xref, QPDFObjectHandle root, FileStructure& structure) {
+  std::unordered_set<std::uint64_t> copies;
+  for (PageRec& page : structure.pages) {
+    if (xref.contains(QPDFObjGen(static_cast<int>(page.object.num), page.object.gen))) continue;
+    page.notInFile = true;
+    page.annotsIndirect = false;
+    copies.insert(id_key(page.object));
+    structure.maxObject = std::max(structure.maxObject, page.object.num);
+  }
+  if (copies.empty()) return;
+  auto top = dict_entry_dict(root, "Pages");
+  if (!top) return;
+  std::vector<QPDFObjectHandle> todo{*top};
+  std::unordered_set<std::uint64_t> seen;
+  while (!todo.empty()) {
+    QPDFObjectHandle node = todo.back();
+    todo.pop_back();
+    if (!node.isIndirect() || !seen.insert(id_key(object_id(node))).second) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) continue;
+    bool lists_copy = false;
+    for (QPDFObjectHandle kid : kids.aitems()) {
+      if (!kid.isIndirect()) continue;
+      if (copies.contains(id_key(object_id(kid)))) lists_copy = true;
+      else if (kid.isDictionary() && kid.hasKey("/Kids")) todo.push_back(kid);
+    }
+    if (lists_copy)
+      structure.copyListings.push_back(kids.isIndirect() ? ListingNode{object_id(kids), kids}
+                                                         : ListingNode{object_id(node), node});
+  }
 }
 
 // How the file was loaded.
@@ -420,7 +458,10 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
   if (trailer.hasKey("/ID")) structure->id = trailer.getKey("/ID");
   if (root.isIndirect() && root.isDictionary())
     structure->catalog = std::make_pair(object_id(root), root.shallowCopy());
-  structure->maxObject = highest_object(qpdf, trailer);
+  // libqpdf hands out a copy of its table.
+  const XRefTable xref = qpdf.getXRefTable();
+  structure->maxObject = highest_object(xref, trailer);
+  mark_page_copies(xref, root, *structure);
   const auto last = find_last_xref(*file->bytes, header_offset);
   const bool rebuilt = was_rebuilt(qpdf) || !last;
   structure->xrefOffset = rebuilt ? 0 : last->offset;

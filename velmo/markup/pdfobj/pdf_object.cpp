@@ -79,6 +79,9 @@ void append_real(std::string& out, float v) {
   }
   if (negative) out += '-';
   out += text;
+  // Digits alone are an integer to a reader, and one past 64 bits makes
+  // libqpdf refuse the whole object: such a real keeps its point.
+  if (std::fabs(v) >= 9.2233720368547758e18f && text.find('.') == std::string::npos) out += ".0";
 }
 
 void append_literal_string(std::string& out, std::string_view bytes) {

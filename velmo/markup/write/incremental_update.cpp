@@ -239,8 +239,19 @@ class Writer {
         todo.insert(page);
     for (std::size_t p = 0; p < std::max(in_.scales.size(), in_.fileScales.size()); ++p)
       if (p < file_.pages.size() && p < in_.frames.size() && scale_changed(p)) todo.insert(p);
+    if (!todo.empty() && std::ranges::any_of(file_.pages, &PageRec::notInFile)) write_page_copies(todo);
     for (std::size_t page : todo)
       if (page < file_.pages.size()) write_page(page);
+  }
+
+  // Where the tree lists one page object more than once, a change to that
+  // page (or to its Annots array) would show at every listing. The first
+  // update therefore writes every copy, each with Annots of its own, and the
+  // tree nodes that list them, so each listing becomes a page of its own.
+  void write_page_copies(std::set<std::size_t>& todo) {
+    for (std::size_t p = 0; p < file_.pages.size(); ++p)
+      if (file_.pages[p].notInFile) todo.insert(p);
+    for (const ListingNode& node : file_.copyListings) context_.objects.emplace_back(node.object, from_qpdf(node.value));
   }
 
   void write_page(std::size_t index) {
@@ -268,7 +279,7 @@ class Writer {
     PdfDict page = std::get<PdfDict>(from_qpdf(rec.page).value);
     bool page_dirty = false;
     PageRec next = rec;
-    if (annots != recorded) {
+    if (annots != recorded || (rec.notInFile && !annots.empty())) {
       if (rec.annotsIndirect) {
         context_.objects.emplace_back(rec.annotsObject, PdfArray(annots));
       } else {
@@ -295,7 +306,8 @@ class Writer {
         page.set("VP", std::move(vp));
       page_dirty = true;
     }
-    if (page_dirty) context_.objects.emplace_back(rec.object, page);
+    if (page_dirty || rec.notInFile) context_.objects.emplace_back(rec.object, page);
+    next.notInFile = false;
     next.page = to_qpdf(page, qpdf);
     out_.pages.emplace_back(index, std::move(next));
   }

@@ -8,7 +8,7 @@
 #include "velmo/markup/fingerprint.h"
 #include "velmo/markup/load_job.h"
 #include "velmo/markup/write/update_test_support.h"
-#include "velmo/markup/write_markups_task.h"
+#include "velmo/save/write_markups_task.h"
 
 namespace velmo::markup {
 namespace {

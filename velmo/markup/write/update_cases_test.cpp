@@ -213,6 +213,62 @@ TEST(UpdateCases, AnIndirectAnnotsArrayIsRewrittenInsteadOfThePage) {
   EXPECT_EQ(after.parsed.markups.size(), 2u);
 }
 
+// Trees that list one page object at several places: each listing takes a
+// markup of its own, which reads back on that page alone, after one save and
+// after the next.
+TEST(UpdateCases, EveryListingOfAPageObjectBecomesAPageOfItsOwn) {
+  struct Tree {
+    std::string name;
+    std::vector<std::string> objects;  // from 2: the root node, the page, more
+    std::size_t pages;
+  };
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2384 1684] /Rotate 90 >>";
+  const Tree trees[] = {
+      {"three times in one node", {"<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", page}, 3},
+      {"in two nodes",
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>"},
+       2},
+      {"Kids of its own", {"<< /Type /Pages /Kids 4 0 R /Count 2 >>", page, "[3 0 R 3 0 R]"}, 2},
+  };
+  for (const Tree& tree : trees) {
+    SCOPED_TRACE(tree.name);
+    const fs::path dir = test_folder("listed-again-" + std::to_string(&tree - trees));
+    fixtures::PdfObjectsFile pdf;
+    const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    for (const std::string& object : tree.objects) pdf.add(object);
+    const OpenedFile file = OpenedFile::read(pdf.build(catalog));
+    ASSERT_EQ(file.parsed.frames.size(), tree.pages);
+
+    std::vector<Markup> markups;
+    for (std::uint64_t p = 0; p < tree.pages; ++p)
+      markups.push_back(sample(static_cast<std::uint32_t>(p + 1), MarkupKind::rect, GeomRect{{40, 40, 100, 60}}, p));
+    const OpenedFile once = saved(file, markups);
+    std::vector<Markup> more = once.parsed.markups;
+    more.push_back(sample(static_cast<std::uint32_t>(tree.pages + 1), MarkupKind::arrow,
+                          GeomPoly{{{300, 300}, {500, 400}}}, tree.pages - 1));
+    std::string second_update;
+    const OpenedFile twice = saved(once, more, &second_update);
+    // The tree was mended by the first save; the next touches the page alone.
+    EXPECT_EQ(second_update.find("/Type /Pages"), std::string::npos) << second_update;
+
+    markups.push_back(more.back());
+    for (const OpenedFile* read : {&once, &twice}) {
+      write_bytes(dir / "saved.pdf", read->bytes);
+      expect_qpdf_clean(dir / "saved.pdf");
+      EXPECT_NE(run_command("pdfinfo " + quoted(dir / "saved.pdf")).output.find(fmt::format("Pages:           {}\n", tree.pages)),
+                std::string::npos);
+      EXPECT_EQ(read->parsed.frames.size(), tree.pages);
+      for (const Markup& m : read->parsed.markups) {
+        const auto placed = std::ranges::find(markups, m.nm, &Markup::nm);
+        ASSERT_NE(placed, markups.end());
+        EXPECT_EQ(m.page, placed->page) << m.nm;
+      }
+    }
+    EXPECT_EQ(once.parsed.markups.size(), tree.pages);
+    EXPECT_EQ(twice.parsed.markups.size(), tree.pages + 1);
+  }
+}
+
 TEST(UpdateCases, HostileForeignEntriesAreWrittenBackSafely) {
   const fs::path dir = test_folder("hostile");
   const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');

@@ -1,5 +1,21 @@
 import { defineConfig } from 'vitest/config';
 
+type ModuleInfo = { importers: readonly string[]; isEntry: boolean } | null;
+
+// Whether the entry reaches a module through static imports alone; memoised
+// per build, as rollup asks once per module.
+const reached = new Map<string, boolean>();
+function loadedAtStart(id: string, info: (id: string) => ModuleInfo, seen = new Set<string>()): boolean {
+  const known = reached.get(id);
+  if (known !== undefined) return known;
+  if (seen.has(id)) return false;
+  seen.add(id);
+  const module = info(id);
+  const result = !!module && (module.isEntry || module.importers.some((by) => loadedAtStart(by, info, seen)));
+  if (seen.size === 1 || result) reached.set(id, result);
+  return result;
+}
+
 // The built page is embedded in the program and also served by the test host
 // under a random path prefix, so every URL in the output is relative.
 export default defineConfig({
@@ -24,12 +40,14 @@ export default defineConfig({
         warn(warning);
       },
       output: {
-        // Three script files: the bridge, the icon and menu module, and the
-        // main module with everything else (the React libraries included).
-        manualChunks(id) {
+        // The bridge, the icon and menu module, and the main module with
+        // everything the first sheet needs (the React libraries included);
+        // what the page loads later (later.tsx) gets chunks of its own.
+        manualChunks(id, { getModuleInfo }) {
           if (/\/src\/engine\.ts$/.test(id)) return 'engine';
           if (/\/src\/ContextMenu\.tsx$/.test(id)) return 'ContextMenu';
-          return 'index';
+          if (id.includes('/node_modules/')) return 'index';
+          return loadedAtStart(id, getModuleInfo) ? 'index' : undefined;
         },
       },
     },

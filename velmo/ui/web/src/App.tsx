@@ -6,22 +6,13 @@ import { ContextMenu, Icon } from './ContextMenu';
 import { save } from './actions';
 import { closeMenu, openCustomise, useMenu } from './menuHost';
 import { visibleItems } from './menus/visibleItems';
-import { CustomiseDialogHost } from './menus/CustomiseDialog';
-import { PaletteHost } from './palette/Palette';
-import { ShortcutsDialogHost } from './palette/ShortcutsDialog';
-import { AboutDialogHost } from './settings/AboutDialog';
-import { OnboardingHost } from './settings/Onboarding';
-import { SettingsDialogHost } from './settings/SettingsDialog';
 import { PageDialogHost } from './PageDialogs';
 import { DocToolDialogs } from './DocToolDialogs';
-import { OutputDialogs } from './output/OutputDialogs';
 import { CloseGuard, PasswordPrompt } from './Prompts';
 import { MarkupListHost } from './panels/MarkupList';
 import { ReviewPanel } from './panels/ReviewPanel';
 import { Rail } from './Rail';
-import { ScaleDialogHost } from './scale/ScaleDialog';
 import { MainArea } from './docview/MainArea';
-import { Presenter } from './docview/Presenter';
 import { StartScreen } from './StartScreen';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
@@ -30,12 +21,26 @@ import { ToolBar } from './markup/ToolBar';
 import { MainToolbar } from './menus/MainToolbar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
-import { OcrDialogHost, ScanOffer } from './OcrDialog';
-import { SigningDialogs } from './stamps/SigningDialogs';
-import { FormDialogs, FormOffer } from './forms/FormOffer';
-import { RedactBar } from './redact/RedactBar';
-import { RedactDialogs } from './redact/RedactDialogs';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
+import { later } from './later';
+
+// Not needed for the first sheet: loaded once it has painted.
+const CustomiseDialogHost = later(() => import('./menus/CustomiseDialog'), (m) => m.CustomiseDialogHost);
+const PaletteHost = later(() => import('./palette/Palette'), (m) => m.PaletteHost);
+const ShortcutsDialogHost = later(() => import('./palette/ShortcutsDialog'), (m) => m.ShortcutsDialogHost);
+const AboutDialogHost = later(() => import('./settings/AboutDialog'), (m) => m.AboutDialogHost);
+const OnboardingHost = later(() => import('./settings/Onboarding'), (m) => m.OnboardingHost);
+const SettingsDialogHost = later(() => import('./settings/SettingsDialog'), (m) => m.SettingsDialogHost);
+const OutputDialogs = later(() => import('./output/OutputDialogs'), (m) => m.OutputDialogs);
+const ScaleDialogHost = later(() => import('./scale/ScaleDialog'), (m) => m.ScaleDialogHost);
+const Presenter = later(() => import('./docview/Presenter'), (m) => m.Presenter);
+const OcrDialogHost = later(() => import('./OcrDialog'), (m) => m.OcrDialogHost);
+const ScanOffer = later(() => import('./OcrDialog'), (m) => m.ScanOffer);
+const SigningDialogs = later(() => import('./stamps/SigningDialogs'), (m) => m.SigningDialogs);
+const FormDialogs = later(() => import('./forms/FormOffer'), (m) => m.FormDialogs);
+const FormOffer = later(() => import('./forms/FormOffer'), (m) => m.FormOffer);
+const RedactBar = later(() => import('./redact/RedactBar'), (m) => m.RedactBar);
+const RedactDialogs = later(() => import('./redact/RedactDialogs'), (m) => m.RedactDialogs);
 
 export function App() {
   return (

@@ -95,4 +95,25 @@ describe('context menu', () => {
     act(() => (host.querySelector('[role="menu"] [role="menu"] [role="menuitem"]') as HTMLButtonElement).click());
     expect(order).toEqual(['close', 'end']);
   });
+
+  it('has every key while open, even over a view that listened first: Escape closes it and the view hears nothing', () => {
+    // A view's own key listener, added before the menu opens (as a selected stamp's is).
+    const heard: string[] = [];
+    const viewKeys = (e: KeyboardEvent) => {
+      heard.push(e.key);
+      e.stopImmediatePropagation();
+    };
+    window.addEventListener('keydown', viewKeys, true);
+    try {
+      const onClose = showMenu(items);
+      press('Escape');
+      expect(onClose).toHaveBeenCalledTimes(1);
+      expect(heard).toEqual([]);
+      act(() => root.render(<></>));
+      press('Escape');
+      expect(heard).toEqual(['Escape']);
+    } finally {
+      window.removeEventListener('keydown', viewKeys, true);
+    }
+  });
 });

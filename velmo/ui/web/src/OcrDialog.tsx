@@ -76,13 +76,13 @@ function OcrDialog({ doc }: { doc: DocState }) {
         <h2 className="modal-title">Recognise text (OCR)</h2>
         <p className="muted">
           Makes scanned sheets searchable: Find, copying text, and highlight, strike and underline then work on their words. The sheets look
-          exactly the same. Runs on this computer with the reader built into Windows; nothing is sent anywhere.
+          exactly the same. Runs on this computer with the Tesseract reader; nothing is sent anywhere.
         </p>
-        {langs.state === 'failed' && <p className="danger" role="alert">{`Couldn't ask Windows which languages it can read. ${langs.text}`}</p>}
+        {langs.state === 'failed' && <p className="danger" role="alert">{`Couldn't ask Tesseract which languages it can read. ${langs.text}`}</p>}
         {langs.state === 'ready' && !list.length && (
           <p className="danger" role="alert">
-            Windows has no text recognition installed. Add a language with its <b>Optical character recognition</b> option in Settings › Time &amp;
-            language › Language &amp; region, then try again.
+            Tesseract has no text recognition installed. Add a language with its <b>Optical character recognition</b> data in your package
+            manager (the tesseract-ocr language packages), then try again.
           </p>
         )}
         {list.length > 0 && (
@@ -141,6 +141,7 @@ export async function looksScanned(docId: number, pageCount: number): Promise<bo
 export function ScanOffer({ doc }: { doc: DocState }) {
   const ocr = useStore((s) => s.ocr);
   const tool = useStore((s) => s.tool);
+  const pagesView = useStore((s) => s.pagesView);
   const [scan, setScan] = useState(false);
   const ready = doc.meta.load.state === 'ready';
   const undoState = `${doc.meta.canUndo}:${doc.meta.history.length}:${doc.meta.undoLabel}`;
@@ -156,7 +157,8 @@ export function ScanOffer({ doc }: { doc: DocState }) {
       clearTimeout(timer);
     };
   }, [doc.id, ocr, ready, undoState]);
-  if (!scan || tool !== 'select' || dismissed.has(doc.id)) return null;
+  // The offers float over the sheets, never over the pages view and its tools.
+  if (!scan || tool !== 'select' || pagesView || dismissed.has(doc.id)) return null;
   const dismiss = () => {
     dismissed.add(doc.id);
     setScan(false);

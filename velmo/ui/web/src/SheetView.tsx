@@ -2,6 +2,7 @@
 // rendered at stepped scales (so ordinary zooming reuses the picture, scaled on
 // screen) and one detail picture of the visible part sharpens a close view.
 import { showSheetMenu } from './menus/sheetMenu';
+import { isDrawing } from './drawingNow';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from './engine';
@@ -198,7 +199,9 @@ export function SheetView({ doc }: { doc: DocState }) {
       setPainted(key);
       notePagePainted(doc.id);
     };
-    const timer = setTimeout(request, hasMain ? MAIN_WAIT : 0);
+    // The first picture is asked for at once: a timer would wait behind the
+    // browser's first paint of the whole window, the engine meanwhile idle.
+    const timer = hasMain ? setTimeout(request, MAIN_WAIT) : (void request(), undefined);
     return () => {
       live = false;
       clearTimeout(timer);
@@ -448,6 +451,8 @@ export function SheetView({ doc }: { doc: DocState }) {
       onPointerCancel={onPointerUp}
       onContextMenu={(e) => {
         e.preventDefault();
+        // A right click in the middle of a drawing or of typing a markup's words leaves them be.
+        if (isDrawing() || getState().editing !== null) return;
         showSheetMenu(doc.id, doc.page, e.clientX, e.clientY);
       }}
     >

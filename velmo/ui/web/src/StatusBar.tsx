@@ -12,7 +12,7 @@ import {
   LARGE_FILE,
   pageNumberText,
   ZOOM_PRESETS,
-  zoomNow,
+  useZoomNow,
   zoomPercents,
   zoomTo,
 } from './view';
@@ -27,6 +27,7 @@ export function StatusBar() {
   const snap = useStore((s) => s.settings.snap);
   const list = useStore((s) => s.list);
   const panel = useStore((s) => (isNarrow(s) ? s.overlay === 'panel' : s.panel));
+  const zoom = useZoomNow(doc);
   if (!doc) {
     return (
       <footer className="statusbar">
@@ -41,7 +42,7 @@ export function StatusBar() {
   return (
     <footer className="statusbar">
       <span data-testid="status-page">{pageNumberText(doc, narrow)}</span>
-      {!narrow && <ZoomSelect zoom={zoomNow(doc)} />}
+      {!narrow && <ZoomSelect zoom={zoom} />}
       <button type="button" className="status-btn" {...featureControl('scale', 'Set the sheet scale', open)}>
         {scale?.label ? `Scale ${scale.label}` : <strong className="accent">No scale set</strong>}
       </button>

@@ -2,7 +2,7 @@
 import { useRef } from 'react';
 import { Icon } from './ContextMenu';
 import * as engine from './engine';
-import { closeDoc, moveTab, pickAndOpen, reopenClosed, togglePin } from './actions';
+import { afterCommits, closeDoc, moveTab, pickAndOpen, reopenClosed, togglePin } from './actions';
 import { openMenu } from './menuHost';
 import { setState, useStore, type DocState } from './store';
 
@@ -97,7 +97,8 @@ export function Tabs() {
                   tabIndex={-1}
                   onClick={(e) => {
                     e.stopPropagation();
-                    closeDoc(doc.id);
+                    // What a field still holds goes in first, so closing asks to save it.
+                    void afterCommits().then(() => closeDoc(doc.id));
                   }}
                 >
                   <Icon name="close" size={12} strokeWidth={2} />

@@ -1,10 +1,11 @@
 // The viewer's part of the toolbar: sheet stepping, the sheet picker and zoom.
 import { Icon } from './ContextMenu';
 import type { DocState } from './store';
-import { fitSheet, gotoPage, nextSheet, prevSheet, sheetOptionText, zoomBy, zoomNow } from './view';
+import { fitSheet, gotoPage, nextSheet, prevSheet, sheetOptionText, useZoomNow, zoomBy, zoomText } from './view';
 
 export function ViewerControls({ doc }: { doc: DocState }) {
   const last = doc.pages.length - 1;
+  const zoom = useZoomNow(doc);
   return (
     <div className="viewer-controls" role="group" aria-label="Sheet and zoom">
       <button
@@ -56,7 +57,7 @@ export function ViewerControls({ doc }: { doc: DocState }) {
         aria-label="Zoom level, click to fit"
         onClick={fitSheet}
       >
-        {`${Math.round(zoomNow(doc) * 100)}%`}
+        {zoomText(zoom)}
       </button>
       <button
         type="button"

@@ -4,7 +4,8 @@
 // turning changes into revision clouds.
 import * as engine from './engine';
 import { errText, type CompareTextResult, type OpenedDoc, type Rect } from './engine';
-import { addMarkups, isDocumentLike, openErrorText, openPath, undo } from './actions';
+import { isDocumentLike, openErrorText, openPath } from './opening';
+import { addMarkups, undo } from './saving';
 import { activeDoc, docById, focusRect, getState, setState, toast, updateDoc, type DocState } from './store';
 
 export type CompareShow = 'overlay' | 'current' | 'previous';

@@ -2,7 +2,10 @@
 // modules never call commands by name. In a plain browser (no shell bridge)
 // the wrappers answer from a small stand-in back end so the page can be
 // developed with the Vite server.
+import { errText } from './errText';
 import { pageChange, withStablePages } from './pageChanges';
+
+export { errText };
 
 // ---------------------------------------------------------------------------
 // Shell bridge
@@ -50,15 +53,6 @@ function callOrRefuse<T>(cmd: string, args: Args, text: string): Promise<T> {
 /** Fire and forget: the answer and any failure are of no interest. */
 function send(cmd: string, args: Args): void {
   if (shell) shell.invoke(cmd, args).catch(() => {});
-}
-
-/** Display text of any rejection: an error's message, else the value itself. */
-export function errText(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  if (e !== null && typeof e === 'object' && typeof (e as { message?: unknown }).message === 'string') {
-    return (e as { message: string }).message;
-  }
-  return String(e);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // repairing the active drawing, the attached files and bookmarking a sheet.
 import * as engine from './engine';
 import { errText } from './engine';
-import { openPath, openPaths, repairAndOpen } from './actions';
+import { openPath, openPaths, repairAndOpen } from './opening';
 import { edit, undo } from './saving';
 import { PICTURE_EXTENSIONS, installRunners, type DropBox, type Verb } from './handover';
 import { extension, fileName } from './paths';
@@ -103,7 +103,7 @@ async function combineFromExplorer(paths: string[]): Promise<void> {
     toast(
       'info',
       'Choose two or more PDFs to combine',
-      'Select the files in Explorer, then right-click one of them and choose Combine with Velmo.',
+      'Select the files in your file manager, then right-click one of them and choose Combine with Velmo.',
     );
     return;
   }

@@ -3,7 +3,7 @@
 // from the start screen's boxes.
 import * as engine from './engine';
 import type { DragEvent as ShellDrag } from './engine';
-import { openPaths, pickAndOpen } from './actions';
+import { openPaths, pickAndOpen } from './opening';
 import { featureReady, whenReady } from './features';
 import { extension, uniquePaths } from './paths';
 import { compareFiles } from './compare';

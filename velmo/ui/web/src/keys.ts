@@ -40,19 +40,14 @@ import { useMenu } from './menuHost';
 import { rotate } from './pages';
 import { stopReading } from './speech';
 import { activeDoc, getState, setState } from './store';
-import { clearTextSel, copyText } from './textSelection';
+import { clearTextSel } from './textSelection';
+import { copyText } from './output/copy';
 import { fitSheet, gotoPage, nextSheet, prevSheet, toggleRail, zoomBy, zoomTo } from './view';
+import { inField } from './textFields';
+
+export { inField };
 
 type Press = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
-
-/** The focus is where text is typed: a text field, text area, select or editable area. */
-export function inField(el: Element | null = document.activeElement): boolean {
-  if (!el) return false;
-  if (el.matches('textarea, select, [contenteditable=""], [contenteditable="true"]')) return true;
-  if (!el.matches('input')) return false;
-  const type = (el as HTMLInputElement).type;
-  return !['checkbox', 'radio', 'button', 'submit', 'reset', 'range', 'color', 'file', 'image'].includes(type);
-}
 
 /** A right-click or drop-down menu is open; it takes every key itself. */
 const menuOpen = () => useMenu.getState().menu !== null || document.querySelector('.drop-menu') !== null;

@@ -14,6 +14,7 @@ import * as output from './output';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { bindKeys } from './keys';
+import { loadDeferredPartsWhenIdle } from './later';
 import { bindPaste } from './pasteHandler';
 import { focusRect, getState, setState, subscribe } from './store';
 import { applyTheme, setWindowWidth } from './theme';
@@ -39,6 +40,8 @@ declare global {
     };
   }
 }
+
+const DEFERRED_PARTS_AT_LATEST_MS = 3000;
 
 // For automated checks and diagnostics.
 window.__velmo = { getState, setState, subscribe, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
@@ -68,12 +71,19 @@ window.addEventListener('resize', () => setWindowWidth(window.innerWidth));
 const unbindKeys = bindKeys();
 const unbindPaste = bindPaste();
 
+// The dialogs and panels the first sheet does not need load once it has
+// painted; with no sheet to paint, or one that never paints, at the first
+// idle moment.
 actions
   .startPage()
-  .then((stop) => window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true }))
+  .then((stop) => {
+    window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true });
+    loadDeferredPartsWhenIdle(getState().docs.length ? DEFERRED_PARTS_AT_LATEST_MS : 0);
+  })
   .catch((e) => {
     console.error(`the page could not start: ${engine.errText(e)}`);
     setState({ ready: true });
+    loadDeferredPartsWhenIdle(0);
   });
 
 createRoot(document.getElementById('root')!).render(

@@ -20,6 +20,7 @@ import {
   targetPages,
   usePageClip,
 } from './pages';
+import { saveAsNewPdf, saveEachSeparately } from './output/split';
 import { readAloud, stopReading } from './speech';
 import { docById, getState, setState, type DocState } from './store';
 import { gotoPage } from './view';
@@ -41,11 +42,13 @@ export function pageMenuItems(d: DocState, uids: number[]): MenuEntry[] {
   const empty = usePageClip.getState().clip === null;
   const doc = d.id;
   return [
+    ...outputItems(d, uids, label),
+    ...textItems(d, uids),
+    'separator',
     { id: 'rotate-right', label: 'Rotate right', hint: 'Ctrl ]', run: () => void rotate(1, doc, uids) },
     { id: 'rotate-left', label: 'Rotate left', hint: 'Ctrl [', run: () => void rotate(-1, doc, uids) },
     { id: 'rotate-half', label: 'Rotate 180°', run: () => void rotate(2, doc, uids) },
     { id: 'crop', label: 'Crop…', run: () => openPageDialog('crop', doc, uids) },
-    ...textItems(d, uids),
     'separator',
     { id: 'copy', label: 'Copy sheets', hint: 'Ctrl C', run: () => void copyPages(false, doc, uids) },
     { id: 'cut', label: 'Cut sheets', hint: 'Ctrl X', disabled: all, run: () => void copyPages(true, doc, uids) },
@@ -94,10 +97,27 @@ export function pageMenuItems(d: DocState, uids: number[]): MenuEntry[] {
   ];
 }
 
+const indexesOf = (d: DocState, uids: readonly number[]) => uids.map((u) => d.pages.findIndex((p) => p.uid === u)).filter((i) => i >= 0);
+
+/** New PDFs, printing and pictures of the chosen sheets; the dialogs start on those sheets. */
+function outputItems(d: DocState, uids: number[], label: string): MenuEntry[] {
+  const openWith = (dialog: string) => setState({ active: d.id, dialog, presetPages: indexesOf(d, uids) });
+  return [
+    { id: 'save-new', label: `Save ${label} as a new PDF…`, run: () => void saveAsNewPdf(d.id, uids) },
+    {
+      id: 'save-each',
+      label: uids.length === 1 ? 'Save this sheet as a PDF…' : 'Save each sheet as a separate PDF…',
+      run: () => void saveEachSeparately(d.id, uids),
+    },
+    { id: 'print', label: `Print ${label}…`, run: () => openWith('print') },
+    { id: 'export-pictures', label: 'Export as pictures…', run: () => openWith('exportPages') },
+  ];
+}
+
 /** Recognising and reading the chosen sheets' text. */
 function textItems(d: DocState, uids: number[]): MenuEntry[] {
   const s = getState();
-  const indexes = uids.map((u) => d.pages.findIndex((p) => p.uid === u)).filter((i) => i >= 0);
+  const indexes = indexesOf(d, uids);
   const items: MenuEntry[] = [];
   if (s.ocr)
     items.push({ id: 'ocr', label: 'Recognise text…', run: () => setState({ active: d.id, dialog: 'ocr', presetPages: indexes }) });

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Edit, MarkupChange, OpenedDoc, PageInfo } from './engine';
 
 type Pages = typeof import('./pages');
@@ -14,6 +14,8 @@ let sent: { doc: number; edit: Edit }[];
 /** The back end's answer to an edit: a new page list, or a refusal text. */
 let answer: (doc: number, edit: Edit) => PageInfo[] | string;
 let dialogAnswer: string | string[] | null;
+/** New PDFs the scripted back end wrote: the uids and the file. */
+let exported: { uids: number[]; dest: string }[];
 
 const page = (uid: number, label: string | null = null): PageInfo => ({ uid, w: 595, h: 842, label, rev: 0 });
 
@@ -37,6 +39,7 @@ async function load() {
   const { vi } = await import('vitest');
   vi.resetModules();
   sent = [];
+  exported = [];
   dialogAnswer = null;
   answer = (doc) => docPages(doc);
   window.__SHELL__ = {
@@ -51,6 +54,12 @@ async function load() {
         return change(next);
       }
       if (cmd === 'plugin:dialog|open') return dialogAnswer;
+      if (cmd === 'plugin:dialog|save') return `${args.defaultPath}`;
+      if (cmd === 'export_pages') {
+        exported.push({ uids: args.uids as number[], dest: args.dest as string });
+        return args.dest;
+      }
+      if (cmd === 'unique_path') return args.path;
       if (cmd === 'outline' || cmd === 'list_attachments') return [];
       throw new Error(`unexpected command ${cmd}`);
     },
@@ -333,6 +342,27 @@ describe('page menu', () => {
     expect(sent.map((s) => s.edit)).toEqual([
       { kind: 'rotate', uids: [2, 3], quarterTurns: 2 },
       { kind: 'insertBlank', at: 1 },
+    ]);
+  });
+
+  it('begins with new PDFs, printing and pictures of the chosen sheets', async () => {
+    const d = store.docById(1)!;
+    const labels = (uids: number[]) =>
+      menu.pageMenuItems(d, uids).slice(0, 4).map((i) => (i === 'separator' ? i : i.label));
+    expect(labels([3])).toEqual(['Save sheet A-103 as a new PDF…', 'Save this sheet as a PDF…', 'Print sheet A-103…', 'Export as pictures…']);
+    expect(labels([2, 3])).toEqual(['Save sheets 2-3 as a new PDF…', 'Save each sheet as a separate PDF…', 'Print sheets 2-3…', 'Export as pictures…']);
+    for (const [id, dialog] of [['print', 'print'], ['export-pictures', 'exportPages']]) {
+      item([1, 3], id).run();
+      expect([store.getState().dialog, store.getState().presetPages]).toEqual([dialog, [0, 2]]);
+    }
+    dialogAnswer = '/out';
+    item([3, 1], 'save-new').run();
+    item([1, 3], 'save-each').run();
+    await vi.waitFor(() => expect(exported.length).toBe(3));
+    expect(exported).toEqual([
+      { uids: [1, 3], dest: '/d/d1 (2 sheets).pdf' },
+      { uids: [1], dest: '/out/d1 part 1.pdf' },
+      { uids: [3], dest: '/out/d1 part 2.pdf' },
     ]);
   });
 

@@ -4,7 +4,7 @@
 // come with every reply.
 import * as engine from './engine';
 import { errText, type Cmd, type Draft, type Edit, type Markup, type MarkupChange, type RedactionReport, type SaveResult } from './engine';
-import { noteRecent, refreshFileFacts, repairAndOpen } from './actions';
+import { noteRecent, refreshFileFacts, repairAndOpen } from './opening';
 import { featureReady } from './features';
 import { openMenu, type MenuEntry } from './menuHost';
 import { isDegenerate, type Geom } from './markup/geometry';
@@ -165,8 +165,8 @@ export async function addMarkups(drafts: Draft[], select = true): Promise<Markup
   return change;
 }
 
-export const updateMarkups = (ids: number[], patch: Record<string, unknown>) =>
-  ids.length ? cmd({ kind: 'update', ids, patch }) : Promise.resolve(null);
+export const updateMarkups = (ids: number[], patch: Record<string, unknown>, docId: number | null = active()) =>
+  ids.length ? cmd({ kind: 'update', ids, patch }, docId) : Promise.resolve(null);
 
 export const moveMarkups = (ids: number[], dx: number, dy: number) =>
   ids.length ? cmd({ kind: 'move', ids, dx, dy }) : Promise.resolve(null);

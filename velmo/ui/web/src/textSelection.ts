@@ -1,7 +1,7 @@
-// Selecting text on a sheet: a drag over words gives their line boxes, and
-// copying reads the text inside the dragged rectangle from the back end.
+// Selecting text on a sheet: a drag over words gives their line boxes (copying
+// them is output/copy's `copyText`).
 import * as engine from './engine';
-import { docById, getState, setState, toast } from './store';
+import { docById, getState, setState } from './store';
 import { wordLines } from './view';
 
 /** Word boxes kept for this many recently used pages. */
@@ -52,36 +52,4 @@ export function onWord(w: Float32Array, pt: engine.Point): boolean {
     if (pt[0] >= w[i] && pt[0] <= w[i] + w[i + 2] && pt[1] >= w[i + 1] && pt[1] <= w[i + 1] + w[i + 3]) return true;
   }
   return false;
-}
-
-async function writeClipboard(text: string): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(text);
-    return;
-  } catch {
-    // Without the asynchronous clipboard the copy command still works from a key press.
-  }
-  const area = document.createElement('textarea');
-  area.value = text;
-  document.body.append(area);
-  area.select();
-  const ok = document.execCommand('copy');
-  area.remove();
-  if (!ok) throw new Error('The clipboard refused the text');
-}
-
-/** Copies the selected text of the active document, a line of text per line box. */
-export async function copyText(): Promise<boolean> {
-  const s = getState();
-  const sel = s.textSel;
-  if (!sel || sel.doc !== s.active) return false;
-  try {
-    // The highlighted line boxes, not the dragged rectangle: a flat drag along a line still covers its words.
-    const lines = await Promise.all(sel.lines.map((line) => engine.textIn(sel.doc, sel.page, line)));
-    await writeClipboard(lines.map((t) => t.trim()).join('\n'));
-    return true;
-  } catch (e) {
-    toast('error', "Couldn't copy the text", engine.errText(e));
-    return false;
-  }
 }

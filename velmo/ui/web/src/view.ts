@@ -2,7 +2,8 @@
 // transform {zoom, x, y} shows page point (px, py) at (x + px·zoom, y + py·zoom)
 // relative to the viewer's top-left corner.
 import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
-import { persist, setDocView } from './actions';
+import { persist } from './docMemory';
+import { setDocView } from './opening';
 import { storedZoom } from './docview/layout';
 import { pagePictures, sheetPictures, type CachedPicture } from './docview/pictureCache';
 import {
@@ -14,6 +15,8 @@ import {
   setState,
   toast,
   updateDoc,
+  useStore,
+  type AppState,
   type DocState,
   type ViewTransform,
 } from './store';
@@ -488,8 +491,14 @@ export function fitWidth(): void {
 }
 
 /** The zoom shown to the user. */
-export const zoomNow = (d: DocState | null): number =>
-  d && isDocumentView(getState(), d) ? d.dzoom.zoom : (d?.view?.zoom ?? 0);
+export const zoomNow = (d: DocState | null, s: AppState = getState()): number =>
+  d && isDocumentView(s, d) ? d.dzoom.zoom : (d?.view?.zoom ?? 0);
+
+/** The zoom shown to the user, for a component: it follows the view modes as well as the document. */
+export const useZoomNow = (d: DocState | null): number => useStore((s) => zoomNow(d, s));
+
+/** The zoom box's text: the zoom in per cent, or a dash while nothing shown has a zoom (the pages view). */
+export const zoomText = (zoom: number): string => (zoom > 0 ? `${Math.round(zoom * 100)}%` : '–');
 
 export function toggleRail(): void {
   const s = getState();

@@ -10,6 +10,9 @@ import { canvasReader, pickColorAt } from '../markup/eyedropper';
 import { bboxOf, HighlightFillView, MarkupView } from '../markup/shapes';
 import { idOf } from '../markup/editing';
 import { showSheetMenu } from '../menus/sheetMenu';
+import { FormLayer } from '../forms/FormLayer';
+import { StampLayer } from '../stamps/StampLayer';
+import { placeAt } from '../stamps/signing';
 import { setSelection } from '../saving';
 import { clearTextSel, dragRect, pageWords, selectText, SELECT_MIN_PX } from '../textSelection';
 import { getState, setState, updateDoc, useStore, type DocState } from '../store';
@@ -150,9 +153,9 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
       return;
     }
     if (placing) {
-      // Placing pictures and stamps is the sheet view's; here the press only makes the page current.
       e.preventDefault();
       current();
+      void placeAt(doc, at, index);
       return;
     }
     const target = e.target as Element;
@@ -261,6 +264,8 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
           <SelectedBox key={idOf(m)} m={m} zoom={zoom} />
         ))}
       </svg>
+      <StampLayer doc={doc} index={index} view={{ zoom, x: 0, y: 0 }} interactive={takesPointer} />
+      <FormLayer doc={doc} index={index} view={{ zoom, x: 0, y: 0 }} live={takesPointer} />
     </div>
   );
 }

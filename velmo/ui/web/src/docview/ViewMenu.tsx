@@ -1,10 +1,10 @@
 // The toolbar's view controls: the Sheet / Document switch and the view
 // options menu (page layouts, page themes, ruler, split, presenting and
 // reading aloud).
-import { Icon } from '../ContextMenu';
+import { Icon, type IconName } from '../ContextMenu';
 import { setDocView } from '../actions';
 import { featureReady } from '../features';
-import { openMenu, type MenuEntry } from '../menuHost';
+import { DropButton, type DropEntry } from '../menus/DropMenu';
 import { readAloud, stopReading } from '../speech';
 import { toolbarShows } from '../menus/toolbarWidths';
 import { getState, isDocumentView, useStore, type AppState, type DocState } from '../store';
@@ -17,37 +17,43 @@ const DOC_LATER_TITLE =
   'Document view comes back in Select: Markup, Measure, Compare, Edit text and Redact work on one sheet';
 const OPTIONS_TITLE = 'View options: pages side by side, night and sepia pages, ruler, split, present, read aloud';
 
-const LAYOUTS: [AppState['docLayout'], string][] = [
-  ['single', 'One page at a time'],
-  ['two', 'Two pages side by side'],
-  ['cover', 'Two pages, cover on its own'],
+const LAYOUTS: [AppState['docLayout'], string, IconName][] = [
+  ['single', 'One page at a time', 'fitPage'],
+  ['two', 'Two pages side by side', 'twoPages'],
+  ['cover', 'Two pages, cover on its own', 'read'],
 ];
-const THEMES: PageTheme[] = ['normal', 'night', 'sepia', 'contrast'];
+const THEMES: [PageTheme, IconName][] = [
+  ['normal', 'sun'],
+  ['night', 'moon'],
+  ['sepia', 'sun'],
+  ['contrast', 'contrast'],
+];
 
-/** The entries of the view options menu; a checked entry carries the check icon. */
-export function viewMenuItems(s: AppState, d: DocState): MenuEntry[] {
-  const check = (on: boolean) => (on ? { icon: 'check' as const } : {});
+/** The entries of the view options menu, in their order, with the state of the moment. */
+export function viewMenuItems(s: AppState, d: DocState): DropEntry[] {
   return [
-    ...LAYOUTS.map(([layout, label]) => ({
+    ...LAYOUTS.map(([layout, label, icon]) => ({
       id: `layout-${layout}`,
       label,
-      ...check(d.docView && s.docLayout === layout),
+      icon,
+      checked: d.docView && s.docLayout === layout,
       run: () => setLayout(layout),
     })),
     'separator',
-    ...THEMES.map((theme) => ({
+    ...THEMES.map(([theme, icon]) => ({
       id: `theme-${theme}`,
       label: PAGE_THEME_LABELS[theme],
-      ...check(s.pageTheme === theme),
+      icon,
+      checked: s.pageTheme === theme,
       run: () => setPageTheme(theme),
     })),
     'separator',
-    { id: 'ruler', label: 'Reading ruler', ...check(s.ruler), run: toggleRuler },
-    { id: 'split', label: 'Split view (two panes)', ...check(s.split), run: toggleSplit },
-    { id: 'present', label: 'Present full screen', hint: 'F5', run: present },
+    { id: 'ruler', label: 'Reading ruler', icon: 'ruler', checked: s.ruler, run: toggleRuler },
+    { id: 'split', label: 'Split view (two panes)', icon: 'splitView', checked: s.split, run: toggleSplit },
+    { id: 'present', label: 'Present full screen', icon: 'present', hint: 'F5', run: present },
     s.reading
-      ? { id: 'read-aloud', label: 'Stop reading aloud', run: stopReading }
-      : { id: 'read-aloud', label: 'Read aloud from this page', run: () => void readAloud(d.id, d.page) },
+      ? { id: 'read-aloud', label: 'Stop reading aloud', icon: 'stop', run: stopReading }
+      : { id: 'read-aloud', label: 'Read aloud from this page', icon: 'speaker', run: () => void readAloud(d.id, d.page) },
   ];
 }
 
@@ -95,19 +101,9 @@ export function ViewControls({ doc }: { doc: DocState }) {
           {words && <span>Document</span>}
         </button>
       </div>
-      <button
-        type="button"
-        className="m-btn icon sm"
-        title={OPTIONS_TITLE}
-        aria-label="View options"
-        aria-haspopup="menu"
-        onClick={(e) => {
-          const r = e.currentTarget.getBoundingClientRect();
-          openMenu({ kind: 'view', x: r.left, y: r.bottom + 4, label: 'View options', items: viewMenuItems(getState(), doc) });
-        }}
-      >
+      <DropButton label="View options" title={OPTIONS_TITLE} className="m-btn icon sm" align="left" entries={() => viewMenuItems(getState(), doc)}>
         <ChevronDown />
-      </button>
+      </DropButton>
     </>
   );
 }

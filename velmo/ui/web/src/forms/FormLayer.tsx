@@ -11,8 +11,9 @@ import { clickValue, controlName, fieldFontSize, valueFor, type FormField, type 
 
 const NO_CONTROL = new Set(['button', 'unknown']);
 
-export function FormLayer({ doc, view, live }: { doc: DocState; view: ViewTransform; live: boolean }) {
-  const page = doc.pages[doc.page];
+/** The controls of page `index` (the current page unless given), placed by `view`. */
+export function FormLayer({ doc, view, live, index = doc.page }: { doc: DocState; view: ViewTransform; live: boolean; index?: number }) {
+  const page = doc.pages[index];
   const highlight = useStore((s) => s.highlightFields);
   const details = useProfile();
   const [shown, setShown] = useState<{ uid: number; fields: FormField[] }>({ uid: page.uid, fields: [] });

@@ -11,6 +11,7 @@ const OFFER_WAIT = 900;
 
 export function FormOffer({ doc }: { doc: DocState }) {
   const tool = useStore((s) => s.tool);
+  const pagesView = useStore((s) => s.pagesView);
   const [count, setCount] = useState(0);
   const [, setGone] = useState(0);
   const loaded = doc.meta.load.state !== 'loading';
@@ -33,7 +34,8 @@ export function FormOffer({ doc }: { doc: DocState }) {
     };
   }, [doc.id, wanted, undoState]);
 
-  if (!wanted || count < 2 || tool !== 'select') return null;
+  // The offers float over the sheets, never over the pages view and its tools.
+  if (!wanted || count < 2 || tool !== 'select' || pagesView) return null;
   const settle = () => {
     offered.add(doc.id);
     setGone((n) => n + 1);

@@ -42,7 +42,6 @@ import { MARKUP_TOOLS, MEASURE_TOOLS, SNAPPING_TOOLS, type Drawing, type NewDraf
 
 const ORANGE = '#F06424';
 const LABEL_BG = '#181D28';
-const TEXT_TOOLS = new Set(['highlight', 'strike', 'underline']);
 
 interface PreviewRequest {
   draft: NewDraft;
@@ -149,10 +148,10 @@ export function MarkupLayer({ doc, view, space }: { doc: DocState; view: ViewTra
     };
   }, [doc.id, doc.page, page?.uid, page?.rev, snapWanted]);
 
-  // Word boxes for the text-markup tools.
+  // Word boxes for the tools that follow the sheet's text.
   const wordKey = page ? `${doc.id}:${page.uid}:${page.rev}` : '';
   useEffect(() => {
-    if (!TEXT_TOOLS.has(tool) || !page || wordCache.has(wordKey)) return;
+    if (!tools.WORD_TOOLS.has(tool) || !page || wordCache.has(wordKey)) return;
     engine
       .pageWords(doc.id, doc.page)
       .then((words) => {

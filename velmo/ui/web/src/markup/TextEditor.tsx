@@ -1,6 +1,6 @@
 // Editing the words of a text box or callout in place: a text area laid exactly
-// over the box, in the markup's own font, that ends once (Escape without
-// saving, Ctrl+Enter or leaving it with saving).
+// over the box, in the markup's own font, that ends once: Escape, Ctrl+Enter
+// or leaving it all keep what was typed, so no key throws words away.
 import { useEffect, useRef } from 'react';
 import type { Markup, Rgb } from '../engine';
 import { cmd, undo, updateMarkups } from '../saving';
@@ -41,17 +41,16 @@ export function TextEditor({ doc, view, id }: { doc: DocState; view: ViewTransfo
   const [x, y, w, h] = geom.r;
   const oldText = typeof m.text === 'string' ? m.text : '';
 
-  const end = (save: boolean) => {
+  const end = () => {
     const o = opened.current;
     if (!o || o.ended) return;
     o.ended = true;
     setState({ editing: null });
     const typed = ref.current?.value ?? '';
-    if (save && typed.trim()) {
+    if (typed.trim()) {
       if (typed !== oldText) void updateMarkups([id], { text: typed });
       return;
     }
-    if (!save && oldText) return;
     // An empty box goes: through undo when it was just drawn and nothing came since.
     const d = getState().docs.find((x) => x.id === doc.id);
     if (o.fresh && d && d.markups === o.list && d.meta.canUndo) {
@@ -88,15 +87,12 @@ export function TextEditor({ doc, view, id }: { doc: DocState; view: ViewTransfo
       onDoubleClick={(e) => e.stopPropagation()}
       onKeyDown={(e) => {
         e.stopPropagation();
-        if (e.key === 'Escape') {
+        if (e.key === 'Escape' || (e.key === 'Enter' && (e.ctrlKey || e.metaKey))) {
           e.preventDefault();
-          end(false);
-        } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-          e.preventDefault();
-          end(true);
+          end();
         }
       }}
-      onBlur={() => end(true)}
+      onBlur={end}
     />
   );
 }

@@ -6,6 +6,7 @@ import { featureControl } from '../features';
 import { getState, setState, updateDoc, useStore, type DocState, type LengthUnit, type AreaUnit } from '../store';
 import { setTool } from './editing';
 import { QuickStyleBar } from './QuickStyleBar';
+import { isRedactTool, redactHint } from '../redact/redaction';
 import { StampOptions } from '../stamps/StampMenu';
 import { openSign } from '../stamps/signing';
 import { TextEditBar } from '../textedit/TextEditBar';
@@ -166,6 +167,7 @@ function ToolRow({
       {(tool === 'tick' || tool === 'cross' || tool === 'date') && (
         <span className="tool-hint">{`Click the sheet to place ${tool === 'date' ? "today's date" : `a ${tool}`}.`}</span>
       )}
+      {isRedactTool(tool) && <span className="tool-hint">{redactHint(tool)}</span>}
       {tool === 'edittext' && <TextEditBar />}
       <QuickStyleBar doc={doc} tool={tool} />
       {doc.docView && (

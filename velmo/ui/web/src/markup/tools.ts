@@ -75,6 +75,8 @@ const BOX_TOOLS = new Set(['rect', 'ellipse', 'cloud', 'highlight', 'strike', 'u
 const LINE_TOOLS = new Set(['line', 'arrow', 'length', 'radius', 'calibrate']);
 const POINTS_TOOLS = new Set(['polyline', 'polygon', 'path', 'area', 'count', 'angle']);
 const TEXT_MARKUP_TOOLS = new Set(['highlight', 'strike', 'underline']);
+/** Tools that follow the sheet's words, so the page's word boxes are read while one is chosen. */
+export const WORD_TOOLS: ReadonlySet<string> = new Set([...TEXT_MARKUP_TOOLS, 'redacttext']);
 
 export type Drawing =
   | { type: 'box'; tool: string; a: Point; b: Point }

@@ -4,6 +4,7 @@
 // focus goes back to where it was.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon, type IconName } from '../ContextMenu';
+import { takeMenuKeys } from '../menuKeys';
 
 export interface DropItem {
   id: string;
@@ -64,8 +65,7 @@ function DropMenu({ anchor, label, entries, align, onClose }: DropMenuProps): Re
       if (!ref.current?.contains(t) && !anchor.contains(t)) closeRef.current();
     };
     const onKey = (e: KeyboardEvent) => {
-      // The menu has every key while it is open.
-      e.stopPropagation();
+      // The menu has every key while it is open (takeMenuKeys).
       if (e.key === 'Escape' || e.key === 'Tab') {
         e.preventDefault();
         closeRef.current();
@@ -89,10 +89,10 @@ function DropMenu({ anchor, label, entries, align, onClose }: DropMenuProps): Re
       e.preventDefault();
     };
     window.addEventListener('pointerdown', onPress, true);
-    window.addEventListener('keydown', onKey, true);
+    const giveKeysBack = takeMenuKeys(onKey);
     return () => {
       window.removeEventListener('pointerdown', onPress, true);
-      window.removeEventListener('keydown', onKey, true);
+      giveKeysBack();
     };
   }, [anchor]);
 

@@ -66,14 +66,46 @@ export async function copyPicture(): Promise<boolean> {
   return true;
 }
 
-/** Copies the text under the selected text's area, the selected markups' area, or of the whole sheet. */
+/** The text a copy takes: the selected text line by line, else the text inside the clip, else the sheet's text. */
+async function textOf(d: DocState, s: Pick<AppState, 'textSel'>, clip: Rect | null): Promise<string> {
+  const sel = s.textSel;
+  if (sel && sel.doc === d.id && sel.page === d.page && sel.lines.length) {
+    // The highlighted line boxes, not the dragged rectangle: a flat drag along a line still covers its words.
+    const lines = await Promise.all(sel.lines.map((line) => engine.textIn(d.id, d.page, line)));
+    return lines.map((t) => t.trim()).join('\n');
+  }
+  return clip ? engine.textIn(d.id, d.page, clip) : engine.pageText(d.id, d.page);
+}
+
+async function writeClipboard(text: string): Promise<void> {
+  try {
+    await navigator.clipboard.writeText(text);
+    return;
+  } catch {
+    // Without the asynchronous clipboard the copy command still works from a key press.
+  }
+  const area = document.createElement('textarea');
+  area.value = text;
+  document.body.append(area);
+  area.select();
+  const ok = document.execCommand('copy');
+  area.remove();
+  if (!ok) throw new Error('The clipboard refused the text');
+}
+
+/**
+ * Copies the selected text, the text under the selected markups' area, or the
+ * whole sheet's text; Ctrl+C over a text selection, the palette and the sheet
+ * menu all come here.
+ */
 export async function copyText(): Promise<boolean> {
-  const d = activeDoc(getState());
+  const s = getState();
+  const d = activeDoc(s);
   if (!d) return false;
-  const { clip, what } = copyTarget(d, getState());
+  const { clip, what } = copyTarget(d, s);
   let text: string;
   try {
-    text = clip ? await engine.textIn(d.id, d.page, clip) : await engine.pageText(d.id, d.page);
+    text = await textOf(d, s, clip);
   } catch (e) {
     toast('error', "Couldn't copy the text", errText(e));
     return false;
@@ -83,7 +115,7 @@ export async function copyText(): Promise<boolean> {
     return false;
   }
   try {
-    await navigator.clipboard.writeText(text);
+    await writeClipboard(text);
   } catch (e) {
     toast('error', "Couldn't copy the text", errText(e));
     return false;

@@ -21,8 +21,10 @@ import {
   pastePages,
   rotate,
   selectWhere,
+  targetPages,
   usePageClip,
 } from '../pages';
+import { saveAsNewPdf } from '../output/split';
 import { edit } from '../saving';
 import { docById, setState, stillShows, toast, updateDoc, useStore, type DocState } from '../store';
 import { bestHeldPicture, heldPicturesOf, pageLabel } from '../view';
@@ -398,7 +400,7 @@ function PageToolsBar({ doc, chosen }: { doc: DocState; chosen: number }) {
       {button('Duplicate', 'Duplicate (Ctrl+D)', () => void duplicate(doc.id), none)}
       {button('Delete', 'Delete (Del)', () => void deletePages(doc.id), none)}
       <span className="toolbar-sep" />
-      <button type="button" className="m-btn sm" {...featureControl('exportPages', 'Save the selected sheets as a new PDF', () => setState({ dialog: 'extract' }))}>
+      <button type="button" className="m-btn sm" {...featureControl('exportPages', 'Save the selected sheets as a new PDF', () => void saveAsNewPdf(doc.id, targetPages(doc)))}>
         Extract
       </button>
       <button type="button" className="m-btn sm" {...featureControl('split', 'Split this PDF into several files', () => setState({ dialog: 'split' }))}>

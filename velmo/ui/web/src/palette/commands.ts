@@ -48,8 +48,10 @@ import {
   openPageDialog,
   replaceWithFile,
   rotate,
+  targetPages,
   uprightLandscape,
 } from '../pages';
+import { saveAsNewPdf } from '../output/split';
 import { exportList } from '../panels/exportList';
 import { openDetailsEditor } from '../DocToolDialogs';
 import { fillMyDetails, makeFillable, toggleHighlightFields } from '../forms/forms';
@@ -266,7 +268,12 @@ export const COMMANDS: readonly PaletteCommand[] = [
     title: 'Extract sheets to a new PDF…',
     group: 'Pages',
     needsDoc: true,
-    run: () => whenReady('pagesView', () => setState({ pagesView: true })),
+    run: () => {
+      // The pages view's chosen sheets, else the sheet shown.
+      const d = current();
+      const uids = d && getState().pagesView ? targetPages(d) : currentUids();
+      if (d && uids.length) whenReady('exportPages', () => void saveAsNewPdf(d.id, uids));
+    },
   },
   dialog('split', 'Split into several PDFs…', 'Pages', 'split', 'split'),
   { id: 'combine', title: 'Combine PDFs and pictures into one PDF…', group: 'Pages', run: () => void combine() },

@@ -30,7 +30,7 @@ export function AppearanceSection({ doc, items }: { doc: DocState; items: ListMa
         kinds={kinds}
         style={styles[0]}
         mixed={mixedMembers(styles)}
-        onChange={(change) => void updateMarkups(ids, { style: stylePatchFor(change) })}
+        onChange={(change) => void updateMarkups(ids, { style: stylePatchFor(change) }, doc.id)}
       />
       {one && (
         <div className="style-buttons">

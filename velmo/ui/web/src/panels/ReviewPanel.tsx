@@ -27,6 +27,7 @@ import {
 import { AppearanceSection } from './Appearance';
 import { ToolStyleSection } from './SavedStyles';
 import { toolHasStyle } from './styleActions';
+import { useCommitOnLeave } from './commitOnLeave';
 import './panels.css';
 
 export function ReviewPanel({ doc }: { doc: DocState }) {
@@ -38,9 +39,9 @@ export function ReviewPanel({ doc }: { doc: DocState }) {
   return (
     <aside className="review-panel scroll-thin" aria-label="Review">
       {selected.length === 1 ? (
-        <ItemDetails key={selected[0].id} doc={doc} m={selected[0]} />
+        <ItemDetails key={`${doc.id}:${selected[0].id}`} doc={doc} m={selected[0]} />
       ) : selected.length > 1 ? (
-        <SelectionDetails doc={doc} items={selected} />
+        <SelectionDetails key={doc.id} doc={doc} items={selected} />
       ) : mode === 'compare' && compareOf(doc) ? (
         <ComparePanel doc={doc} c={compareOf(doc)!} />
       ) : (
@@ -68,24 +69,23 @@ function DetailField(props: {
 }) {
   const { label, value, lines = 1, placeholder, clearAfter, reviewComment, onCommit } = props;
   const [text, setText] = useState(value);
-  const focused = useRef(false);
+  const typed = useRef(text);
+  typed.current = text;
+  const leave = useCommitOnLeave<HTMLInputElement & HTMLTextAreaElement>(() => {
+    if (typed.current !== value) onCommit(typed.current);
+    setText(clearAfter ? '' : value);
+  });
   // A change from elsewhere shows unless the user is typing here.
+  const focused = () => document.activeElement === leave.ref.current;
   useEffect(() => {
-    if (!focused.current) setText(value);
+    if (!focused()) setText(value);
   }, [value]);
-  const commit = () => {
-    focused.current = false;
-    if (text !== value) onCommit(text);
-    if (clearAfter) setText('');
-    else setText(value);
-  };
   const common = {
+    ...leave,
     className: 'm-input',
     'aria-label': label,
     placeholder,
     value: text,
-    onFocus: () => (focused.current = true),
-    onBlur: commit,
     'data-review-comment': reviewComment || undefined,
   };
   return (
@@ -95,14 +95,14 @@ function DetailField(props: {
         <input
           {...common}
           onChange={(e) => setText(e.target.value)}
-          onKeyDown={(e) => e.key === 'Enter' && (e.currentTarget as HTMLInputElement).blur()}
+          onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
         />
       ) : (
         <textarea
           {...common}
           rows={3}
           onChange={(e) => setText(e.target.value)}
-          onKeyDown={(e) => e.key === 'Enter' && (e.ctrlKey || e.metaKey) && (e.currentTarget as HTMLTextAreaElement).blur()}
+          onKeyDown={(e) => e.key === 'Enter' && (e.ctrlKey || e.metaKey) && e.currentTarget.blur()}
         />
       )}
     </label>
@@ -154,7 +154,7 @@ function ItemDetails({ doc, m }: { doc: DocState; m: ListMarkup }) {
   const [replyText, setReplyText] = useState('');
   const depthUnit = depthUnitFor(lengthUnit);
   const imported = m.status !== 'Open' && m.status !== 'Resolved';
-  const update = (patch: Record<string, unknown>) => void updateMarkups([m.id], patch);
+  const update = (patch: Record<string, unknown>) => void updateMarkups([m.id], patch, doc.id);
   const sendReply = (e: React.FormEvent) => {
     e.preventDefault();
     if (!replyText.trim()) return;
@@ -227,7 +227,7 @@ function SelectionDetails({ doc, items }: { doc: DocState; items: ListMarkup[] }
       <h2>{`${items.length} items selected`}</h2>
       <p className="muted">{`Sheet ${pageLabel(doc, doc.page)}`}</p>
       <StatusSwitch ids={ids} statuses={items.map((m) => m.status)} />
-      <DetailField label="Assign all to" value="" placeholder="Name or trade" clearAfter onCommit={(assignee) => void updateMarkups(ids, { assignee })} />
+      <DetailField label="Assign all to" value="" placeholder="Name or trade" clearAfter onCommit={(assignee) => void updateMarkups(ids, { assignee }, doc.id)} />
       {editable.length > 0 && <AppearanceSection doc={doc} items={editable} />}
       <DeleteButton ids={ids} label={`Delete ${items.length} items`} />
     </div>

@@ -16,6 +16,7 @@ import {
   changeToolStyle,
 } from './styleActions';
 import { StyleEditor } from './StyleEditor';
+import { useCommitOnLeave } from './commitOnLeave';
 import { defaultStyle, presetOf, resolveStyle, sameStyle, type Preset, type Style } from './styleRules';
 
 const A4 = { w: 595, h: 842 };
@@ -200,14 +201,17 @@ function RenameField({ name, onDone }: { name: string; onDone: (name: string | n
     done.current = true;
     onDone(value);
   };
+  const typed = useRef(text);
+  typed.current = text;
+  const leave = useCommitOnLeave<HTMLInputElement>(() => finish(typed.current));
   return (
     <input
+      {...leave}
       className="m-input sm"
       aria-label="Style name"
       autoFocus
       value={text}
       onChange={(e) => setText(e.target.value)}
-      onBlur={() => finish(text)}
       onKeyDown={(e) => {
         if (e.key === 'Enter') finish(text);
         else if (e.key === 'Escape') {

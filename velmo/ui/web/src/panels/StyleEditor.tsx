@@ -6,6 +6,7 @@ import { noteColor } from '../actions';
 import type { Rgb } from '../engine';
 import { startPicking } from '../markup/eyedropper';
 import { ColorWheel } from './ColorWheel';
+import { useCommitOnLeave } from './commitOnLeave';
 import { colorCss, colorHex, PALETTE, useStore } from '../store';
 import {
   ALIGNS,
@@ -200,6 +201,9 @@ function Stepper(props: { label: string; value: number; range: StepperRange; uni
     if (v === null) setText(shown);
     else onCommit(v);
   };
+  const typed = useRef(text);
+  typed.current = text;
+  const leave = useCommitOnLeave<HTMLInputElement>(() => commitText(typed.current));
   const stepBy = (k: number) => {
     const v = Math.round(Math.min(range.max, Math.max(range.min, value + k * range.step)) * 100) / 100;
     if (Math.abs(v - value) > 0.000001) onCommit(v);
@@ -214,8 +218,8 @@ function Stepper(props: { label: string; value: number; range: StepperRange; uni
         aria-label={label}
         value={text}
         inputMode="decimal"
+        {...leave}
         onChange={(e) => setText(e.target.value)}
-        onBlur={(e) => commitText(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === 'Enter') commitText(e.currentTarget.value);
           else if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
@@ -270,16 +274,103 @@ function Slider(props: {
   );
 }
 
-function EndPicker({ label, value, onPick }: { label: string; value: Style['head'] | null; onPick: (v: Style['head']) => void }) {
+/** The end drawn at the right of a short line, in a 44 × 16 box. */
+function EndGlyph({ end }: { end: Style['head'] }) {
+  const shape: Record<Style['head'], React.ReactNode> = {
+    none: null,
+    openArrow: <polyline points="33,3 40,8 33,13" fill="none" />,
+    closedArrow: <polygon points="33,3 40,8 33,13" fill="currentColor" />,
+    rOpenArrow: <polyline points="40,3 33,8 40,13" fill="none" />,
+    rClosedArrow: <polygon points="40,3 33,8 40,13" fill="currentColor" />,
+    circle: <circle cx={37} cy={8} r={3.5} fill="none" />,
+    square: <rect x={33.5} y={4.5} width={7} height={7} fill="none" />,
+    diamond: <polygon points="36,4 40,8 36,12 32,8" fill="none" />,
+    butt: <line x1={40} y1={3} x2={40} y2={13} />,
+    slash: <line x1={37} y1={13} x2={43} y2={3} />,
+  };
   return (
-    <select className="m-input sm" aria-label={label} value={value ?? ''} onChange={(e) => e.target.value && onPick(e.target.value as Style['head'])}>
-      {value === null && <option value="">Mixed</option>}
-      {LINE_ENDS.map((e) => (
-        <option key={e.id} value={e.id}>
-          {e.label}
-        </option>
-      ))}
-    </select>
+    <svg className="end-glyph" width={44} height={16} viewBox="0 0 44 16" stroke="currentColor" strokeWidth={1.5} aria-hidden>
+      <line x1={3} y1={8} x2={40} y2={8} />
+      {shape[end]}
+    </svg>
+  );
+}
+
+/** A button showing the current end that opens a panel of the ten ends in four columns. */
+function EndPicker({ label, value, onPick }: { label: string; value: Style['head'] | null; onPick: (v: Style['head']) => void }) {
+  const [open, setOpen] = useState(false);
+  const button = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  const current = LINE_ENDS.find((e) => e.id === value);
+  useLayoutEffect(() => {
+    const el = panel.current;
+    const b = button.current;
+    if (!open || !el || !b) return;
+    setPlace(panelPlace(b.getBoundingClientRect(), { width: el.offsetWidth, height: el.offsetHeight }, { width: window.innerWidth, height: window.innerHeight }));
+    el.querySelector<HTMLButtonElement>('[aria-pressed="true"]')?.focus();
+  }, [open]);
+  useEffect(() => {
+    if (!open) return;
+    const outside = (e: PointerEvent) => {
+      const t = e.target as Node;
+      if (!panel.current?.contains(t) && !button.current?.contains(t)) setOpen(false);
+    };
+    document.addEventListener('pointerdown', outside);
+    return () => document.removeEventListener('pointerdown', outside);
+  }, [open]);
+  const close = () => {
+    setOpen(false);
+    setPlace(null);
+    button.current?.focus();
+  };
+  return (
+    <span className="end-picker">
+      <button
+        ref={button}
+        type="button"
+        className="m-btn sm end-button"
+        aria-label={`${label}: ${current?.label ?? 'Mixed'}`}
+        title={`${label}: ${current?.label ?? 'Mixed'}`}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        onClick={() => (open ? close() : setOpen(true))}
+      >
+        {current ? <EndGlyph end={current.id} /> : <span className="muted">Mixed</span>}
+        <span aria-hidden>▾</span>
+      </button>
+      {open && (
+        <div
+          ref={panel}
+          className="end-panel"
+          role="dialog"
+          aria-label={label}
+          style={place ?? { visibility: 'hidden' }}
+          onKeyDown={(e) => {
+            if (e.key !== 'Escape') return;
+            e.stopPropagation();
+            close();
+          }}
+        >
+          {LINE_ENDS.map((e) => (
+            <button
+              key={e.id}
+              type="button"
+              className="end-choice"
+              aria-label={e.label}
+              title={e.label}
+              aria-pressed={e.id === value}
+              onClick={() => {
+                onPick(e.id);
+                close();
+              }}
+            >
+              <EndGlyph end={e.id} />
+            </button>
+          ))}
+        </div>
+      )}
+    </span>
   );
 }
 

@@ -1,6 +1,7 @@
 // Showing the markups list and the review panel, and bringing a listed markup
 // into view.
-import { persist, setSelection } from '../actions';
+import { persist } from '../docMemory';
+import { setSelection } from '../saving';
 import type { Rect } from '../engine';
 import { activeDoc, focusRect, getState, isNarrow, setState } from '../store';
 import { gotoPage } from '../view';

@@ -5,7 +5,7 @@ import { setTool } from '../markup/editing';
 import { setState, useStore, type DocState } from '../store';
 import { LabelField } from './RedactDialogs';
 import {
-  gotoMark, isRedactTool, MARK_COLOUR, stepMark, unmarkAll, unmarkCurrent, useCurrentMark, useMarks,
+  gotoMark, isRedactTool, MARK_COLOUR, redactHint, stepMark, unmarkAll, unmarkCurrent, useCurrentMark, useMarks,
 } from './redaction';
 import './redact.css';
 
@@ -111,8 +111,4 @@ function Bar({ doc, tool }: { doc: DocState; tool: string }) {
     </div>
   );
 }
-
-/** The hint of the tool-options strip. */
-export const redactHint = (tool: string): string =>
-  `${tool === 'redacttext' ? "Drag across the sheet's text to mark it." : 'Drag over any area to mark it.'} Nothing is removed until you apply.`;
 

@@ -37,6 +37,10 @@ export interface Mark {
 
 export const isRedactTool = (tool: string): boolean => tool === 'redact' || tool === 'redacttext';
 
+/** What the tool-options strip says while a redaction tool is chosen. */
+export const redactHint = (tool: string): string =>
+  `${tool === 'redacttext' ? "Drag across the sheet's text to mark it." : 'Drag over any area to mark it.'} Nothing is removed until you apply.`;
+
 /** n + " word" + (s). */
 export const counted = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
 

@@ -3,7 +3,7 @@
 // check the user asks for.
 import * as engine from '../engine';
 import { errText, type UpdateInfo } from '../engine';
-import { requestQuit, runQuit, setQuitContinuation } from '../actions';
+import { requestQuit, runQuit, setQuitContinuation } from '../quitting';
 import { getState, setState, toast } from '../store';
 
 /** Holds the ready update; only the first one is announced. */

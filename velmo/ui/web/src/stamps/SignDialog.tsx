@@ -16,6 +16,7 @@ import {
   readSavedSignatures,
   signatureSize,
   withSaved,
+  type HandwritingFont,
   type SavedSignature,
   type SignKind,
 } from './stampRules';
@@ -23,8 +24,8 @@ import {
 const STORE_NAME = 'signatures';
 const closeDialog = () => setState({ dialog: null });
 
-/** A font stack that falls back to whatever handwriting face the system has. */
-export const fontStack = (font: string) => `"${font}", "URW Chancery L", "Z003", cursive`;
+/** The face's family, falling back to whatever handwriting face the system has. */
+export const fontStack = (font: HandwritingFont) => `"${font.family}", cursive`;
 
 export async function readSignatures(): Promise<SavedSignature[]> {
   return readSavedSignatures(await engine.secureGet(STORE_NAME));
@@ -48,7 +49,7 @@ export function trimmed(canvas: HTMLCanvasElement): HTMLCanvasElement | null {
 }
 
 /** The typed name drawn at 96 px in the font and ink. */
-export function typedCanvas(name: string, font: string, ink: string): HTMLCanvasElement {
+export function typedCanvas(name: string, font: HandwritingFont, ink: string): HTMLCanvasElement {
   const probe = document.createElement('canvas').getContext('2d');
   const css = `96px ${fontStack(font)}`;
   let width = name.length * 60;
@@ -115,40 +116,43 @@ function SignaturePad({ ink, padRef }: { ink: string; padRef: React.RefObject<HT
     for (const s of segments.current) paint(s, ctx);
   }, [ink]);
 
+  // The pad keeps its W × H drawing space while it is shown narrower in a small window.
   const at = (e: React.PointerEvent): [number, number] => {
     const r = padRef.current!.getBoundingClientRect();
-    return [e.clientX - r.left, e.clientY - r.top];
+    return [((e.clientX - r.left) * W) / (r.width || W), ((e.clientY - r.top) * H) / (r.height || H)];
   };
   return (
     <div className="sign-pad-box">
-      <canvas
-        ref={padRef}
-        className="sign-pad"
-        aria-label="Signature pad"
-        width={Math.round(W * ratio)}
-        height={Math.round(H * ratio)}
-        style={{ width: W, height: H, touchAction: 'none' }}
-        onPointerDown={(e) => {
-          (e.target as HTMLElement).setPointerCapture(e.pointerId);
-          stroke.current = { at: at(e), t: e.timeStamp, w: 2.6 };
-        }}
-        onPointerMove={(e) => {
-          const st = stroke.current;
-          if (!st) return;
-          const p = at(e);
-          const v = Math.hypot(p[0] - st.at[0], p[1] - st.at[1]) / Math.max(1, e.timeStamp - st.t);
-          const pressure = e.pointerType === 'pen' && e.pressure > 0 ? e.pressure : null;
-          const w = nextPenWidth(st.w, v, pressure);
-          const seg = { a: st.at, b: p, w };
-          segments.current.push(seg);
-          const ctx = context();
-          if (ctx) paint(seg, ctx);
-          stroke.current = { at: p, t: e.timeStamp, w };
-        }}
-        onPointerUp={() => (stroke.current = null)}
-        onPointerCancel={() => (stroke.current = null)}
-      />
-      <div className="sign-line" aria-hidden />
+      <div className="sign-pad-area">
+        <canvas
+          ref={padRef}
+          className="sign-pad"
+          aria-label="Signature pad"
+          width={Math.round(W * ratio)}
+          height={Math.round(H * ratio)}
+          style={{ aspectRatio: `${W} / ${H}`, touchAction: 'none' }}
+          onPointerDown={(e) => {
+            (e.target as HTMLElement).setPointerCapture(e.pointerId);
+            stroke.current = { at: at(e), t: e.timeStamp, w: 2.6 };
+          }}
+          onPointerMove={(e) => {
+            const st = stroke.current;
+            if (!st) return;
+            const p = at(e);
+            const v = Math.hypot(p[0] - st.at[0], p[1] - st.at[1]) / Math.max(1, e.timeStamp - st.t);
+            const pressure = e.pointerType === 'pen' && e.pressure > 0 ? e.pressure : null;
+            const w = nextPenWidth(st.w, v, pressure);
+            const seg = { a: st.at, b: p, w };
+            segments.current.push(seg);
+            const ctx = context();
+            if (ctx) paint(seg, ctx);
+            stroke.current = { at: p, t: e.timeStamp, w };
+          }}
+          onPointerUp={() => (stroke.current = null)}
+          onPointerCancel={() => (stroke.current = null)}
+        />
+        <div className="sign-line" aria-hidden />
+      </div>
       <span className="sign-hint">Sign above the line</span>
       <button
         type="button"
@@ -299,11 +303,12 @@ export function SignDialog() {
             <div className="sign-fonts" role="radiogroup" aria-label="Handwriting">
               {HANDWRITING_FONTS.map((f) => (
                 <button
-                  key={f}
+                  key={f.name}
                   type="button"
                   role="radio"
                   aria-checked={font === f}
-                  aria-label={f}
+                  aria-label={f.name}
+                  title={f.name}
                   className="m-btn sign-font"
                   style={{ fontFamily: fontStack(f), fontSize: 24, color: ink }}
                   onClick={() => setFont(f)}

@@ -52,8 +52,19 @@ function useStampKeys(active: boolean) {
   }, [active]);
 }
 
-export function StampLayer({ doc, view, interactive }: { doc: DocState; view: ViewTransform; interactive: boolean }) {
-  const page = doc.pages[doc.page];
+/** The stamps of page `index` (the current page unless given), placed by `view`. */
+export function StampLayer({
+  doc,
+  view,
+  interactive,
+  index = doc.page,
+}: {
+  doc: DocState;
+  view: ViewTransform;
+  interactive: boolean;
+  index?: number;
+}) {
+  const page = doc.pages[index];
   const sel = useStore((s) => s.stampSel as StampSel | null);
   const placing = useStore((s) => s.placing !== null);
   const [stamps, setStamps] = useState<PlacedStamp[]>([]);
@@ -138,6 +149,7 @@ export function StampLayer({ doc, view, interactive }: { doc: DocState; view: Vi
       {live && selected && (
         <SelectedStamp
           doc={doc}
+          uid={page.uid}
           stamp={selected}
           rect={shownRect(selected)}
           dragging={!!drag}
@@ -153,6 +165,7 @@ export function StampLayer({ doc, view, interactive }: { doc: DocState; view: Vi
 
 function SelectedStamp({
   doc,
+  uid,
   stamp,
   rect,
   dragging,
@@ -162,6 +175,7 @@ function SelectedStamp({
   onRelease,
 }: {
   doc: DocState;
+  uid: number;
   stamp: PlacedStamp;
   rect: Rect;
   dragging: boolean;
@@ -170,7 +184,6 @@ function SelectedStamp({
   onMove: (e: React.PointerEvent) => void;
   onRelease: (e: React.PointerEvent) => void;
 }) {
-  const uid = doc.pages[doc.page].uid;
   const at = style(rect) as { left: number; top: number; width: number; height: number };
   const name = displayName(stamp);
   return (

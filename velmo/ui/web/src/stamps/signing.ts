@@ -58,11 +58,11 @@ export function pend(picture: Placing): void {
 
 export const cancelPlacing = () => setState({ placing: null });
 
-/** Places the waiting picture centred on c, on the document's current page. */
-export async function placeAt(doc: DocState, c: Point): Promise<boolean> {
+/** Places the waiting picture centred on c, on page `index` (the current page unless given). */
+export async function placeAt(doc: DocState, c: Point, index = doc.page): Promise<boolean> {
   const picture = placingOf();
   setState({ placing: null });
-  const page = doc.pages[doc.page];
+  const page = doc.pages[index];
   if (!picture || !page) return false;
   const k = scaleOf(page);
   const spec: AnnotSpec = {

@@ -33,7 +33,20 @@ export const CUSTOM_COLORS: readonly Rgb[] = [
 ];
 
 export const INK_COLORS: readonly string[] = ['#181D28', '#1e3a8a', '#2855F9'];
-export const HANDWRITING_FONTS: readonly string[] = ['Segoe Script', 'Ink Free', 'Lucida Handwriting', 'Gabriola', 'Segoe Print'];
+/** A handwriting face for typed signatures: the name the dialog shows and the family fontconfig knows it by. */
+export interface HandwritingFont {
+  name: string;
+  family: string;
+}
+
+/** Debian's handwriting faces (installed with the app), in order; the first is the default. */
+export const HANDWRITING_FONTS: readonly HandwritingFont[] = [
+  { name: 'Dancing Script', family: 'Dancing Script' },
+  { name: 'Kaushan Script', family: 'Kaushan Script' },
+  { name: 'DKG Handwriting', family: 'DkgHandwriting' },
+  { name: 'Breip', family: 'Breip' },
+  { name: 'Femke Klaver', family: 'femkeklaver' },
+];
 
 export const MAX_STAMP_TEXT = 40;
 export const MAX_SAVED_SIGNATURES = 6;

@@ -1,0 +1,129 @@
+// Usage: node bench/render_handover.mjs [build-dir] [runs]   — a full page at 150 dpi through the render command.
+//
+// The 36 × 24 in site plan at 150 dpi is a 5400 × 3600 picture, 78 MB. Times
+// the render command from the moment it is sent to the moment the caller
+// holds the whole picture: through the test host (node's fetch, as a browser
+// page asks it) and in the real window (a probe in the page calls the bridge,
+// under a virtual display). Against `mutool draw -stm` of the same page at
+// the same resolution in the same run (its own page time). Medians of `runs`
+// after one untimed run each. Target: ≤ 1.1 × mutool on both paths. The window
+// gets a virtual display of its own; run under dbus-run-session.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import {
+  endWindowDisplay,
+  probeInFrame,
+  startTestHost,
+  startWindow,
+  startWindowDisplay,
+  stopChild,
+} from '../tests/e2e/support.mjs';
+import { hostCall } from './host_call.mjs';
+
+const root = path.resolve(import.meta.dirname, '..');
+const build = path.resolve(root, process.argv[2] ?? 'build');
+const runs = Number(process.argv[3] ?? 5);
+const SCALE = 150 / 72;
+const work = mkdtempSync(path.join(tmpdir(), 'velmo-render-handover-'));
+
+const median = (values) => {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+};
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+
+const wholePage = (page) => ({ scale: SCALE, x: 0, y: 0, w: Math.round(page.w * SCALE), h: Math.round(page.h * SCALE) });
+
+async function throughHost(file) {
+  const { host, base } = await startTestHost({ dir: mkdtempSync(path.join(work, 'host-')), buildDir: build });
+  try {
+    const opened = await hostCall(base, 'open_pdf', { path: file, password: null, markups: false });
+    const region = wholePage(opened.pages[0]);
+    const times = [];
+    for (let i = 0; i <= runs; i++) {
+      const start = performance.now();
+      const picture = await hostCall(base, 'render', { doc: opened.id, page: 0, region, kind: 'main' });
+      const ms = performance.now() - start;
+      if (picture.byteLength !== 8 + region.w * region.h * 4) throw new Error(`a picture of ${picture.byteLength} bytes`);
+      if (i > 0) times.push(ms);
+    }
+    return { ms: median(times), region };
+  } finally {
+    await stopChild(host);
+  }
+}
+
+// The probe opens the file itself and reports each render's time from the
+// call to the picture in hand.
+async function throughWindow(file) {
+  const children = [];
+  const { dir, display } = await startWindowDisplay('velmo-handover-', children);
+  try {
+    const probe = probeInFrame(`
+      async function run() {
+        await poll(() => window.__velmo && window.__velmo.getState().ready);
+        const opened = await shell.invoke('open_pdf', { path: ${JSON.stringify(file)}, password: null, markups: false });
+        const p = opened.pages[0];
+        const region = { scale: ${SCALE}, x: 0, y: 0, w: Math.round(p.w * ${SCALE}), h: Math.round(p.h * ${SCALE}) };
+        const times = [];
+        for (let i = 0; i <= ${runs}; i++) {
+          const start = performance.now();
+          const picture = await shell.invoke('render', { doc: opened.id, page: 0, region, kind: 'main' });
+          const ms = performance.now() - start;
+          if (picture.byteLength !== 8 + region.w * region.h * 4) throw new Error('a picture of ' + picture.byteLength + ' bytes');
+          if (i > 0) times.push(ms);
+        }
+        await report('handover', times);
+      }`);
+    const { log } = await start(dir, display, children, probe);
+    for (let i = 0; i < 1200; i++) {
+      const text = existsSync(log) ? readFileSync(log, 'utf8') : '';
+      const failed = text.match(/^probe-failed\t[^\t]*\t(.*)$/m);
+      if (failed) throw new Error(`the window's probe failed: ${failed[1]}`);
+      const line = text.match(/^handover\t[^\t]*\t(.*)$/m);
+      if (line) return { ms: median(JSON.parse(line[1])) };
+      await delay(100);
+    }
+    throw new Error('the window never reported its renders');
+  } finally {
+    await endWindowDisplay(children, dir);
+  }
+}
+
+function start(dir, display, children, probe) {
+  return startWindow({ display, dir, children, probe, buildDir: build, waitForWindow: false });
+}
+
+function mutoolMs(file) {
+  const times = [];
+  for (let i = 0; i <= runs; i++) {
+    const done = spawnSync('mutool', ['draw', '-stm', '-r', '150', '-F', 'pam', '-o', '/dev/null', file, '1'], { encoding: 'utf8' });
+    if (done.status !== 0) throw new Error(`mutool draw: ${done.stderr}`);
+    const page = (done.stdout + done.stderr).match(/^page .* 1 (\d+)ms/m);
+    if (!page) throw new Error(`no page time from mutool: ${done.stdout}${done.stderr}`);
+    if (i > 0) times.push(Number(page[1]));
+  }
+  return median(times);
+}
+
+try {
+  const plan = path.join(work, 'site-plan.pdf');
+  execFileSync(path.join(build, 'make_fixture'), ['site-plan', plan]);
+  const mutool = mutoolMs(plan);
+  const host = await throughHost(plan);
+  const mutoolAgain = mutoolMs(plan);
+  const window = process.env.RENDER_HANDOVER_NO_WINDOW ? null : await throughWindow(plan);
+  const floor = (mutool + mutoolAgain) / 2;
+  const megabytes = ((host.region.w * host.region.h * 4) / 1e6).toFixed(1);
+  console.log(`site plan, page 1 at 150 dpi: ${host.region.w} × ${host.region.h} px, ${megabytes} MB (medians of ${runs})`);
+  console.log(`  mutool draw -stm page time      ${floor.toFixed(0)} ms`);
+  const line = (name, ms) =>
+    console.log(`  ${name.padEnd(31)} ${ms.toFixed(0)} ms   ratio ${(ms / floor).toFixed(2)} (target ≤ 1.10: ${ms / floor <= 1.1 ? 'yes' : 'NO'})`);
+  line('render through the test host', host.ms);
+  if (window) line('render in the real window', window.ms);
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,99 @@
+#include "ostrane/pdf/engine.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <future>
+
+#include "velmo/pdf/pdfium/pdfium_library.h"
+
+namespace ostrane::pdf {
+namespace fs = std::filesystem;
+
+EngineHandle::EngineHandle(velmo::pdf::LaneSender<EngineRequest> requests,
+                           velmo::pdf::LaneSender<EngineRequest> thumbs, std::shared_ptr<WantedPages> wanted)
+    : requests_(std::move(requests)), thumbs_(std::move(thumbs)), wanted_(std::move(wanted)) {}
+
+bool EngineHandle::send(EngineRequest request, bool thumb_lane) {
+  return !(thumb_lane ? thumbs_ : requests_).send(std::move(request)).has_value();
+}
+
+std::string pdfium_not_found(const fs::path& library_file, std::string_view why) {
+  return "PDFium not found at " + library_file.string() + ": " + std::string(why);
+}
+
+namespace {
+
+constexpr std::size_t kEngineStackBytes = 2 * 1024 * 1024;
+
+using StartReport = std::promise<std::expected<void, std::string>>;
+
+// What lives on the engine thread only.
+struct EngineState {
+  const velmo::pdfium::Pdfium& pdfium;
+  EngineConfig config;
+  std::shared_ptr<WantedPages> wanted;
+};
+
+// The engine holds no documents yet (opening arrives with the document
+// commands), so every id is one it does not hold.
+void serve(EngineState&, const request::Close&) {}
+
+struct ThreadStart {
+  StartReport report;
+  velmo::pdf::LaneReceiver<EngineRequest> lanes;
+  EngineConfig config;
+  std::shared_ptr<WantedPages> wanted;
+};
+
+void* engine_thread(void* arg) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+  const fs::path library_file = start->config.pdfium_folder / velmo::pdfium::kPdfiumLibraryName;
+  auto library = velmo::pdfium::Pdfium::load(start->config.pdfium_folder);
+  if (!library) {
+    start->report.set_value(std::unexpected(pdfium_not_found(library_file, library.error())));
+    return nullptr;
+  }
+  start->report.set_value({});
+  EngineState state{*library, std::move(start->config), std::move(start->wanted)};
+  while (auto request = start->lanes.next()) std::visit([&](auto& r) { serve(state, r); }, *request);
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<EngineHandle>, std::string> start_engine(EngineConfig config) {
+  auto lanes = velmo::pdf::make_lanes<EngineRequest>();
+  auto wanted = std::make_shared<WantedPages>();
+  auto* start = new ThreadStart{StartReport{}, std::move(lanes.receiver), std::move(config), wanted};
+  auto started = start->report.get_future();
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kEngineStackBytes);
+  pthread_t thread;
+  int error = pthread_create(&thread, &attr, engine_thread, start);
+  pthread_attr_destroy(&attr);
+  if (error) {
+    delete start;
+    return std::unexpected(std::string(std::strerror(error)));
+  }
+  pthread_setname_np(thread, "pdfium");
+  pthread_detach(thread);
+
+  std::expected<void, std::string> outcome;
+  try {
+    outcome = started.get();
+  } catch (const std::future_error&) {
+    return std::unexpected(std::string("receiving on a closed channel"));
+  }
+  if (!outcome) return std::unexpected(outcome.error());
+  return std::make_shared<EngineHandle>(std::move(lanes.lane0), std::move(lanes.lane1), std::move(wanted));
+}
+
+void close_doc(EngineHandle& engine, DocId doc) {
+  (void)engine.send(request::Close{doc});
+  engine.wanted().forget(doc);
+}
+
+}  // namespace ostrane::pdf

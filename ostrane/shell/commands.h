@@ -1,0 +1,38 @@
+// The bodies of the editor's commands, by group. Each reads its arguments in
+// order with the strict reader (the first that fails is the answer), does its
+// work and gives the reply; the dispatcher's table says where each runs.
+#pragma once
+
+#include "ostrane/shell/app_state.h"
+#include "ostrane/shell/dispatcher.h"
+
+namespace ostrane::shell {
+
+inline AppState& app_of(CommandEnv& env) { return *env.app; }
+
+namespace commands {
+
+using Body = platform::Reply(CommandEnv& env, const CommandCall& call);
+
+// Documents, files and the desktop (commands_system.cpp).
+Body close_pdf, file_size, fonts_dir, ocr_languages, open_link, paths_exist, reveal_in_explorer, set_wanted,
+    unique_path, user_name;
+// The command line (commands_cli.cpp).
+Body startup_action, startup_files, take_cli_files;
+// Settings and the protected store (commands_settings.cpp).
+Body get_settings, set_settings, secure_get, secure_set;
+// Installed fonts (commands_fonts.cpp).
+Body installed_fonts;
+// Rich-text document files (commands_documents.cpp).
+Body autosave_document, read_document_bytes, write_document_bytes;
+// The product's site, the default-apps page, the performance log (commands_site.cpp).
+Body open_default_apps, open_url, perf_report;
+// Printing to PDF (commands_print.cpp).
+Body print_to_pdf;
+// Commands whose engine, edit model or recognition is not in this build yet:
+// their arguments are read as the finished commands will read them, then
+// they say so (commands_pending.cpp).
+Body pending;
+
+}  // namespace commands
+}  // namespace ostrane::shell

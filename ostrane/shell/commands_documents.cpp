@@ -1,0 +1,38 @@
+// The rich-text document editor's files.
+#include <cstdint>
+
+#include "ostrane/shell/commands.h"
+#include "ostrane/shell/document_files.h"
+#include "velmo/shell/command_args.h"
+#include "velmo/base/json/path.h"
+
+namespace ostrane::shell::commands {
+namespace json = velmo::json;
+using velmo::shell::Args;
+using velmo::shell::null_reply;
+
+platform::Reply read_document_bytes(CommandEnv&, const CommandCall& call) {
+  Args in(call.args, call.name);
+  auto path = in.get<json::PathText>("path");
+  if (!in) return in.error();
+  return velmo::shell::json_text_reply(shell::read_document_bytes(path->text));
+}
+
+platform::Reply write_document_bytes(CommandEnv&, const CommandCall& call) {
+  Args in(call.args, call.name);
+  auto path = in.get<json::PathText>("path");
+  auto bytes = in.get<std::vector<std::uint8_t>>("bytes");
+  if (!in) return in.error();
+  return null_reply(shell::write_document_bytes(path->text, *bytes));
+}
+
+platform::Reply autosave_document(CommandEnv& env, const CommandCall& call) {
+  Args in(call.args, call.name);
+  auto id = in.get<std::uint32_t>("id");
+  auto title = in.get<std::string>("title");
+  auto html = in.get<std::string>("html");
+  if (!in) return in.error();
+  return null_reply(shell::autosave_document(app_of(env).app_dir, *id, *title, *html));
+}
+
+}  // namespace ostrane::shell::commands

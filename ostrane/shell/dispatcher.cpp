@@ -1,0 +1,124 @@
+#include "ostrane/shell/dispatcher.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <expected>
+
+#include "ostrane/shell/commands.h"
+#include "velmo/base/json/parse.h"
+
+namespace ostrane::shell {
+namespace {
+
+// Command names are 4 to 20 bytes; anything else is not ours without a lookup.
+constexpr std::size_t kShortestName = 4;
+constexpr std::size_t kLongestName = 20;
+
+using Runs::Main;
+using Runs::Task;
+namespace c = commands;
+
+constexpr std::array kCommands = {
+    Command{"autosave_document", Main, c::autosave_document},
+    Command{"blank_pages", Task, c::pending},
+    Command{"close_pdf", Main, c::close_pdf},
+    Command{"combine_files", Task, c::pending},
+    Command{"compare_docs", Task, c::pending},
+    Command{"doc_properties", Task, c::pending},
+    Command{"doc_state", Task, c::pending},
+    Command{"edit_doc", Task, c::pending},
+    Command{"email_copy", Task, c::pending},
+    Command{"export_images", Task, c::pending},
+    Command{"export_pages", Task, c::pending},
+    Command{"export_text", Task, c::pending},
+    Command{"extract_pictures", Task, c::pending},
+    Command{"file_size", Main, c::file_size},
+    Command{"find_fields", Task, c::pending},
+    Command{"find_text", Task, c::pending},
+    Command{"fonts_dir", Main, c::fonts_dir},
+    Command{"forget_versions", Task, c::pending},
+    Command{"get_settings", Main, c::get_settings},
+    Command{"installed_fonts", Main, c::installed_fonts},
+    Command{"list_annots", Task, c::pending},
+    Command{"list_attachments", Task, c::pending},
+    Command{"list_fields", Task, c::pending},
+    Command{"n_up", Task, c::pending},
+    Command{"ocr_languages", Main, c::ocr_languages},
+    Command{"ocr_page", Task, c::pending},
+    Command{"open_default_apps", Main, c::open_default_apps},
+    Command{"open_link", Main, c::open_link},
+    Command{"open_pdf", Task, c::pending},
+    Command{"open_url", Main, c::open_url},
+    Command{"optimize_preview", Task, c::pending},
+    Command{"outline", Task, c::pending},
+    Command{"outline_tree", Task, c::pending},
+    Command{"page_labels", Task, c::pending},
+    Command{"page_links", Task, c::pending},
+    Command{"page_text", Task, c::pending},
+    Command{"paths_exist", Main, c::paths_exist},
+    Command{"perf_report", Main, c::perf_report},
+    Command{"print_to_pdf", Task, c::print_to_pdf},
+    Command{"read_document_bytes", Main, c::read_document_bytes},
+    Command{"redaction_marks", Task, c::pending},
+    Command{"render_page", Task, c::pending},
+    Command{"repair_pdf", Task, c::pending},
+    Command{"reveal_in_explorer", Main, c::reveal_in_explorer},
+    Command{"save_attachment", Task, c::pending},
+    Command{"save_doc", Task, c::pending},
+    Command{"scan_region", Task, c::pending},
+    Command{"search", Task, c::pending},
+    Command{"secure_get", Main, c::secure_get},
+    Command{"secure_set", Main, c::secure_set},
+    Command{"set_settings", Main, c::set_settings},
+    Command{"set_wanted", Main, c::set_wanted},
+    Command{"startup_action", Main, c::startup_action},
+    Command{"startup_files", Main, c::startup_files},
+    Command{"take_cli_files", Main, c::take_cli_files},
+    Command{"text_blocks", Task, c::pending},
+    Command{"text_edit_begin", Task, c::pending},
+    Command{"text_edit_end", Task, c::pending},
+    Command{"text_edit_update", Task, c::pending},
+    Command{"unique_path", Main, c::unique_path},
+    Command{"user_name", Main, c::user_name},
+    Command{"word_count", Task, c::pending},
+    Command{"write_document_bytes", Main, c::write_document_bytes},
+};
+static_assert(kCommands.size() == 63);
+
+platform::Reply run_body(CommandEnv& env, const Command& command, std::string_view args_json) {
+  auto args = velmo::json::parse_strict(args_json);
+  if (!args)
+    return platform::Reply::error(fmt::format("invalid args for command `{}`: {}", command.name, args.error()));
+  if (!args->as_object())
+    return platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", command.name));
+  return command.body(env, CommandCall{command.name, *args});
+}
+
+}  // namespace
+
+std::span<const Command> command_table() { return kCommands; }
+
+bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocation& invocation) {
+  const std::string& name = invocation.command;
+  if (name.size() < kShortestName || name.size() > kLongestName) return false;
+  auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
+  if (it == table.end()) return false;
+
+  const Command& command = *it;
+  if (command.runs == Runs::Main) {
+    invocation.respond(run_body(env, command, invocation.args_json));
+  } else {
+    env.runtime->spawn([&env, command, call = std::move(invocation)] {
+      call.respond(run_body(env, command, call.args_json));
+    });
+  }
+  return true;
+}
+
+bool invoke_handler(CommandEnv& env, platform::Invocation& invocation) {
+  return dispatch(command_table(), env, invocation);
+}
+
+}  // namespace ostrane::shell

@@ -1,0 +1,45 @@
+// The files of the page's rich-text document editor: documents read whole for
+// it, exported documents written safely, and crash copies of unsaved ones.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ostrane::shell {
+
+// Files above this size are not read: their JSON form would run to a gigabyte.
+inline constexpr std::uint64_t kDocumentReadLimit = 200ull * 1024 * 1024;
+
+// The temporary sibling a document is written through: the target with its
+// extension replaced by "ostrane-tmp" ("report.docx" -> "report.ostrane-tmp").
+std::filesystem::path document_temp_path(const std::filesystem::path& target);
+
+// "<id>-<title>.html", the title with every character but letters and digits
+// of any script, space, "-" and "_" made "_", then trimmed.
+std::string recovery_file_name(std::uint32_t id, std::string_view title);
+
+// The bytes as a JSON array of numbers ("[]" when empty).
+std::string bytes_as_json_array(std::string_view bytes);
+
+// Body of `read_document_bytes`: the file as JSON numbers. Errors "could not
+// read file: <reason>" (a pipe or device: "not a regular file"), "that
+// document is larger than 200 MB".
+std::expected<std::string, std::string> read_document_bytes(const std::filesystem::path& path);
+
+// Body of `write_document_bytes`: the bytes through the temporary sibling,
+// renamed over the target. Errors "could not write file: <reason>" (the
+// target untouched) and "could not replace <path>: <reason>" (the temporary
+// removed). A missing folder is not made.
+std::expected<void, std::string> write_document_bytes(const std::filesystem::path& path,
+                                                      std::span<const std::uint8_t> bytes);
+
+// Body of `autosave_document`: the HTML as "recovery/<id>-<title>.html" in the
+// app folder, replacing the last copy of that document.
+std::expected<void, std::string> autosave_document(const std::filesystem::path& app_dir, std::uint32_t id,
+                                                   std::string_view title, std::string_view html);
+
+}  // namespace ostrane::shell

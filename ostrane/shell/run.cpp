@@ -1,0 +1,114 @@
+#include "ostrane/shell/run.h"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "ostrane/shell/command_line.h"
+#include "ostrane/shell/dispatcher.h"
+#include "ostrane/shell/setup.h"
+#include "ostrane/ui/app_config.h"
+#include "velmo/services/app_folder.h"
+
+namespace ostrane::shell {
+namespace {
+
+using ui::GeneratedContext;
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kFailedExit = 101;
+// Document commands mostly wait for the engine thread while holding a worker.
+constexpr std::size_t kCommandWorkers = 16;
+
+// The context (the whole configuration and front-end table) is built on a
+// thread with a generous stack; the main thread only waits.
+std::expected<GeneratedContext, std::string> context_on_thread(std::string_view identifier,
+                                                               const std::filesystem::path& resource_folder) {
+  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
+  auto ran = platform::run_on_own_stack(kContextStackBytes, "context-create", [&] {
+    try {
+      result = ui::generated_context(identifier, resource_folder);
+    } catch (const std::exception& e) {
+      result = std::unexpected(std::string(e.what()));
+    }
+  });
+  if (!ran) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", ran.error().c_str());
+    std::exit(kFailedExit);
+  }
+  return result;
+}
+
+std::optional<std::string> test_host_address(std::string_view identifier) {
+  if (!velmo::shell::is_test_identifier(identifier)) return std::nullopt;
+  const char* address = std::getenv("OSTRANE_TEST_HOST");
+  if (!address || !*address) return std::nullopt;
+  return std::string(address);
+}
+
+}  // namespace
+
+void run(std::string_view identifier, int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  platform::prepare_process();  // before the context and command threads and GTK start
+
+  const std::filesystem::path program_folder = velmo::shell::running_program_folder();
+  auto built = context_on_thread(identifier, program_folder);
+  if (!built) {
+    std::fprintf(stderr, "the generated application context failed during creation: %s\n", built.error().c_str());
+    std::exit(kFailedExit);
+  }
+  GeneratedContext& ctx = *built;
+  if (velmo::shell::is_test_identifier(identifier)) platform::add_probe_script(ctx.app, "OSTRANE_TEST_PROBE");
+
+  const std::optional<std::string> host_address = test_host_address(identifier);
+  // The window's web view needs a display; the shell cannot be built without one.
+  if (!host_address && !gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "error while running Ostrane: cannot open a display\n");
+    std::exit(kFailedExit);
+  }
+
+  CommandEnv env;
+  env.started = started;
+  std::unique_ptr<AppState> app;
+  // Kept until the process ends: tasks may still run while it ends.
+  auto* runtime = new velmo::shell::Runtime(kCommandWorkers);
+  env.runtime = runtime;
+
+  SetupInputs inputs;
+  inputs.identifier = std::string(identifier);
+  inputs.args = velmo::shell::collect_args(argc, argv);
+  inputs.program_folder = program_folder;
+  inputs.resource_folder = program_folder;
+
+  platform::AppHooks hooks;
+  hooks.invoke = [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); };
+  hooks.setup = [&env, &app, &inputs](platform::Shell& shell) -> std::expected<void, std::string> {
+    auto made = setup_app(std::move(inputs));
+    if (!made) return std::unexpected(made.error());
+    app = std::move(*made);
+    env.shell = &shell;
+    env.app = app.get();
+    return {};
+  };
+  hooks.on_second_instance = [&app](platform::Shell& shell, std::vector<std::string> args, std::string cwd) {
+    if (app) ostrane::shell::on_second_instance(shell, app->cli_jobs, args, cwd);
+  };
+
+  int exit_code = host_address
+                      ? platform::run_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv)
+                      : platform::run_window_app(std::move(ctx.app), std::move(hooks), argc, argv);
+  // The engine thread and the command tasks are not waited for.
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
+}
+
+}  // namespace ostrane::shell

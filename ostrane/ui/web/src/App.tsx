@@ -1,0 +1,54 @@
+// The root of the window: the main area, the status bar and every dialog,
+// with the busy overlay on top.
+import { CloseQuestion, PasswordDialog, TextDocCloseQuestion } from './Questions';
+import { HistoryMenu } from './HistoryMenu';
+import { Home } from './Home';
+import { Onboarding } from './Onboarding';
+import { Palette } from './Palette';
+import { PageView } from './PageView';
+import { ShortcutsDialog } from './Shortcuts';
+import { StatusBar } from './StatusBar';
+import { BusyOverlay, DropOverlay, Toasts } from './Toasts';
+import { UnavailableDialog } from './Unavailable';
+import { activeDoc, useStore, type AppState } from './store';
+
+export type MainView = 'compare' | 'organiser' | 'workspace' | 'home';
+
+/** What the main area shows, first match wins. */
+export function mainView(s: AppState): MainView {
+  if (s.compare) return 'compare';
+  const doc = activeDoc(s);
+  if (doc && s.mode === 'pages') return 'organiser';
+  if (doc) return 'workspace';
+  return 'home';
+}
+
+function Main() {
+  const view = useStore(mainView);
+  if (view === 'home') return <Home />;
+  return <PageView view={view} />;
+}
+
+export function App() {
+  const ready = useStore((s) => s.ready);
+  if (!ready) return null;
+  return (
+    <div className="app">
+      <div className="main">
+        <Main />
+      </div>
+      <StatusBar />
+      <TextDocCloseQuestion />
+      <Palette />
+      <Onboarding />
+      <PasswordDialog />
+      <Toasts />
+      <DropOverlay />
+      <HistoryMenu />
+      <ShortcutsDialog />
+      <UnavailableDialog />
+      <CloseQuestion />
+      <BusyOverlay />
+    </div>
+  );
+}

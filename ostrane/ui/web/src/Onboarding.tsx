@@ -1,0 +1,136 @@
+// The welcome tour on the first start: four short steps, the last of which
+// chooses the look. Finishing or skipping it is remembered.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Icon, type IconName } from '@velmo/Icon';
+import { Modal } from '@velmo/Modal';
+import { invoke, isDesktop } from './bridge';
+import { persist, setTheme } from './prefs';
+import { setState, showToast, useStore, type Theme } from './store';
+import { errText } from './bridge';
+
+export const STEPS = ['Welcome to Ostrane', 'Your files stay here', 'Open PDFs with Ostrane', 'Choose a look'];
+
+export function finishOnboarding(): void {
+  setState({ onboarding: false });
+  persist({ onboarded: 1 });
+}
+
+const LOOKS: { value: Theme; label: string; icon: IconName }[] = [
+  { value: 'light', label: 'Light', icon: 'sun' },
+  { value: 'dark', label: 'Dark', icon: 'moon' },
+  { value: 'system', label: 'Match system', icon: 'screen' },
+];
+
+function Line({ icon, children }: { icon: IconName; children: ReactNode }) {
+  return (
+    <div className="line">
+      <Icon name={icon} size={18} />
+      <span>{children}</span>
+    </div>
+  );
+}
+
+export function Onboarding() {
+  const open = useStore((s) => s.onboarding);
+  return open ? <Tour /> : null;
+}
+
+function Tour() {
+  const [step, setStep] = useState(0);
+  const theme = useStore((s) => s.theme);
+  const last = step === STEPS.length - 1;
+  const next = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    next.current?.focus();
+  }, [step]);
+  // Only its own buttons end the tour.
+  const stay = () => {};
+  return (
+    <Modal title={STEPS[step]} onClose={stay} onOutside={stay}>
+      <div className="onboarding-frame">
+        <div className="band">
+          <img src="./favicon.svg" width={40} height={40} alt="" />
+          <ol>
+            {STEPS.map((title, i) => (
+              <li key={title} className={i < step ? 'done' : undefined} aria-current={i === step ? 'step' : undefined}>
+                {i < step ? '✓ ' : `${i + 1}. `}
+                {title}
+              </li>
+            ))}
+          </ol>
+          <span className="grow" />
+          <span>Ostrane · setup</span>
+        </div>
+        <div className="body">
+          <div className="step-count">{`STEP ${step + 1} OF ${STEPS.length}`}</div>
+          <h2 className="modal-title">{STEPS[step]}</h2>
+          <div className="grow">
+            {step === 0 && (
+              <>
+                <p>Every PDF. A little easier.</p>
+                <p>Read, search and organise documents in a fast, quiet app. A short setup and you're in.</p>
+              </>
+            )}
+            {step === 1 && (
+              <>
+                <Line icon="shield">Everything happens on this computer. Nothing is uploaded.</Line>
+                <Line icon="lock">No account, no tracking, no telemetry.</Line>
+              </>
+            )}
+            {step === 2 && (
+              <>
+                <p>Your system asks you to choose the default app yourself. Pick Ostrane for .pdf in the settings page.</p>
+                <button
+                  type="button"
+                  className="m-btn"
+                  onClick={() => {
+                    if (isDesktop) invoke('open_default_apps').catch((e) => showToast('error', "That didn't work", errText(e)));
+                  }}
+                >
+                  Open your system's default apps
+                </button>
+              </>
+            )}
+            {step === 3 && (
+              <div className="looks" role="radiogroup" aria-label="Theme">
+                {LOOKS.map((look) => (
+                  <button
+                    key={look.value}
+                    type="button"
+                    role="radio"
+                    aria-checked={theme === look.value}
+                    className="m-btn big"
+                    onClick={() => setTheme(look.value)}
+                  >
+                    <Icon name={look.icon} size={20} />
+                    {look.label}
+                  </button>
+                ))}
+              </div>
+            )}
+          </div>
+          <div className="nav">
+            <button type="button" className="m-btn" onClick={finishOnboarding}>
+              Skip setup
+            </button>
+            <span className="grow" />
+            {step > 0 && (
+              <button type="button" className="m-btn" onClick={() => setStep(step - 1)}>
+                Back
+              </button>
+            )}
+            <button
+              type="button"
+              ref={next}
+              data-autofocus
+              className="m-btn primary big"
+              onClick={() => (last ? finishOnboarding() : setStep(step + 1))}
+            >
+              {last ? 'Start using Ostrane' : 'Next'}
+            </button>
+          </div>
+        </div>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,68 @@
+// The command palette: every command by name, and a jump to a page number.
+import { useEffect, useRef, useState } from 'react';
+import { paletteEntries } from './commands';
+import { activeDoc, setState, useStore } from './store';
+
+export function Palette() {
+  const open = useStore((s) => s.palette);
+  return open ? <PaletteBox /> : null;
+}
+
+function PaletteBox() {
+  const [query, setQuery] = useState('');
+  const [at, setAt] = useState(0);
+  // The entries change with the text and with the document in front.
+  useStore(activeDoc);
+  const entries = paletteEntries(query);
+  const list = useRef<HTMLUListElement>(null);
+  const close = () => setState({ palette: false });
+  const run = (i: number) => {
+    const entry = entries[i];
+    close();
+    entry?.run();
+  };
+  useEffect(() => {
+    list.current?.children[at]?.scrollIntoView?.({ block: 'nearest' });
+  }, [at]);
+  return (
+    <div className="modal-backdrop palette-backdrop" onPointerDown={(e) => e.target === e.currentTarget && close()}>
+      <div role="dialog" aria-modal="true" aria-label="Command palette" className="modal palette m-in">
+        <input
+          className="m-input"
+          autoFocus
+          aria-label="Type a command or a page number"
+          placeholder="Type a command, or a page number"
+          value={query}
+          onChange={(e) => {
+            setQuery(e.target.value);
+            setAt(0);
+          }}
+          onKeyDown={(e) => {
+            if (e.key === 'ArrowDown') setAt(Math.min(at + 1, entries.length - 1));
+            else if (e.key === 'ArrowUp') setAt(Math.max(at - 1, 0));
+            else if (e.key === 'Enter') run(at);
+            else if (e.key === 'Escape') close();
+            else return;
+            e.preventDefault();
+          }}
+        />
+        <ul ref={list} className="palette-list scroll-thin" role="listbox">
+          {entries.map((entry, i) => (
+            <li
+              key={`${entry.id}-${i}`}
+              role="option"
+              aria-selected={i === at}
+              onMouseMove={() => setAt(i)}
+              onClick={() => run(i)}
+            >
+              <span className="group">{entry.group.toUpperCase()}</span>
+              <span className="title">{entry.title}</span>
+              {entry.keys && <span className="m-kbd">{entry.keys}</span>}
+            </li>
+          ))}
+          {!entries.length && <li className="none">No matching command</li>}
+        </ul>
+      </div>
+    </div>
+  );
+}

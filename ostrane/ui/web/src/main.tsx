@@ -1,0 +1,57 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import './index.css';
+import { App } from './App';
+import * as actions from './actions';
+import { isDesktop } from './bridge';
+import { ErrorScreen } from './ErrorScreen';
+import { bindKeys } from './keys';
+import { bindModalFocus } from './modalFocus';
+import { bindPaste } from './paste';
+import { startPage } from './startup';
+import { getState, setState, subscribe } from './store';
+import { applyTheme } from './theme';
+
+declare global {
+  interface Window {
+    __ostrane?: { getState: typeof getState; setState: typeof setState; subscribe: typeof subscribe; actions: typeof actions };
+  }
+}
+
+// For automated checks and diagnostics.
+window.__ostrane = { getState, setState, subscribe, actions };
+
+let stopTheme = applyTheme(getState().theme);
+subscribe((s, prev) => {
+  if (s.theme === prev.theme) return;
+  stopTheme();
+  stopTheme = applyTheme(s.theme);
+});
+
+// In the desktop app the web view's own context menu is only for text fields.
+if (isDesktop) {
+  document.addEventListener('contextmenu', (e) => {
+    if (!(e.target as Element | null)?.closest?.('input, textarea')) e.preventDefault();
+  });
+}
+
+bindModalFocus();
+const unbindKeys = bindKeys();
+const unbindPaste = bindPaste();
+
+startPage()
+  .then((stop) => {
+    window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true });
+  })
+  .catch((e) => {
+    console.error('the page could not start', e);
+    setState({ ready: true });
+  });
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <ErrorScreen>
+      <App />
+    </ErrorScreen>
+  </StrictMode>,
+);

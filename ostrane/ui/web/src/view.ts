@@ -1,0 +1,64 @@
+// Zoom, fit, page and find state of the active document. The page view draws
+// from these fields; here they only change.
+import { activeDoc, getState, jumpTo, patchDoc, setState, type Fit } from './store';
+
+export const ZOOM_MIN = 0.1;
+export const ZOOM_MAX = 8;
+export const ZOOM_STEPS = [0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5, 6, 8];
+
+export function setZoom(z: number): void {
+  const doc = activeDoc();
+  if (doc) patchDoc(doc.id, { zoom: Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, z)), fit: null });
+}
+
+export function zoomStep(d: 1 | -1): void {
+  const doc = activeDoc();
+  if (!doc) return;
+  const z = doc.zoom;
+  const next = d > 0 ? ZOOM_STEPS.find((s) => s > z + 0.001) : [...ZOOM_STEPS].reverse().find((s) => s < z - 0.001);
+  setZoom(next ?? z);
+}
+
+export function setFit(fit: Exclude<Fit, null>): void {
+  const doc = activeDoc();
+  if (doc) patchDoc(doc.id, { fit });
+}
+
+export function gotoPage(index: number): void {
+  const doc = activeDoc();
+  if (!doc) return;
+  const page = Math.min(Math.max(0, Math.trunc(index)), Math.max(0, doc.pages.length - 1));
+  patchDoc(doc.id, { page });
+  if (getState().mode === 'pages') setState({ mode: 'read' });
+  requestAnimationFrame(() => jumpTo(doc.id, page));
+}
+
+let findGeneration = 0;
+
+export function openFind(): void {
+  setState((s) => ({ find: true, mode: s.mode === 'pages' ? 'read' : s.mode }));
+  requestAnimationFrame(() => window.dispatchEvent(new Event('qz-find-focus')));
+}
+
+export function clearSearch(): void {
+  findGeneration += 1;
+  const doc = activeDoc();
+  if (doc) patchDoc(doc.id, { search: null });
+  setState({ find: false });
+}
+
+/** The next or previous hit of the active document's search, wrapping round. */
+export function searchJump(d: 1 | -1, from?: number): void {
+  const doc = activeDoc();
+  const search = doc?.search;
+  if (!doc || !search || !search.hits.length) return;
+  const start = from ?? doc.page;
+  const focus =
+    search.focus === null
+      ? Math.max(0, search.hits.findIndex((h) => h.page >= start))
+      : (search.focus + d + search.hits.length) % search.hits.length;
+  patchDoc(doc.id, { search: { ...search, focus }, page: search.hits[focus].page });
+  jumpTo(doc.id, search.hits[focus].page);
+}
+
+export const findGenerationNow = () => findGeneration;

@@ -1,0 +1,40 @@
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vitest/config';
+
+// The drawing app's generic pieces (icons, the modal panel, path helpers) are
+// imported from its source; React must still come from this project alone.
+const velmoSrc = fileURLToPath(new URL('../../../velmo/ui/web/src', import.meta.url));
+
+// The built page is embedded in the program and also served by the test host
+// under a random path prefix, so every URL in the output is relative.
+export default defineConfig({
+  base: './',
+  esbuild: { jsx: 'automatic' },
+  resolve: {
+    alias: { '@velmo': velmoSrc },
+    dedupe: ['react', 'react-dom', 'zustand'],
+  },
+  server: { port: 5190, strictPort: true },
+  build: {
+    target: 'es2022',
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      output: {
+        // The engine bridge and the interface library get chunks of their own,
+        // which index.html preloads beside the main script.
+        manualChunks(id) {
+          if (/\/src\/bridge\.ts$/.test(id)) return 'engine';
+          if (id.includes('/node_modules/')) return 'vendor';
+          return undefined;
+        },
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/testing/fakeShell.ts'],
+  },
+});

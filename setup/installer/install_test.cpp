@@ -1,0 +1,286 @@
+// The installer's pieces against real files: the packed tree, the menu entry
+// (checked by desktop-file-validate), the PDF default, and whole installs and
+// uninstalls in a private home.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "setup/installer/desktop_entry.h"
+#include "setup/installer/fs_util.h"
+#include "setup/installer/install.h"
+#include "setup/installer/installer_args.h"
+#include "setup/installer/payload.h"
+
+namespace tallox::installer {
+namespace {
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tallox-install-test-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { remove_tree(path); }
+};
+
+void write(const fs::path& path, const std::string& text, mode_t mode = 0644) {
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(replace_file(path, text, mode).has_value());
+}
+
+std::string read(const fs::path& path) { return read_whole_file(path).value_or("<missing>"); }
+
+// Every path under `root` with its contents (folders as "/"), for before-and-after checks.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> seen;
+  for (auto& entry : fs::recursive_directory_iterator(root))
+    seen[entry.path().lexically_relative(root).string()] = entry.is_directory() ? "/" : read(entry.path());
+  return seen;
+}
+
+std::span<const std::byte> bytes(const std::string& s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+AppIdentity test_app() {
+  return {"Velmo", "com.quennid.velmo", "velmo", "0.2.1", "Review drawings", "Graphics;Viewer;"};
+}
+
+// A small install tree: the program, a library folder, the icon.
+std::string small_payload(const TempDir& dir, const std::string& program_text = "#!/bin/sh\necho velmo\n") {
+  const fs::path tree = dir.path / "tree";
+  write(tree / "velmo", program_text, 0755);
+  write(tree / "pdfium" / "libpdfium.so", std::string(100000, 'p'));
+  write(tree / "icon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  fs::create_symlink("velmo", tree / "velmo-link");
+  auto packed = pack_tree(tree, 3);
+  EXPECT_TRUE(packed.has_value());
+  return packed.value_or("");
+}
+
+EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    return it == vars.end() ? std::nullopt : std::optional(it->second);
+  };
+}
+
+struct Home {
+  TempDir dir;
+  fs::path home = dir.path / "home";
+  fs::path runtime = dir.path / "run";
+  EnvLookup env;
+  Home() {
+    fs::create_directories(home);
+    fs::create_directories(runtime);
+    env = env_of({{"HOME", home.string()}, {"XDG_RUNTIME_DIR", runtime.string()}});
+  }
+  fs::path data() const { return home / ".local/share"; }
+};
+
+TEST(Payload, UnpacksTheTreeItPackedAndRefusesADamagedOne) {
+  TempDir dir;
+  std::string payload = small_payload(dir);
+  ASSERT_TRUE(verify_payload(bytes(payload)).has_value());
+  const fs::path out = dir.path / "out";
+  fs::create_directory(out);
+  ASSERT_TRUE(unpack_payload(bytes(payload), out).has_value());
+  EXPECT_EQ(snapshot(out), snapshot(dir.path / "tree"));
+  EXPECT_EQ(fs::status(out / "velmo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(fs::read_symlink(out / "velmo-link"), "velmo");
+
+  for (std::size_t at : {std::size_t{9}, kPayloadHeaderSize + 10, payload.size() - 1}) {
+    std::string damaged = payload;
+    damaged[at] ^= 0x20;
+    EXPECT_FALSE(verify_payload(bytes(damaged)).has_value()) << at;
+  }
+  EXPECT_FALSE(verify_payload(bytes(payload.substr(0, payload.size() - 5))).has_value());
+}
+
+TEST(InstallerArgs, TakesSilentAndTheFolderFromTheLastArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool silent;
+    std::optional<std::string> folder;
+  } cases[] = {
+      {{}, false, std::nullopt},
+      {{"/S"}, true, std::nullopt},
+      {{"/s"}, true, std::nullopt},
+      {{"/silent"}, false, std::nullopt},
+      {{"/S", "/D=/home/u/My Apps/Velmo"}, true, "/home/u/My Apps/Velmo"},
+      // A shell split the unquoted folder at its spaces.
+      {{"/S", "/D=/home/u/My", "Apps/Velmo"}, true, "/home/u/My Apps/Velmo"},
+      // /D= is the last argument: what follows belongs to the folder.
+      {{"/D=/x", "/S"}, false, "/x /S"},
+      {{"/S", "/D="}, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_installer_args(c.args);
+    EXPECT_EQ(parsed.silent, c.silent) << fmt::format("{}", fmt::join(c.args, " "));
+    EXPECT_EQ(parsed.folder, c.folder ? std::optional(fs::path(*c.folder)) : std::nullopt);
+  }
+}
+
+TEST(DesktopEntry, QuotesTheProgramForExecAndPassesTheValidator) {
+  struct Case {
+    std::string path, exec;
+  } cases[] = {
+      {"/home/u/.local/share/Velmo/velmo", R"("/home/u/.local/share/Velmo/velmo")"},
+      {"/home/u/My Apps/Velmo/velmo", R"("/home/u/My Apps/Velmo/velmo")"},
+      {"/a/\"q\"/$x/100%/b\\c/velmo", R"("/a/\\"q\\"/\\$x/100%%/b\\\\c/velmo")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exec_argument(c.path).value_or("error"), c.exec) << c.path;
+  EXPECT_FALSE(exec_argument("/a/line\nbreak/velmo").has_value());
+
+  TempDir dir;
+  for (const auto& c : cases) {
+    const fs::path file = dir.path / "com.quennid.velmo.desktop";
+    write(file, desktop_entry_text(test_app(), c.path).value());
+    int status = std::system(fmt::format("desktop-file-validate '{}'", file.string()).c_str());
+    EXPECT_EQ(status, 0) << read(file);
+  }
+}
+
+TEST(DesktopEntry, SetsAndRemovesThePdfDefaultLeavingTheRestOfTheList) {
+  const std::string other = "[Added Associations]\ntext/plain=gedit.desktop;\n";
+  std::string set = with_default_application(other, kPdfMimeType, "com.quennid.velmo.desktop");
+  EXPECT_EQ(set, other + "[Default Applications]\napplication/pdf=com.quennid.velmo.desktop\n");
+  EXPECT_EQ(default_application(set, kPdfMimeType), "com.quennid.velmo.desktop");
+  EXPECT_EQ(without_default_application(set, kPdfMimeType, "com.quennid.velmo.desktop"),
+            other + "[Default Applications]\n");
+
+  const std::string existing =
+      "[Default Applications]\napplication/pdf=evince.desktop;\nimage/png=eog.desktop\n[Added Associations]\n";
+  std::string replaced = with_default_application(existing, kPdfMimeType, "com.quennid.velmo.desktop");
+  EXPECT_EQ(replaced,
+            "[Default Applications]\napplication/pdf=com.quennid.velmo.desktop\nimage/png=eog.desktop\n"
+            "[Added Associations]\n");
+  EXPECT_EQ(default_application(existing, kPdfMimeType), "evince.desktop");
+  // Someone else's default is not removed.
+  EXPECT_EQ(without_default_application(existing, kPdfMimeType, "com.quennid.velmo.desktop"), existing);
+  EXPECT_FALSE(has_any_entry("[Default Applications]\n\n"));
+  EXPECT_TRUE(has_any_entry(existing));
+}
+
+TEST(Install, InstallsEverythingAndTheUninstallLeavesTheHomeAsItWas) {
+  Home home;
+  TempDir dir;
+  std::string payload = small_payload(dir);
+  write(home.home / ".bashrc", "# mine\n");
+  auto before = snapshot(home.home);
+
+  const fs::path folder = home.dir.path / "My Apps «Ünï» \"q\"" / "Velmo";
+  auto installed = install_app({test_app(), bytes(payload), folder, home.env});
+  ASSERT_TRUE(installed.has_value()) << installed.error().text;
+  EXPECT_EQ(*installed, folder / "velmo");
+  EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho velmo\n");
+
+  const fs::path desktop = home.data() / "applications/com.quennid.velmo.desktop";
+  EXPECT_EQ(std::system(fmt::format("desktop-file-validate '{}'", desktop.string()).c_str()), 0);
+  EXPECT_EQ(default_application(read(home.data() / "applications/mimeapps.list"), kPdfMimeType),
+            "com.quennid.velmo.desktop");
+  EXPECT_TRUE(fs::is_regular_file(home.data() / "icons/hicolor/scalable/apps/com.quennid.velmo.svg"));
+  auto entry = nlohmann::json::parse(read(home.data() / "tallox/uninstall/Velmo.json"));
+  EXPECT_EQ(entry["DisplayIcon"], "\"" + (folder / "velmo").string() + "\"");
+  EXPECT_EQ(entry["DisplayVersion"], "0.2.1");
+  // No work files are left beside the install folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.parent_path()), fs::directory_iterator()), 1);
+
+  // Again into the same folder: replaced, nothing doubled.
+  TempDir second;
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(second, "#!/bin/sh\necho new\n")), folder, home.env}));
+  EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho new\n");
+
+  // An update without a folder replaces this install rather than adding one.
+  TempDir third;
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(third, "#!/bin/sh\necho update\n")), std::nullopt, home.env}));
+  EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho update\n");
+  EXPECT_FALSE(fs::exists(home.data() / "Velmo"));
+
+  ASSERT_TRUE(uninstall_app(folder).has_value());
+  EXPECT_FALSE(fs::exists(folder.parent_path()));
+  EXPECT_EQ(snapshot(home.home), before);
+}
+
+TEST(Install, KeepsTheUsersOwnPdfDefault) {
+  Home home;
+  TempDir dir;
+  write(home.home / ".config/mimeapps.list", "[Default Applications]\napplication/pdf=evince.desktop\n");
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(dir)), std::nullopt, home.env}));
+  EXPECT_TRUE(fs::exists(home.data() / "Velmo/velmo"));
+  EXPECT_FALSE(fs::exists(home.data() / "applications/mimeapps.list"));
+}
+
+TEST(Install, AFailedInstallChangesNothingAndKeepsTheEarlierVersion) {
+  Home home;
+  TempDir dir;
+  std::string payload = small_payload(dir);
+  const fs::path folder = home.data() / "Velmo";
+  ASSERT_TRUE(install_app({test_app(), bytes(payload), std::nullopt, home.env}));
+  auto installed = snapshot(home.home);
+
+  std::string damaged = payload;
+  damaged[damaged.size() / 2] ^= 1;
+  auto result = install_app({test_app(), bytes(damaged), std::nullopt, home.env});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().exit_code, kExitDamaged);
+  EXPECT_EQ(snapshot(home.home), installed);
+
+  // A second installer of the same app while one runs.
+  {
+    const auto lock_path = home.runtime / fmt::format("tallox-install-{}-com.quennid.velmo.lock", ::getuid());
+    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+    auto busy = install_app({test_app(), bytes(payload), std::nullopt, home.env});
+    ASSERT_FALSE(busy.has_value());
+    EXPECT_EQ(busy.error().text, "Another installation of Velmo is running. Wait until it has finished.");
+  }
+  EXPECT_EQ(snapshot(home.home), installed);
+
+  // A tree without its icon fails after the menu entry was rewritten for
+  // the other folder: the entry is put back and the earlier install runs.
+  const fs::path bad_tree = dir.path / "bad";
+  write(bad_tree / "velmo", "#!/bin/sh\n", 0755);
+  std::string bad = pack_tree(bad_tree, 3).value();
+  auto failed = install_app({test_app(), bytes(bad), home.home / "Other" / "Velmo", home.env});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(snapshot(home.home), installed);
+  EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho velmo\n");
+}
+
+TEST(Install, RefusesFoldersItMustNotUse) {
+  Home home;
+  TempDir dir;
+  std::string payload = small_payload(dir);
+  write(home.home / "a-file", "x");
+  write(home.home / "Documents/thesis.txt", "mine");
+  auto before = snapshot(home.home);
+  struct Case {
+    fs::path folder;
+    std::string says;
+  } cases[] = {
+      {home.home / "a-file", "is a file, not a folder"},
+      {home.home / "a-file" / "Velmo", "is a file, not a folder"},
+      {home.home / "Documents", "already holds files that are not an installation of Velmo"},
+      {"/proc/tallox-read-only/Velmo", "/proc/tallox-read-only"},
+      {"relative/Velmo", "full path"},
+  };
+  for (const auto& c : cases) {
+    auto result = install_app({test_app(), bytes(payload), c.folder, home.env});
+    ASSERT_FALSE(result.has_value()) << c.folder;
+    EXPECT_NE(result.error().text.find(c.says), std::string::npos) << result.error().text;
+    EXPECT_EQ(snapshot(home.home), before) << c.folder;
+  }
+}
+
+}  // namespace
+}  // namespace tallox::installer

@@ -1,0 +1,48 @@
+/**
+ * Parts of the page that the first sheet does not need (dialogs, panels,
+ * bars of other modes): their code is fetched and run only once the first
+ * sheet has painted, or once the page has shown what it starts with and is
+ * idle, so that starting with a drawing parses and renders only what that
+ * drawing needs. Until then such a part renders nothing; asked for earlier
+ * (a key pressed while the sheet loads), it appears as soon as its code is in.
+ */
+import { lazy, Suspense, useSyncExternalStore, type ComponentType } from 'react';
+
+let wanted = false;
+const listeners = new Set<() => void>();
+
+/** From now on the deferred parts load; called when the first sheet has painted. */
+export function loadDeferredParts(): void {
+  if (wanted) return;
+  wanted = true;
+  for (const listener of [...listeners]) listener();
+}
+
+/** Loads the deferred parts at the page's first idle moment after `ms`, if nothing asked sooner. */
+export function loadDeferredPartsWhenIdle(ms: number): void {
+  const idle = (run: () => void) =>
+    typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 1000 }) : setTimeout(run, 0);
+  setTimeout(() => idle(loadDeferredParts), ms);
+}
+
+function subscribe(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+const isWanted = () => wanted;
+
+/** A component whose module loads with the deferred parts; `pick` takes it from the module. */
+export function later<P extends object, M>(load: () => Promise<M>, pick: (module: M) => ComponentType<P>): ComponentType<P> {
+  const Lazy = lazy(async () => ({ default: pick(await load()) }));
+  function Later(props: P) {
+    const go = useSyncExternalStore(subscribe, isWanted, isWanted);
+    if (!go) return null;
+    return (
+      <Suspense fallback={null}>
+        <Lazy {...props} />
+      </Suspense>
+    );
+  }
+  return Later;
+}
