@@ -69,13 +69,18 @@ struct Open {
 struct Close {
   DocId doc = 0;
 };
-struct Render {
+// What a render carries from the command to the engine; the sequence and the
+// moment it was issued let the engine skip renders that newer ones replaced.
+struct RenderAsk {
   DocId doc = 0;
   std::uint64_t page = 0;
   Region region;
   RenderKind kind = RenderKind::Main;
   std::uint64_t sequence = 0;
   Instant issued;
+};
+struct Render {
+  RenderAsk ask;
   ReplySender<Bytes> reply;
 };
 struct PageVectors {

@@ -97,17 +97,7 @@ namespace {
 // overtake any number of them.
 int render_lane(RenderKind kind) { return kind == RenderKind::Thumb ? 1 : 0; }
 
-// What a render carries from the command to the engine.
-struct RenderAsk {
-  DocId doc = 0;
-  std::uint64_t page = 0;
-  Region region;
-  RenderKind kind = RenderKind::Main;
-  std::uint64_t sequence = 0;
-  Instant issued;
-};
-
-RenderAsk render_ask(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
+request::RenderAsk render_ask(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
   const Instant issued = std::chrono::steady_clock::now();
   const std::uint64_t sequence = engine.next_render_sequence();
   if (kind == RenderKind::Detail) engine.render_state().note_detail(doc, sequence);
@@ -115,7 +105,7 @@ RenderAsk render_ask(EngineHandle& engine, DocId doc, std::uint64_t page, const 
 }
 
 // On the engine thread: the skip rule, then the render.
-BytesResult answer_render(const RenderState& state, EngineResult<EngineDoc*> doc, const RenderAsk& ask) {
+BytesResult answer_render(const RenderState& state, EngineResult<EngineDoc*> doc, const request::RenderAsk& ask) {
   if (state.superseded(ask.doc, ask.page, ask.kind, ask.sequence, ask.issued))
     return std::unexpected(std::string("skipped"));
   if (!doc) return std::unexpected(doc.error());
@@ -142,15 +132,13 @@ class RenderAnswer {
 }  // namespace
 
 void serve_render(EngineContext& engine, request::Render& r) {
-  const RenderAsk ask{r.doc, r.page, r.region, r.kind, r.sequence, r.issued};
-  send_reply(r.reply, answer_render(*engine.render_state, find_engine_doc(engine, r.doc), ask));
+  send_reply(r.reply, answer_render(*engine.render_state, find_engine_doc(engine, r.ask.doc), r.ask));
 }
 
 BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind) {
   return engine.call<Bytes>(
       [&](ReplySender<Bytes> reply) {
-        const RenderAsk a = render_ask(engine, doc, page, region, kind);
-        return EngineRequest(request::Render{a.doc, a.page, a.region, a.kind, a.sequence, a.issued, std::move(reply)});
+        return EngineRequest(request::Render{render_ask(engine, doc, page, region, kind), std::move(reply)});
       },
       render_lane(kind));
 }
@@ -160,7 +148,7 @@ BytesResult render(EngineHandle& engine, DocId doc, std::uint64_t page, const Re
 // travels on the same lane and follows the same skip rule.
 void render_then(EngineHandle& engine, DocId doc, std::uint64_t page, const Region& region, RenderKind kind,
                  std::move_only_function<void(BytesResult)> answer) {
-  const RenderAsk ask = render_ask(engine, doc, page, region, kind);
+  const request::RenderAsk ask = render_ask(engine, doc, page, region, kind);
   auto once = std::make_shared<RenderAnswer>(std::move(answer));
   const RenderState* state = &engine.render_state();
   request::WithDoc job{doc, [ask, state, once](EngineResult<EngineDoc*> found) {
