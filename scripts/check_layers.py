@@ -71,9 +71,9 @@ def include_faults(velmo):
     return faults
 
 
-def import_faults(web):
-    """Import circles among the front end's modules, as madge finds them."""
-    madge = os.path.join(web, 'node_modules', '.bin', 'madge')
+def import_faults(web, madge=None):
+    """Import circles among a front end's modules, as madge finds them."""
+    madge = madge or os.path.join(web, 'node_modules', '.bin', 'madge')
     if not os.path.exists(madge):
         return [f'{madge} is missing (npm ci in {web})']
     run = subprocess.run([madge, '--circular', '--no-spinner', '--no-color', '--extensions', 'ts,tsx', 'src'],
@@ -89,10 +89,15 @@ def main():
     parser.add_argument('--velmo', default=os.path.join(ROOT, 'velmo'))
     parser.add_argument('--web', help='the front end folder (default: <velmo>/ui/web)')
     parser.add_argument('--no-web', action='store_true', help='check the C++ folders only')
+    parser.add_argument('--also-web', action='append', default=[],
+                        help='another front end folder, checked with the same madge')
     args = parser.parse_args()
     faults = include_faults(args.velmo)
     if not args.no_web:
-        faults += import_faults(args.web or os.path.join(args.velmo, 'ui', 'web'))
+        web = args.web or os.path.join(args.velmo, 'ui', 'web')
+        faults += import_faults(web)
+        for other in args.also_web:
+            faults += import_faults(other, os.path.join(web, 'node_modules', '.bin', 'madge'))
     for fault in faults:
         print(fault)
     if faults:

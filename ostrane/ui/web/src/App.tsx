@@ -10,18 +10,10 @@ import { ShortcutsDialog } from './Shortcuts';
 import { StatusBar } from './StatusBar';
 import { BusyOverlay, DropOverlay, Toasts } from './Toasts';
 import { UnavailableDialog } from './Unavailable';
-import { activeDoc, useStore, type AppState } from './store';
+import { mainView } from './mainView';
+import { useStore } from './store';
 
-export type MainView = 'compare' | 'organiser' | 'workspace' | 'home';
-
-/** What the main area shows, first match wins. */
-export function mainView(s: AppState): MainView {
-  if (s.compare) return 'compare';
-  const doc = activeDoc(s);
-  if (doc && s.mode === 'pages') return 'organiser';
-  if (doc) return 'workspace';
-  return 'home';
-}
+export { mainView, type MainView } from './mainView';
 
 function Main() {
   const view = useStore(mainView);

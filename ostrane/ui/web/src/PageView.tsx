@@ -3,7 +3,7 @@
 import { useEffect, useRef } from 'react';
 import { invoke, isDesktop, setWanted } from './bridge';
 import { activeDoc, useStore, type Doc } from './store';
-import type { MainView } from './App';
+import type { MainView } from './mainView';
 
 const SHEET_WIDTH = 820;
 
