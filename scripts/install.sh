@@ -9,7 +9,7 @@ PDFIUM_WHEEL_FILE=pypdfium2-${PDFIUM_WHEEL_VERSION}-py3-none-manylinux_2_17_x86_
 PDFIUM_WHEEL_SHA256=dc31aea5b0fb9fefc9b537a65f4113980b2c40798445736a7e6565bc85161e37
 
 DEBIAN_PACKAGES=(
-  build-essential cmake ninja-build pkg-config python3 python3-pip unzip curl openssl
+  build-essential cmake ninja-build ccache pkg-config python3 python3-pip unzip curl openssl
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick x11-utils
   qpdf libqpdf-dev nlohmann-json3-dev libfmt-dev libsodium-dev libpcre2-dev
