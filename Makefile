@@ -53,6 +53,7 @@ bench-ui: build
 	node bench/zoom_renders.mjs $(BUILD)
 	node bench/view_modes.mjs $(BUILD)
 	node bench/palette_query.mjs
+	node bench/second_launch.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
