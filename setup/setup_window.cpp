@@ -11,16 +11,24 @@
 #include "setup/profile_cleanup.h"
 #include "setup/setup_commands.h"
 #include "setup/setup_config.h"
+#include "setup/silent_install.h"
 #include "setup/test_host_entry.h"
 #include "setup/window_icon.h"
 #include "velmo/ui/assets.h"
 
 namespace tallox::setup {
+
 int run_setup_window(std::string_view identifier, const SetupOptions& options, const RunnerPlaces& places, int argc,
                      char** argv) {
   platform::prepare_process();
   const auto profile = webview_profile_dir(places.env);
-  platform::AppContext context = setup_context(identifier);
+  // Built on a thread of its own with a roomy stack, as the apps build theirs.
+  platform::AppContext context;
+  auto built = platform::run_on_own_stack(8 << 20, "setup-context", [&] { context = setup_context(identifier); });
+  if (!built) {
+    std::fprintf(stderr, "Tallox Setup could not build its configuration: %s\n", built.error().c_str());
+    return kExitContextFailed;
+  }
 
   CommandEnv env;
   env.app = App{options.testdir, options.preselect};
