@@ -35,6 +35,13 @@ install_silently() {
     "$1" /S "/D=$work/home/App"
 }
 
+# For the figure of the install's own work apart from waiting for the disk:
+# the same install with every flush made a no-op (not what users get).
+printf 'int fsync(int f){return 0;} int fdatasync(int f){return 0;}\nint sync_file_range(int f,long o,long n,unsigned w){return 0;}\n' \
+  >"$work/noflush.c"
+cc -shared -fPIC -o "$work/noflush.so" "$work/noflush.c"
+install_unflushed() { LD_PRELOAD="$work/noflush.so" install_silently "$1"; }
+
 carried=0
 for app in Velmo Ostrane; do
   target=$(echo "$app" | tr '[:upper:]' '[:lower:]')_installer
@@ -42,14 +49,17 @@ for app in Velmo Ostrane; do
   installer=$build/$app-Setup
   [[ -d $tree && -x $installer ]] || { echo "build $app-Setup first (cmake --build $build --target $target)"; exit 1; }
   carried=$((carried + $(stat -c %s "$installer")))
-  tar -C "$tree" -cf - . | zstd -q -"$level" -o "$work/tree.tar.zst"
+  tar -C "$tree" -cf - . | zstd -q -f -"$level" -o "$work/tree.tar.zst"
   tar_ms=$(best_ms untar)
   flushed_ms=$(best_ms untar_flushed)
   install_ms=$(best_ms install_silently "$installer")
-  printf '%s: install tree %s MB, zstd -%s: tar -x %d ms, tar -x + sync -f %d ms, silent install %d ms\n' \
+  unflushed_ms=$(best_ms install_unflushed "$installer")
+  printf '%s: install tree %s MB, zstd -%s: tar -x %d ms, tar -x + sync -f %d ms, silent install %d ms, ' \
     "$app" "$(du -sm "$tree" | cut -f1)" "$level" "$tar_ms" "$flushed_ms" "$install_ms"
-  printf '%s: install/tar %.2f, install/(tar + sync) %.2f\n' "$app" "$(echo "$install_ms / $tar_ms" | bc -l)" \
-    "$(echo "$install_ms / $flushed_ms" | bc -l)"
+  printf 'the same with no flush %d ms\n' "$unflushed_ms"
+  printf '%s: install/tar %.2f, install/(tar + sync) %.2f, install with no flush/tar %.2f\n' "$app" \
+    "$(echo "$install_ms / $tar_ms" | bc -l)" "$(echo "$install_ms / $flushed_ms" | bc -l)" \
+    "$(echo "$unflushed_ms / $tar_ms" | bc -l)"
 done
 
 setup_size=$(stat -c %s "$build/tallox_setup")

@@ -1,6 +1,7 @@
 #include "setup/installer/tree_writer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -26,15 +27,36 @@ namespace {
 // big file while the rest is still being unpacked.
 constexpr std::size_t kWriteBytes = 1 << 20;
 
+// Memory for the whole tree stream, in large pages where the system has
+// them: a few faults instead of one per 4 KiB page.
+class StreamMemory {
+ public:
+  explicit StreamMemory(std::size_t size) : size_(std::max<std::size_t>(size, 1)) {
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    (void)::madvise(p, size_, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(p);
+  }
+  StreamMemory(const StreamMemory&) = delete;
+  StreamMemory& operator=(const StreamMemory&) = delete;
+  ~StreamMemory() {
+    if (data_) ::munmap(data_, size_);
+  }
+  char* data() const { return data_; }
+
+ private:
+  std::size_t size_;
+  char* data_ = nullptr;
+};
+
 // The tree stream as its pieces are unpacked by helper threads; the writer
 // waits for the bytes it needs next.
 class UnpackingStream {
  public:
   explicit UnpackingStream(const CheckedPayload& payload)
-      : payload_(payload),
-        // Not zeroed first: the helpers fault its pages in as they unpack, each on its own core.
-        tree_(std::make_unique_for_overwrite<char[]>(payload.tree_size)),
-        done_(payload.pieces.size(), false) {}
+      : payload_(payload), tree_(payload.tree_size), done_(payload.pieces.size(), false) {
+    if (!tree_.data()) failed_ = true;
+  }
 
   // A helper's loop: unpacks the next piece until none is left or the writer
   // has given up.
@@ -43,8 +65,8 @@ class UnpackingStream {
     for (std::size_t i = next_++; i < payload_.pieces.size() && !stopped_; i = next_++) {
       const PayloadPiece& piece = payload_.pieces[i];
       bool ok = false;
-      if (context) {
-        const std::size_t n = ZSTD_decompressDCtx(context.get(), tree_.get() + piece.offset, piece.size,
+      if (context && tree_.data()) {
+        const std::size_t n = ZSTD_decompressDCtx(context.get(), tree_.data() + piece.offset, piece.size,
                                                   piece.compressed.data(), piece.compressed.size());
         ok = !ZSTD_isError(n) && n == piece.size;
       }
@@ -70,7 +92,7 @@ class UnpackingStream {
     return ready() >= end;
   }
 
-  std::string_view bytes() const { return {tree_.get(), payload_.tree_size}; }
+  std::string_view bytes() const { return {tree_.data(), tree_.data() ? payload_.tree_size : 0}; }
 
  private:
   std::size_t ready() const {
@@ -79,7 +101,7 @@ class UnpackingStream {
   }
 
   const CheckedPayload& payload_;
-  std::unique_ptr<char[]> tree_;
+  StreamMemory tree_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
