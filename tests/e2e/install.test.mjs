@@ -217,28 +217,31 @@ test('the whole suite silently from the setup: both apps run from their folders,
   assert.deepEqual(snapshot(home), before);
 });
 
-/** Runs `script` with a small empty file system of `size` mounted on `mountPoint`, in a mount namespace of its own. */
-function onSmallDisk(mountPoint, size, script, env) {
-  return spawnSync('unshare', ['-rm', 'sh', '-c', `mount -t tmpfs -o size=${size} none "$0" && ${script}`, mountPoint],
+/** Runs `script` with an empty file system mounted with `options` on `mountPoint`, in a mount namespace of its own. */
+function onOwnDisk(mountPoint, options, script, env) {
+  return spawnSync('unshare', ['-rm', 'sh', '-c', `mount -t tmpfs -o ${options} none "$0" && ${script}`, mountPoint],
     { env, encoding: 'utf8' });
 }
 
-test('a full disk: the installer fails saying so and leaves nothing; the setup with a full work folder starts no installer', { timeout: 60_000 }, () => {
+test('a full or read-only disk: the installer fails saying so and leaves nothing; the setup with a full work folder starts no installer', { timeout: 60_000 }, () => {
   const { home, env } = freshHome('full');
   const disk = path.join(home, 'Small Disk');
   mkdirSync(disk);
   const before = snapshot(home);
-  // The install tree is some 16 MB: it cannot fit into 4.
   const installer = path.join(buildDir, 'Velmo-Setup');
-  const r = onSmallDisk(disk, '4m', `"${installer}" "/D=$0/Velmo"; echo "exit $?"; ls -A "$0"`, env);
-  assert.match(r.stderr, /^Velmo could not be installed: .*No space left on device/m);
-  assert.equal(r.stdout, 'exit 2\n', 'nothing is left on the disk');
-  assert.deepEqual(snapshot(home), before);
+  // The install tree is some 16 MB: it cannot fit into 4.
+  for (const [options, says] of [['size=4m', 'No space left on device'], ['ro', 'Read-only file system']]) {
+    const r = onOwnDisk(disk, options, `"${installer}" "/D=$0/Velmo"; echo "exit $?"; ls -A "$0"`, env);
+    assert.match(r.stderr, new RegExp(`^Velmo could not be installed: .*${says}`, 'm'));
+    assert.equal(r.stdout, 'exit 2\n', 'nothing is left on the disk');
+    assert.deepEqual(snapshot(home), before);
+  }
 
-  // The setup's work folder on a disk too small for the installer it unpacks.
+  // The setup's work folder on a disk too small for the installer it unpacks:
+  // the installer never runs (it would leave its lock file there).
   const run = env.XDG_RUNTIME_DIR;
   const setup = path.join(buildDir, 'tallox_setup-test');
-  const s = onSmallDisk(run, '1m', `"${setup}" /S /product=velmo "/testdir=${home}"; echo "exit $?"; ls -A "$0"`, env);
+  const s = onOwnDisk(run, 'size=1m', `"${setup}" /S /product=velmo "/testdir=${home}"; echo "exit $?"; ls -A "$0"`, env);
   assert.equal(s.stdout, 'exit 2\n', s.stderr);
   assert.deepEqual(snapshot(home), before, 'Velmo was not installed');
 });
