@@ -55,6 +55,13 @@ function run(program, args, env) {
   return spawnSync(program, args, { env, encoding: 'utf8' });
 }
 
+/** Runs the build's `program` with /S: it succeeds and prints nothing. */
+function installSilently(program, env) {
+  const installed = run(path.join(buildDir, program), ['/S'], env);
+  assert.equal(installed.status, 0, installed.stderr);
+  assert.equal(installed.stdout + installed.stderr, '', 'a silent install prints nothing');
+}
+
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** What the desktop tools read of an app installed into `folder`, and its uninstall entry. */
@@ -139,9 +146,7 @@ async function checkInstalledOstrane(folder, env, config) {
 test('a silent install into the default folder runs the app from there, and the uninstall leaves nothing', { timeout: 120_000 }, async () => {
   const { home, env, data } = freshHome('default');
   const before = snapshot(home);
-  const installed = run(path.join(buildDir, 'Velmo-Test-Setup'), ['/S'], env);
-  assert.equal(installed.status, 0, installed.stderr);
-  assert.equal(installed.stdout + installed.stderr, '', 'a silent install prints nothing');
+  installSilently('Velmo-Test-Setup', env);
 
   const folder = path.join(data, 'Velmo');
   checkIntegration(data, folder, 'velmo-test', 'com.quennid.velmo.test', 'Velmo', env);
@@ -194,9 +199,7 @@ test('a folder with spaces, quotes and non-ASCII letters; a damaged installer wr
 test('the whole suite silently from the setup: both apps run from their folders, their uninstallers leave the home as it was', { timeout: 180_000 }, async () => {
   const { home, env, data } = freshHome('suite');
   const before = snapshot(home);
-  const installed = run(path.join(buildDir, 'tallox_setup-test'), ['/S'], env);
-  assert.equal(installed.status, 0, installed.stderr);
-  assert.equal(installed.stdout + installed.stderr, '', 'a silent install prints nothing');
+  installSilently('tallox_setup-test', env);
 
   const ostrane = path.join(data, 'Ostrane');
   const velmo = path.join(data, 'Velmo');
