@@ -125,6 +125,8 @@ TEST(Payload, UnpacksTheTreeItPackedAndRefusesADamagedOne) {
   }
   EXPECT_FALSE(check_payload(bytes(payload.substr(0, payload.size() - 5))).has_value());
   EXPECT_FALSE(check_payload(bytes(payload + "x")).has_value());
+  // A header that lists no piece at all.
+  EXPECT_FALSE(check_payload(bytes(std::string("TLXPAY2\n") + std::string(12, '\0'))).has_value());
 }
 
 // A tree bigger than one piece comes back whole, its pieces unpacked at once.

@@ -69,7 +69,8 @@ std::expected<CheckedPayload, std::string> read_piece_list(std::span<const std::
     return std::unexpected(std::string("the installer carries no install tree"));
   CheckedPayload checked{static_cast<std::size_t>(get_le(payload.data() + 8, 8)), {}};
   const std::uint64_t count = get_le(payload.data() + 16, 4);
-  if (count > (payload.size() - kFixedHeaderSize) / kPieceEntrySize) return damaged();
+  // Even an empty tree has its end record, so at least one piece.
+  if (count == 0 || count > (payload.size() - kFixedHeaderSize) / kPieceEntrySize) return damaged();
   std::size_t at = kFixedHeaderSize + kPieceEntrySize * count;
   std::uint64_t offset = 0;
   for (std::uint64_t i = 0; i < count; ++i) {

@@ -248,9 +248,10 @@ std::expected<void, std::string> write_tree(const CheckedPayload& payload, const
                                             const FileWritten& written) {
   UnpackingStream stream(payload);
   const Source source{stream.bytes(), [&stream](std::size_t end) { return stream.wait_for(end); }};
-  // This thread writes; the others unpack (at least one, even on one core).
-  const std::size_t helpers =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, payload.pieces.size() + 1) - 1;
+  // This thread writes; the other cores unpack (one helper even on one core),
+  // no more helpers than there are pieces.
+  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min(cores - 1, payload.pieces.size());
   std::vector<std::jthread> unpacking;
   for (std::size_t i = 0; i < helpers; ++i) unpacking.emplace_back([&stream] { stream.unpack_pieces(); });
   auto result = write_records(source, into, written);
