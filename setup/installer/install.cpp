@@ -181,7 +181,7 @@ struct Installation {
   std::expected<void, std::string> write_outside(const fs::path& path, const std::string& contents) {
     if (auto ok = make_folders(path.parent_path()); !ok) return ok;
     if (auto ok = outside.write(path, contents); !ok) return ok;
-    flush.add(path, data);
+    flush.add(path);
     written_files.push_back({{"path", path.string()}, {"contents", contents}});
     return {};
   }
@@ -216,7 +216,7 @@ struct Installation {
                                : !current.has_value();
       std::string text = with_default_application(current.value_or(""), kPdfMimeType, desktop_file);
       if (auto ok = outside.write(mimeapps, text); !ok) return ok;
-      flush.add(mimeapps, data);
+      flush.add(mimeapps);
       pdf_default = {{"list", mimeapps.string()}, {"desktopFile", desktop_file}, {"createdList", created}};
     }
 
@@ -234,7 +234,7 @@ struct Installation {
                              {"folder", target.string()}, {"files", written_files},
                              {"pdfDefault", pdf_default}, {"madeFolders", folder_list}};
     if (auto ok = replace_file(*staging / kManifestName, manifest.dump(2) + "\n", 0644, Flush::Later); !ok) return ok;
-    flush.add(*staging / kManifestName, *staging);
+    flush.add(*staging / kManifestName);
     return {};
   }
 
@@ -288,7 +288,7 @@ std::expected<fs::path, InstallFailure> install_app(const InstallRequest& reques
     if (::chmod(staging->c_str(), 0755) != 0) return std::unexpected(path_error(*staging, errno));
     auto written = [&](int fd, const fs::path& file, std::size_t offset, std::size_t size) {
       DiskFlush::start(fd, offset, size);
-      if (offset == 0) install.flush.add(file, *staging);
+      if (offset == 0) install.flush.add(file);
     };
     if (auto ok = write_tree(*tree, *staging, written); !ok) return ok;
     std::error_code error;
