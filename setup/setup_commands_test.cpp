@@ -2,7 +2,11 @@
 // page's policy and what the page may call.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "setup/setup_commands.h"
+#include "setup/page_permissions.h"
 #include "setup/setup_config.h"
 
 namespace tallox::setup {
@@ -17,20 +21,47 @@ TEST(SetupContext, KeepsItsKeyOrderAndAnswersNullForADamagedVersionsRecord) {
         << damaged;
 }
 
-TEST(SetupConfig, ThePolicyHasItsFiveDirectivesAndThePageOnlyItsWindowOperations) {
+TEST(SetupConfig, ThePolicyHasItsFiveDirectivesInOrder) {
   const std::vector<std::string> hashes = {"'sha256-a'", "'sha256-b'"};
   EXPECT_EQ(setup_content_security_policy(hashes, "http://127.0.0.1:5"),
             "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
             "script-src 'self' 'sha256-a' 'sha256-b'; connect-src ipc: http://127.0.0.1:5");
+}
+
+// The shell's nine default sets and the five window operations beyond them:
+// 97 operations, for the window "main" and its own page only.
+TEST(SetupPermissions, ThePageMayCallTheDefaultSetsAndFiveWindowOperationsAndNothingElse) {
+  const velmo::ui::GrantTable table = setup_grant_table();
+  std::map<std::string, int> per_group;
+  for (const auto& [command, grants] : table) {
+    ASSERT_TRUE(command.starts_with("plugin:")) << command;
+    per_group[command.substr(7, command.find('|') - 7)]++;
+    EXPECT_EQ(grants.size(), 1u) << command << " is granted twice";
+  }
+  const std::map<std::string, int> expected = {{"app", 8},   {"event", 4},     {"image", 5},
+                                                {"menu", 22},  {"path", 8},      {"resources", 1},
+                                                {"tray", 12},  {"webview", 4},   {"window", 28 + 5}};
+  EXPECT_EQ(per_group, expected);
+  EXPECT_EQ(table.size(), 97u);
+
+  const auto check = [&](std::string_view command, std::string_view label, bool local) {
+    return velmo::ui::check_permission(table, command, label, local);
+  };
   for (const char* allowed : {"plugin:window|show", "plugin:window|minimize", "plugin:window|close",
-                              "plugin:window|start_dragging", "plugin:window|is_visible", "plugin:event|listen",
-                              "context", "install"})
-    EXPECT_EQ(setup_permission(allowed, "main", true), std::nullopt) << allowed;
-  for (const char* refused : {"plugin:window|destroy", "plugin:window|set_fullscreen", "plugin:dialog|open",
-                              "plugin:window|toggle_maximize"})
-    EXPECT_EQ(setup_permission(refused, "main", true), "Command " + std::string(refused) + " not allowed by ACL");
-  EXPECT_NE(setup_permission("plugin:window|show", "other", true), std::nullopt);
-  EXPECT_NE(setup_permission("plugin:window|show", "main", false), std::nullopt);
+                              "plugin:window|set_focus", "plugin:window|start_dragging",
+                              "plugin:window|internal_toggle_maximize", "plugin:window|is_visible",
+                              "plugin:event|listen", "plugin:app|version", "plugin:path|join", "plugin:tray|new",
+                              "plugin:webview|webview_size", "context", "install"}) {
+    EXPECT_EQ(check(allowed, "main", true), std::nullopt) << allowed;
+    if (std::string_view(allowed).starts_with("plugin:")) {
+      EXPECT_NE(check(allowed, "other", true), std::nullopt) << "another window may not call " << allowed;
+      EXPECT_NE(check(allowed, "main", false), std::nullopt) << "a remote page may not call " << allowed;
+    }
+  }
+  for (const char* refused : {"plugin:window|destroy", "plugin:window|set_fullscreen", "plugin:window|maximize",
+                              "plugin:window|toggle_maximize", "plugin:window|set_size", "plugin:dialog|open",
+                              "plugin:webview|create_webview", "plugin:app|app_hide", "plugin:window|show "})
+    EXPECT_EQ(check(refused, "main", true), "Command " + std::string(refused) + " not allowed by ACL");
 }
 
 }  // namespace

@@ -19,15 +19,10 @@ inline constexpr std::string_view kVersion = "1.0.0";
 // Product pages are this address, "/" and the app's id.
 inline constexpr std::string_view kProductSite = "https://tallox.com";
 
-bool is_test_identifier(std::string_view identifier);
-
 // The page's policy: five directives in this order, the shell's start-up
 // script hashes in script-src and the command channel's origin in connect-src.
 std::string setup_content_security_policy(std::span<const std::string> script_hashes,
                                           std::string_view channel_origin);
-
-// nullopt when the page may call the shell's command, else the refusal.
-std::optional<std::string> setup_permission(std::string_view command, std::string_view window_label, bool local);
 
 // The front end (generated from setup/ui's build).
 platform::EmbeddedFiles setup_web_files();

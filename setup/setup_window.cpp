@@ -11,29 +11,24 @@
 #include "setup/profile_cleanup.h"
 #include "setup/setup_commands.h"
 #include "setup/setup_config.h"
+#include "setup/silent_install.h"
+#include "setup/test_host_entry.h"
+#include "setup/window_icon.h"
+#include "velmo/ui/assets.h"
 
 namespace tallox::setup {
-namespace {
-
-// Test builds: TALLOX_TEST_PROBE names a script the window adds to its page,
-// for end-to-end tests that act on the real window from inside.
-void add_test_probe(platform::AppContext& context, const std::optional<std::string>& path) {
-  if (!path || path->empty()) return;
-  auto text = installer::read_whole_file(*path);
-  if (!text) {
-    std::fprintf(stderr, "TALLOX_TEST_PROBE: %s\n", text.error().c_str());
-    return;
-  }
-  context.test_user_scripts.push_back(std::move(*text));
-}
-
-}  // namespace
 
 int run_setup_window(std::string_view identifier, const SetupOptions& options, const RunnerPlaces& places, int argc,
                      char** argv) {
   platform::prepare_process();
   const auto profile = webview_profile_dir(places.env);
-  platform::AppContext context = setup_context(identifier);
+  // Built on a thread of its own with a roomy stack, as the apps build theirs.
+  platform::AppContext context;
+  auto built = platform::run_on_own_stack(8 << 20, "setup-context", [&] { context = setup_context(identifier); });
+  if (!built) {
+    std::fprintf(stderr, "Tallox Setup could not build its configuration: %s\n", built.error().c_str());
+    return kExitContextFailed;
+  }
 
   CommandEnv env;
   env.app = App{options.testdir, options.preselect};
@@ -50,18 +45,17 @@ int run_setup_window(std::string_view identifier, const SetupOptions& options, c
     return {};
   };
 
-  std::optional<std::string> host;
-  if (is_test_identifier(identifier)) {
-    host = places.env("TALLOX_TEST_HOST");
-    add_test_probe(context, places.env("TALLOX_TEST_PROBE"));
-  }
-  if (host && !host->empty()) return platform::run_test_host(std::move(context), std::move(hooks), *host, argc, argv);
+  if (auto code = run_test_host_when_asked(context, hooks, places.env, argc, argv)) return *code;
 
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr,
                  "Tallox Setup needs a display to show its window. To install without one, run it with /S.\n");
     return 1;
   }
+  // The maker's app icon, from the page's own pictures; without it the
+  // window takes the system's.
+  const auto icon = velmo::ui::resolve_asset(setup_web_files(), "/brand/tallox-app-icon.svg", "");
+  if (!set_default_window_icon(icon.bytes)) std::fprintf(stderr, "Tallox Setup: the window icon could not be drawn\n");
   // A folder left by an earlier setup; one a running setup still uses stays.
   installer::remove_tree(profile);
   platform::WindowOptions window;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "setup/installer/desktop_entry.h"
+#include "setup/installer/disk_flush.h"
 #include "setup/installer/fs_util.h"
 #include "setup/installer/payload.h"
+#include "setup/installer/tree_writer.h"
 
 namespace tallox::installer {
 namespace fs = std::filesystem;
@@ -165,6 +167,7 @@ struct Installation {
   fs::path target;
   std::vector<fs::path> made_folders;  // outside the install folder, outermost first
   OutsideFiles outside;
+  DiskFlush flush;
   ordered_json written_files = ordered_json::array();
   std::optional<fs::path> staging;
 
@@ -178,6 +181,7 @@ struct Installation {
   std::expected<void, std::string> write_outside(const fs::path& path, const std::string& contents) {
     if (auto ok = make_folders(path.parent_path()); !ok) return ok;
     if (auto ok = outside.write(path, contents); !ok) return ok;
+    flush.add(path);
     written_files.push_back({{"path", path.string()}, {"contents", contents}});
     return {};
   }
@@ -212,6 +216,7 @@ struct Installation {
                                : !current.has_value();
       std::string text = with_default_application(current.value_or(""), kPdfMimeType, desktop_file);
       if (auto ok = outside.write(mimeapps, text); !ok) return ok;
+      flush.add(mimeapps);
       pdf_default = {{"list", mimeapps.string()}, {"desktopFile", desktop_file}, {"createdList", created}};
     }
 
@@ -228,7 +233,9 @@ struct Installation {
     ordered_json manifest = {{"app", app.name},          {"version", app.version},
                              {"folder", target.string()}, {"files", written_files},
                              {"pdfDefault", pdf_default}, {"madeFolders", folder_list}};
-    return replace_file(*staging / kManifestName, manifest.dump(2) + "\n", 0644, Flush::Later);
+    if (auto ok = replace_file(*staging / kManifestName, manifest.dump(2) + "\n", 0644, Flush::Later); !ok) return ok;
+    flush.add(*staging / kManifestName);
+    return {};
   }
 
   void undo() {
@@ -254,8 +261,10 @@ std::optional<fs::path> earlier_install_folder(const fs::path& data, const AppId
 
 std::expected<fs::path, InstallFailure> install_app(const InstallRequest& request) {
   const AppIdentity& app = request.app;
-  if (auto ok = verify_payload(request.payload); !ok)
-    return std::unexpected(InstallFailure{kExitDamaged, fmt::format("The {} installer can't be used: {}.", app.name, ok.error())});
+  // Checked whole before anything is written.
+  auto tree = check_payload(request.payload);
+  if (!tree)
+    return std::unexpected(InstallFailure{kExitDamaged, fmt::format("The {} installer can't be used: {}.", app.name, tree.error())});
   auto data = data_home(request.env);
   if (!data) return failed("Neither HOME nor XDG_DATA_HOME names a folder to install into.");
   fs::path target =
@@ -277,18 +286,18 @@ std::expected<fs::path, InstallFailure> install_app(const InstallRequest& reques
     if (!staging) return std::unexpected(staging.error());
     install.staging = *staging;
     if (::chmod(staging->c_str(), 0755) != 0) return std::unexpected(path_error(*staging, errno));
-    if (auto ok = unpack_payload(request.payload, *staging); !ok) return ok;
+    auto written = [&](int fd, const fs::path& file, std::size_t offset, std::size_t size) {
+      DiskFlush::start(fd, offset, size);
+      if (offset == 0) install.flush.add(file);
+    };
+    if (auto ok = write_tree(*tree, *staging, written); !ok) return ok;
     std::error_code error;
     if (!fs::is_regular_file(*staging / request.app.program, error))
       return std::unexpected(fmt::format("the installer carries no {} program", request.app.program));
     if (auto ok = install.write_integration(*earlier); !ok) return ok;
     // The tree and the files outside it are on disk before the tree takes
-    // the install folder's name: one flush of each file system involved
-    // instead of one per file.
-    for (const fs::path& place : {*staging, *data}) {
-      UniqueFd dir(::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (dir) ::syncfs(dir.get());
-    }
+    // the install folder's name, so a crash leaves no half-written install.
+    if (auto ok = install.flush.wait(); !ok) return ok;
     return swap_in(*staging, target, replace);
   }();
   if (!step) {

@@ -3,10 +3,12 @@
 // uninstalls in a private home.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <map>
@@ -18,6 +20,7 @@
 #include "setup/installer/install.h"
 #include "setup/installer/installer_args.h"
 #include "setup/installer/payload.h"
+#include "setup/installer/tree_writer.h"
 
 namespace tallox::installer {
 namespace {
@@ -87,23 +90,114 @@ struct Home {
   fs::path data() const { return home / ".local/share"; }
 };
 
+// Writes the payload's tree into `out`, reporting each file written.
+std::expected<std::vector<fs::path>, std::string> unpack_into(const std::string& payload, const fs::path& out) {
+  auto checked = check_payload(bytes(payload));
+  if (!checked) return std::unexpected(checked.error());
+  std::vector<fs::path> written;
+  auto ok = write_tree(*checked, out, [&](int fd, const fs::path& file, std::size_t offset, std::size_t) {
+    EXPECT_GE(fd, 0);
+    if (offset == 0) written.push_back(file);
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return written;
+}
+
 TEST(Payload, UnpacksTheTreeItPackedAndRefusesADamagedOne) {
   TempDir dir;
   std::string payload = small_payload(dir);
-  ASSERT_TRUE(verify_payload(bytes(payload)).has_value());
   const fs::path out = dir.path / "out";
   fs::create_directory(out);
-  ASSERT_TRUE(unpack_payload(bytes(payload), out).has_value());
+  auto written = unpack_into(payload, out);
+  ASSERT_TRUE(written.has_value()) << written.error();
   EXPECT_EQ(snapshot(out), snapshot(dir.path / "tree"));
+  EXPECT_EQ(*written, (std::vector<fs::path>{out / "icon.svg", out / "pdfium/libpdfium.so", out / "velmo"}));
   EXPECT_EQ(fs::status(out / "velmo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(fs::read_symlink(out / "velmo-link"), "velmo");
 
-  for (std::size_t at : {std::size_t{9}, kPayloadHeaderSize + 10, payload.size() - 1}) {
+  // Damage in the magic, the tree size, the piece count, a piece's size and
+  // digest, and its data; and a payload cut short or grown.
+  for (std::size_t at : {std::size_t{3}, std::size_t{9}, std::size_t{17}, std::size_t{21}, std::size_t{40},
+                         payload.size() / 2, payload.size() - 1}) {
     std::string damaged = payload;
     damaged[at] ^= 0x20;
-    EXPECT_FALSE(verify_payload(bytes(damaged)).has_value()) << at;
+    EXPECT_FALSE(check_payload(bytes(damaged)).has_value()) << at;
   }
-  EXPECT_FALSE(verify_payload(bytes(payload.substr(0, payload.size() - 5))).has_value());
+  EXPECT_FALSE(check_payload(bytes(payload.substr(0, payload.size() - 5))).has_value());
+  EXPECT_FALSE(check_payload(bytes(payload + "x")).has_value());
+  // A header that lists no piece at all.
+  EXPECT_FALSE(check_payload(bytes(std::string("TLXPAY2\n") + std::string(12, '\0'))).has_value());
+}
+
+// A tree bigger than one piece comes back whole, its pieces unpacked at once.
+TEST(Payload, ATreeOfManyPiecesComesBackByteForByte) {
+  TempDir dir;
+  const fs::path tree = dir.path / "tree";
+  std::string big;
+  for (std::uint32_t i = 0; big.size() < (19u << 20); ++i) big += fmt::format("{:08x}", i * 2654435761u);
+  write(tree / "big.so", big, 0755);
+  write(tree / "lib/small", "s");
+  auto packed = pack_tree(tree, 1);
+  ASSERT_TRUE(packed.has_value());
+  const fs::path out = dir.path / "out";
+  fs::create_directory(out);
+  ASSERT_TRUE(unpack_into(*packed, out).has_value());
+  EXPECT_EQ(read(out / "big.so"), big);
+  EXPECT_EQ(read(out / "lib/small"), "s");
+
+  // A piece damaged near the end of the tree is found all the same.
+  std::string damaged = *packed;
+  damaged[damaged.size() - 100] ^= 1;
+  EXPECT_FALSE(check_payload(bytes(damaged)).has_value());
+
+  // A last piece that matches its digest but does not unpack (a faulty
+  // packer) stops the writer while the other pieces are being unpacked.
+  const std::uint32_t count = static_cast<unsigned char>((*packed)[16]);
+  const std::size_t entry = 20 + 40 * (count - 1);
+  std::uint64_t last_size = 0;
+  for (int i = 7; i >= 0; --i) last_size = last_size << 8 | static_cast<unsigned char>((*packed)[entry + i]);
+  std::string faulty = damaged;
+  crypto_generichash(reinterpret_cast<unsigned char*>(faulty.data() + entry + 8), 32,
+                     reinterpret_cast<const unsigned char*>(faulty.data() + faulty.size() - last_size), last_size,
+                     nullptr, 0);
+  auto checked = check_payload(bytes(faulty));
+  ASSERT_TRUE(checked.has_value()) << checked.error();
+  const fs::path faulty_out = dir.path / "faulty";
+  fs::create_directory(faulty_out);
+  auto written = write_tree(*checked, faulty_out, [](int, const fs::path&, std::size_t, std::size_t) {});
+  ASSERT_FALSE(written.has_value());
+  EXPECT_NE(written.error().find("damaged"), std::string::npos) << written.error();
+}
+
+// Streams that decompress fine but name places outside the folder.
+TEST(Payload, RefusesPathsAndLinksThatLeaveTheFolder) {
+  TempDir dir;
+  for (const char* name : {"../escape", "a/../../escape", "/abs", "a//b"}) {
+    std::string stream;
+    auto put_u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) stream.push_back(char(v >> (8 * i))); };
+    stream.push_back(2);
+    put_u32(0644);
+    put_u32(std::strlen(name));
+    stream += name;
+    stream += std::string(8, '\0');
+    stream.push_back(0);
+    const fs::path out = dir.path / "out";
+    fs::create_directories(out);
+    auto ok = write_tree_stream(stream, out, [](int, const fs::path&, std::size_t, std::size_t) {});
+    ASSERT_FALSE(ok.has_value()) << name;
+    EXPECT_NE(ok.error().find("outside its folder"), std::string::npos) << ok.error();
+  }
+  const fs::path links = dir.path / "links";
+  write(links / "up", "x");
+  fs::remove(links / "up");
+  fs::create_symlink("../../etc/passwd", links / "up");
+  auto packed = pack_tree(links, 1);
+  ASSERT_TRUE(packed.has_value());
+  const fs::path out = dir.path / "out-links";
+  fs::create_directory(out);
+  auto unpacked = unpack_into(*packed, out);
+  ASSERT_FALSE(unpacked.has_value());
+  EXPECT_NE(unpacked.error().find("links outside its folder"), std::string::npos);
 }
 
 TEST(InstallerArgs, TakesSilentAndTheFolderFromTheLastArgument) {

@@ -55,35 +55,55 @@ function run(program, args, env) {
   return spawnSync(program, args, { env, encoding: 'utf8' });
 }
 
-test('a silent install into the default folder runs the app from there, and the uninstall leaves nothing', { timeout: 120_000 }, async () => {
-  const { home, env, data } = freshHome('default');
-  const before = snapshot(home);
-  const installed = run(path.join(buildDir, 'Velmo-Test-Setup'), ['/S'], env);
+/** Runs the build's `program` with /S: it succeeds and prints nothing. */
+function installSilently(program, env) {
+  const installed = run(path.join(buildDir, program), ['/S'], env);
   assert.equal(installed.status, 0, installed.stderr);
   assert.equal(installed.stdout + installed.stderr, '', 'a silent install prints nothing');
+}
 
-  const folder = path.join(data, 'Velmo');
-  const program = path.join(folder, 'velmo-test');
-  assert.ok(statSync(program).mode & 0o100, 'the program is executable');
-  const desktop = path.join(data, 'applications/com.quennid.velmo.test.desktop');
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+/** What the desktop tools read of an app installed into `folder`, and its uninstall entry. */
+function checkIntegration(data, folder, program, desktopId, name, env) {
+  const desktop = path.join(data, `applications/${desktopId}.desktop`);
   execFileSync('desktop-file-validate', [desktop]);
-  assert.match(readFileSync(desktop, 'utf8'), new RegExp(`^Exec="${program.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}" %F$`, 'm'));
-  assert.equal(execFileSync('xdg-mime', ['query', 'default', 'application/pdf'], { env, encoding: 'utf8' }).trim(),
-    'com.quennid.velmo.test.desktop');
-  const entry = JSON.parse(readFileSync(path.join(data, 'tallox/uninstall/Velmo.json'), 'utf8'));
-  assert.equal(entry.DisplayIcon, `"${program}"`);
-  assert.ok(existsSync(path.join(data, 'icons/hicolor/scalable/apps/com.quennid.velmo.test.svg')));
+  assert.match(readFileSync(desktop, 'utf8'), new RegExp(`^Exec="${escaped(path.join(folder, program))}" %F$`, 'm'));
+  assert.ok(existsSync(path.join(data, `icons/hicolor/scalable/apps/${desktopId}.svg`)));
+  const entry = JSON.parse(readFileSync(path.join(data, `tallox/uninstall/${name}.json`), 'utf8'));
+  assert.equal(entry.DisplayIcon, `"${path.join(folder, program)}"`);
+  assert.ok(statSync(path.join(folder, program)).mode & 0o100, 'the program is executable');
+}
 
-  // The installed app: its settings go outside the home compared here.
-  const pdf = path.join(dir, 'simple.pdf');
-  copyFileSync(corpusPdf, pdf);
-  const app = spawn(program, [], {
+/** The libraries the running app loaded come from its install folder, none from the build. */
+function checkLoadedFrom(child, folder) {
+  const maps = readFileSync(`/proc/${child.pid}/maps`, 'utf8');
+  assert.ok(maps.includes(path.join(folder, 'pdfium/libpdfium.so')), 'PDFium loaded from the install folder');
+  assert.ok(maps.includes(path.join(folder, 'libvelmo_common.so')));
+  assert.ok(!maps.includes(buildDir + '/'), 'nothing is loaded from the build folder');
+}
+
+/** Starts the installed program as a test host from its folder; settings go to `config`. */
+async function startInstalled(folder, program, hostVariable, env, config) {
+  const app = spawn(path.join(folder, program), [], {
     cwd: folder,
-    env: { ...env, VELMO_TEST_HOST: '127.0.0.1:0', XDG_CONFIG_HOME: path.join(dir, 'default', 'config') },
+    env: { ...env, [hostVariable]: '127.0.0.1:0', XDG_CONFIG_HOME: config },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   try {
-    const base = await firstLine(app, 'the installed velmo-test');
+    return { app, base: await firstLine(app, `the installed ${program}`) };
+  } catch (e) {
+    await stopChild(app, { killAfterMs: 1000 });
+    throw e;
+  }
+}
+
+/** The installed drawing app answers a command and renders a page of a real PDF. */
+async function checkInstalledVelmo(folder, env, config) {
+  const pdf = path.join(dir, 'simple.pdf');
+  copyFileSync(corpusPdf, pdf);
+  const { app, base } = await startInstalled(folder, 'velmo-test', 'VELMO_TEST_HOST', env, config);
+  try {
     assert.equal(typeof (await hostCommand(base, 'get_settings')), 'object');
     const { id } = await hostCommand(base, 'open_pdf', { path: pdf, markups: false });
     const res = await fetch(`${base}/ipc/render`, {
@@ -96,14 +116,44 @@ test('a silent install into the default folder runs the app from there, and the 
     let inked = 0;
     for (let i = 8; i < bytes.length; i += 4) if (bytes[i] < 128) inked++;
     assert.ok(inked > 50, `the page's text is drawn (${inked} dark pixels)`);
-    // PDFium and the shared library come from the install folder, not the build.
-    const maps = readFileSync(`/proc/${app.pid}/maps`, 'utf8');
-    assert.ok(maps.includes(path.join(folder, 'pdfium/libpdfium.so')), 'PDFium loaded from the install folder');
-    assert.ok(maps.includes(path.join(folder, 'libvelmo_common.so')));
-    assert.ok(!maps.includes(buildDir + '/'), 'nothing is loaded from the build folder');
+    checkLoadedFrom(app, folder);
   } finally {
     await stopChild(app, { killAfterMs: 5000 });
   }
+}
+
+/**
+ * The installed editor answers commands on a real PDF. It cannot open or
+ * render a document yet (those commands are still to come), so this asks
+ * what it can: its settings, and the size and bytes of the file.
+ */
+async function checkInstalledOstrane(folder, env, config) {
+  const pdf = path.join(dir, 'simple.pdf');
+  copyFileSync(corpusPdf, pdf);
+  const { app, base } = await startInstalled(folder, 'ostrane-test', 'OSTRANE_TEST_HOST', env, config);
+  try {
+    assert.deepEqual(await hostCommand(base, 'get_settings'), {});
+    const size = statSync(pdf).size;
+    assert.equal(await hostCommand(base, 'file_size', { path: pdf }), size);
+    const read = await hostCommand(base, 'read_document_bytes', { path: pdf });
+    assert.ok(Buffer.from(read).equals(readFileSync(pdf)), 'the file comes back byte for byte');
+    checkLoadedFrom(app, folder);
+  } finally {
+    await stopChild(app, { killAfterMs: 5000 });
+  }
+}
+
+test('a silent install into the default folder runs the app from there, and the uninstall leaves nothing', { timeout: 120_000 }, async () => {
+  const { home, env, data } = freshHome('default');
+  const before = snapshot(home);
+  installSilently('Velmo-Test-Setup', env);
+
+  const folder = path.join(data, 'Velmo');
+  checkIntegration(data, folder, 'velmo-test', 'com.quennid.velmo.test', 'Velmo', env);
+  assert.equal(execFileSync('xdg-mime', ['query', 'default', 'application/pdf'], { env, encoding: 'utf8' }).trim(),
+    'com.quennid.velmo.test.desktop');
+
+  await checkInstalledVelmo(folder, env, path.join(dir, 'default', 'config'));
 
   const removed = run(path.join(folder, 'uninstall'), ['/S'], env);
   assert.equal(removed.status, 0, removed.stderr);
@@ -118,7 +168,7 @@ test('a folder with spaces, quotes and non-ASCII letters; a damaged installer wr
   // Damage one byte of the carried tree, past its header.
   const damaged = path.join(dir, 'Damaged-Setup');
   const bytes = readFileSync(path.join(buildDir, 'Velmo-Setup'));
-  const at = bytes.indexOf('TLXPAY1\n');
+  const at = bytes.indexOf('TLXPAY2\n');
   assert.ok(at > 0);
   bytes[at + 100000] ^= 0x40;
   writeFileSync(damaged, bytes, { mode: 0o755 });
@@ -144,4 +194,57 @@ test('a folder with spaces, quotes and non-ASCII letters; a damaged installer wr
 
   assert.equal(run(path.join(folder, 'uninstall'), ['/S'], env).status, 0);
   assert.deepEqual(snapshot(home), before);
+});
+
+test('the whole suite silently from the setup: both apps run from their folders, their uninstallers leave the home as it was', { timeout: 180_000 }, async () => {
+  const { home, env, data } = freshHome('suite');
+  const before = snapshot(home);
+  installSilently('tallox_setup-test', env);
+
+  const ostrane = path.join(data, 'Ostrane');
+  const velmo = path.join(data, 'Velmo');
+  checkIntegration(data, ostrane, 'ostrane-test', 'com.quennid.ostrane.test', 'Ostrane', env);
+  checkIntegration(data, velmo, 'velmo-test', 'com.quennid.velmo.test', 'Velmo', env);
+  // The editor comes first and takes the PDF default the user did not have;
+  // the drawing app leaves it to the editor.
+  assert.equal(execFileSync('xdg-mime', ['query', 'default', 'application/pdf'], { env, encoding: 'utf8' }).trim(),
+    'com.quennid.ostrane.test.desktop');
+
+  await checkInstalledOstrane(ostrane, env, path.join(dir, 'suite', 'ostrane-config'));
+  await checkInstalledVelmo(velmo, env, path.join(dir, 'suite', 'velmo-config'));
+
+  for (const folder of [velmo, ostrane]) {
+    const removed = run(path.join(folder, 'uninstall'), ['/S'], env);
+    assert.equal(removed.status, 0, removed.stderr);
+  }
+  assert.deepEqual(snapshot(home), before);
+});
+
+/** Runs `script` with an empty file system mounted with `options` on `mountPoint`, in a mount namespace of its own. */
+function onOwnDisk(mountPoint, options, script, env) {
+  return spawnSync('unshare', ['-rm', 'sh', '-c', `mount -t tmpfs -o ${options} none "$0" && ${script}`, mountPoint],
+    { env, encoding: 'utf8' });
+}
+
+test('a full or read-only disk: the installer fails saying so and leaves nothing; the setup with a full work folder starts no installer', { timeout: 60_000 }, () => {
+  const { home, env } = freshHome('full');
+  const disk = path.join(home, 'Small Disk');
+  mkdirSync(disk);
+  const before = snapshot(home);
+  const installer = path.join(buildDir, 'Velmo-Setup');
+  // The install tree is some 16 MB: it cannot fit into 4.
+  for (const [options, says] of [['size=4m', 'No space left on device'], ['ro', 'Read-only file system']]) {
+    const r = onOwnDisk(disk, options, `"${installer}" "/D=$0/Velmo"; echo "exit $?"; ls -A "$0"`, env);
+    assert.match(r.stderr, new RegExp(`^Velmo could not be installed: .*${says}`, 'm'));
+    assert.equal(r.stdout, 'exit 2\n', 'nothing is left on the disk');
+    assert.deepEqual(snapshot(home), before);
+  }
+
+  // The setup's work folder on a disk too small for the installer it unpacks:
+  // the installer never runs (it would leave its lock file there).
+  const run = env.XDG_RUNTIME_DIR;
+  const setup = path.join(buildDir, 'tallox_setup-test');
+  const s = onOwnDisk(run, 'size=1m', `"${setup}" /S /product=velmo "/testdir=${home}"; echo "exit $?"; ls -A "$0"`, env);
+  assert.equal(s.stdout, 'exit 2\n', s.stderr);
+  assert.deepEqual(snapshot(home), before, 'Velmo was not installed');
 });

@@ -211,6 +211,20 @@ test('the real window: 720 × 480, shown once filled; the choice, licence, progr
     const frame = (width - 720) / 2;
     assert.ok(frame >= 0 && frame <= 10, `window ${width}x${height}`);
     assert.equal(height - 2 * frame, 480);
+    // The window's icon: the maker's graphite square at each of nine sizes,
+    // its rounded corners clear.
+    const icon = (await x('xprop', ['-id', id, '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON'])).stdout;
+    const numbers = icon.slice(icon.indexOf('=') + 1).split(',').map((n) => Number(n.trim()));
+    const sizes = [];
+    for (let at = 0; at + 2 <= numbers.length;) {
+      const [w, h] = [numbers[at], numbers[at + 1]];
+      const pixels = numbers.slice(at + 2, at + 2 + w * h);
+      sizes.push(`${w}x${h}`);
+      assert.equal(pixels[(h >> 1) * w + 2] >>> 0, 0xff181d28, `${w}x${h}: graphite inside the left edge`);
+      assert.equal(pixels[0] >>> 24, 0, `${w}x${h}: the corner is clear`);
+      at += 2 + w * h;
+    }
+    assert.deepEqual(sizes, ['16x16', '20x20', '24x24', '32x32', '40x40', '48x48', '64x64', '128x128', '256x256']);
     const shot = async (name) => {
       await x('import', ['-window', id, path.join(shots, `setup-${name}.png`)]);
       return parsePpm((await x('import', ['-window', id, '-depth', '8', 'ppm:-'], { encoding: 'buffer' })).stdout);
