@@ -61,6 +61,7 @@ constexpr std::array kCommands = {
     Command{"perf_report", Main, c::perf_report},
     Command{"print_to_pdf", Task, c::print_to_pdf},
     Command{"read_document_bytes", Main, c::read_document_bytes},
+    Command{"recovered_documents", Main, c::recovered_documents},
     Command{"redaction_marks", Task, c::pending},
     Command{"render_page", Task, c::pending},
     Command{"repair_pdf", Task, c::pending},

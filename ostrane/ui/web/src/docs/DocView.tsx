@@ -98,7 +98,6 @@ export function DocView({ record }: { record: TextDoc }) {
     });
     made.on('transaction', redraw);
     setEditor(made);
-    (window as unknown as { __qzeditor?: Editor }).__qzeditor = made;
     return () => made.destroy();
     // The editor lives as long as the view of this record.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -8,6 +8,7 @@ import { DocView } from './DocView';
 import { openDocument, saveDocument, saveDocumentTo } from './files';
 import { newFromTemplate } from './newDocuments';
 import { exportDocumentPdfTo } from './print';
+import { offerRecovery } from './recovery';
 import { activeTextDoc, closeTextDoc, newDocument, updateTextDoc } from './records';
 
 const docs = { openDocument, newDocument, newFromTemplate, saveDocumentTo, exportDocumentPdfTo, closeTextDoc, updateTextDoc };
@@ -30,4 +31,5 @@ export function installDocs(): void {
   host.id = 'qz-docs';
   document.body.appendChild(host);
   createRoot(host).render(createElement(DocsHost));
+  void offerRecovery();
 }

@@ -7,7 +7,8 @@ import { textDocById } from './records';
 
 const PRINT_STYLE_ID = 'qz-print-page';
 
-function printMarks(doc: TextDoc) {
+/** The header, footer and page numbers of the text document as marks for its PDF. */
+export function printMarks(doc: TextDoc) {
   const footer = doc.footer || doc.pageNumbers;
   return {
     kind: 'addMarks',
