@@ -311,7 +311,10 @@ test('system commands: files, user name, fonts, the command line, links through 
   const fonts = value(await call('installed_fonts'));
   assert.ok(fonts.includes('Liberation Sans'));
   assert.deepEqual(fonts, [...new Set(fonts)].sort((a, b) => (Buffer.from(a) < Buffer.from(b) ? -1 : 1)));
-  assert.equal(value(await call('fonts_dir')), null, 'the build folder has no fonts folder');
+  // The build gathers the editor's fonts beside its programs, as an install does.
+  const fontsFolder = value(await call('fonts_dir'));
+  assert.equal(fontsFolder, path.join(path.dirname(program), 'fonts'));
+  assert.ok(JSON.parse(readFileSync(path.join(fontsFolder, 'fonts.json'), 'utf8')).some((f) => f.family === 'Carlito' && f.standsIn === 'Calibri'));
   assert.ok(value(await call('ocr_languages')).some((l) => l.tag === 'en' && l.name === 'English'));
 
   for (const uri of ['ftp://example.com/a', 'javascript:alert(1)', 'file:///etc/passwd', '', 'https:/x', 'https://a\u0000b'])
