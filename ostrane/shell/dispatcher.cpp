@@ -86,7 +86,7 @@ constexpr std::array kCommands = {
     Command{"word_count", Task, c::pending},
     Command{"write_document_bytes", Main, c::write_document_bytes},
 };
-static_assert(kCommands.size() == 63);
+static_assert(kCommands.size() == 64);
 
 platform::Reply run_body(CommandEnv& env, const Command& command, std::string_view args_json) {
   auto args = velmo::json::parse_strict(args_json);
