@@ -41,9 +41,10 @@ export interface ToolbarProps {
   zoom: number;
   setZoom: (zoom: number) => void;
   breaksBefore: number[];
+  openFind: () => void;
 }
 
-export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore }: ToolbarProps) {
+export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore, openFind }: ToolbarProps) {
   const run = (f: (e: Editor) => void) => () => f(editor);
   return (
     <div className="qz-toolbar" role="toolbar" aria-label="Document tools">
@@ -62,6 +63,7 @@ export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore }: Tool
       <Tool title="Page setup, header and footer" onClick={() => setState({ dialog: 'pageSetup' })}>▭</Tool>
       <Tool title="Insert or update a table of contents from the headings" onClick={() => insertOrUpdateContents(editor, breaksBefore)}>Contents</Tool>
       <Tool title="Insert a footnote (a numbered note at the end of the document)" onClick={run(insertFootnote)}>¹</Tool>
+      <Tool title="Find and replace (Ctrl+F)" onClick={openFind}>⌕</Tool>
       <select aria-label="New from template" title="New document from a template" value=""
         onChange={(e) => e.target.value && newFromTemplate(e.target.value)}>
         <option value="">New…</option>

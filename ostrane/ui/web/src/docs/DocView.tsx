@@ -7,6 +7,7 @@ import { invoke, isDesktop } from '../bridge';
 import { useStore } from '../store';
 import { DocToolbar, zoomBy } from './DocToolbar';
 import { createDocEditor, wordCount } from './editor';
+import { FindBar } from './FindBar';
 import { loadFontList, type FontEntry } from './fonts';
 import { bindDocKeys } from './keys';
 import { PAGE_MM, SHEET_GAP_PX, pageGeometry, type TextDoc } from './model';
@@ -83,6 +84,7 @@ export function DocView({ record }: { record: TextDoc }) {
   const [zoom, setZoom] = useState(1);
   const [layout, setLayout] = useState<LayoutResult>({ pages: 1, breaksBefore: [] });
   const [fonts, setFonts] = useState<FontEntry[]>([]);
+  const [finding, setFinding] = useState(false);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const printing = useStore((s) => s.printing);
   const sheet = useRef<SheetLayout>({ contentHeight: 0, marginTop: 0, marginBottom: 0, zoom: 1 });
@@ -94,7 +96,7 @@ export function DocView({ record }: { record: TextDoc }) {
       element: host.current!,
       html: record.html,
       pagination: { layout: () => sheet.current, onLayout: (result) => setLayout((old) => (sameLayout(old, result) ? old : result)) },
-      onChange: (html) => updateTextDoc(record.id, { html, dirty: true }),
+      onChange: (html, edited) => updateTextDoc(record.id, (d) => ({ html, dirty: d.dirty || edited })),
     });
     made.on('transaction', redraw);
     setEditor(made);
@@ -112,7 +114,7 @@ export function DocView({ record }: { record: TextDoc }) {
     const found = substitutionsOf(editor, fonts);
     if (JSON.stringify(found) !== JSON.stringify(record.substitutions)) updateTextDoc(record.id, { substitutions: found });
   }, [editor, fonts, record.html, record.id, record.substitutions]);
-  useEffect(() => (editor ? bindDocKeys(editor, record.id, (step) => setZoom((z) => (step === 0 ? 1 : zoomBy(z, step)))) : undefined), [editor, record.id]);
+  useEffect(() => (editor ? bindDocKeys(editor, record.id, (step) => setZoom((z) => (step === 0 ? 1 : zoomBy(z, step))), () => setFinding(true)) : undefined), [editor, record.id]);
   useAutosave(record.id);
 
   const text = editor?.state.doc.textContent ?? '';
@@ -125,7 +127,8 @@ export function DocView({ record }: { record: TextDoc }) {
   } as React.CSSProperties;
   return (
     <div className="qz-docview" data-doc={record.id}>
-      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} breaksBefore={layout.breaksBefore} />}
+      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} breaksBefore={layout.breaksBefore} openFind={() => setFinding(true)} />}
+      {editor && finding && <FindBar editor={editor} close={() => setFinding(false)} />}
       {record.substitutions.length > 0 && (
         <div className="qz-subst">{record.substitutions.map((s) => `${s.wanted} (not installed, shown with ${s.shown})`).join(' · ')}</div>
       )}

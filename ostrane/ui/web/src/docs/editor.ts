@@ -11,6 +11,7 @@ import TextAlign from '@tiptap/extension-text-align';
 import { Color, FontFamily, FontSize, TextStyle } from '@tiptap/extension-text-style';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
+import { Find } from './find';
 import { FootnoteOrder } from './footnoteOrder';
 import { BlockAttributes, Footnote, FootnoteRef, Footnotes, PageBreak, Toc } from './nodes';
 import { Pagination, type PaginationOptions } from './pagination';
@@ -22,7 +23,9 @@ const withoutMeta = (html: string) => html.replace(/<meta\b[^>]*>/gi, '');
 
 export function documentExtensions(pagination?: PaginationOptions) {
   return [
-    StarterKit.configure({ link: { openOnClick: false, autolink: true } }),
+    // No trailing paragraph is added after a closing table or quote: it would be
+    // written out with the document.
+    StarterKit.configure({ link: { openOnClick: false, autolink: true }, trailingNode: false }),
     TableKit.configure({ table: { resizable: true } }),
     TaskList,
     TaskItem.configure({ nested: true }),
@@ -44,6 +47,7 @@ export function documentExtensions(pagination?: PaginationOptions) {
     Footnotes,
     BlockAttributes,
     FootnoteOrder,
+    Find,
     ...(pagination ? [Pagination.configure(pagination)] : []),
   ];
 }
@@ -52,7 +56,8 @@ export interface DocEditorOptions {
   element: HTMLElement;
   html: string;
   pagination: PaginationOptions;
-  onChange: (html: string) => void;
+  /** The new HTML, and whether the change was the writer's own rather than the editor tidying up. */
+  onChange: (html: string, edited: boolean) => void;
 }
 
 export function createDocEditor({ element, html, pagination, onChange }: DocEditorOptions): Editor {
@@ -61,7 +66,9 @@ export function createDocEditor({ element, html, pagination, onChange }: DocEdit
     content: html,
     extensions: documentExtensions(pagination),
     editorProps: { transformPastedHTML: withoutMeta, attributes: { class: 'qz-doc', spellcheck: 'true' } },
-    onUpdate: ({ editor }) => onChange(editor.getHTML()),
+    // Tidying appended to a transaction of the editor's own (a trailing
+    // paragraph, a mended table) is kept but is no unsaved change.
+    onUpdate: ({ editor, transaction }) => onChange(editor.getHTML(), transaction.docChanged),
   });
 }
 

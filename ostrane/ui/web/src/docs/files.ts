@@ -13,11 +13,22 @@ export const writeDocumentBytes = (path: string, bytes: Uint8Array) =>
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
+/** Text, Markdown and web pages past this size would hold the page for minutes as one editor document. */
+export const TEXT_FILE_LIMIT = 10 * 1024 * 1024;
+
+async function readForEditor(path: string): Promise<Uint8Array> {
+  if (extensionOf(path) !== 'docx') {
+    const size = await invoke<number>('file_size', { path });
+    if (size > TEXT_FILE_LIMIT) throw new Error('that file is too large for the document editor (over 10 MB)');
+  }
+  return readDocumentBytes(path);
+}
+
 export async function openDocument(path: string): Promise<void> {
   const open = textDocs().find((d) => d.path === path);
   if (open) return showTextDoc(open.id);
   try {
-    const { html, warnings } = await htmlOfFile(path, await readDocumentBytes(path));
+    const { html, warnings } = await htmlOfFile(path, await readForEditor(path));
     addTextDoc({ path, title: titleOf(path), html, dirty: false });
     if (warnings.length) {
       showToast('info', 'Opened with a few changes',

@@ -6,7 +6,7 @@ import { saveDocument, saveDocumentAs } from './files';
 import { exportDocumentPdf } from './print';
 
 /** Binds the keys while the view is mounted; `zoom` gets +0.1, −0.1, or 0 for 100 %. */
-export function bindDocKeys(editor: Editor, id: number, zoom: (step: number) => void): () => void {
+export function bindDocKeys(editor: Editor, id: number, zoom: (step: number) => void, openFind: () => void): () => void {
   const onKey = (e: KeyboardEvent) => {
     const s = getState();
     if (!(e.ctrlKey || e.metaKey) || s.view !== 'doc' || s.tactive !== id || s.dialog || s.palette) return;
@@ -18,6 +18,7 @@ export function bindDocKeys(editor: Editor, id: number, zoom: (step: number) => 
     else if (key === '-') act(() => zoom(-0.1));
     else if (key === '0') act(() => zoom(0));
     else if (key === 'enter') act(() => editor.chain().focus().insertContent({ type: 'pageBreak' }).run());
+    else if (key === 'f' || key === 'h') act(openFind);
     else if (key === 'n' && !e.shiftKey) act(() => newDocument());
   };
   window.addEventListener('keydown', onKey, true);

@@ -7,7 +7,8 @@ export const PageBreak = Node.create({
   group: 'block',
   atom: true,
   selectable: true,
-  parseHTML: () => [{ tag: 'hr[data-page-break]' }, { tag: 'div[data-page-break]' }],
+  // Ahead of the plain rule, which also reads hr.
+  parseHTML: () => [{ tag: 'hr[data-page-break]', priority: 60 }, { tag: 'div[data-page-break]', priority: 60 }],
   renderHTML: () => ['hr', { 'data-page-break': '', class: 'qz-break' }],
 });
 
@@ -51,7 +52,8 @@ export const FootnoteRef = Node.create({
   addAttributes: () => ({
     id: { default: '', parseHTML: (e) => e.getAttribute('data-footnote-ref') ?? '', renderHTML: (a) => ({ 'data-footnote-ref': a.id }) },
   }),
-  parseHTML: () => [{ tag: 'sup[data-footnote-ref]' }],
+  // Ahead of the superscript mark, which also reads sup.
+  parseHTML: () => [{ tag: 'sup[data-footnote-ref]', priority: 60 }],
   renderHTML: ({ HTMLAttributes }) => ['sup', mergeAttributes(HTMLAttributes, { class: 'qz-fnref' })],
 });
 

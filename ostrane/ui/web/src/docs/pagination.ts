@@ -45,9 +45,13 @@ function decorate(state: EditorState, starts: PageStart[], zoom: number): Decora
   return DecorationSet.create(state.doc, decorations);
 }
 
+/** From one sheet's content top to the next one's, unzoomed. */
+const sheetPitch = (sheet: SheetLayout) => sheet.contentHeight + sheet.marginBottom + SHEET_GAP_PX + sheet.marginTop;
+
 /** One run over the top-level blocks, in the flow as this run paginates it. */
 export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLayout): PageStart[] {
   const { zoom, contentHeight } = sheet;
+  const pitch = sheetPitch(sheet);
   const flowTop = view.dom.getBoundingClientRect().top;
   const before = new Map(previous.map((p) => [p.pos, p.extra]));
   const starts: PageStart[] = [];
@@ -62,10 +66,13 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
     const rect = dom.getBoundingClientRect();
     const top = (rect.top - flowTop) / zoom - oldShift + newShift;
     const bottom = (rect.bottom - flowTop) / zoom - oldShift + newShift;
+    // After a block taller than a page the flow has run on over later
+    // sheets: the page is the one the block begins on.
+    s = Math.max(s, Math.floor(top / pitch) * pitch);
     const isBreak = node.type.name === 'pageBreak';
     const overflows = bottom > s + contentHeight && top > s && bottom - top <= contentHeight;
     if (!isBreak && !overflows) return;
-    const gap = s + contentHeight + sheet.marginBottom + SHEET_GAP_PX + sheet.marginTop - top;
+    const gap = s + pitch - top;
     const extra = Math.max(0, gap);
     // Blocks never share margins here (the flow is a flex column), so the
     // block's own top margin stays and the gap comes on top of it.
@@ -115,7 +122,10 @@ class PaginationView {
       const decorations = decorate(this.view.state, starts, sheet.zoom);
       this.view.dispatch(this.view.state.tr.setMeta(paginationKey, { starts, decorations }).setMeta('addToHistory', false));
     }
-    this.options.onLayout({ pages: starts.length + 1, breaksBefore: starts.map((p) => p.pos) });
+    // A block taller than a page runs on over sheets of its own.
+    const flowHeight = this.view.dom.getBoundingClientRect().height / sheet.zoom;
+    const sheetsNeeded = Math.ceil((flowHeight - sheet.contentHeight) / sheetPitch(sheet) - 0.001) + 1;
+    this.options.onLayout({ pages: Math.max(starts.length + 1, sheetsNeeded), breaksBefore: starts.map((p) => p.pos) });
   }
 
   destroy(): void {
