@@ -34,7 +34,14 @@
     const sheets = [...document.querySelectorAll(".qz-sheet")].map((s) => s.innerText);
     const starts = [...document.querySelectorAll(".qz-doc .qz-page-start")].map((b) => b.innerText.slice(0, 40));
     const first = document.querySelector(".qz-doc > *").innerText.slice(0, 40);
-    await report("docs-layout", { sheets, starts: [first, ...starts] });
+    // How far each page start sits from the content top of the sheet it begins.
+    const sheetTops = [...document.querySelectorAll(".qz-sheet")].map((s) => s.getBoundingClientRect().top);
+    const margin = 25 * 96 / 25.4;
+    const offsets = [...document.querySelectorAll(".qz-doc .qz-page-start")].map((b, i) => b.getBoundingClientRect().top - sheetTops[i + 1] - margin);
+    // The screenshot shows the foot of the first sheet and the top of the second.
+    document.querySelector(".qz-desk").scrollTop = document.querySelector(".qz-sheet").offsetHeight - 420;
+    await delay(300);
+    await report("docs-layout", { sheets, starts: [first, ...starts], offsets });
     await delay(4000);
     const printed = await window.__qzdocs.exportDocumentPdfTo(doc.id, "@DEST@", true);
     const toasts = window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]);

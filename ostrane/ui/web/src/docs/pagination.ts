@@ -89,20 +89,21 @@ const sameStarts = (a: PageStart[], b: PageStart[]) =>
 
 class PaginationView {
   private frame = 0;
-  private lastWidth = -1;
   private lastZoom = -1;
   private readonly resize: ResizeObserver;
 
   constructor(private readonly view: EditorView, private readonly options: PaginationOptions) {
-    this.resize = new ResizeObserver(() => {
-      const width = this.view.dom.clientWidth;
-      if (width !== this.lastWidth) this.schedule();
-      this.lastWidth = width;
-    });
+    // Any change of size counts: a new width, and also text that grows when
+    // a font face or a picture arrives. A run over a laid-out flow finds the
+    // same page starts again and changes nothing, so this comes to rest.
+    this.resize = new ResizeObserver(() => this.schedule());
     this.resize.observe(view.dom);
+    document.fonts?.addEventListener('loadingdone', this.fontsLoaded);
     scheduler.set(view, () => this.schedule());
     this.schedule();
   }
+
+  private readonly fontsLoaded = () => this.schedule();
 
   update(view: EditorView, prev: EditorState): void {
     if (view.state.doc !== prev.doc) this.schedule();
@@ -131,6 +132,7 @@ class PaginationView {
   destroy(): void {
     cancelAnimationFrame(this.frame);
     this.resize.disconnect();
+    document.fonts?.removeEventListener('loadingdone', this.fontsLoaded);
     scheduler.delete(this.view);
   }
 }
