@@ -18,7 +18,7 @@ import sys, docx
 d = docx.Document()
 for page in range(100):
     d.add_heading(f'Section {page + 1}', 1)
-    for n in range(7):
+    for n in range(13):
         p = d.add_paragraph(f'Paragraph {n + 1} of section {page + 1}. ' + 'The plan sets out the work, its order and its cost. ' * 5)
         if n == 2: p.add_run(' An important point.').bold = True
 d.save(sys.argv[1])

@@ -19,6 +19,23 @@ import './docs.css';
 
 export const AUTOSAVE_MS = 30_000;
 
+/**
+ * `work` once, after the next paint, however often it is asked for before:
+ * a keystroke's character is on screen before the record and the counts of
+ * a long document are brought up to date.
+ */
+function afterPaint(work: () => void): () => void {
+  let pending = false;
+  return () => {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      pending = false;
+      work();
+    }, 0));
+  };
+}
+
 function Sheets({ record, pages, zoom }: { record: TextDoc; pages: number; zoom: number }) {
   const g = pageGeometry(record.setup);
   const footerRow = record.footer || record.pageNumbers;
@@ -92,13 +109,23 @@ export function DocView({ record }: { record: TextDoc }) {
   sheet.current = { contentHeight: g.contentHeight, marginTop: g.margins.top, marginBottom: g.margins.bottom, zoom };
 
   useEffect(() => {
+    let edited = false;
+    const store = afterPaint(() => {
+      if (made.isDestroyed) return;
+      const html = made.getHTML();
+      updateTextDoc(record.id, (d) => ({ html, dirty: d.dirty || edited }));
+      edited = false;
+    });
     const made = createDocEditor({
       element: host.current!,
       html: record.html,
       pagination: { layout: () => sheet.current, onLayout: (result) => setLayout((old) => (sameLayout(old, result) ? old : result)) },
-      onChange: (html, edited) => updateTextDoc(record.id, (d) => ({ html, dirty: d.dirty || edited })),
+      onChange: (_, byWriter) => {
+        edited ||= byWriter;
+        store();
+      },
     });
-    made.on('transaction', redraw);
+    made.on('transaction', afterPaint(() => made.isDestroyed || redraw()));
     setEditor(made);
     return () => made.destroy();
     // The editor lives as long as the view of this record.

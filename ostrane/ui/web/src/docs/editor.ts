@@ -56,8 +56,8 @@ export interface DocEditorOptions {
   element: HTMLElement;
   html: string;
   pagination: PaginationOptions;
-  /** The new HTML, and whether the change was the writer's own rather than the editor tidying up. */
-  onChange: (html: string, edited: boolean) => void;
+  /** The document changed; `edited` when it was the writer's change rather than the editor tidying up. */
+  onChange: (editor: Editor, edited: boolean) => void;
 }
 
 export function createDocEditor({ element, html, pagination, onChange }: DocEditorOptions): Editor {
@@ -68,7 +68,7 @@ export function createDocEditor({ element, html, pagination, onChange }: DocEdit
     editorProps: { transformPastedHTML: withoutMeta, attributes: { class: 'qz-doc', spellcheck: 'true' } },
     // Tidying appended to a transaction of the editor's own (a trailing
     // paragraph, a mended table) is kept but is no unsaved change.
-    onUpdate: ({ editor, transaction }) => onChange(editor.getHTML(), transaction.docChanged),
+    onUpdate: ({ editor, transaction }) => onChange(editor, transaction.docChanged),
   });
 }
 
