@@ -1,23 +1,16 @@
 // A paginated text document in the PDF editor's real window: its sheets on
 // screen, and the PDF printed from it through the web view, checked with
 // poppler's pdfinfo and pdftotext against the editor's pages.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, startWindow, startWindowDisplay, testApp } from './support.mjs';
+import { realWindowFile } from './support.mjs';
 
 const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
-const program = path.join(buildDir, testApp('ostrane').program);
-const skip = !existsSync(program) ? `no ${program}` : !process.env.DBUS_SESSION_BUS_ADDRESS && 'no session bus';
-const children = [];
-let dir;
-let display;
-before(async () => {
-  if (!skip) ({ dir, display } = await startWindowDisplay('ostrane-docs-window-', children));
-});
-after(() => endWindowDisplay(children, dir));
+const file = realWindowFile('ostrane-docs-window-', buildDir, 'ostrane');
+const skip = file.skip ?? (!process.env.DBUS_SESSION_BUS_ADDRESS && 'no session bus');
 
 async function logged(log, label, limitMs = 60_000) {
   for (const end = Date.now() + limitMs; ; await new Promise((r) => setTimeout(r, 50))) {
@@ -36,12 +29,13 @@ const words = (text) => text.replace(/\s+/g, ' ').trim();
 const letters = (text) => text.replace(/[^A-Za-z0-9]/g, '').replace(/ti|fi|fl|ff|ft/g, '');
 
 test('the sheets show the header, footer and page numbers, and the PDF has the same pages and text', { skip }, async () => {
+  const { dir } = file;
   const dest = path.join(dir, 'printed', 'plan.pdf');
   const probe = readFileSync(path.join(import.meta.dirname, 'probes', 'ostrane_docs_probe.js'), 'utf8').replaceAll('@DEST@', dest);
   // The welcome tour has been seen.
   mkdirSync(path.join(dir, 'config', 'com.quennid.ostrane.test'), { recursive: true });
   writeFileSync(path.join(dir, 'config', 'com.quennid.ostrane.test', 'settings.json'), JSON.stringify({ onboarded: 1 }));
-  const window = await startWindow({ display, dir, children, probe, app: 'ostrane', env: { OSTRANE_PERF_EXIT: undefined } });
+  const window = await file.start({ probe, env: { OSTRANE_PERF_EXIT: undefined } });
   const { sheets, starts, offsets } = await logged(window.log, 'docs-layout');
   const shotFile = process.env.OSTRANE_SCREENSHOT ?? path.join(dir, 'docs.png');
   await window.screenshot(shotFile);
