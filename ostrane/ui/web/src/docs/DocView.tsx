@@ -154,7 +154,7 @@ export function DocView({ record }: { record: TextDoc }) {
   } as React.CSSProperties;
   return (
     <div className="qz-docview" data-doc={record.id}>
-      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} breaksBefore={layout.breaksBefore} openFind={() => setFinding(true)} />}
+      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} breaksBefore={layout.breaksBefore} openFind={() => setFinding(true)} fonts={fonts} />}
       {editor && finding && <FindBar editor={editor} close={() => setFinding(false)} />}
       {record.substitutions.length > 0 && (
         <div className="qz-subst">{record.substitutions.map((s) => `${s.wanted} (not installed, shown with ${s.shown})`).join(' · ')}</div>
