@@ -7,6 +7,7 @@ import { invoke, isDesktop } from '../bridge';
 import { useStore } from '../store';
 import { DocToolbar, zoomBy } from './DocToolbar';
 import { createDocEditor, wordCount } from './editor';
+import { flushEdits, registerFlush, whenQuiet } from './liveEdits';
 import { FindBar } from './FindBar';
 import { loadFontList, type FontEntry } from './fonts';
 import { bindDocKeys } from './keys';
@@ -18,12 +19,14 @@ import { substitutionsOf } from './substitutions';
 import './docs.css';
 
 export const AUTOSAVE_MS = 30_000;
+const STORE_AFTER_MS = 250;
 
-/**
- * `work` once, after the next paint, however often it is asked for before:
- * a keystroke's character is on screen before the record and the counts of
- * a long document are brought up to date.
- */
+const countsOf = (editor: Editor) => ({
+  words: wordCount(editor.state.doc.textContent),
+  characters: editor.storage.characterCount.characters() as number,
+});
+
+/** `work` once, after the next paint, however often it is asked for before: the keystroke's character comes first. */
 function afterPaint(work: () => void): () => void {
   let pending = false;
   return () => {
@@ -88,6 +91,7 @@ function useAutosave(id: number): void {
   useEffect(() => {
     if (!isDesktop) return;
     const timer = setInterval(() => {
+      flushEdits(id);
       const doc = textDocById(id);
       if (doc?.dirty) invoke('autosave_document', { id: doc.id, title: doc.title, html: doc.html }).catch(() => {});
     }, AUTOSAVE_MS);
@@ -102,6 +106,7 @@ export function DocView({ record }: { record: TextDoc }) {
   const [layout, setLayout] = useState<LayoutResult>({ pages: 1, breaksBefore: [] });
   const [fonts, setFonts] = useState<FontEntry[]>([]);
   const [finding, setFinding] = useState(false);
+  const [counts, setCounts] = useState({ words: 0, characters: 0 });
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const printing = useStore((s) => s.printing);
   const sheet = useRef<SheetLayout>({ contentHeight: 0, marginTop: 0, marginBottom: 0, zoom: 1 });
@@ -110,24 +115,33 @@ export function DocView({ record }: { record: TextDoc }) {
 
   useEffect(() => {
     let edited = false;
-    const store = afterPaint(() => {
+    // Writing out a long document and counting its words takes longer than
+    // a keystroke may: it waits until typing pauses.
+    const store = whenQuiet(() => {
       if (made.isDestroyed) return;
       const html = made.getHTML();
       updateTextDoc(record.id, (d) => ({ html, dirty: d.dirty || edited }));
       edited = false;
-    });
+      setCounts(countsOf(made));
+    }, STORE_AFTER_MS);
     const made = createDocEditor({
       element: host.current!,
       html: record.html,
       pagination: { layout: () => sheet.current, onLayout: (result) => setLayout((old) => (sameLayout(old, result) ? old : result)) },
       onChange: (_, byWriter) => {
         edited ||= byWriter;
-        store();
+        store.ask();
       },
     });
+    const unregister = registerFlush(record.id, store.now);
+    setCounts(countsOf(made));
     made.on('transaction', afterPaint(() => made.isDestroyed || redraw()));
     setEditor(made);
-    return () => made.destroy();
+    return () => {
+      store.now();
+      unregister();
+      made.destroy();
+    };
     // The editor lives as long as the view of this record.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [record.id]);
@@ -144,7 +158,6 @@ export function DocView({ record }: { record: TextDoc }) {
   useEffect(() => (editor ? bindDocKeys(editor, record.id, (step) => setZoom((z) => (step === 0 ? 1 : zoomBy(z, step))), () => setFinding(true)) : undefined), [editor, record.id]);
   useAutosave(record.id);
 
-  const text = editor?.state.doc.textContent ?? '';
   const flow = {
     width: g.width * zoom,
     padding: `${g.margins.top * zoom}px ${g.margins.right * zoom}px ${g.margins.bottom * zoom}px ${g.margins.left * zoom}px`,
@@ -165,7 +178,7 @@ export function DocView({ record }: { record: TextDoc }) {
           <div className="qz-flow" style={flow} ref={host} />
         </div>
       </div>
-      <StatusLine record={record} pages={layout.pages} words={wordCount(text)} characters={editor?.storage.characterCount.characters() ?? 0} zoom={zoom} />
+      <StatusLine record={record} pages={layout.pages} words={counts.words} characters={counts.characters} zoom={zoom} />
       <PageSetupDialog record={record} />
       {printing && editor && <PrintCopy editor={editor} record={record} />}
     </div>

@@ -3,6 +3,7 @@ import { errText, invoke, isDesktop, openDialog, saveDialog } from '../bridge';
 import { getState, showToast } from '../store';
 import { bytesOfFile, htmlOfFile } from './conversions';
 import { DOC_EXTENSIONS, extensionOf, fileName, titleOf, withExtension } from './model';
+import { flushEdits } from './liveEdits';
 import { addTextDoc, showTextDoc, textDocById, textDocs, updateTextDoc } from './records';
 
 export const readDocumentBytes = async (path: string): Promise<Uint8Array> =>
@@ -76,6 +77,7 @@ export async function saveDocumentAs(id = activeId()): Promise<boolean> {
 }
 
 export async function saveDocumentTo(id: number, path: string): Promise<boolean> {
+  flushEdits(id);
   const doc = textDocById(id);
   if (!doc || !isDesktop) return false;
   try {

@@ -3,6 +3,7 @@ import { applyState, closeDoc, edit, openPath } from '../actions';
 import { errText, invoke, isDesktop, saveDialog, saveDoc } from '../bridge';
 import { getState, setState, showToast } from '../store';
 import { fileName, longDate, paperMm, withExtension, type TextDoc } from './model';
+import { flushEdits } from './liveEdits';
 import { textDocById } from './records';
 
 const PRINT_STYLE_ID = 'qz-print-page';
@@ -56,6 +57,7 @@ async function markPrintedPdf(doc: TextDoc, path: string): Promise<number | null
 }
 
 export async function exportDocumentPdfTo(id: number, path: string, keepOpen = false): Promise<boolean> {
+  flushEdits(id);
   const doc = textDocById(id);
   if (!doc || !isDesktop) return false;
   setState({ busy: 'Making the PDF…', printing: true });

@@ -1,5 +1,6 @@
 // The text-document records in the application state.
 import { getState, setState, type AppState } from '../store';
+import { flushEdits } from './liveEdits';
 import { copyOfDefaultSetup, type TextDoc } from './model';
 
 let lastId = 0;
@@ -37,6 +38,7 @@ export function newDocument(html = '<p></p>', title = 'Untitled document'): Text
 
 /** Closes the record, or asks first when it has unsaved changes and `force` is not set. */
 export function closeTextDoc(id: number, force = false): void {
+  flushEdits(id);
   const s = getState();
   const doc = textDocById(id, s);
   if (!doc) return;
