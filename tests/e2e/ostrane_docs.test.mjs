@@ -8,28 +8,11 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import path from 'node:path';
 import { startPageSession } from './support.mjs';
 
-const PNG_1x1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 const python = (script, ...args) => execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8' });
 
 /** A .docx as another program writes it: python-docx. */
-function writeOutsideDocx(file) {
-  python(`
-import base64, io, sys, docx
-from docx.shared import Inches
-d = docx.Document()
-d.add_heading('Site plan', 1)
-p = d.add_paragraph('Plain ')
-p.add_run('bold').bold = True
-p.add_run(' and ')
-p.add_run('italic').italic = True
-d.add_paragraph('first point', style='List Bullet')
-d.add_paragraph('first step', style='List Number')
-t = d.add_table(rows=1, cols=2)
-t.cell(0, 0).text = 'A1'; t.cell(0, 1).text = 'B1'
-d.add_picture(io.BytesIO(base64.b64decode('${PNG_1x1}')), width=Inches(1))
-d.save(sys.argv[1])
-`, file);
-}
+const writeOutsideDocx = (file) =>
+  execFileSync('/usr/bin/python3', [path.resolve(import.meta.dirname, '../fixtures/outside_docx.py'), file]);
 
 /** A zip whose one part unpacks to 600 MB of zeros. */
 function writeZipBomb(file) {
@@ -96,12 +79,14 @@ describe('opening', () => {
     assert.equal(doc.title, 'outside');
     assert.equal(doc.dirty, false);
     const editor = session.page.locator('.qz-doc');
-    assert.equal(await editor.locator('h1').innerText(), 'Site plan');
+    assert.deepEqual(await editor.locator('h1').allInnerTexts(), ['Site plan', 'Scope']);
+    assert.equal(await editor.locator('h1.title').innerText(), 'Site plan');
     assert.equal(await editor.locator('strong').innerText(), 'bold');
     assert.equal(await editor.locator('em').innerText(), 'italic');
     assert.equal(await editor.locator('ul li').innerText(), 'first point');
     assert.equal(await editor.locator('ol li').innerText(), 'first step');
-    assert.deepEqual(await editor.locator('td').allInnerTexts(), ['A1', 'B1']);
+    assert.deepEqual((await editor.locator('td').allInnerTexts()).map((t) => t.trim()), ['A1', '', '', 'B2']);
+    assert.equal(await editor.locator('blockquote').innerText(), 'wise words');
     assert.match(await editor.locator('img').getAttribute('src'), /^data:image\/png;base64,iVBOR/);
     // The same path again shows the record already open.
     await open('outside.docx');

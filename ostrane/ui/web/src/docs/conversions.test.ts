@@ -6,7 +6,7 @@ import { markdownToHtml, toMarkdown } from './markdown';
 import { copyOfDefaultSetup, type TextDoc } from './model';
 import { htmlToText, textToHtml } from './plainText';
 import { zipProblem } from './zipCheck';
-import { readWithPythonDocx, writeWithPythonDocx } from './testing/pythonDocx';
+import { outsideDocx, readWithPythonDocx, writeWithPythonDocx } from './testing/pythonDocx';
 import { htmlOfFile } from './conversions';
 
 const record = (html: string, patch: Partial<TextDoc> = {}): TextDoc => ({
@@ -101,21 +101,7 @@ describe('bad files', () => {
 
 describe('.docx in', () => {
   it('a file made by python-docx keeps headings, lists, tables, bold, italic and pictures', async () => {
-    const bytes = writeWithPythonDocx(`
-import base64, io
-d.add_heading('Site plan', 0)
-d.add_heading('Scope', 1)
-p = d.add_paragraph('Plain ')
-p.add_run('bold').bold = True
-p.add_run(' and ')
-p.add_run('italic').italic = True
-d.add_paragraph('first point', style='List Bullet')
-d.add_paragraph('first step', style='List Number')
-d.add_paragraph('wise words', style='Quote')
-t = d.add_table(rows=2, cols=2)
-t.cell(0, 0).text = 'A1'; t.cell(1, 1).text = 'B2'
-d.add_picture(io.BytesIO(base64.b64decode('${PNG_1x1}')), width=Inches(1))
-`);
+    const bytes = outsideDocx();
     const { html } = await docxToHtml(bytes);
     expect(html).toContain('<h1 class="title">Site plan</h1>');
     expect(html).toContain('<h1>Scope</h1>');

@@ -65,3 +65,12 @@ export function writeWithPythonDocx(body: string): Uint8Array {
   execFileSync('/usr/bin/python3', ['-c', script, file, dir]);
   return new Uint8Array(readFileSync(file));
 }
+
+/** The .docx of another program that the end-to-end tests open too. */
+export function outsideDocx(): Uint8Array {
+  const dir = mkdtempSync(path.join(tmpdir(), 'ostrane-docx-'));
+  const file = path.join(dir, 'outside.docx');
+  const script = path.resolve(import.meta.dirname, '../../../../../../tests/fixtures/outside_docx.py');
+  execFileSync('/usr/bin/python3', [script, file]);
+  return new Uint8Array(readFileSync(file));
+}
