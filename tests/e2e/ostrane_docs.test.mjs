@@ -276,6 +276,21 @@ describe('pagination', () => {
     await closeAll();
   });
 
+  test('the contents block lists each heading with the page it begins on', async () => {
+    await session.act(() => window.__qzdocs.newDocument(
+      '<p>intro</p><h1>First</h1><hr data-page-break="" class="qz-break"><h2>Second</h2><hr data-page-break="" class="qz-break"><h1>Third</h1><h3> </h3>', 'Contents'));
+    await settled();
+    await session.page.locator('.qz-doc p').first().click();
+    await session.page.getByRole('button', { name: 'Insert or update a table of contents from the headings' }).click();
+    const entries = () => session.page.locator('.qz-doc nav.qz-toc .qz-toc-entry').allInnerTexts();
+    await session.page.waitForFunction(() => document.querySelectorAll('.qz-doc nav.qz-toc .qz-toc-entry').length > 0);
+    assert.deepEqual((await entries()).map((t) => t.replace(/[\s.]+/g, ' ').trim()), ['First 1', 'Second 2', 'Third 3']);
+    // The record follows once typing pauses.
+    await session.page.waitForFunction(() => window.__ostrane.getState().tdocs.at(-1).html.includes('data-toc'));
+    assert.match((await active()).html, /data-entries="\[\{&quot;level&quot;:1,&quot;text&quot;:&quot;First&quot;,&quot;page&quot;:1\}/);
+    await closeAll();
+  });
+
   test('deleting the only footnote reference removes its note and the notes section', async () => {
     await session.act(() => window.__qzdocs.newDocument(
       '<p>Claim<sup data-footnote-ref="fa" class="qz-fnref"></sup> rest</p><section data-footnotes="" class="qz-footnotes"><p data-footnote="fa">Source</p></section>', 'Notes'));
