@@ -17,6 +17,9 @@ DEBIAN_PACKAGES=(
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
   libfontconfig-dev fontconfig fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
+  # The rich-text editor's stand-ins for common Office fonts, and python-docx, which
+  # reads the .docx files it writes back in the tests.
+  fonts-croscore fonts-comic-neue fonts-ebgaramond python3-docx
   tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
   # The readers' coverage-guided fuzzing (scripts/fuzz.sh): libFuzzer and the

@@ -24,7 +24,7 @@ Body get_settings, set_settings, secure_get, secure_set;
 // Installed fonts (commands_fonts.cpp).
 Body installed_fonts;
 // Rich-text document files (commands_documents.cpp).
-Body autosave_document, read_document_bytes, write_document_bytes;
+Body autosave_document, read_document_bytes, recovered_documents, write_document_bytes;
 // The product's site, the default-apps page, the performance log (commands_site.cpp).
 Body open_default_apps, open_url, perf_report;
 // Printing to PDF (commands_print.cpp).

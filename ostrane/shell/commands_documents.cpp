@@ -32,7 +32,14 @@ platform::Reply autosave_document(CommandEnv& env, const CommandCall& call) {
   auto title = in.get<std::string>("title");
   auto html = in.get<std::string>("html");
   if (!in) return in.error();
-  return null_reply(shell::autosave_document(app_of(env).app_dir, *id, *title, *html));
+  return null_reply(shell::autosave_document(app_of(env).app_dir, recovery_run_name(), *id, *title, *html));
+}
+
+platform::Reply recovered_documents(CommandEnv& env, const CommandCall&) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const RecoveredDocument& copy : shell::recovered_documents(app_of(env).app_dir, recovery_run_name()))
+    list.push_back(nlohmann::ordered_json{{"path", copy.path.string()}, {"title", copy.title}});
+  return velmo::shell::json_reply(list);
 }
 
 }  // namespace ostrane::shell::commands

@@ -61,6 +61,7 @@ constexpr std::array kCommands = {
     Command{"perf_report", Main, c::perf_report},
     Command{"print_to_pdf", Task, c::print_to_pdf},
     Command{"read_document_bytes", Main, c::read_document_bytes},
+    Command{"recovered_documents", Main, c::recovered_documents},
     Command{"redaction_marks", Task, c::pending},
     Command{"render_page", Task, c::pending},
     Command{"repair_pdf", Task, c::pending},
@@ -85,7 +86,7 @@ constexpr std::array kCommands = {
     Command{"word_count", Task, c::pending},
     Command{"write_document_bytes", Main, c::write_document_bytes},
 };
-static_assert(kCommands.size() == 63);
+static_assert(kCommands.size() == 64);
 
 platform::Reply run_body(CommandEnv& env, const Command& command, std::string_view args_json) {
   auto args = velmo::json::parse_strict(args_json);

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 
 #include "velmo/base/file_io.h"
 #include "velmo/text/utf8.h"
@@ -97,13 +99,67 @@ std::expected<void, std::string> write_document_bytes(const fs::path& path, std:
   return {};
 }
 
-std::expected<void, std::string> autosave_document(const fs::path& app_dir, std::uint32_t id, std::string_view title,
-                                                   std::string_view html) {
-  const fs::path folder = app_dir / "recovery";
+const std::string& recovery_run_name() {
+  static const std::string name = [] {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return std::string(stamp) + "-" + std::to_string(::getpid());
+  }();
+  return name;
+}
+
+std::expected<void, std::string> autosave_document(const fs::path& app_dir, std::string_view run, std::uint32_t id,
+                                                   std::string_view title, std::string_view html) {
+  const fs::path folder = app_dir / "recovery" / run;
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) return std::unexpected(errno_text(made.value()));
-  if (int error = write_whole(folder / recovery_file_name(id, title), html)) return std::unexpected(errno_text(error));
+  const fs::path target = folder / recovery_file_name(id, title);
+  const fs::path temp = document_temp_path(target);
+  if (int error = write_whole(temp, html)) return std::unexpected(errno_text(error));
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(errno_text(error));
+  }
+  return {};
+}
+
+namespace {
+
+// "<id>-<title>.html" back to the title.
+std::string title_of_copy(const std::string& name) {
+  std::string stem = name.substr(0, name.size() - 5);
+  auto dash = stem.find('-');
+  return dash == std::string::npos ? stem : stem.substr(dash + 1);
+}
+
+std::vector<RecoveredDocument> copies_in(const fs::path& folder) {
+  std::vector<RecoveredDocument> copies;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(error) || !name.ends_with(".html")) continue;
+    copies.push_back({entry.path(), title_of_copy(name)});
+  }
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  return copies;
+}
+
+}  // namespace
+
+std::vector<RecoveredDocument> recovered_documents(const fs::path& app_dir, std::string_view current_run) {
+  std::vector<fs::path> runs;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(app_dir / "recovery", error))
+    if (entry.is_directory(error) && entry.path().filename() != current_run) runs.push_back(entry.path());
+  // Run names begin with their start time, so the latest sorts last.
+  std::sort(runs.begin(), runs.end());
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (auto copies = copies_in(*run); !copies.empty()) return copies;
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrane::shell {
 
@@ -37,9 +38,23 @@ std::expected<std::string, std::string> read_document_bytes(const std::filesyste
 std::expected<void, std::string> write_document_bytes(const std::filesystem::path& path,
                                                       std::span<const std::uint8_t> bytes);
 
-// Body of `autosave_document`: the HTML as "recovery/<id>-<title>.html" in the
-// app folder, replacing the last copy of that document.
-std::expected<void, std::string> autosave_document(const std::filesystem::path& app_dir, std::uint32_t id,
-                                                   std::string_view title, std::string_view html);
+// The name of this run's folder of crash copies: its start time and process
+// id, so that a later run never writes over an earlier run's copies.
+const std::string& recovery_run_name();
+
+// Body of `autosave_document`: the HTML as "recovery/<run>/<id>-<title>.html"
+// in the app folder, written through a temporary sibling and renamed over the
+// last copy of that document, so a crash mid-write leaves the last copy whole.
+std::expected<void, std::string> autosave_document(const std::filesystem::path& app_dir, std::string_view run,
+                                                   std::uint32_t id, std::string_view title, std::string_view html);
+
+struct RecoveredDocument {
+  std::filesystem::path path;
+  std::string title;  // the cleaned title the copy was saved under
+};
+
+// Body of `recovered_documents`: the crash copies of the latest earlier run
+// that left any, in file-name order; none when there are none.
+std::vector<RecoveredDocument> recovered_documents(const std::filesystem::path& app_dir, std::string_view current_run);
 
 }  // namespace ostrane::shell

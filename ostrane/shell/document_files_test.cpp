@@ -63,13 +63,33 @@ TEST(DocumentFiles, WritesReplaceTheTargetWholeOrNotAtAll) {
   EXPECT_FALSE(fs::exists(dir / "busy.ostrane-tmp"));
 }
 
-TEST(DocumentFiles, AutosaveKeepsOneCopyPerDocumentAndTitle) {
+TEST(DocumentFiles, AutosaveKeepsOneCopyPerDocumentAndTitleInTheRunsFolder) {
   TempDir dir;
-  ASSERT_TRUE(autosave_document(dir.path(), 7, "Site: old/new", "<p>one</p>"));
-  ASSERT_TRUE(autosave_document(dir.path(), 7, "Site: old/new", "<p>two</p>"));
-  EXPECT_EQ(read_file(dir / "recovery/7-Site_ old_new.html"), "<p>two</p>");
+  ASSERT_TRUE(autosave_document(dir.path(), "run-a", 7, "Site: old/new", "<p>one</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "run-a", 7, "Site: old/new", "<p>two</p>"));
+  EXPECT_EQ(read_file(dir / "recovery/run-a/7-Site_ old_new.html"), "<p>two</p>");
+  EXPECT_FALSE(fs::exists(dir / "recovery/run-a/7-Site_ old_new.ostrane-tmp"));
   write_file(dir / "blocked", "");
-  EXPECT_FALSE(autosave_document(dir / "blocked", 1, "x", "y"));
+  EXPECT_FALSE(autosave_document(dir / "blocked", "run-a", 1, "x", "y"));
+}
+
+TEST(DocumentFiles, ALaterRunKeepsTheEarlierRunsCopyAndOffersIt) {
+  TempDir dir;
+  ASSERT_TRUE(autosave_document(dir.path(), "20260101-090000-11", 1, "Plan", "<p>old</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "20260102-090000-12", 1, "Plan", "<p>last</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "20260102-090000-12", 2, "Notes", "<p>n</p>"));
+  // The run that is going now writes its own copy of the same document.
+  ASSERT_TRUE(autosave_document(dir.path(), "20260103-090000-13", 1, "Plan", "<p>new</p>"));
+  EXPECT_EQ(read_file(dir / "recovery/20260102-090000-12/1-Plan.html"), "<p>last</p>");
+  auto copies = recovered_documents(dir.path(), "20260103-090000-13");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].path, dir / "recovery/20260102-090000-12/1-Plan.html");
+  EXPECT_EQ(copies[0].title, "Plan");
+  EXPECT_EQ(copies[1].title, "Notes");
+  EXPECT_TRUE(recovered_documents(dir / "none", "x").empty());
+  // The run's own name is unique to the process and begins with its start time.
+  EXPECT_NE(recovery_run_name().find("-" + std::to_string(::getpid())), std::string::npos);
+  EXPECT_EQ(recovery_run_name().size(), 16 + std::to_string(::getpid()).size());
 }
 
 }  // namespace

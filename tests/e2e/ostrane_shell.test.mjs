@@ -7,7 +7,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import {
-  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync,
+  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
@@ -79,7 +79,7 @@ async function waitForFile(file, ms = 10000) {
 
 const COMMANDS = {
   main: ['autosave_document', 'close_pdf', 'file_size', 'fonts_dir', 'get_settings', 'installed_fonts', 'ocr_languages',
-    'open_default_apps', 'open_link', 'open_url', 'paths_exist', 'perf_report', 'read_document_bytes',
+    'open_default_apps', 'open_link', 'open_url', 'paths_exist', 'perf_report', 'read_document_bytes', 'recovered_documents',
     'reveal_in_explorer', 'secure_get', 'secure_set', 'set_settings', 'set_wanted', 'startup_action', 'startup_files',
     'take_cli_files', 'unique_path', 'user_name', 'write_document_bytes'],
   task: ['blank_pages', 'combine_files', 'compare_docs', 'doc_properties', 'doc_state', 'edit_doc', 'email_copy',
@@ -91,7 +91,7 @@ const COMMANDS = {
 };
 
 test('every command of the table exists; other names, however close, are not found', async () => {
-  assert.equal(COMMANDS.main.length + COMMANDS.task.length, 63);
+  assert.equal(COMMANDS.main.length + COMMANDS.task.length, 64);
   const host = await startHost();
   for (const name of [...COMMANDS.main, ...COMMANDS.task]) {
     const answer = await host.call(name, {});
@@ -311,7 +311,10 @@ test('system commands: files, user name, fonts, the command line, links through 
   const fonts = value(await call('installed_fonts'));
   assert.ok(fonts.includes('Liberation Sans'));
   assert.deepEqual(fonts, [...new Set(fonts)].sort((a, b) => (Buffer.from(a) < Buffer.from(b) ? -1 : 1)));
-  assert.equal(value(await call('fonts_dir')), null, 'the build folder has no fonts folder');
+  // The build gathers the editor's fonts beside its programs, as an install does.
+  const fontsFolder = value(await call('fonts_dir'));
+  assert.equal(fontsFolder, path.join(path.dirname(program), 'fonts'));
+  assert.ok(JSON.parse(readFileSync(path.join(fontsFolder, 'fonts.json'), 'utf8')).some((f) => f.family === 'Carlito' && f.standsIn === 'Calibri'));
   assert.ok(value(await call('ocr_languages')).some((l) => l.tag === 'en' && l.name === 'English'));
 
   for (const uri of ['ftp://example.com/a', 'javascript:alert(1)', 'file:///etc/passwd', '', 'https:/x', 'https://a\u0000b'])
@@ -360,7 +363,10 @@ test('rich-text document files: read whole, written through a temporary, autosav
   assert.match(error(await host.call('write_document_bytes', { path: path.join(dir, 'no', 'x.md'), bytes: [] })), /^could not write file: /);
 
   assert.equal(value(await host.call('autosave_document', { id: 7, title: 'Site: old/new', html: '<p>x</p>' })), null);
-  assert.equal(readFileSync(path.join(user.appDir, 'recovery', '7-Site_ old_new.html'), 'utf8'), '<p>x</p>');
+  // Each run keeps its copies in a folder of its own.
+  const [run] = readdirSync(path.join(user.appDir, 'recovery'));
+  assert.match(run, /^\d{8}-\d{6}-\d+$/);
+  assert.equal(readFileSync(path.join(user.appDir, 'recovery', run, '7-Site_ old_new.html'), 'utf8'), '<p>x</p>');
 });
 
 test('perf_report appends label, milliseconds and detail; OSTRANE_PERF_EXIT=1 ends the app with 0', async () => {

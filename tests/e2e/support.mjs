@@ -592,15 +592,15 @@ export async function startWindow({
  * folder after it. `start(options)` starts the window there as `startWindow`
  * does.
  */
-export function realWindowFile(prefix, buildDir = defaultBuildDir()) {
-  const velmoTest = path.join(buildDir, 'velmo-test');
-  const file = { skip: existsSync(velmoTest) ? null : `no ${velmoTest}`, buildDir, children: [], dir: null, display: null };
+export function realWindowFile(prefix, buildDir = defaultBuildDir(), app = 'velmo') {
+  const program = path.join(buildDir, testApp(app).program);
+  const file = { skip: existsSync(program) ? null : `no ${program}`, buildDir, children: [], dir: null, display: null };
   before(async () => {
     if (file.skip) return;
     ({ dir: file.dir, display: file.display } = await startWindowDisplay(prefix, file.children));
   });
   after(() => endWindowDisplay(file.children, file.dir));
-  file.start = (options) => startWindow({ display: file.display, dir: file.dir, children: file.children, buildDir, ...options });
+  file.start = (options) => startWindow({ display: file.display, dir: file.dir, children: file.children, buildDir, app, ...options });
   return file;
 }
 

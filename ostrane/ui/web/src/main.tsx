@@ -5,6 +5,7 @@ import { App } from './App';
 import * as actions from './actions';
 import { isDesktop } from './bridge';
 import { ErrorScreen } from './ErrorScreen';
+import { installDocs } from './docs/install';
 import { bindKeys } from './keys';
 import { bindModalFocus } from './modalFocus';
 import { bindPaste } from './paste';
@@ -35,6 +36,7 @@ if (isDesktop) {
   });
 }
 
+installDocs();
 bindModalFocus();
 const unbindKeys = bindKeys();
 const unbindPaste = bindPaste();

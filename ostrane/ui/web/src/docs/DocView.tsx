@@ -1,0 +1,189 @@
+// The document editor view: the toolbar, the sheets with the text flowing
+// over them, the status line, and the periodic crash copy.
+import type { Editor } from '@tiptap/core';
+import { useEffect, useReducer, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { invoke, isDesktop } from '../bridge';
+import { useStore } from '../store';
+import { DocToolbar, zoomBy } from './DocToolbar';
+import { createDocEditor, wordCount } from './editor';
+import { flushEdits, registerFlush, whenQuiet } from './liveEdits';
+import { FindBar } from './FindBar';
+import { loadFontList, type FontEntry } from './fonts';
+import { bindDocKeys } from './keys';
+import { PAGE_MM, SHEET_GAP_PX, pageGeometry, type TextDoc } from './model';
+import { PageSetupDialog } from './PageSetupDialog';
+import { repaginate, type LayoutResult, type SheetLayout } from './pagination';
+import { textDocById, updateTextDoc } from './records';
+import { substitutionsOf } from './substitutions';
+import './docs.css';
+
+export const AUTOSAVE_MS = 30_000;
+const STORE_AFTER_MS = 250;
+
+const countsOf = (editor: Editor) => ({
+  words: wordCount(editor.state.doc.textContent),
+  characters: editor.storage.characterCount.characters() as number,
+});
+
+/** `work` once, after the next paint, however often it is asked for before: the keystroke's character comes first. */
+function afterPaint(work: () => void): () => void {
+  let pending = false;
+  return () => {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      pending = false;
+      work();
+    }, 0));
+  };
+}
+
+function Sheets({ record, pages, zoom }: { record: TextDoc; pages: number; zoom: number }) {
+  const g = pageGeometry(record.setup);
+  const footerRow = record.footer || record.pageNumbers;
+  const band = { left: g.margins.left * zoom, right: g.margins.right * zoom, fontSize: `${9 * zoom}pt` };
+  return (
+    <>
+      {Array.from({ length: pages }, (_, i) => (
+        <div key={i} className="qz-sheet" style={{ top: i * (g.height + SHEET_GAP_PX) * zoom, width: g.width * zoom, height: g.height * zoom }}>
+          {record.header && <div className="qz-sheet-header" style={{ ...band, top: g.margins.top * 0.45 * zoom }}>{record.header}</div>}
+          {footerRow && (
+            <div className="qz-sheet-footer" style={{ ...band, bottom: g.margins.bottom * 0.45 * zoom }}>
+              <span>{record.footer}</span>
+              {record.pageNumbers && <span>{`Page ${i + 1} of ${pages}`}</span>}
+            </div>
+          )}
+        </div>
+      ))}
+    </>
+  );
+}
+
+function StatusLine({ record, pages, words, characters, zoom }: { record: TextDoc; pages: number; words: number; characters: number; zoom: number }) {
+  const [w, h] = PAGE_MM[record.setup.size];
+  const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+  return (
+    <div className="qz-doc-status">
+      <span>{plural(pages, 'page')}</span>
+      <span>{plural(words, 'word')}</span>
+      <span>{`${characters} characters`}</span>
+      <span>{`${record.setup.size} ${record.setup.orientation}, ${w} × ${h} mm`}</span>
+      <span>{record.path ?? 'Not saved yet'}</span>
+      <span>{`${Math.round(zoom * 100)}%`}</span>
+    </div>
+  );
+}
+
+/** The print copy: the editor's content as laid out, page-start marks and all. */
+function PrintCopy({ editor, record }: { editor: Editor; record: TextDoc }) {
+  const g = pageGeometry(record.setup);
+  const style = { '--qz-font': `"${record.setup.font}"`, '--qz-size': `${record.setup.fontSize}pt`, width: g.width - g.margins.left - g.margins.right } as React.CSSProperties;
+  return createPortal(
+    <div className="qz-print-root" style={style}>
+      <div className="qz-doc" dangerouslySetInnerHTML={{ __html: editor.view.dom.innerHTML }} />
+    </div>,
+    document.body,
+  );
+}
+
+function useAutosave(id: number): void {
+  useEffect(() => {
+    if (!isDesktop) return;
+    const timer = setInterval(() => {
+      flushEdits(id);
+      const doc = textDocById(id);
+      if (doc?.dirty) invoke('autosave_document', { id: doc.id, title: doc.title, html: doc.html }).catch(() => {});
+    }, AUTOSAVE_MS);
+    return () => clearInterval(timer);
+  }, [id]);
+}
+
+export function DocView({ record }: { record: TextDoc }) {
+  const host = useRef<HTMLDivElement>(null);
+  const [editor, setEditor] = useState<Editor | null>(null);
+  const [zoom, setZoom] = useState(1);
+  const [layout, setLayout] = useState<LayoutResult>({ pages: 1, breaksBefore: [] });
+  const [fonts, setFonts] = useState<FontEntry[]>([]);
+  const [finding, setFinding] = useState(false);
+  const [counts, setCounts] = useState({ words: 0, characters: 0 });
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const printing = useStore((s) => s.printing);
+  const sheet = useRef<SheetLayout>({ contentHeight: 0, marginTop: 0, marginBottom: 0, zoom: 1 });
+  const g = pageGeometry(record.setup);
+  sheet.current = { contentHeight: g.contentHeight, marginTop: g.margins.top, marginBottom: g.margins.bottom, zoom };
+
+  useEffect(() => {
+    let edited = false;
+    // Writing out a long document and counting its words takes longer than
+    // a keystroke may: it waits until typing pauses.
+    const store = whenQuiet(() => {
+      if (made.isDestroyed) return;
+      const html = made.getHTML();
+      updateTextDoc(record.id, (d) => ({ html, dirty: d.dirty || edited }));
+      edited = false;
+      setCounts(countsOf(made));
+    }, STORE_AFTER_MS);
+    const made = createDocEditor({
+      element: host.current!,
+      html: record.html,
+      pagination: { layout: () => sheet.current, onLayout: (result) => setLayout((old) => (sameLayout(old, result) ? old : result)) },
+      onChange: (_, byWriter) => {
+        edited ||= byWriter;
+        store.ask();
+      },
+    });
+    const unregister = registerFlush(record.id, store.now);
+    setCounts(countsOf(made));
+    made.on('transaction', afterPaint(() => made.isDestroyed || redraw()));
+    setEditor(made);
+    return () => {
+      store.now();
+      unregister();
+      made.destroy();
+    };
+    // The editor lives as long as the view of this record.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [record.id]);
+
+  useEffect(() => void loadFontList().then(setFonts), []);
+  useEffect(() => {
+    if (editor) repaginate(editor.view);
+  }, [editor, zoom, record.setup]);
+  useEffect(() => {
+    if (!editor) return;
+    const found = substitutionsOf(editor, fonts);
+    if (JSON.stringify(found) !== JSON.stringify(record.substitutions)) updateTextDoc(record.id, { substitutions: found });
+  }, [editor, fonts, record.html, record.id, record.substitutions]);
+  useEffect(() => (editor ? bindDocKeys(editor, record.id, (step) => setZoom((z) => (step === 0 ? 1 : zoomBy(z, step))), () => setFinding(true)) : undefined), [editor, record.id]);
+  useAutosave(record.id);
+
+  const flow = {
+    width: g.width * zoom,
+    padding: `${g.margins.top * zoom}px ${g.margins.right * zoom}px ${g.margins.bottom * zoom}px ${g.margins.left * zoom}px`,
+    minHeight: g.height * zoom,
+    '--qz-font': `"${record.setup.font}"`,
+    '--qz-size': `${record.setup.fontSize * zoom}pt`,
+  } as React.CSSProperties;
+  return (
+    <div className="qz-docview" data-doc={record.id}>
+      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} breaksBefore={layout.breaksBefore} openFind={() => setFinding(true)} fonts={fonts} />}
+      {editor && finding && <FindBar editor={editor} close={() => setFinding(false)} />}
+      {record.substitutions.length > 0 && (
+        <div className="qz-subst">{record.substitutions.map((s) => `${s.wanted} (not installed, shown with ${s.shown})`).join(' · ')}</div>
+      )}
+      <div className="qz-desk">
+        <div className="qz-pages" style={{ width: g.width * zoom }}>
+          <Sheets record={record} pages={layout.pages} zoom={zoom} />
+          <div className="qz-flow" style={flow} ref={host} />
+        </div>
+      </div>
+      <StatusLine record={record} pages={layout.pages} words={counts.words} characters={counts.characters} zoom={zoom} />
+      <PageSetupDialog record={record} />
+      {printing && editor && <PrintCopy editor={editor} record={record} />}
+    </div>
+  );
+}
+
+const sameLayout = (a: LayoutResult, b: LayoutResult) =>
+  a.pages === b.pages && a.breaksBefore.length === b.breaksBefore.length && a.breaksBefore.every((p, i) => p === b.breaksBefore[i]);

@@ -1,0 +1,350 @@
+// The PDF editor's rich-text documents against the real back end, driven in
+// Chromium through window.__qzdocs: opening each kind of file, saving back,
+// pagination with headers and footers, bad input, and the crash copies.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { startPageSession } from './support.mjs';
+
+const python = (script, ...args) => execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8' });
+
+/** A .docx as another program writes it: python-docx. */
+const writeOutsideDocx = (file) =>
+  execFileSync('/usr/bin/python3', [path.resolve(import.meta.dirname, '../fixtures/outside_docx.py'), file]);
+
+/** A zip whose one part unpacks to 600 MB of zeros. */
+function writeZipBomb(file) {
+  python(`
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    with z.open('word/document.xml', 'w', force_zip64=False) as f:
+        block = bytes(1 << 20)
+        for _ in range(600): f.write(block)
+`, file);
+}
+
+function readDocx(file) {
+  return JSON.parse(python(`
+import docx, json, sys
+d = docx.Document(sys.argv[1])
+s = d.sections[0]
+print(json.dumps({'paragraphs': [[p.text, p.style.name] for p in d.paragraphs],
+  'page': [s.page_width.twips, s.page_height.twips], 'footer': [p.text for p in s.footer.paragraphs]}))
+`, file));
+}
+
+let session;
+let dir;
+before(async () => {
+  session = await startPageSession({
+    app: 'ostrane',
+    prefix: 'ostrane-docs-',
+    viewport: { width: 1300, height: 1000 },
+    prepare: (d) => {
+      writeOutsideDocx(path.join(d, 'outside.docx'));
+      writeZipBomb(path.join(d, 'bomb.docx'));
+      writeFileSync(path.join(d, 'notzip.docx'), 'this is plain text pretending to be a document');
+      writeFileSync(path.join(d, 'page.html'),
+        '<html><head><meta charset="utf-8"><title>t</title><style>h1{color:red}</style><link rel="stylesheet" href="x.css">' +
+        '<script>window.__ran = 1</script></head><body><h1>Kept</h1><script>window.__ran = 2</script>' +
+        '<iframe src="about:blank"></iframe><object data="x.swf"></object><p onclick="window.__ran=3">text</p></body></html>');
+      writeFileSync(path.join(d, 'notes.md'), '# Plan\r\n\r\n1) first\r\n2) second\r\n\r\n> quoted\r\n\r\n---\r\n**bold** *it*\r\n');
+      writeFileSync(path.join(d, 'letter.txt'), 'Dear Sam,\nline two\n\n<Second> & last\n');
+      writeFileSync(path.join(d, 'latin1.txt'), Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]));
+      writeFileSync(path.join(d, 'big.html'), `<html><body>${'<p>filler text for a big page</p>'.repeat(1_600_000)}</body></html>`);
+    },
+  });
+  dir = session.dir;
+});
+after(() => session?.close());
+
+const docs = () => session.act(() => window.__ostrane.getState().tdocs.map((d) => ({ ...d })));
+const active = () => session.act(() => {
+  const s = window.__ostrane.getState();
+  return s.tdocs.find((d) => d.id === s.tactive) ?? null;
+});
+const toasts = () => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body]));
+const clearToasts = () => session.clearToasts();
+const open = (file) => session.act((p) => window.__qzdocs.openDocument(p), path.join(dir, file));
+const closeAll = () => session.act(() => {
+  for (const d of window.__ostrane.getState().tdocs) window.__qzdocs.closeTextDoc(d.id, true);
+});
+
+describe('opening', () => {
+  test('a .docx of another program keeps headings, lists, tables, marks and pictures as data URLs', async () => {
+    await open('outside.docx');
+    const doc = await active();
+    assert.equal(doc.title, 'outside');
+    assert.equal(doc.dirty, false);
+    const editor = session.page.locator('.qz-doc');
+    assert.deepEqual(await editor.locator('h1').allInnerTexts(), ['Site plan', 'Scope']);
+    assert.equal(await editor.locator('h1.title').innerText(), 'Site plan');
+    assert.equal(await editor.locator('strong').innerText(), 'bold');
+    assert.equal(await editor.locator('em').innerText(), 'italic');
+    assert.equal(await editor.locator('ul li').innerText(), 'first point');
+    assert.equal(await editor.locator('ol li').innerText(), 'first step');
+    assert.deepEqual((await editor.locator('td').allInnerTexts()).map((t) => t.trim()), ['A1', '', '', 'B2']);
+    assert.equal(await editor.locator('blockquote').innerText(), 'wise words');
+    assert.match(await editor.locator('img').getAttribute('src'), /^data:image\/png;base64,iVBOR/);
+    // The same path again shows the record already open.
+    await open('outside.docx');
+    assert.equal((await docs()).filter((d) => d.path === path.join(dir, 'outside.docx')).length, 1);
+  });
+
+  test('a web page loses scripts, styles, links, meta, frames and objects, and nothing of it runs', async () => {
+    await open('page.html');
+    const { html } = await active();
+    assert.doesNotMatch(html, /<script|<style|<link|<meta|<iframe|<object|onclick/i);
+    assert.match(html, /<h1>Kept<\/h1>/);
+    assert.equal(await session.act(() => window.__ran), undefined);
+  });
+
+  test('Markdown and plain text follow their line rules', async () => {
+    await open('notes.md');
+    const md = await active();
+    assert.equal(md.html, '<h1>Plan</h1>\n<ol>\n<li><p>first</p></li>\n<li><p>second</p></li>\n</ol>\n<blockquote><p>quoted</p></blockquote>\n<hr>\n<p><strong>bold</strong> <em>it</em></p>');
+    await open('letter.txt');
+    assert.equal((await active()).html, '<p>Dear Sam,<br>line two</p><p>&lt;Second&gt; &amp; last</p>');
+  });
+
+  test('bad files: the reason under "Could not open", nothing added, and the page still answers', async () => {
+    await closeAll();
+    await clearToasts();
+    for (const [file, reason] of [
+      ['notzip.docx', 'notzip.docx: it is not a Word document (.docx)'],
+      ['bomb.docx', 'bomb.docx: it unpacks to more than a document can hold'],
+      ['missing.md', 'missing.md: could not read file: No such file or directory'],
+      ['big.html', 'big.html: that file is too large for the document editor (over 10 MB)'],
+    ]) {
+      await open(file);
+      assert.deepEqual((await toasts()).at(-1), ['error', 'Could not open', reason]);
+    }
+    assert.deepEqual(await docs(), []);
+    assert.equal(await session.act(() => 1 + 1), 2);
+  });
+
+  test('a file in another encoding opens with a warning', async () => {
+    await clearToasts();
+    await open('latin1.txt');
+    assert.equal((await active()).html, '<p>caf\uFFFD</p>');
+    assert.deepEqual((await toasts()).at(-1), ['info', 'Opened with a few changes',
+      "1 thing in this file couldn't be kept exactly (comments, fields or unusual formatting)."]);
+    await closeAll();
+  });
+});
+
+describe('saving', () => {
+  test('a .docx written by us opens in python-docx with the same paragraphs, styles, paper and footer', async () => {
+    const id = await session.act(() => window.__qzdocs.newDocument('<h1>Scope</h1><p>Body text</p><blockquote><p>Said</p></blockquote>', 'Scope').id);
+    await session.act((i) => window.__qzdocs.updateTextDoc(i, (d) => ({
+      pageNumbers: true, footer: 'Plan', setup: { ...d.setup, size: 'Letter', orientation: 'landscape' },
+    })), id);
+    const file = path.join(dir, 'out', 'scope.docx');
+    mkdirSync(path.dirname(file), { recursive: true });
+    assert.equal(await session.act(([i, p]) => window.__qzdocs.saveDocumentTo(i, p), [id, file]), true);
+    const read = readDocx(file);
+    assert.deepEqual(read.paragraphs, [['Scope', 'Heading 1'], ['Body text', 'Normal'], ['Said', 'Quote']]);
+    assert.deepEqual(read.page, [15840, 12240]);
+    assert.match(read.footer[0], /^Plan {3}Page /);
+    const saved = await active();
+    assert.deepEqual([saved.path, saved.title, saved.dirty], [file, 'scope', false]);
+    assert.deepEqual((await toasts()).at(-1), ['success', 'Saved', 'scope.docx']);
+  });
+
+  test('.md and .txt round-trip what they were opened with', async () => {
+    for (const [name, text] of [
+      ['round.md', '# Plan\n\n**bold** and *it*\n\n- a\n- b\n\n1. one\n2. two\n\n> quoted\n\n---\n'],
+      ['round.txt', 'First line\nsecond line\n\nNext paragraph\n'],
+    ]) {
+      writeFileSync(path.join(dir, name), text);
+      await open(name);
+      const { id } = await active();
+      const back = path.join(dir, 'out', name);
+      assert.equal(await session.act(([i, p]) => window.__qzdocs.saveDocumentTo(i, p), [id, back]), true);
+      assert.equal(readFileSync(back, 'utf8'), text, name);
+    }
+  });
+
+  test('a destination that cannot be written keeps the document and says why', async () => {
+    const id = await session.act(() => window.__qzdocs.newDocument('<p>keep me</p>', 'Kept').id);
+    await clearToasts();
+    assert.equal(await session.act((i) => window.__qzdocs.saveDocumentTo(i, '/no/such/folder/x.docx'), id), false);
+    const [kind, title, body] = (await toasts()).at(-1);
+    assert.deepEqual([kind, title], ['error', 'Could not save']);
+    assert.match(body, /^could not write file: /);
+    const kept = await active();
+    assert.deepEqual([kept.id, kept.dirty, kept.path], [id, true, null]);
+    assert.match(kept.html, /keep me/);
+    await closeAll();
+  });
+});
+
+describe('templates', () => {
+  test('each template starts a document with its title; an unknown id starts the first', async () => {
+    const made = await session.act(() =>
+      ['letter', 'memo', 'report', 'invoice', 'resume', 'minutes', 'no-such-template'].map((t) => {
+        const d = window.__qzdocs.newFromTemplate(t);
+        return [d.title, d.dirty];
+      }));
+    assert.deepEqual(made, [['Letter', true], ['Memo', true], ['Report', true], ['Invoice', true], ['Résumé', true],
+      ['Meeting notes', true], ['Untitled document', false]]);
+    await closeAll();
+  });
+});
+
+/** Each sheet's box and each page-start block's top, in page pixels. */
+const layout = () => session.act(() => {
+  const sheets = [...document.querySelectorAll('.qz-sheet')].map((s) => {
+    const r = s.getBoundingClientRect();
+    return { top: r.top, height: r.height, width: r.width, header: s.querySelector('.qz-sheet-header')?.innerText ?? null,
+      footer: s.querySelector('.qz-sheet-footer')?.innerText ?? null };
+  });
+  const starts = [...document.querySelectorAll('.qz-doc .qz-page-start')].map((b) => b.getBoundingClientRect().top);
+  const status = document.querySelector('.qz-doc-status')?.innerText ?? '';
+  return { sheets, starts, status };
+});
+
+async function settled() {
+  let last = '';
+  for (let i = 0; i < 40; i++) {
+    await session.page.waitForTimeout(100);
+    const now = JSON.stringify(await layout());
+    if (now === last) return JSON.parse(now);
+    last = now;
+  }
+  return JSON.parse(last);
+}
+
+const PX_PER_MM = 96 / 25.4;
+const paragraphs = (n, words = 40) =>
+  Array.from({ length: n }, (_, i) => `<p>Paragraph ${i + 1} ${'word '.repeat(words)}</p>`).join('');
+
+describe('pagination', () => {
+  test('landscape Letter sheets, with the header, footer and "Page n of 3" on every sheet', async () => {
+    const id = await session.act((html) => window.__qzdocs.newDocument(html, 'Breaks').id,
+      '<p>one</p><hr data-page-break="" class="qz-break"><p>two</p><hr data-page-break="" class="qz-break"><p>three</p>');
+    await session.act((i) => window.__qzdocs.updateTextDoc(i, (d) => ({
+      header: 'Draft plan', footer: 'Company', pageNumbers: true, setup: { ...d.setup, size: 'Letter', orientation: 'landscape' },
+    })), id);
+    const { sheets, status } = await settled();
+    assert.equal(sheets.length, 3);
+    for (const [i, sheet] of sheets.entries()) {
+      assert.ok(Math.abs(sheet.width - 279.4 * PX_PER_MM) < 1 && Math.abs(sheet.height - 215.9 * PX_PER_MM) < 1, JSON.stringify(sheet));
+      assert.equal(sheet.header, 'Draft plan');
+      assert.match(sheet.footer, new RegExp(`^Company\\s+Page ${i + 1} of 3$`));
+    }
+    assert.match(status, /3 pages/);
+    assert.match(status, /Letter landscape, 215\.9 × 279\.4 mm/);
+    await closeAll();
+  });
+
+  test('long text breaks at the same blocks at 100 % and 150 %, each start at its sheet\'s content top', async () => {
+    const tall = `<p>${'tall '.repeat(2500)}</p>`;
+    await session.act((html) => window.__qzdocs.newDocument(html, 'Long'), paragraphs(40) + tall + paragraphs(5));
+    const margin = 25 * PX_PER_MM;
+    const check = (found, zoom) => {
+      const { sheets, starts } = found;
+      assert.ok(starts.length >= 3 && sheets.length > starts.length, `${sheets.length} sheets, ${starts.length} starts`);
+      const contentTops = sheets.map((sheet) => sheet.top + margin * zoom);
+      starts.forEach((top, i) => {
+        const nearest = Math.min(...contentTops.map((c) => Math.abs(c - top)));
+        assert.ok(nearest < 1.5, `page start ${i + 1} at ${top} is ${nearest} px from a sheet's content top`);
+      });
+      return starts.length;
+    };
+    const atOne = check(await settled(), 1);
+    // The paragraph taller than a page stays where it begins: it is no page start.
+    const tallIsStart = await session.act(() => document.querySelectorAll('.qz-doc > p')[40].classList.contains('qz-page-start'));
+    assert.equal(tallIsStart, false);
+    await session.page.keyboard.press('Control+=');
+    await session.page.keyboard.press('Control+=');
+    await session.page.keyboard.press('Control+=');
+    await session.page.keyboard.press('Control+=');
+    await session.page.keyboard.press('Control+=');
+    const atOneAndHalf = await settled();
+    assert.match(atOneAndHalf.status, /150%/);
+    assert.equal(check(atOneAndHalf, 1.5), atOne);
+    await closeAll();
+  });
+
+  test('two page breaks in a row leave an empty page between them', async () => {
+    await session.act(() => window.__qzdocs.newDocument(
+      '<p>before</p><hr data-page-break="" class="qz-break"><hr data-page-break="" class="qz-break"><p>after</p>', 'Empty page'));
+    assert.equal((await settled()).sheets.length, 3);
+    await closeAll();
+  });
+
+  test('the contents block lists each heading with the page it begins on', async () => {
+    await session.act(() => window.__qzdocs.newDocument(
+      '<p>intro</p><h1>First</h1><hr data-page-break="" class="qz-break"><h2>Second</h2><hr data-page-break="" class="qz-break"><h1>Third</h1><h3> </h3>', 'Contents'));
+    await settled();
+    await session.page.locator('.qz-doc p').first().click();
+    await session.page.getByRole('button', { name: 'Insert or update a table of contents from the headings' }).click();
+    const entries = () => session.page.locator('.qz-doc nav.qz-toc .qz-toc-entry').allInnerTexts();
+    await session.page.waitForFunction(() => document.querySelectorAll('.qz-doc nav.qz-toc .qz-toc-entry').length > 0);
+    assert.deepEqual((await entries()).map((t) => t.replace(/[\s.]+/g, ' ').trim()), ['First 1', 'Second 2', 'Third 3']);
+    // The record follows once typing pauses.
+    await session.page.waitForFunction(() => window.__ostrane.getState().tdocs.at(-1).html.includes('data-toc'));
+    assert.match((await active()).html, /data-entries="\[\{&quot;level&quot;:1,&quot;text&quot;:&quot;First&quot;,&quot;page&quot;:1\}/);
+    await closeAll();
+  });
+
+  test('deleting the only footnote reference removes its note and the notes section', async () => {
+    await session.act(() => window.__qzdocs.newDocument(
+      '<p>Claim<sup data-footnote-ref="fa" class="qz-fnref"></sup> rest</p><section data-footnotes="" class="qz-footnotes"><p data-footnote="fa">Source</p></section>', 'Notes'));
+    await session.page.locator('.qz-doc sup.qz-fnref').click();
+    await session.page.keyboard.press('Delete');
+    await session.page.waitForFunction(() => !window.__ostrane.getState().tdocs.at(-1).html.includes('data-footnotes'));
+    assert.doesNotMatch((await active()).html, /Source|data-footnote/);
+    await closeAll();
+  });
+});
+
+describe('crash copies', () => {
+  test('a dirty document is copied to this run\'s folder every 30 s, and a later run offers it back', async () => {
+    await session.page.clock.install();
+    await session.page.reload();
+    await session.page.waitForFunction(() => window.__ostrane?.getState().ready);
+    await session.act(() => window.__qzdocs.newDocument('<p>unsaved words</p>', 'Crash: test'));
+    const recovery = path.join(session.config, 'com.quennid.ostrane.test', 'recovery');
+    // Earlier tests of this run have left copies of their own in the run's folder.
+    const copies = () => (existsSync(recovery) ? readdirSync(recovery) : []).map((run) => path.join(recovery, run, '1-Crash_ test.html'));
+    await session.page.clock.runFor(29_000);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(copies().filter(existsSync), []);
+    await session.page.clock.runFor(2_000);
+    for (let i = 0; i < 50 && !copies().some(existsSync); i++) await new Promise((r) => setTimeout(r, 100));
+    const [copy] = copies().filter(existsSync);
+    for (let i = 0; i < 50 && !existsSync(copy); i++) await new Promise((r) => setTimeout(r, 100));
+    assert.match(readFileSync(copy, 'utf8'), /unsaved words/);
+  });
+});
+
+test('a copy an earlier run left is offered at start and comes back as an unsaved document', async () => {
+  const later = await startPageSession({
+    app: 'ostrane',
+    prefix: 'ostrane-docs-later-',
+    prepare: (d) => {
+      const earlier = path.join(d, 'config', 'com.quennid.ostrane.test', 'recovery', '20200101-090000-4242');
+      mkdirSync(earlier, { recursive: true });
+      writeFileSync(path.join(earlier, '3-Old plan.html'), '<p>words from the crash</p>');
+    },
+  });
+  try {
+    await later.page.waitForFunction(() => window.__ostrane.getState().toasts.some((t) => t.action?.label === 'Bring back'));
+    const offer = await later.act(() => {
+      const t = window.__ostrane.getState().toasts.find((x) => x.action?.label === 'Bring back');
+      t.action.run();
+      return [t.kind, t.title, t.body];
+    });
+    assert.deepEqual(offer, ['info', 'Unsaved documents can be brought back', '1 document from the last session was not saved before it ended.']);
+    await later.page.waitForFunction(() => window.__ostrane.getState().tdocs.length === 1);
+    const [doc] = await later.act(() => window.__ostrane.getState().tdocs);
+    assert.deepEqual([doc.title, doc.dirty, doc.path], ['Old plan', true, null]);
+    assert.match(doc.html, /words from the crash/);
+  } finally {
+    await later.close();
+  }
+});
