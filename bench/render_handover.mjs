@@ -3,17 +3,21 @@
 // The 36 × 24 in site plan at 150 dpi is a 5400 × 3600 picture, 78 MB. Times
 // the render command from the moment it is sent to the moment the caller
 // holds the whole picture: through the test host (node's fetch, as a browser
-// page asks it) and in the real window (a probe in the page calls the bridge,
-// under a virtual display). Against `mutool draw -stm` of the same page at
-// the same resolution in the same run (its own page time). Medians of `runs`
-// after one untimed run each. Target: ≤ 1.1 × mutool on both paths. The window
-// gets a virtual display of its own; run under dbus-run-session.
+// page asks it), through the test host from a Chromium page, and in the real
+// window (a probe in the page calls the bridge, under a virtual display).
+// Against `mutool draw -stm` of the same page at the same resolution in the
+// same run (its own page time). Medians of `runs` after one untimed run each.
+// Target: ≤ 1.1 × mutool on every path. The host's own share is shown apart:
+// the time to the reply's first byte, when the picture is made and its
+// sending starts, against the time to its last. The window gets a virtual
+// display of its own; run under dbus-run-session.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import {
   endWindowDisplay,
+  launchChromium,
   probeInFrame,
   startTestHost,
   startWindow,
@@ -42,17 +46,52 @@ async function throughHost(file) {
   try {
     const opened = await hostCall(base, 'open_pdf', { path: file, password: null, markups: false });
     const region = wholePage(opened.pages[0]);
+    const args = { doc: opened.id, page: 0, region, kind: 'main' };
     const times = [];
+    const firstBytes = [];
     for (let i = 0; i <= runs; i++) {
       const start = performance.now();
-      const picture = await hostCall(base, 'render', { doc: opened.id, page: 0, region, kind: 'main' });
+      const res = await fetch(`${base}/ipc/render`, { method: 'POST', body: JSON.stringify(args) });
+      const headed = performance.now() - start;
+      if (!res.ok) throw new Error(`render: ${await res.text()}`);
+      const picture = await res.arrayBuffer();
       const ms = performance.now() - start;
       if (picture.byteLength !== 8 + region.w * region.h * 4) throw new Error(`a picture of ${picture.byteLength} bytes`);
-      if (i > 0) times.push(ms);
+      if (i > 0) times.push(ms), firstBytes.push(headed);
     }
-    return { ms: median(times), region };
+    const chromium = await fromChromiumPage(base, args, region);
+    return { ms: median(times), firstByteMs: median(firstBytes), chromium, region };
   } finally {
     await stopChild(host);
+  }
+}
+
+// A browser page of the host's own origin asks as the app's page would. The
+// page is the host's icon, not the app, so no start-up commands run beside.
+async function fromChromiumPage(base, args, region) {
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${base}/favicon.svg`);
+    const times = await page.evaluate(
+      async ({ base, args, runs, bytes }) => {
+        const out = [];
+        for (let i = 0; i <= runs; i++) {
+          const start = performance.now();
+          const res = await fetch(`${base}/ipc/render`, { method: 'POST', body: JSON.stringify(args) });
+          if (!res.ok) throw new Error(`render: ${await res.text()}`);
+          const picture = await res.arrayBuffer();
+          const ms = performance.now() - start;
+          if (picture.byteLength !== bytes) throw new Error(`a picture of ${picture.byteLength} bytes`);
+          if (i > 0) out.push(ms);
+        }
+        return out;
+      },
+      { base, args, runs, bytes: 8 + region.w * region.h * 4 },
+    );
+    return median(times);
+  } finally {
+    await browser.close();
   }
 }
 
@@ -123,6 +162,8 @@ try {
   const line = (name, ms) =>
     console.log(`  ${name.padEnd(31)} ${ms.toFixed(0)} ms   ratio ${(ms / floor).toFixed(2)} (target ≤ 1.10: ${ms / floor <= 1.1 ? 'yes' : 'NO'})`);
   line('render through the test host', host.ms);
+  console.log(`    of which to the first byte     ${host.firstByteMs.toFixed(0)} ms   ratio ${(host.firstByteMs / floor).toFixed(2)}`);
+  line('  the same from a Chromium page', host.chromium);
   if (window) line('render in the real window', window.ms);
 } finally {
   rmSync(work, { recursive: true, force: true });

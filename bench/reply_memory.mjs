@@ -1,7 +1,8 @@
 // Usage: node bench/reply_memory.mjs [build-dir]   — the back end's memory under big replies and thumbnails.
 //
-// Drives velmo-test's test host with the commands a page sends and reads the
-// host's resident (VmRSS) and peak (VmHWM) memory from /proc:
+// Drives velmo-test's test host (which runs as velmo-test-host, without GTK
+// and WebKit, when that program is beside it) with the commands a page sends
+// and reads the host's resident (VmRSS) and peak (VmHWM) memory from /proc:
 //  1. 40 renders of a 6.8 MB region of the 36 × 24 in site plan, then close_pdf:
 //     what stays after the replies were sent;
 //  2. three passes of every thumbnail of a 300-sheet A1 set at the rail's

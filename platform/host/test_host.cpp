@@ -17,8 +17,8 @@
 #include "shell/channel.h"
 #include "shell/events.h"
 #include "shell/main_loop.h"
-#include "shell/print_to_pdf.h"
 #include "shell/startup_scripts.h"
+#include "host/test_host.h"
 
 namespace platform {
 
@@ -80,8 +80,8 @@ struct PendingRequest {
 
 class TestHost final : public Shell {
  public:
-  TestHost(AppContext context, AppHooks hooks)
-      : context_(std::move(context)), hooks_(std::move(hooks)), channel_(context_, hooks_),
+  TestHost(AppContext context, AppHooks hooks, OffscreenPrint print)
+      : context_(std::move(context)), hooks_(std::move(hooks)), print_(std::move(print)), channel_(context_, hooks_),
         loop_(g_main_loop_new(g_main_context_default(), FALSE)) {
     channel_.add_group("event", event_group(events_, [this](std::string_view event, std::string payload) {
                          emit(event, std::move(payload));
@@ -106,9 +106,10 @@ class TestHost final : public Shell {
   }
   const AppContext& context() const override { return context_; }
   // The page lives in the browser, out of reach: an offscreen view of the
-  // app's own start page is printed instead, through the same print path.
+  // app's own start page is printed instead, when the host was given one.
   void print_to_pdf(const PdfPrint& print, PdfPrintDone done) override {
-    print_uri_offscreen(origin_ + "/" + prefix_ + "/" + context_.window.url, print, std::move(done));
+    if (!print_) return Shell::print_to_pdf(print, std::move(done));
+    print_(origin_ + "/" + prefix_ + "/" + context_.window.url, print, std::move(done));
   }
 
   int run(std::string_view address) {
@@ -262,6 +263,7 @@ class TestHost final : public Shell {
 
   AppContext context_;
   AppHooks hooks_;
+  OffscreenPrint print_;
   EventHub events_;
   Channel channel_;
   GMainLoop* loop_;
@@ -273,14 +275,19 @@ class TestHost final : public Shell {
 };
 
 }  // namespace
-}  // namespace detail
 
-int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv) {
+int serve_test_host(AppContext context, AppHooks hooks, std::string_view address, OffscreenPrint print) {
   prepare_process();
   // Kept until the process ends: the app's own threads (markup loading, the
   // update loop) may still send events while the process is ending.
-  auto* host = new detail::TestHost(std::move(context), std::move(hooks));
+  auto* host = new TestHost(std::move(context), std::move(hooks), std::move(print));
   return host->run(address);
+}
+
+}  // namespace detail
+
+int run_plain_test_host(AppContext context, AppHooks hooks, std::string_view address, int, char**) {
+  return detail::serve_test_host(std::move(context), std::move(hooks), address, {});
 }
 
 }  // namespace platform

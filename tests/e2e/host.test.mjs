@@ -204,3 +204,17 @@ test('perf_report logs its line and, when asked, ends the app', async () => {
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// An idle host's memory is mostly the libraries it maps: the host started
+// through velmo-test must not carry the window's GTK and WebKit, while the
+// same process still answers with the real engine.
+test('the host started through velmo-test maps neither GTK nor WebKit and still answers', async () => {
+  const maps = readFileSync(`/proc/${host.child.pid}/maps`, 'utf8');
+  for (const library of ['libgtk-3', 'libwebkit2gtk', 'libjavascriptcoregtk', 'libflite'])
+    assert.ok(!maps.includes(library), `${library} is mapped into the test host`);
+  assert.ok(maps.includes('libsoup-3'), 'the host serves through libsoup');
+  assert.ok(maps.includes('libpdfium'), 'the engine has loaded PDFium');
+  const res = await post(`${base}/ipc/startup_files`, '{}');
+  assert.equal(res.status, 200);
+  assert.deepEqual(await res.json(), []);
+});

@@ -1,8 +1,6 @@
 #include "velmo/shell/run.h"
 
 #include <fmt/format.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +16,6 @@
 #include "velmo/base/environment.h"
 #include "velmo/services/runtime.h"
 #include "velmo/shell/setup.h"
-#include "velmo/services/system_open.h"
 #include "velmo/text/utf8.h"
 #include "velmo/ui/app_config.h"
 
@@ -29,12 +26,11 @@ using velmo::ui::GeneratedContext;
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kContextFailedExit = 101;
+constexpr int kNoWindowExit = 2;
 // Asynchronous commands mostly wait (on the engine, files, the network) while
 // holding their worker; a pool as wide as the processor count would let a
 // burst of renders hold every worker while a later command waits to be issued.
 constexpr std::size_t kCommandWorkers = 64;
-// Where the missing-runtime notice sends the user (a build setting).
-constexpr const char* kWebViewDownloadPage = "https://webkitgtk.org/";
 
 // The text up to its first white space (Unicode), or all of it.
 std::string_view first_word(std::string_view text) {
@@ -65,49 +61,6 @@ std::expected<GeneratedContext, std::string> context_on_thread(std::string_view 
     std::exit(kContextFailedExit);
   }
   return result;
-}
-
-// --- the web view runtime ---------------------------------------------------
-
-std::string missing_runtime_text(const std::string& product) {
-  return fmt::format(
-      "{0} needs WebKitGTK, which is part of Linux. It looks missing or switched off on this PC. "
-      "Install it from your distribution, then open {0} again.",
-      product);
-}
-
-// Returns the exit code: 0 after the message box, 1 when there is no display to show it on.
-int report_missing_runtime(const std::string& product, bool have_display) {
-  std::string text = missing_runtime_text(product);
-  if (!have_display) {
-    std::fprintf(stderr, "%s\n%s\n", text.c_str(), kWebViewDownloadPage);
-    return 1;
-  }
-  std::string question = fmt::format("{}\n\nOpen WebKitGTK's download page now?\n{}", text, kWebViewDownloadPage);
-  GtkWidget* box =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO, "%s", question.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), product.c_str());
-  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
-  gtk_window_present(GTK_WINDOW(box));
-  int answer = gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
-  while (gtk_events_pending()) gtk_main_iteration();
-  // A failure to start the handler changes nothing: the process ends either way.
-  if (answer == GTK_RESPONSE_YES) (void)open_with_system_handler(kWebViewDownloadPage);
-  return 0;
-}
-
-// nullopt when the web view can run; else the exit code after telling the user.
-std::optional<int> check_webview_runtime(const GeneratedContext& ctx) {
-  const std::string& identifier = ctx.app.identifier;
-  bool forced_absent = webview_forced_absent(identifier, process_env("VELMO_TEST_NO_WEBVIEW2"));
-  bool have_display = gtk_init_check(nullptr, nullptr);
-  if (!forced_absent && have_display) {
-    std::string version = fmt::format("{}.{}.{}.0", webkit_get_major_version(), webkit_get_minor_version(),
-                                      webkit_get_micro_version());
-    if (webview_version_present(version)) return std::nullopt;
-  }
-  return report_missing_runtime(ctx.app.product_name, have_display);
 }
 
 UpdateSettings update_settings_of(const GeneratedContext& ctx) {
@@ -147,7 +100,7 @@ bool webview_forced_absent(std::string_view identifier, const std::optional<std:
          velmo::text::trim_unicode_white_space(*no_webview) == "1";
 }
 
-int run(std::string_view identifier, int argc, char** argv) {
+int run(std::string_view identifier, const WindowSide* window, int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   platform::prepare_process();  // before the context and command threads and GTK start
 
@@ -169,8 +122,12 @@ int run(std::string_view identifier, int argc, char** argv) {
   std::optional<std::string> host_address;
   if (is_test_identifier(identifier)) host_address = process_env("VELMO_TEST_HOST");
   if (host_address && host_address->empty()) host_address.reset();
+  if (!host_address && !window) {
+    std::fprintf(stderr, "this program only serves the test host: set VELMO_TEST_HOST\n");
+    return kNoWindowExit;
+  }
   if (!host_address) {
-    if (auto exit_code = check_webview_runtime(ctx)) return *exit_code;
+    if (auto exit_code = window->check_runtime(ctx.app.identifier, ctx.app.product_name)) return *exit_code;
   }
 
   CommandEnv env;
@@ -205,9 +162,11 @@ int run(std::string_view identifier, int argc, char** argv) {
       if (app) on_second_instance(shell, app->cli_jobs, args, cwd);
     };
 
+    // The drawing app never prints its page to PDF, so its test host has no
+    // need of the printing host's offscreen web view.
     exit_code = host_address
-                    ? platform::run_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv)
-                    : platform::run_window_app(std::move(ctx.app), std::move(hooks), argc, argv);
+                    ? platform::run_plain_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv)
+                    : window->run(std::move(ctx.app), std::move(hooks), argc, argv);
   }
   // Threads that outlive the loop (markup loading, the update loop, the
   // engine) are not waited for: the loop's exit code ends the process now.

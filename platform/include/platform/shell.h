@@ -204,4 +204,9 @@ int run_window_app(AppContext context, AppHooks hooks, int argc, char** argv);
 // line of standard output. Returns the process exit code.
 int run_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv);
 
+// The same test host without printing (print_to_pdf answers that this shell
+// cannot print): it needs neither GTK nor WebKit, so a program that calls
+// only this one, linked with --as-needed, does not load them.
+int run_plain_test_host(AppContext context, AppHooks hooks, std::string_view address, int argc, char** argv);
+
 }  // namespace platform

@@ -78,7 +78,8 @@ export function App() {
 function Main() {
   const doc = useStore(activeDoc);
   const ready = useStore((s) => s.ready);
-  if (!ready) return <main className="app-main" />;
+  const startupOpening = useStore((s) => s.startupOpening);
+  if (!ready || (!doc && startupOpening)) return <main className="app-main" />;
   return <main className="app-main">{doc ? <Workspace doc={doc} /> : <StartScreen />}</main>;
 }
 

@@ -8,7 +8,7 @@ import { type Rgb, type Settings } from './engine';
 import { initReading, lastTabs, memory, newestFirst, persist, placesWrite, type Place } from './docMemory';
 import { loadDeferredParts } from './later';
 import { loadMarkups, openPath, openPaths, pinnedFirst } from './opening';
-import { pathKey, samePath } from './paths';
+import { isPdfPath, pathKey, samePath } from './paths';
 import { cancelQuit, requestQuit, runQuit } from './quitting';
 import { save } from './saving';
 import {
@@ -251,11 +251,20 @@ export async function startPage(): Promise<() => void> {
     ocr: ocr === true,
     build,
     onboarding: settings.onboarded === undefined && startupFiles.length === 0,
+    startupOpening: startupFiles.some(isPdfPath),
   };
   setState(patch);
   initReading(settings);
   setState({ ready: true });
+  try {
+    return await startWithFiles(settings, startupFiles, build);
+  } finally {
+    setState({ startupOpening: false });
+  }
+}
 
+// What start-up does once the settings are in: subscribe, then open the files.
+async function startWithFiles(settings: Settings, startupFiles: string[], build: engine.BuildInfo | null): Promise<() => void> {
   if (!engine.isDesktop) {
     await openPaths(startupFiles);
     return () => {};

@@ -104,6 +104,10 @@ export interface CustomStamp {
 
 export interface AppState {
   ready: boolean;
+  // The files of the command line are still being opened: the main area stays
+  // empty until the first drawing is in, rather than show the start screen
+  // for a moment first.
+  startupOpening: boolean;
   docs: DocState[];
   active: number | null;
   mode: 'select' | 'markup' | 'measure' | 'compare';
@@ -181,6 +185,7 @@ export const defaultSettings = (): SettingsSubset => ({
 
 export const initialState = (): AppState => ({
   ready: false,
+  startupOpening: false,
   docs: [],
   active: null,
   mode: 'select',
