@@ -58,10 +58,16 @@ const Family& family_for(const std::string& name, int flags) {
   return kArial;
 }
 
-// The family fontconfig should look for: Cambria-like serifs go to Caladea
-// through fontconfig's own metric aliases when asked for by name.
+// The family fontconfig should look for. Arial, Times New Roman and Courier
+// New are asked for as their Liberation stand-ins by name: with other
+// metric-compatible faces installed (croscore's Arimo, Tinos, Cousine),
+// fontconfig's own aliases may pick those instead. Cambria-like serifs go to
+// Caladea through fontconfig's metric aliases when asked for by name.
 std::string family_to_ask(const Family& family, const std::string& lower_name) {
   if (&family == &kTimes && lower_name.find("cambria") != std::string::npos) return "Cambria";
+  if (&family == &kArial) return "Liberation Sans";
+  if (&family == &kTimes) return "Liberation Serif";
+  if (&family == &kCourier) return "Liberation Mono";
   return std::string(family.display);
 }
 
@@ -116,7 +122,7 @@ std::vector<SubstituteCandidate> choose_substitute(std::string_view base_font_na
   if (&family == &kTahoma) italic = false;
   const std::size_t style = (bold ? 2 : 0) + (italic ? 1 : 0);
   std::vector<SubstituteCandidate> out{{family_to_ask(family, name), std::string(family.files[style]), bold, italic}};
-  if (out.front().file_name != kArial.files[0]) out.push_back({std::string(kArial.display), std::string(kArial.files[0])});
+  if (out.front().file_name != kArial.files[0]) out.push_back({family_to_ask(kArial, name), std::string(kArial.files[0])});
   return out;
 }
 
