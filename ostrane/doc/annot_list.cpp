@@ -165,10 +165,10 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const Pdfium
   return out;
 }
 
-std::string annot_list_json(const std::vector<AnnotInfo>& annots) {
+nlohmann::ordered_json annot_list_json(const std::vector<AnnotInfo>& annots) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const AnnotInfo& a : annots) out.push_back(annot_json(a));
-  return velmo::json::write_json(out);
+  return out;
 }
 
 }  // namespace ostrane::doc

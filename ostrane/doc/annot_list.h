@@ -2,6 +2,7 @@
 // frames and the redaction marks are drawn from them.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -39,6 +40,6 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const velmo:
                                                                     const std::set<std::string>& hidden_ids);
 
 // Empty quads, label, spec, status and replies are left out of the JSON.
-std::string annot_list_json(const std::vector<AnnotInfo>& annots);
+nlohmann::ordered_json annot_list_json(const std::vector<AnnotInfo>& annots);
 
 }  // namespace ostrane::doc

@@ -40,7 +40,7 @@ TEST(AnnotList, ForeignAnnotationsListWithTheirIndexAndNoOptionalKeys) {
   const auto uids = uids_for(1);
   auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {"gone"});
   ASSERT_TRUE(listed) << listed.error();
-  const auto json = nlohmann::ordered_json::parse(annot_list_json(*listed));
+  const auto json = nlohmann::ordered_json::parse(written(annot_list_json(*listed)));
   ASSERT_EQ(json.size(), 4u);
   const auto& square = json[0];
   EXPECT_EQ(square["id"], "#2");
@@ -91,7 +91,7 @@ TEST(AnnotList, RedactionMarksCarryTheirAreasAndLabel) {
   EXPECT_EQ(redact.status, "done");
   EXPECT_EQ((*listed)[2].kind, "highlight");
   EXPECT_TRUE((*listed)[2].quads.empty());
-  const auto json = nlohmann::ordered_json::parse(annot_list_json(*listed));
+  const auto json = nlohmann::ordered_json::parse(written(annot_list_json(*listed)));
   EXPECT_EQ(keys_of(json[0]).back(), "spec");
   EXPECT_FALSE(json[2].contains("label"));
 }

@@ -71,13 +71,13 @@ std::expected<void, std::string> write_attachment_bytes(const std::filesystem::p
   return text::write_plain_file(dest, bytes);
 }
 
-std::string page_links_json(const std::vector<PageLink>& links) {
+nlohmann::ordered_json page_links_json(const std::vector<PageLink>& links) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const PageLink& link : links) out.push_back(velmo::pdf::page_link_json(link));
-  return velmo::json::write_json(out);
+  return out;
 }
 
-std::string doc_properties_json(const DocProperties& p) {
+nlohmann::ordered_json doc_properties_json(const DocProperties& p) {
   nlohmann::ordered_json out;
   out["title"] = p.title;
   out["author"] = p.author;
@@ -94,13 +94,13 @@ std::string doc_properties_json(const DocProperties& p) {
   out["pageSize"] = {velmo::json::json_f32(p.page_size[0]), velmo::json::json_f32(p.page_size[1])};
   out["hasForm"] = p.has_form;
   out["tagged"] = p.tagged;
-  return velmo::json::write_json(out);
+  return out;
 }
 
-std::string attachment_list_json(const std::vector<AttachmentEntry>& entries) {
+nlohmann::ordered_json attachment_list_json(const std::vector<AttachmentEntry>& entries) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const AttachmentEntry& entry : entries) out.push_back({{"name", entry.name}, {"size", entry.size}});
-  return velmo::json::write_json(out);
+  return out;
 }
 
 }  // namespace ostrane::doc

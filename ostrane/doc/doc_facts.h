@@ -2,6 +2,7 @@
 // page, the document properties, the embedded files and the saving of one.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -56,8 +57,8 @@ std::expected<std::string, std::string> save_attachment_file(const velmo::pdfium
 // Creates `dest` or replaces its contents; the system's error text.
 std::expected<void, std::string> write_attachment_bytes(const std::filesystem::path& dest, std::string_view bytes);
 
-std::string page_links_json(const std::vector<PageLink>& links);
-std::string doc_properties_json(const DocProperties& properties);
-std::string attachment_list_json(const std::vector<AttachmentEntry>& entries);
+nlohmann::ordered_json page_links_json(const std::vector<PageLink>& links);
+nlohmann::ordered_json doc_properties_json(const DocProperties& properties);
+nlohmann::ordered_json attachment_list_json(const std::vector<AttachmentEntry>& entries);
 
 }  // namespace ostrane::doc

@@ -25,7 +25,7 @@ TEST(PageLinks, OnlyLinksIntoThisDocumentOrTheWebAreListed) {
   const auto uids = uids_for(3);
   auto links = list_page_links(test_pdfium(), doc.get(), uids, 101);
   ASSERT_TRUE(links) << links.error();
-  EXPECT_EQ(page_links_json(*links),
+  EXPECT_EQ(written(page_links_json(*links)),
             R"([{"rect":[10,812,40,20],"page":null,"uri":"https://example.com/a"},)"
             R"({"rect":[10,782,40,20],"page":2,"uri":null}])");
   EXPECT_FALSE(list_page_links(test_pdfium(), doc.get(), uids, 1));
@@ -40,7 +40,7 @@ TEST(DocProperties, InfoVersionAndTheFileOnDisk) {
   const auto props = read_doc_properties(test_pdfium(), doc.get(), {path, false, false, 1, {{595, 842}}});
   EXPECT_EQ(props.version, "1.4");
   EXPECT_EQ(props.file_size, bytes.size());
-  EXPECT_EQ(doc_properties_json(props),
+  EXPECT_EQ(written(doc_properties_json(props)),
             R"({"title":"","author":"","subject":"","keywords":"","creator":"","producer":"","created":"",)"
             R"("modified":"","version":"1.4","pages":1,"fileSize":)" + std::to_string(bytes.size()) +
                 R"(,"encrypted":false,"pageSize":[595,842],"hasForm":false,"tagged":false})");
@@ -68,7 +68,7 @@ std::string with_attachments() {
 
 TEST(Attachments, ListedInOrderAndSavedByExactName) {
   const auto doc = load_pdf(with_attachments());
-  EXPECT_EQ(attachment_list_json(list_doc_attachments(test_pdfium(), doc.get())),
+  EXPECT_EQ(written(attachment_list_json(list_doc_attachments(test_pdfium(), doc.get()))),
             R"([{"name":"a.txt","size":5},{"name":"a.txt","size":10},{"name":"../../x","size":2}])");
   auto first = save_attachment_file(test_pdfium(), doc.get(), "a.txt");
   ASSERT_TRUE(first);

@@ -25,16 +25,16 @@ std::vector<FoundField> detect_form_fields(const velmo::pdfium::Pdfium& pdf, FPD
   return out;
 }
 
-std::string field_list_json(const std::vector<FieldInfo>& fields) {
+nlohmann::ordered_json field_list_json(const std::vector<FieldInfo>& fields) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const FieldInfo& field : fields) out.push_back(velmo::doc::field_info_json(field));
-  return velmo::json::write_json(out);
+  return out;
 }
 
-std::string found_fields_json(const std::vector<FoundField>& fields) {
+nlohmann::ordered_json found_fields_json(const std::vector<FoundField>& fields) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const FoundField& field : fields) out.push_back(velmo::doc::found_field_json(field));
-  return velmo::json::write_json(out);
+  return out;
 }
 
 }  // namespace ostrane::doc

@@ -2,6 +2,7 @@
 // form that could become fields.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <expected>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ std::expected<std::vector<FieldInfo>, std::string> list_page_fields(const velmo:
 std::vector<FoundField> detect_form_fields(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
                                            text::PageUids pages);
 
-std::string field_list_json(const std::vector<FieldInfo>& fields);
-std::string found_fields_json(const std::vector<FoundField>& fields);
+nlohmann::ordered_json field_list_json(const std::vector<FieldInfo>& fields);
+nlohmann::ordered_json found_fields_json(const std::vector<FoundField>& fields);
 
 }  // namespace ostrane::doc

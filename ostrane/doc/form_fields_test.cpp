@@ -55,7 +55,7 @@ TEST(FormFields, WidgetsListWithKindsValuesAndFlags) {
   EXPECT_EQ(pick.kind, "list");
   EXPECT_EQ(pick.options, (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(pick.selected, (std::vector<std::uint32_t>{1, 2}));
-  const auto json = nlohmann::ordered_json::parse(field_list_json(*fields));
+  const auto json = nlohmann::ordered_json::parse(written(field_list_json(*fields)));
   std::vector<std::string> keys;
   for (const auto& [key, _] : json[0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"index", "name", "label", "kind", "rect", "value", "checked", "options",
@@ -84,7 +84,7 @@ TEST(FormFields, BoxesAndLinesOfAFlatFormAreFound) {
   EXPECT_FALSE(found[1].check);
   EXPECT_TRUE(found[1].multiline);
   EXPECT_FALSE(found[2].multiline);
-  EXPECT_EQ(found_fields_json({found[0]}), R"([{"uid":101,"rect":[100.5,700.5,109.5,709.5],"check":true,"multiline":false}])");
+  EXPECT_EQ(written(found_fields_json({found[0]})), R"([{"uid":101,"rect":[100.5,700.5,109.5,709.5],"check":true,"multiline":false}])");
 }
 
 }  // namespace

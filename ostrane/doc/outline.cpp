@@ -103,16 +103,16 @@ std::expected<std::string, std::string> outline_written(const Pdfium& pdf, FPDF_
                          [&](QPDF& qpdf) { return velmo::doc::replace_outline(qpdf, items); });
 }
 
-std::string bookmarks_json(const std::vector<BookmarkNode>& nodes) {
+nlohmann::ordered_json bookmarks_json(const std::vector<BookmarkNode>& nodes) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const BookmarkNode& node : nodes) out.push_back(bookmark_json(node));
-  return velmo::json::write_json(out);
+  return out;
 }
 
-std::string outline_items_json(const std::vector<OutlineItem>& items) {
+nlohmann::ordered_json outline_items_json(const std::vector<OutlineItem>& items) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const OutlineItem& item : items) out.push_back(item_json(item));
-  return velmo::json::write_json(out);
+  return out;
 }
 
 }  // namespace ostrane::doc

@@ -3,6 +3,7 @@
 // number and open state), and the writing of an edited tree.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -41,8 +42,8 @@ std::expected<std::string, std::string> outline_written(const velmo::pdfium::Pdf
                                                         bool encrypted, const std::vector<OutlineItem>& items);
 
 // [{title, page, children}]
-std::string bookmarks_json(const std::vector<BookmarkNode>& nodes);
+nlohmann::ordered_json bookmarks_json(const std::vector<BookmarkNode>& nodes);
 // [{id, title, page, open, children}]
-std::string outline_items_json(const std::vector<OutlineItem>& items);
+nlohmann::ordered_json outline_items_json(const std::vector<OutlineItem>& items);
 
 }  // namespace ostrane::doc

@@ -106,7 +106,7 @@ std::expected<std::string, std::string> page_labels_written(const Pdfium& pdf, F
                          });
 }
 
-std::string page_labels_json(const PageLabels& labels) {
+nlohmann::ordered_json page_labels_json(const PageLabels& labels) {
   nlohmann::ordered_json ranges = nlohmann::ordered_json::array();
   for (const LabelRange& r : labels.ranges) {
     nlohmann::ordered_json range;
@@ -116,7 +116,7 @@ std::string page_labels_json(const PageLabels& labels) {
     range["first"] = r.first;
     ranges.push_back(std::move(range));
   }
-  return velmo::json::write_json(nlohmann::ordered_json::array({std::move(ranges), labels.labels}));
+  return nlohmann::ordered_json::array({std::move(ranges), labels.labels});
 }
 
 }  // namespace ostrane::doc

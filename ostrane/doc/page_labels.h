@@ -2,6 +2,7 @@
 // the label PDFium computes for every page, and the writing of new ranges.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <expected>
 #include <string>
 #include <vector>
@@ -29,6 +30,6 @@ std::expected<std::string, std::string> page_labels_written(const velmo::pdfium:
                                                             bool encrypted, const std::vector<LabelRange>& ranges);
 
 // [[{start, style, prefix, first}], ["label", …]]
-std::string page_labels_json(const PageLabels& labels);
+nlohmann::ordered_json page_labels_json(const PageLabels& labels);
 
 }  // namespace ostrane::doc

@@ -37,7 +37,7 @@ TEST(PageLabels, RangesAndLabelsAreReadFromTheNumberTree) {
     const PageLabels labels = read_page_labels(test_pdfium(), doc.get(), false);
     // The labels are PDFium's own reading; a tree it does not follow still
     // gives one label per page.
-    EXPECT_TRUE(page_labels_json(labels).starts_with(c.json)) << c.name << ": " << page_labels_json(labels);
+    EXPECT_TRUE(written(page_labels_json(labels)).starts_with(c.json)) << c.name << ": " << written(page_labels_json(labels));
     EXPECT_EQ(labels.labels.size(), c.pages) << c.name;
   }
   // The negative start is skipped; a negative first number reads as 1.
@@ -54,7 +54,7 @@ TEST(PageLabels, ProtectedDocumentsGiveLabelsButNoRanges) {
   const PageLabels labels = read_page_labels(test_pdfium(), doc.get(), true);
   EXPECT_TRUE(labels.ranges.empty());
   EXPECT_EQ(labels.labels, (std::vector<std::string>{"I", "II"}));
-  auto refused = page_labels_written(test_pdfium(), doc.get(), true, {});
+  auto refused = page_labels_written(test_pdfium()), doc.get(), true, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "This PDF is password protected. Remove the password (Tools \u203a Protect) to change its page numbering.");
@@ -64,7 +64,7 @@ TEST(PageLabels, WritingKeepsTheFirstOfEachStartAndOnlyNonDefaultKeys) {
   const auto doc = load_pdf(pages_with_catalog(6, ""));
   const std::vector<LabelRange> ranges = {
       {4, "D", "", 1}, {0, "r", "", 1}, {3, "A", "", 1}, {3, "R", "", 1}, {5, "D", "\u00e9-", 7}};
-  auto written = page_labels_written(test_pdfium(), doc.get(), false, ranges);
+  auto written = page_labels_written(test_pdfium()), doc.get(), false, ranges);
   ASSERT_TRUE(written) << written.error();
   QPDF file;
   file.processMemoryFile("labels", written->data(), written->size());
@@ -75,10 +75,10 @@ TEST(PageLabels, WritingKeepsTheFirstOfEachStartAndOnlyNonDefaultKeys) {
   const auto reloaded = load_pdf(*written);
   EXPECT_EQ(read_page_labels(test_pdfium(), reloaded.get(), false).labels,
             (std::vector<std::string>{"i", "ii", "iii", "A", "1", "\u00e9-7"}));
-  auto cleared = page_labels_written(test_pdfium(), reloaded.get(), false, {});
+  auto cleared = page_labels_written(test_pdfium()), reloaded.get(), false, {});
   ASSERT_TRUE(cleared);
   const auto plain = load_pdf(*cleared);
-  EXPECT_EQ(page_labels_json(read_page_labels(test_pdfium(), plain.get(), false)),
+  EXPECT_EQ(written(page_labels_json(read_page_labels(test_pdfium(), plain.get(), false))),
             R"([[],["1","2","3","4","5","6"]])");
 }
 

@@ -35,15 +35,15 @@ nlohmann::ordered_json boxes_json(const std::vector<ViewBox>& boxes) {
   return out;
 }
 
-// The device pixels of the plain search: 8 per point of page width.
-int device_width(double points) {
-  const double pixels = points * 8;
+// A pixel count as PDFium's int: past its range the largest, not a number 0.
+int clamped_pixels(double pixels) {
   if (std::isnan(pixels)) return 0;
-  if (pixels >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (pixels <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(pixels);
+  return static_cast<int>(std::clamp(pixels, static_cast<double>(std::numeric_limits<int>::min()),
+                                     static_cast<double>(std::numeric_limits<int>::max())));
 }
 
+// The plain search maps through 8 device pixels per point of page width,
+// the height in the page's proportions.
 struct Viewport {
   int width = 0, height = 0;
 };
@@ -51,10 +51,8 @@ struct Viewport {
 Viewport search_viewport(const Pdfium& pdf, FPDF_PAGE page) {
   const double width = pdf->FPDF_GetPageWidthF(page);
   const double height = pdf->FPDF_GetPageHeightF(page);
-  Viewport v;
-  v.width = device_width(width);
-  v.height = width > 0 ? device_width(height * v.width / width / 8) : device_width(height);
-  return v;
+  const int pixels_wide = clamped_pixels(width * 8);
+  return {pixels_wide, clamped_pixels(width > 0 ? height * pixels_wide / width : height * 8)};
 }
 
 std::expected<ViewBox, std::string> device_rect(const Pdfium& pdf, FPDF_PAGE page, const Viewport& v, double left,
@@ -90,6 +88,25 @@ std::expected<void, std::string> search_one_page(const Pdfium& pdf, FPDF_PAGE pa
     if (!hit.rects.empty()) hits.push_back(std::move(hit));
   }
   return {};
+}
+
+// {hits: [{uid, page, rects, …more}], next, total}
+template <class Run, class More>
+nlohmann::ordered_json run_json(const Run& run, More&& more) {
+  nlohmann::ordered_json hits = nlohmann::ordered_json::array();
+  for (const auto& hit : run.hits) {
+    nlohmann::ordered_json h;
+    h["uid"] = hit.uid;
+    h["page"] = hit.page;
+    h["rects"] = boxes_json(hit.rects);
+    more(hit, h);
+    hits.push_back(std::move(h));
+  }
+  nlohmann::ordered_json out;
+  out["hits"] = std::move(hits);
+  out["next"] = run.next;
+  out["total"] = run.total;
+  return out;
 }
 
 }  // namespace
@@ -131,39 +148,16 @@ std::expected<SearchResult, std::string> search_doc(const Pdfium& pdf, FPDF_DOCU
   return result;
 }
 
-std::string find_result_json(const FindResult& result) {
-  nlohmann::ordered_json hits = nlohmann::ordered_json::array();
-  for (const FindHit& hit : result.hits) {
-    nlohmann::ordered_json h;
-    h["uid"] = hit.uid;
-    h["page"] = hit.page;
-    h["rects"] = boxes_json(hit.rects);
+nlohmann::ordered_json find_result_json(const FindResult& result) {
+  return run_json(result, [](const FindHit& hit, nlohmann::ordered_json& h) {
     h["before"] = hit.before;
     h["text"] = hit.text;
     h["after"] = hit.after;
-    hits.push_back(std::move(h));
-  }
-  nlohmann::ordered_json out;
-  out["hits"] = std::move(hits);
-  out["next"] = result.next;
-  out["total"] = result.total;
-  return velmo::json::write_json(out);
+  });
 }
 
-std::string search_result_json(const SearchResult& result) {
-  nlohmann::ordered_json hits = nlohmann::ordered_json::array();
-  for (const SearchHit& hit : result.hits) {
-    nlohmann::ordered_json h;
-    h["uid"] = hit.uid;
-    h["page"] = hit.page;
-    h["rects"] = boxes_json(hit.rects);
-    hits.push_back(std::move(h));
-  }
-  nlohmann::ordered_json out;
-  out["hits"] = std::move(hits);
-  out["next"] = result.next;
-  out["total"] = result.total;
-  return velmo::json::write_json(out);
+nlohmann::ordered_json search_result_json(const SearchResult& result) {
+  return run_json(result, [](const SearchHit&, nlohmann::ordered_json&) {});
 }
 
 }  // namespace ostrane::text

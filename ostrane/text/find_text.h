@@ -4,6 +4,7 @@
 // min(total, from + count) and says where the next run starts.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -55,7 +56,7 @@ std::expected<SearchResult, std::string> search_doc(const velmo::pdfium::Pdfium&
                                                     PageUids pages, const std::string& query, std::uint32_t from,
                                                     std::uint32_t count);
 
-std::string find_result_json(const FindResult& result);
-std::string search_result_json(const SearchResult& result);
+nlohmann::ordered_json find_result_json(const FindResult& result);
+nlohmann::ordered_json search_result_json(const SearchResult& result);
 
 }  // namespace ostrane::text

@@ -133,7 +133,7 @@ TEST(Search, HitsAreInEighthsOfAPointAndCaseIsIgnored) {
     ASSERT_FALSE(hit.rects.empty());
     for (float v : hit.rects[0]) EXPECT_EQ(v * 8, std::round(v * 8));
   }
-  EXPECT_EQ(search_result_json({{{7, 0, {{1.5f, 2, 3, 4}}}}, 1, 1}),
+  EXPECT_EQ(written(search_result_json({{{7, 0, {{1.5f, 2, 3, 4}}}}, 1, 1})),
             R"({"hits":[{"uid":7,"page":0,"rects":[[1.5,2,3,4]]}],"next":1,"total":1})");
 }
 
@@ -192,7 +192,7 @@ TEST(FindText, HitsLandOnTheWordOnEverySheetAndRotation) {
 
 TEST(FindText, ResultJsonKeepsMemberOrderAndShortFloats) {
   FindResult result{{{9, 2, {{0.1f, 2, 3, 4}}, "a", "b", "c"}, {9, 2, {}, "", "x", ""}}, 3, 10};
-  EXPECT_EQ(find_result_json(result),
+  EXPECT_EQ(written(find_result_json(result)),
             R"({"hits":[{"uid":9,"page":2,"rects":[[0.1,2,3,4]],"before":"a","text":"b","after":"c"},)"
             R"({"uid":9,"page":2,"rects":[],"before":"","text":"x","after":""}],"next":3,"total":10})");
 }

@@ -55,7 +55,7 @@ std::expected<PageChars, std::string> read_page_text(const velmo::pdfium::Pdfium
   return out;
 }
 
-std::string page_chars_json(const PageChars& text) {
+nlohmann::ordered_json page_chars_json(const PageChars& text) {
   std::string chars;
   for (char32_t c : text.chars) velmo::text::append_utf8(chars, c);
   nlohmann::ordered_json boxes = nlohmann::ordered_json::array();
@@ -67,7 +67,7 @@ std::string page_chars_json(const PageChars& text) {
   nlohmann::ordered_json out;
   out["chars"] = std::move(chars);
   out["boxes"] = std::move(boxes);
-  return velmo::json::write_json(out);
+  return out;
 }
 
 }  // namespace ostrane::text

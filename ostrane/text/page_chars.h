@@ -2,6 +2,7 @@
 // text selection and the document comparison read them.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -35,6 +36,6 @@ std::expected<PageChars, std::string> read_page_text(const velmo::pdfium::Pdfium
                                                      PageUids pages, std::uint32_t uid);
 
 // {chars, boxes}
-std::string page_chars_json(const PageChars& text);
+nlohmann::ordered_json page_chars_json(const PageChars& text);
 
 }  // namespace ostrane::text

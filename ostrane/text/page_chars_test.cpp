@@ -1,5 +1,7 @@
 #include "ostrane/text/page_chars.h"
 
+#include <nlohmann/json.hpp>
+
 #include "ostrane/text/reading_test_support.h"
 #include "ostrane/text/text_export.h"
 #include "ostrane/text/word_count.h"
@@ -30,11 +32,11 @@ TEST(PageText, EmptyPagesUnknownUidsAndTheJson) {
   const auto uids = uids_for(2);
   auto empty = read_page_text(test_pdfium(), doc.get(), uids, 101);
   ASSERT_TRUE(empty);
-  EXPECT_EQ(page_chars_json(*empty), R"({"chars":"","boxes":[]})");
+  EXPECT_EQ(written(page_chars_json(*empty)), R"({"chars":"","boxes":[]})");
   auto other = read_page_text(test_pdfium(), doc.get(), uids, 7);
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error(), "page not found");
-  EXPECT_EQ(page_chars_json({U"\u00e9\uFFFD", {{10, 0.5f, 0, 0}, {0, 0, 0, 0}}}),
+  EXPECT_EQ(written(page_chars_json({U"\u00e9\uFFFD", {{10, 0.5f, 0, 0}, {0, 0, 0, 0}}})),
             "{\"chars\":\"\u00e9\uFFFD\",\"boxes\":[[10,0.5,0,0],[0,0,0,0]]}");
 }
 
@@ -87,6 +89,45 @@ TEST(TextExport, PagesArePartedByFormFeeds) {
   auto refused = export_doc_text(test_pdfium(), doc.get(), scratch_dir() / "no such folder" / "x.txt");
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().empty());
+}
+
+}  // namespace
+}  // namespace ostrane::text
+
+namespace ostrane::text {
+namespace {
+using namespace ostrane::testing;
+
+// Helvetica whose codes A, B, C read through a ToUnicode map as Hebrew shin,
+// lamed and a combining acute accent; code D has no entry at all.
+std::string mapped_text_pdf(const std::string& shown) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfchar <41> <05E9> <42> <05DC> <43> <0301> "
+      "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::size_t first = velmo::pdf::testing::first_extra_object(1);
+  return pdf_with_pages({{"BT /F2 20 Tf 100 700 Td (" + shown + ") Tj ET", "/MediaBox [0 0 595 842]",
+                          "/Font << /F2 " + std::to_string(first) + " 0 R >>"}},
+                        "",
+                        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                             std::to_string(first + 1) + " 0 R >>",
+                         stream_object("", cmap)});
+}
+
+TEST(PageText, RightToLeftCombiningAndUnmappedTextReadWithoutFailing) {
+  const auto doc = load_pdf(mapped_text_pdf("ABC DABD"));
+  const auto uids = uids_for(1);
+  auto text = read_page_text(test_pdfium(), doc.get(), uids, 101);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text->boxes.size(), text->chars.size());
+  EXPECT_NE(text->chars.find(U'\u05E9'), std::u32string::npos);
+  EXPECT_NE(text->chars.find(U'\u05DC'), std::u32string::npos);
+  EXPECT_NE(text->chars.find(U'\u0301'), std::u32string::npos);
+  auto words = count_doc_words(test_pdfium(), doc.get());
+  ASSERT_TRUE(words);
+  EXPECT_EQ(*words, 2u);
+  // The JSON of whatever PDFium read is valid UTF-8 JSON.
+  EXPECT_NO_THROW((void)nlohmann::json::parse(written(page_chars_json(*text))));
 }
 
 }  // namespace

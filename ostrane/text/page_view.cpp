@@ -10,7 +10,7 @@ std::expected<LoadedPage, std::string> load_page_by_uid(const velmo::pdfium::Pdf
   if (!index) return std::unexpected(index.error());
   auto page = velmo::pdfium::load_page(pdf, document, *index);
   if (!page) return std::unexpected(page.error());
-  auto view = velmo::pdf::page_view_transform(pdf, page->get());
+  auto view = velmo::pdf::view_transform(pdf, page->get());
   if (!view) return std::unexpected(view.error());
   return LoadedPage{std::move(*page), *index, *view};
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "velmo/base/json/write.h"
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
@@ -49,6 +50,9 @@ inline std::string text_lines(const std::vector<std::string>& lines, double x = 
   for (std::size_t i = 0; i < lines.size(); ++i) content += (i == 0 ? " (" : " 0 -40 Td (") + lines[i] + ") Tj";
   return content + " ET";
 }
+
+// A reply as the command layer writes it.
+inline std::string written(const nlohmann::ordered_json& reply) { return velmo::json::write_json(reply); }
 
 inline std::filesystem::path scratch_dir() {
   static const std::filesystem::path dir = [] {

@@ -226,7 +226,7 @@ TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vecto
   return result;
 }
 
-std::string text_compare_json(const TextCompareResult& result) {
+nlohmann::ordered_json text_compare_tree(const TextCompareResult& result) {
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const TextChange& c : result.changes) {
     nlohmann::ordered_json change;
@@ -241,7 +241,11 @@ std::string text_compare_json(const TextCompareResult& result) {
   out["truncated"] = result.truncated;
   out["wordsA"] = result.words_a;
   out["wordsB"] = result.words_b;
-  return json::write_json(out, json::WholeReals::with_point);
+  return out;
+}
+
+std::string text_compare_json(const TextCompareResult& result) {
+  return json::write_json(text_compare_tree(result), json::WholeReals::with_point);
 }
 
 }  // namespace velmo::compare

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::pdf {
@@ -72,6 +74,8 @@ TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vecto
                              std::chrono::steady_clock::duration allowed = kTextDiffDeadline,
                              StartAnchor start_anchor = StartAnchor::first_word);
 
+// {changes, truncated, wordsA, wordsB}, as a tree and as written.
+nlohmann::ordered_json text_compare_tree(const TextCompareResult& result);
 std::string text_compare_json(const TextCompareResult& result);
 
 }  // namespace velmo::compare
