@@ -49,7 +49,7 @@ std::string metadata_of(const std::string& bytes) {
 TEST(DocDetails, InfoAndPacketBothTakeTheNewDetails) {
   const auto doc = load_pdf(with_packet(kPacket));
   const DocInfo info{"New title  ", "Zo\u00eb Author", "A & <b>", "one & two"};
-  auto written = details_written(test_pdfium()), doc.get(), false, info);
+  auto written = details_written(test_pdfium(), doc.get(), false, info);
   ASSERT_TRUE(written) << written.error();
   // The accented author is a UTF-16BE hex string after FE FF.
   EXPECT_NE(written->find("/Author <feff005a006f00eb"), std::string::npos);
@@ -71,7 +71,7 @@ TEST(DocDetails, InfoAndPacketBothTakeTheNewDetails) {
 
 TEST(DocDetails, BlankFieldsLeaveTheInfoButNotThePacket) {
   const auto doc = load_pdf(with_packet(kPacket, "/Info << /Title (Kept?) /Producer (Maker) >>"));
-  auto written = details_written(test_pdfium()), doc.get(), false, {"   ", "", "", ""});
+  auto written = details_written(test_pdfium(), doc.get(), false, {"   ", "", "", ""});
   ASSERT_TRUE(written) << written.error();
   QPDF file;
   file.processMemoryFile("blank", written->data(), written->size());
@@ -85,10 +85,10 @@ TEST(DocDetails, BlankFieldsLeaveTheInfoButNotThePacket) {
 TEST(DocDetails, APacketThatIsNotUtf8IsLeftAsItWas) {
   const std::string latin1 = "<x:xmpmeta><dc:title><rdf:Alt><rdf:li>Caf\xe9</rdf:li></rdf:Alt></dc:title></x:xmpmeta>";
   const auto doc = load_pdf(with_packet(latin1));
-  auto written = details_written(test_pdfium()), doc.get(), false, {"T", "", "", ""});
+  auto written = details_written(test_pdfium(), doc.get(), false, {"T", "", "", ""});
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(metadata_of(*written), latin1);
-  auto refused = details_written(test_pdfium()), doc.get(), true, {"T", "", "", ""});
+  auto refused = details_written(test_pdfium(), doc.get(), true, {"T", "", "", ""});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "This PDF is password protected. Remove the password (Tools \u203a Protect) to change its details.");

@@ -86,7 +86,7 @@ TEST(Outline, AnUnchangedTreeKeepsItsDestinationsAndAMovedItemGetsANewOne) {
   }));
   auto tree = load_outline_tree(test_pdfium(), doc.get(), false);
   ASSERT_TRUE(tree);
-  auto same = outline_written(test_pdfium()), doc.get(), false, *tree);
+  auto same = outline_written(test_pdfium(), doc.get(), false, *tree);
   ASSERT_TRUE(same) << same.error();
   QPDF file;
   file.processMemoryFile("same", same->data(), same->size());
@@ -97,7 +97,7 @@ TEST(Outline, AnUnchangedTreeKeepsItsDestinationsAndAMovedItemGetsANewOne) {
   std::vector<OutlineItem> moved = *tree;
   moved[0].page = 2;
   moved.push_back({std::nullopt, "Added", std::nullopt, false, {}});
-  auto rewritten = outline_written(test_pdfium()), doc.get(), false, moved);
+  auto rewritten = outline_written(test_pdfium(), doc.get(), false, moved);
   ASSERT_TRUE(rewritten);
   const auto reloaded = load_pdf(*rewritten);
   const auto nav = read_outline(test_pdfium(), reloaded.get());
@@ -120,7 +120,7 @@ TEST(Outline, ClosedItemsCountTheirVisibleDescendantsNegatively) {
                                           {std::nullopt, "c", 2, false, {}}}},
         {std::nullopt, "Leaf", 1, false, {}}}},
   };
-  auto written = outline_written(test_pdfium()), doc.get(), false, items);
+  auto written = outline_written(test_pdfium(), doc.get(), false, items);
   ASSERT_TRUE(written) << written.error();
   QPDF file;
   file.processMemoryFile("counted", written->data(), written->size());
@@ -130,12 +130,12 @@ TEST(Outline, ClosedItemsCountTheirVisibleDescendantsNegatively) {
   EXPECT_EQ(file.getRoot().getKey("/Outlines").getKey("/Count").getIntValue(), 1);
 
   const auto reloaded = load_pdf(*written);
-  auto emptied = outline_written(test_pdfium()), reloaded.get(), false, {});
+  auto emptied = outline_written(test_pdfium(), reloaded.get(), false, {});
   ASSERT_TRUE(emptied);
   QPDF none;
   none.processMemoryFile("none", emptied->data(), emptied->size());
   EXPECT_FALSE(none.getRoot().hasKey("/Outlines"));
-  EXPECT_FALSE(outline_written(test_pdfium()), reloaded.get(), true, items));
+  EXPECT_FALSE(outline_written(test_pdfium(), reloaded.get(), true, items));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(PageLabels, ProtectedDocumentsGiveLabelsButNoRanges) {
   const PageLabels labels = read_page_labels(test_pdfium(), doc.get(), true);
   EXPECT_TRUE(labels.ranges.empty());
   EXPECT_EQ(labels.labels, (std::vector<std::string>{"I", "II"}));
-  auto refused = page_labels_written(test_pdfium()), doc.get(), true, {});
+  auto refused = page_labels_written(test_pdfium(), doc.get(), true, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "This PDF is password protected. Remove the password (Tools \u203a Protect) to change its page numbering.");
@@ -64,18 +64,18 @@ TEST(PageLabels, WritingKeepsTheFirstOfEachStartAndOnlyNonDefaultKeys) {
   const auto doc = load_pdf(pages_with_catalog(6, ""));
   const std::vector<LabelRange> ranges = {
       {4, "D", "", 1}, {0, "r", "", 1}, {3, "A", "", 1}, {3, "R", "", 1}, {5, "D", "\u00e9-", 7}};
-  auto written = page_labels_written(test_pdfium()), doc.get(), false, ranges);
-  ASSERT_TRUE(written) << written.error();
+  auto labelled = page_labels_written(test_pdfium(), doc.get(), false, ranges);
+  ASSERT_TRUE(labelled) << labelled.error();
   QPDF file;
-  file.processMemoryFile("labels", written->data(), written->size());
+  file.processMemoryFile("labels", labelled->data(), labelled->size());
   QPDFObjectHandle tree = file.getRoot().getKey("/PageLabels");
   EXPECT_FALSE(tree.isIndirect());
   EXPECT_EQ(tree.getKey("/Nums").unparse(),
             "[ 0 << /S /r >> 3 << /S /A >> 4 << /S /D >> 5 << /P <feff00e9002d> /S /D /St 7 >> ]");
-  const auto reloaded = load_pdf(*written);
+  const auto reloaded = load_pdf(*labelled);
   EXPECT_EQ(read_page_labels(test_pdfium(), reloaded.get(), false).labels,
             (std::vector<std::string>{"i", "ii", "iii", "A", "1", "\u00e9-7"}));
-  auto cleared = page_labels_written(test_pdfium()), reloaded.get(), false, {});
+  auto cleared = page_labels_written(test_pdfium(), reloaded.get(), false, {});
   ASSERT_TRUE(cleared);
   const auto plain = load_pdf(*cleared);
   EXPECT_EQ(written(page_labels_json(read_page_labels(test_pdfium(), plain.get(), false))),
