@@ -89,3 +89,34 @@ TEST(Attachments, ListedInOrderAndSavedByExactName) {
 
 }  // namespace
 }  // namespace ostrane::doc
+
+#include "ostrane/doc/attachment_ops.h"
+
+namespace ostrane::doc {
+namespace {
+using namespace ostrane::testing;
+
+TEST(AttachmentOps, DetachGivesTheBytesThatAttachingAgainPutsBack) {
+  const auto doc = load_pdf(with_attachments());
+  auto removed = detach_named(test_pdfium(), doc.get(), "a.txt");
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(*removed, "first");
+  // The second file of that name stays, and is now the first.
+  EXPECT_EQ(written(attachment_list_json(list_doc_attachments(test_pdfium(), doc.get()))),
+            R"([{"name":"a.txt","size":10},{"name":"../../x","size":2}])");
+  auto missing = detach_named(test_pdfium(), doc.get(), "none.txt");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "attachment not found");
+  ASSERT_TRUE(attach_bytes(test_pdfium(), doc.get(), "r\u00e9sum\u00e9.txt", *removed));
+  auto back = save_attachment_file(test_pdfium(), doc.get(), "r\u00e9sum\u00e9.txt");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, "first");
+  // Saved and read again, the new file is still there.
+  auto saved = velmo::pdfium::save_document(test_pdfium(), doc.get());
+  ASSERT_TRUE(saved);
+  const auto reloaded = load_pdf(*saved);
+  EXPECT_EQ(list_doc_attachments(test_pdfium(), reloaded.get()).size(), 3u);
+}
+
+}  // namespace
+}  // namespace ostrane::doc

@@ -63,10 +63,10 @@ TEST(Outline, LoopsAndDeepNestingAreReadWithoutACrash) {
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->size(), 2u);
 
-  // A chain of 2000 items each the only child of the one before.
+  // A chain of 100,000 items each the only child of the one before.
   std::vector<std::string> deep = {"<< /Type /Outlines /First 11 0 R >>"};
-  for (int i = 0; i < 2000; ++i)
-    deep.push_back("<< /Title (L" + std::to_string(i) + ") " + (i + 1 < 2000 ? "/First " + std::to_string(12 + i) + " 0 R " : "") +
+  for (int i = 0; i < 100'000; ++i)
+    deep.push_back("<< /Title (L" + std::to_string(i) + ") " + (i + 1 < 100'000 ? "/First " + std::to_string(12 + i) + " 0 R " : "") +
                    "/Count 1 >>");
   const auto nested = load_pdf(with_outline(deep));
   int depth = 0;
