@@ -20,7 +20,6 @@ void serve(Engine& engine, request::NUp& r) {
 void serve(Engine& e, request::OptimizePreview& r) { pending_on_doc(e, r, "optimize_preview"); }
 void serve(Engine& e, request::ExportPages& r) { pending_on_doc(e, r, "export_pages"); }
 void serve(Engine& e, request::ExportImages& r) { pending_on_doc(e, r, "export_images"); }
-void serve(Engine& e, request::ExportText& r) { pending_on_doc(e, r, "export_text"); }
 void serve(Engine& e, request::ExtractPictures& r) { pending_on_doc(e, r, "extract_pictures"); }
 void serve(Engine& e, request::BlankPages& r) { pending_on_doc(e, r, "blank_pages"); }
 
