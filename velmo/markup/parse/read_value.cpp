@@ -1,0 +1,166 @@
+#include "velmo/markup/parse/read_value.h"
+
+namespace velmo::markup {
+
+using Kind = ScannedNode::Kind;
+
+ReadValue::Node ReadValue::target() const {
+  const ScannedNode* n = node();
+  if (n->kind != Kind::reference) return {scanned_, n};
+  const ScannedObject* named = objects_->find(ObjectId{static_cast<std::uint32_t>(n->integer), n->gen});
+  if (!named) throw NeedsLibqpdf{};
+  return {named, &named->nodes[0]};
+}
+
+bool ReadValue::isNull() const {
+  if (is_null_) return true;
+  if (scanned_) {
+    target();  // a reference to an object that was not scanned might be null
+    return false;
+  }
+  return handle_.isNull();
+}
+
+bool ReadValue::isIndirect() const {
+  if (is_null_) return false;
+  if (scanned_) return node()->kind == Kind::reference;
+  return handle_.isIndirect();
+}
+
+bool ReadValue::isDictionary() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::dictionary);
+  return handle_.isDictionary();
+}
+
+bool ReadValue::isStream() const {
+  if (is_null_) return false;
+  if (scanned_) {
+    target();  // a reference to an object that was not scanned might be null
+    return false;
+  }
+  return handle_.isStream();
+}
+
+bool ReadValue::isArray() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::array);
+  return handle_.isArray();
+}
+
+bool ReadValue::isName() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::name);
+  return handle_.isName();
+}
+
+bool ReadValue::isString() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::string);
+  return handle_.isString();
+}
+
+bool ReadValue::isInteger() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::integer);
+  return handle_.isInteger();
+}
+
+bool ReadValue::isReal() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::real);
+  return handle_.isReal();
+}
+
+bool ReadValue::isBool() const {
+  if (is_null_) return false;
+  if (scanned_) return scanned_kind(Kind::boolean);
+  return handle_.isBool();
+}
+
+ReadValue ReadValue::getKey(const std::string& key) const {
+  if (is_null_) return null();
+  if (!scanned_) return ReadValue(handle_.getKey(key));
+  const Node dict = target();
+  if (dict.node->kind != Kind::dictionary || key.empty()) return null();
+  const auto found = dict.object->find(static_cast<std::uint32_t>(dict.node - dict.object->nodes.data()),
+                                       std::string_view(key).substr(1));
+  return found ? ReadValue(*objects_, *dict.object, *found) : null();
+}
+
+// libqpdf does not count a key whose value is null, so a reference is followed.
+bool ReadValue::hasKey(const std::string& key) const {
+  if (is_null_) return false;
+  if (!scanned_) return handle_.hasKey(key);
+  const ReadValue value = getKey(key);
+  return !value.isNull();
+}
+
+// Values of the wrong type read as libqpdf reads them: empty, zero, false.
+std::string ReadValue::getName() const {
+  if (is_null_) return {};
+  if (!scanned_) return handle_.getName();
+  const ScannedNode* n = target().node;
+  return n->kind == Kind::name ? "/" + std::string(n->text) : std::string();
+}
+
+std::string ReadValue::getStringValue() const {
+  if (is_null_) return {};
+  if (!scanned_) return handle_.getStringValue();
+  const ScannedNode* n = target().node;
+  return n->kind == Kind::string ? std::string(n->text) : std::string();
+}
+
+long long ReadValue::getIntValue() const {
+  if (is_null_) return 0;
+  if (!scanned_) return handle_.getIntValue();
+  const ScannedNode* n = target().node;
+  return n->kind == Kind::integer ? n->integer : 0;
+}
+
+double ReadValue::getNumericValue() const {
+  if (is_null_) return 0;
+  if (!scanned_) return handle_.getNumericValue();
+  const ScannedNode* n = target().node;
+  if (n->kind == Kind::integer) return static_cast<double>(n->integer);
+  return n->kind == Kind::real ? n->real : 0;
+}
+
+bool ReadValue::getBoolValue() const {
+  if (is_null_) return false;
+  if (!scanned_) return handle_.getBoolValue();
+  const ScannedNode* n = target().node;
+  return n->kind == Kind::boolean && n->flag;
+}
+
+int ReadValue::getArrayNItems() const {
+  if (is_null_) return 0;
+  if (!scanned_) return handle_.getArrayNItems();
+  const ScannedNode* n = target().node;
+  return n->kind == Kind::array ? static_cast<int>(n->count) : 0;
+}
+
+ReadValue ReadValue::getArrayItem(int index) const {
+  if (is_null_) return null();
+  if (!scanned_) return ReadValue(handle_.getArrayItem(index));
+  const Node array = target();
+  const ScannedNode* n = array.node;
+  if (n->kind != Kind::array || index < 0 || static_cast<std::uint32_t>(index) >= n->count) return null();
+  return ReadValue(*objects_, *array.object, array.object->items[n->first + static_cast<std::uint32_t>(index)]);
+}
+
+QPDFObjGen ReadValue::getObjGen() const {
+  if (is_null_) return {};
+  if (!scanned_) return handle_.getObjGen();
+  const ScannedNode* n = node();
+  if (n->kind != Kind::reference) return {};
+  return QPDFObjGen(static_cast<int>(n->integer), n->gen);
+}
+
+QPDFObjectHandle ReadValue::qpdf() const {
+  if (scanned_) throw NeedsLibqpdf{};
+  if (is_null_) return QPDFObjectHandle::newNull();
+  return handle_;
+}
+
+}  // namespace velmo::markup

@@ -1,0 +1,106 @@
+// A value the markup reader reads: a libqpdf object, or a value of an object
+// scanned straight from the file's bytes (scanned_object.h). Its members are
+// named and behave as libqpdf's, so the readers read both the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "velmo/markup/parse/scanned_object.h"
+
+namespace velmo::markup {
+
+// Thrown when a scanned value would have to follow a reference to an object
+// that was not scanned, which only libqpdf can do: the reader then reads that
+// annotation through libqpdf.
+struct NeedsLibqpdf {};
+
+class ReadValue {
+ public:
+  ReadValue(QPDFObjectHandle handle) : handle_(std::move(handle)) {}
+  // Node `node` of `object`, one of `objects`.
+  ReadValue(const ScannedObjects& objects, const ScannedObject& object, std::uint32_t node)
+      : objects_(&objects), scanned_(&object), node_(node) {}
+  static ReadValue null() { return ReadValue(); }
+
+  bool isInitialized() const { return scanned_ || is_null_ || handle_.isInitialized(); }
+  bool isNull() const;
+  bool isIndirect() const;
+  bool isDictionary() const;
+  bool isStream() const;
+  bool isArray() const;
+  bool isName() const;
+  bool isString() const;
+  bool isInteger() const;
+  bool isReal() const;
+  bool isNumber() const { return isInteger() || isReal(); }
+  bool isBool() const;
+
+  ReadValue getKey(const std::string& key) const;  // key with its slash
+  bool hasKey(const std::string& key) const;
+  std::string getName() const;  // with its slash
+  std::string getStringValue() const;
+  long long getIntValue() const;
+  double getNumericValue() const;
+  bool getBoolValue() const;
+  int getArrayNItems() const;
+  ReadValue getArrayItem(int index) const;
+  QPDFObjGen getObjGen() const;
+
+  bool isScanned() const { return scanned_ != nullptr; }
+  // The libqpdf object, for what only libqpdf reads (content streams).
+  QPDFObjectHandle qpdf() const;
+
+  // The items of an array, for range loops; none for anything else.
+  class Items;
+  Items aitems() const;
+
+ private:
+  ReadValue() : is_null_(true) {}
+  struct Node {
+    const ScannedObject* object;
+    const ScannedNode* node;
+  };
+  const ScannedNode* node() const { return &scanned_->nodes[node_]; }
+  // The scanned node, a reference followed to the object it names.
+  Node target() const;
+  bool scanned_kind(ScannedNode::Kind kind) const { return target().node->kind == kind; }
+
+  mutable QPDFObjectHandle handle_;  // libqpdf reads through non-const handles
+  const ScannedObjects* objects_ = nullptr;
+  const ScannedObject* scanned_ = nullptr;
+  std::uint32_t node_ = 0;
+  bool is_null_ = false;
+};
+
+class ReadValue::Items {
+ public:
+  class Iterator {
+   public:
+    Iterator(const ReadValue* array, int at) : array_(array), at_(at) {}
+    ReadValue operator*() const { return array_->getArrayItem(at_); }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const ReadValue* array_;
+    int at_;
+  };
+  explicit Items(ReadValue array) : array_(std::move(array)), size_(array_.getArrayNItems()) {}
+  Iterator begin() const { return {&array_, 0}; }
+  Iterator end() const { return {&array_, size_}; }
+
+ private:
+  ReadValue array_;  // a copy: the loop may range over a temporary's items
+  int size_;
+};
+
+inline ReadValue::Items ReadValue::aitems() const { return Items(*this); }
+
+}  // namespace velmo::markup
