@@ -160,14 +160,14 @@ constexpr std::string_view reply_key = "/IRT";
 // How far an annotation object is looked through for those keys.
 constexpr std::size_t own_annot_window = 1 << 16;
 
-bool has_key(const ScannedObject& object, std::string_view key, ScannedNode::Kind kind) {
-  const auto value = object.find(0, key.substr(1));
-  return value && object.nodes[*value].kind == kind;
+bool has_key(const ScannedObjects& objects, std::uint32_t dict, std::string_view key, ScannedNode::Kind kind) {
+  const auto value = objects.find(dict, key.substr(1));
+  return value && objects.node(*value).kind == kind;
 }
 
 // The app's own markup or a reply, scanned from the file's bytes; none for an
 // annotation of another program or one outside the scanned syntax.
-std::optional<ScannedObject> scan_own_annotation(const OwnAnnotScan& scan, ObjectId id) {
+std::optional<ReadValue> scan_own_annotation(const OwnAnnotScan& scan, ScannedObjects& scanned, ObjectId id) {
   if (!scan.xref) return std::nullopt;
   const auto entry = scan.xref->find(QPDFObjGen(static_cast<int>(id.num), id.gen));
   if (entry == scan.xref->end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) return std::nullopt;
@@ -179,11 +179,11 @@ std::optional<ScannedObject> scan_own_annotation(const OwnAnnotScan& scan, Objec
   const std::string_view object = window.substr(0, end);
   if (object.find(private_key) == std::string_view::npos && object.find(reply_key) == std::string_view::npos)
     return std::nullopt;
-  auto scanned = scan_dictionary_object(scan.bytes, at, id);
-  if (!scanned || !(has_key(*scanned, private_key, ScannedNode::Kind::dictionary) ||
-                    has_key(*scanned, reply_key, ScannedNode::Kind::reference)))
+  const auto dict = scanned.scan(scan.bytes, at, id);
+  if (!dict || !(has_key(scanned, *dict, private_key, ScannedNode::Kind::dictionary) ||
+                 has_key(scanned, *dict, reply_key, ScannedNode::Kind::reference)))
     return std::nullopt;
-  return scanned;
+  return ReadValue(scanned, *dict);
 }
 
 struct ReadPage {
@@ -209,12 +209,11 @@ ReadPage read_page(QPDFObjectHandle page, const OwnAnnotScan& scan, ScannedObjec
     for (std::uint64_t i = 0; i < out.rec.annots.size(); ++i) {
       QPDFObjectHandle item = out.rec.annots[i];
       const std::optional<ObjectId> id = item.isIndirect() ? std::optional(object_id(item)) : std::nullopt;
-      std::optional<ScannedObject> own = id ? scan_own_annotation(scan, *id) : std::nullopt;
+      std::optional<ReadValue> own = id ? scan_own_annotation(scan, scanned, *id) : std::nullopt;
       // Asking libqpdf whether the element is a dictionary parses it.
       if (!own && !item.isDictionary()) continue;
       if (id) out.index_of.try_emplace(id_key(*id), i);
-      ReadValue dict = own ? ReadValue(scanned, scanned.add(*id, std::move(*own)), 0) : ReadValue(item);
-      entries.push_back({page_index, i, item, std::move(dict), id});
+      entries.push_back({page_index, i, item, own ? std::move(*own) : ReadValue(item), id});
     }
   }
   QPDFObjectHandle vp = resolve_object(page.getKey("/VP"));

@@ -4,12 +4,12 @@ namespace velmo::markup {
 
 using Kind = ScannedNode::Kind;
 
-ReadValue::Node ReadValue::target() const {
-  const ScannedNode* n = node();
-  if (n->kind != Kind::reference) return {scanned_, n};
-  const ScannedObject* named = objects_->find(ObjectId{static_cast<std::uint32_t>(n->integer), n->gen});
+std::uint32_t ReadValue::target() const {
+  const ScannedNode& n = node();
+  if (n.kind != Kind::reference) return node_;
+  const auto named = scanned_->object(ObjectId{static_cast<std::uint32_t>(n.integer), n.gen});
   if (!named) throw NeedsLibqpdf{};
-  return {named, &named->nodes[0]};
+  return *named;
 }
 
 bool ReadValue::isNull() const {
@@ -23,7 +23,7 @@ bool ReadValue::isNull() const {
 
 bool ReadValue::isIndirect() const {
   if (is_null_) return false;
-  if (scanned_) return node()->kind == Kind::reference;
+  if (scanned_) return node().kind == Kind::reference;
   return handle_.isIndirect();
 }
 
@@ -81,11 +81,10 @@ bool ReadValue::isBool() const {
 ReadValue ReadValue::getKey(const std::string& key) const {
   if (is_null_) return null();
   if (!scanned_) return ReadValue(handle_.getKey(key));
-  const Node dict = target();
-  if (dict.node->kind != Kind::dictionary || key.empty()) return null();
-  const auto found = dict.object->find(static_cast<std::uint32_t>(dict.node - dict.object->nodes.data()),
-                                       std::string_view(key).substr(1));
-  return found ? ReadValue(*objects_, *dict.object, *found) : null();
+  const std::uint32_t dict = target();
+  if (scanned_->node(dict).kind != Kind::dictionary || key.empty()) return null();
+  const auto found = scanned_->find(dict, std::string_view(key).substr(1));
+  return found ? ReadValue(*scanned_, *found) : null();
 }
 
 // libqpdf does not count a key whose value is null, so a reference is followed.
@@ -100,61 +99,61 @@ bool ReadValue::hasKey(const std::string& key) const {
 std::string ReadValue::getName() const {
   if (is_null_) return {};
   if (!scanned_) return handle_.getName();
-  const ScannedNode* n = target().node;
-  return n->kind == Kind::name ? "/" + std::string(n->text) : std::string();
+  const ScannedNode& n = target_node();
+  return n.kind == Kind::name ? "/" + std::string(scanned_->text(n)) : std::string();
 }
 
 std::string ReadValue::getStringValue() const {
   if (is_null_) return {};
   if (!scanned_) return handle_.getStringValue();
-  const ScannedNode* n = target().node;
-  return n->kind == Kind::string ? std::string(n->text) : std::string();
+  const ScannedNode& n = target_node();
+  return n.kind == Kind::string ? std::string(scanned_->text(n)) : std::string();
 }
 
 long long ReadValue::getIntValue() const {
   if (is_null_) return 0;
   if (!scanned_) return handle_.getIntValue();
-  const ScannedNode* n = target().node;
-  return n->kind == Kind::integer ? n->integer : 0;
+  const ScannedNode& n = target_node();
+  return n.kind == Kind::integer ? n.integer : 0;
 }
 
 double ReadValue::getNumericValue() const {
   if (is_null_) return 0;
   if (!scanned_) return handle_.getNumericValue();
-  const ScannedNode* n = target().node;
-  if (n->kind == Kind::integer) return static_cast<double>(n->integer);
-  return n->kind == Kind::real ? n->real : 0;
+  const ScannedNode& n = target_node();
+  if (n.kind == Kind::integer) return static_cast<double>(n.integer);
+  return n.kind == Kind::real ? n.real : 0;
 }
 
 bool ReadValue::getBoolValue() const {
   if (is_null_) return false;
   if (!scanned_) return handle_.getBoolValue();
-  const ScannedNode* n = target().node;
-  return n->kind == Kind::boolean && n->flag;
+  const ScannedNode& n = target_node();
+  return n.kind == Kind::boolean && n.flag;
 }
 
 int ReadValue::getArrayNItems() const {
   if (is_null_) return 0;
   if (!scanned_) return handle_.getArrayNItems();
-  const ScannedNode* n = target().node;
-  return n->kind == Kind::array ? static_cast<int>(n->count) : 0;
+  const ScannedNode& n = target_node();
+  return n.kind == Kind::array ? static_cast<int>(n.size) : 0;
 }
 
 ReadValue ReadValue::getArrayItem(int index) const {
   if (is_null_) return null();
   if (!scanned_) return ReadValue(handle_.getArrayItem(index));
-  const Node array = target();
-  const ScannedNode* n = array.node;
-  if (n->kind != Kind::array || index < 0 || static_cast<std::uint32_t>(index) >= n->count) return null();
-  return ReadValue(*objects_, *array.object, array.object->items[n->first + static_cast<std::uint32_t>(index)]);
+  const std::uint32_t array = target();
+  const ScannedNode& n = scanned_->node(array);
+  if (n.kind != Kind::array || index < 0 || static_cast<std::uint32_t>(index) >= n.size) return null();
+  return ReadValue(*scanned_, scanned_->item(array, static_cast<std::uint32_t>(index)));
 }
 
 QPDFObjGen ReadValue::getObjGen() const {
   if (is_null_) return {};
   if (!scanned_) return handle_.getObjGen();
-  const ScannedNode* n = node();
-  if (n->kind != Kind::reference) return {};
-  return QPDFObjGen(static_cast<int>(n->integer), n->gen);
+  const ScannedNode& n = node();
+  if (n.kind != Kind::reference) return {};
+  return QPDFObjGen(static_cast<int>(n.integer), n.gen);
 }
 
 QPDFObjectHandle ReadValue::qpdf() const {

@@ -21,9 +21,8 @@ struct NeedsLibqpdf {};
 class ReadValue {
  public:
   ReadValue(QPDFObjectHandle handle) : handle_(std::move(handle)) {}
-  // Node `node` of `object`, one of `objects`.
-  ReadValue(const ScannedObjects& objects, const ScannedObject& object, std::uint32_t node)
-      : objects_(&objects), scanned_(&object), node_(node) {}
+  // A node of scanned objects.
+  ReadValue(const ScannedObjects& objects, std::uint32_t node) : scanned_(&objects), node_(node) {}
   static ReadValue null() { return ReadValue(); }
 
   bool isInitialized() const { return scanned_ || is_null_ || handle_.isInitialized(); }
@@ -60,18 +59,14 @@ class ReadValue {
 
  private:
   ReadValue() : is_null_(true) {}
-  struct Node {
-    const ScannedObject* object;
-    const ScannedNode* node;
-  };
-  const ScannedNode* node() const { return &scanned_->nodes[node_]; }
+  const ScannedNode& node() const { return scanned_->node(node_); }
   // The scanned node, a reference followed to the object it names.
-  Node target() const;
-  bool scanned_kind(ScannedNode::Kind kind) const { return target().node->kind == kind; }
+  std::uint32_t target() const;
+  const ScannedNode& target_node() const { return scanned_->node(target()); }
+  bool scanned_kind(ScannedNode::Kind kind) const { return target_node().kind == kind; }
 
   mutable QPDFObjectHandle handle_;  // libqpdf reads through non-const handles
-  const ScannedObjects* objects_ = nullptr;
-  const ScannedObject* scanned_ = nullptr;
+  const ScannedObjects* scanned_ = nullptr;
   std::uint32_t node_ = 0;
   bool is_null_ = false;
 };

@@ -1,7 +1,6 @@
 #include "velmo/markup/parse/scanned_object.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <charconv>
 
 namespace velmo::markup {
 
@@ -26,18 +25,20 @@ int hex_value(char c) {
   return -1;
 }
 
-class Scanner {
- public:
-  Scanner(std::string_view file, std::size_t at) : text_(file), at_(at) {}
+}  // namespace
 
-  std::optional<ScannedObject> object(ObjectId id) {
-    if (!header(id)) return std::nullopt;
+// Reads one object into `out`, appending its values; on failure the caller
+// takes them away again.
+class ObjectScanner {
+ public:
+  ObjectScanner(ScannedObjects& out, std::size_t at) : out_(out), text_(out.file_), at_(at) {}
+
+  bool object(ObjectId id) {
+    if (!header(id)) return false;
     skip_white();
-    if (!text_.substr(at_).starts_with("<<")) return std::nullopt;
-    if (!value(0)) return std::nullopt;
+    if (!text_.substr(at_).starts_with("<<") || !value(0)) return false;
     skip_white();
-    if (!keyword("endobj")) return std::nullopt;
-    return std::move(out_);
+    return keyword("endobj");
   }
 
  private:
@@ -80,8 +81,30 @@ class Scanner {
   }
 
   std::uint32_t add(ScannedNode node) {
-    out_.nodes.push_back(node);
-    return static_cast<std::uint32_t>(out_.nodes.size() - 1);
+    out_.nodes_.push_back(node);
+    return static_cast<std::uint32_t>(out_.nodes_.size() - 1);
+  }
+
+  // Bytes of the file, by where they are; offsets past 32 bits are not read here.
+  std::optional<std::uint32_t> file_offset(std::string_view bytes) const {
+    const std::size_t at = static_cast<std::size_t>(bytes.data() - text_.data());
+    if (at > 0xFFFFFFFFu || bytes.size() > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(at);
+  }
+
+  bool text_node(ScannedNode::Kind kind, std::string_view bytes) {
+    const auto at = file_offset(bytes);
+    if (!at) return false;
+    add({.kind = kind, .at = *at, .size = static_cast<std::uint32_t>(bytes.size())});
+    return true;
+  }
+
+  bool decoded_string(const std::string& bytes) {
+    if (out_.decoded_.size() + bytes.size() > 0xFFFFFFFFu) return false;
+    add({.kind = ScannedNode::Kind::string, .flag = true, .at = static_cast<std::uint32_t>(out_.decoded_.size()),
+         .size = static_cast<std::uint32_t>(bytes.size())});
+    out_.decoded_ += bytes;
+    return true;
   }
 
   bool value(int depth) {
@@ -117,9 +140,7 @@ class Scanner {
 
   bool name_value() {
     const auto bytes = name();
-    if (!bytes) return false;
-    add({.kind = ScannedNode::Kind::name, .text = *bytes});
-    return true;
+    return bytes && text_node(ScannedNode::Kind::name, *bytes);
   }
 
   // A plain decimal: sign, digits, at most one point; "N G R" is a reference.
@@ -138,10 +159,14 @@ class Scanner {
     if (digits == 0 || digits > 18) return false;
     const std::string_view token = text_.substr(from, at_ - from);
     if (point) {
-      char buffer[24];
-      std::memcpy(buffer, token.data(), token.size());
-      buffer[token.size()] = '\0';
-      add({.kind = ScannedNode::Kind::real, .real = std::strtod(buffer, nullptr)});
+      // Correctly rounded, as libqpdf's reading of the text is.
+      const std::string_view digits_text = token.front() == '+' ? token.substr(1) : token;
+      double v = 0;
+      const auto read = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), v);
+      if (read.ec != std::errc() || read.ptr != digits_text.data() + digits_text.size()) return false;
+      ScannedNode real{.kind = ScannedNode::Kind::real};
+      real.real = v;
+      add(real);
       return true;
     }
     std::int64_t v = 0;
@@ -159,7 +184,7 @@ class Scanner {
     std::optional<std::int64_t> gen;
     if (skip_white() && (gen = unsigned_integer()) && *gen <= 0xFFFF && token_ends() && skip_white() &&
         keyword("R")) {
-      add({.kind = ScannedNode::Kind::reference, .integer = num, .gen = static_cast<std::uint16_t>(*gen)});
+      add({.kind = ScannedNode::Kind::reference, .gen = static_cast<std::uint16_t>(*gen), .integer = num});
       return true;
     }
     at_ = from;
@@ -198,8 +223,7 @@ class Scanner {
     }
     const std::string_view raw = text_.substr(from, at_ - from);
     ++at_;
-    add({.kind = ScannedNode::Kind::string, .text = decoded ? keep(std::move(*decoded)) : raw});
-    return true;
+    return decoded ? decoded_string(*decoded) : text_node(ScannedNode::Kind::string, raw);
   }
 
   // Whole bytes only: white space or an odd digit count is left to libqpdf.
@@ -215,100 +239,114 @@ class Scanner {
       at_ += 2;
     }
     ++at_;
-    add({.kind = ScannedNode::Kind::string, .text = keep(std::move(bytes))});
-    return true;
+    return decoded_string(bytes);
   }
-
-  std::string_view keep(std::string bytes) { return out_.decoded.emplace_back(std::move(bytes)); }
 
   // Children are gathered on a stack of their own while nested values are
   // read, then moved into place so each container's children stand together.
   bool array(int depth) {
     ++at_;
     const std::uint32_t node = add({.kind = ScannedNode::Kind::array});
-    const std::size_t mark = item_stack_.size();
+    auto& stack = out_.item_stack_;
+    const std::size_t mark = stack.size();
     for (;;) {
       skip_white();
       if (peek() == ']') break;
-      const std::uint32_t item = static_cast<std::uint32_t>(out_.nodes.size());
+      const std::uint32_t item = static_cast<std::uint32_t>(out_.nodes_.size());
       if (!value(depth + 1)) return false;
-      item_stack_.push_back(item);
+      stack.push_back(item);
     }
     ++at_;
-    ScannedNode& n = out_.nodes[node];
-    n.first = static_cast<std::uint32_t>(out_.items.size());
-    n.count = static_cast<std::uint32_t>(item_stack_.size() - mark);
-    out_.items.insert(out_.items.end(), item_stack_.begin() + static_cast<std::ptrdiff_t>(mark), item_stack_.end());
-    item_stack_.resize(mark);
+    ScannedNode& n = out_.nodes_[node];
+    n.at = static_cast<std::uint32_t>(out_.items_.size());
+    n.size = static_cast<std::uint32_t>(stack.size() - mark);
+    out_.items_.insert(out_.items_.end(), stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    stack.resize(mark);
     return true;
   }
 
   bool dictionary(int depth) {
     at_ += 2;
     const std::uint32_t node = add({.kind = ScannedNode::Kind::dictionary});
-    const std::size_t mark = entry_stack_.size();
+    auto& stack = out_.entry_stack_;
+    const std::size_t mark = stack.size();
     for (;;) {
       skip_white();
       if (text_.substr(at_).starts_with(">>")) break;
       if (peek() != '/') return false;
       const auto key = name();
       if (!key || repeated(*key, mark)) return false;
+      const auto key_at = file_offset(*key);
+      if (!key_at) return false;
       skip_white();
-      const std::uint32_t value_node = static_cast<std::uint32_t>(out_.nodes.size());
+      const std::uint32_t value_node = static_cast<std::uint32_t>(out_.nodes_.size());
       if (!value(depth + 1)) return false;
-      entry_stack_.push_back({*key, value_node});
+      stack.push_back({*key_at, static_cast<std::uint32_t>(key->size()), value_node});
     }
     at_ += 2;
-    ScannedNode& n = out_.nodes[node];
-    n.first = static_cast<std::uint32_t>(out_.entries.size());
-    n.count = static_cast<std::uint32_t>(entry_stack_.size() - mark);
-    out_.entries.insert(out_.entries.end(), entry_stack_.begin() + static_cast<std::ptrdiff_t>(mark),
-                        entry_stack_.end());
-    entry_stack_.resize(mark);
+    ScannedNode& n = out_.nodes_[node];
+    n.at = static_cast<std::uint32_t>(out_.entries_.size());
+    n.size = static_cast<std::uint32_t>(stack.size() - mark);
+    out_.entries_.insert(out_.entries_.end(), stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    stack.resize(mark);
     return true;
   }
 
   // libqpdf keeps the last of repeated keys; such a dictionary is its to read.
   bool repeated(std::string_view key, std::size_t mark) const {
-    for (std::size_t i = mark; i < entry_stack_.size(); ++i)
-      if (entry_stack_[i].key == key) return true;
+    const auto& stack = out_.entry_stack_;
+    for (std::size_t i = mark; i < stack.size(); ++i)
+      if (text_.substr(stack[i].key_at, stack[i].key_size) == key) return true;
     return false;
   }
 
+  ScannedObjects& out_;
   std::string_view text_;
   std::size_t at_;
-  ScannedObject out_;
-  std::vector<std::uint32_t> item_stack_;
-  std::vector<ScannedEntry> entry_stack_;
 };
 
-}  // namespace
-
-std::optional<std::uint32_t> ScannedObject::find(std::uint32_t node, std::string_view key) const {
-  const ScannedNode& n = nodes[node];
-  for (std::uint32_t i = n.first; i < n.first + n.count; ++i)
-    if (entries[i].key == key) return entries[i].value;
-  return std::nullopt;
-}
 
 namespace {
 std::uint64_t id_key(ObjectId id) { return (std::uint64_t{id.num} << 16) | id.gen; }
 }  // namespace
 
-const ScannedObject& ScannedObjects::add(ObjectId id, ScannedObject object) {
-  const ScannedObject& kept = objects_.emplace_back(std::move(object));
-  by_id_.try_emplace(id_key(id), &kept);
-  return kept;
-}
-
-const ScannedObject* ScannedObjects::find(ObjectId id) const {
-  const auto found = by_id_.find(id_key(id));
-  return found == by_id_.end() ? nullptr : found->second;
-}
-
-std::optional<ScannedObject> scan_dictionary_object(std::string_view file, std::uint64_t offset, ObjectId id) {
+std::optional<std::uint32_t> ScannedObjects::scan(std::string_view file, std::uint64_t offset, ObjectId id) {
+  if (const auto known = object(id)) return known;
   if (offset >= file.size()) return std::nullopt;
-  return Scanner(file, static_cast<std::size_t>(offset)).object(id);
+  if (file_.empty()) file_ = file;
+  if (file.data() != file_.data()) return std::nullopt;  // one file's objects only
+  const std::size_t nodes = nodes_.size(), items = items_.size(), entries = entries_.size(),
+                    decoded = decoded_.size();
+  if (ObjectScanner(*this, static_cast<std::size_t>(offset)).object(id)) {
+    by_id_.emplace(id_key(id), static_cast<std::uint32_t>(nodes));
+    return static_cast<std::uint32_t>(nodes);
+  }
+  nodes_.resize(nodes);
+  items_.resize(items);
+  entries_.resize(entries);
+  decoded_.resize(decoded);
+  item_stack_.clear();
+  entry_stack_.clear();
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> ScannedObjects::object(ObjectId id) const {
+  const auto found = by_id_.find(id_key(id));
+  if (found == by_id_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string_view ScannedObjects::text(const ScannedNode& n) const {
+  return n.flag && n.kind == ScannedNode::Kind::string ? std::string_view(decoded_).substr(n.at, n.size)
+                                                       : file_.substr(n.at, n.size);
+}
+
+std::optional<std::uint32_t> ScannedObjects::find(std::uint32_t dictionary, std::string_view key) const {
+  const ScannedNode& n = nodes_[dictionary];
+  for (std::uint32_t i = n.at; i < n.at + n.size; ++i)
+    if (entries_[i].key_size == key.size() && file_.substr(entries_[i].key_at, key.size()) == key)
+      return entries_[i].value;
+  return std::nullopt;
 }
 
 }  // namespace velmo::markup

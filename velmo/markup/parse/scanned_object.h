@@ -1,4 +1,4 @@
-// A dictionary object read straight from a file's bytes, without libqpdf.
+// Dictionary objects read straight from a file's bytes, without libqpdf.
 // The app's own annotations are large (their private dictionary, measure and
 // appearance entries) and libqpdf takes most of a drawing's read time to
 // parse them; they are written in a narrow syntax, which this reads many
@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,55 +22,56 @@ namespace velmo::markup {
 struct ScannedNode {
   enum class Kind : std::uint8_t { boolean, integer, real, name, string, array, dictionary, reference };
   Kind kind = Kind::integer;
-  bool flag = false;          // boolean
-  std::int64_t integer = 0;   // integer; a reference's object number
-  std::uint16_t gen = 0;      // a reference's generation
-  double real = 0;            // real
-  std::string_view text;      // a name without its slash, a string's bytes
-  std::uint32_t first = 0;    // array: first item in `items`; dictionary: first entry
-  std::uint32_t count = 0;
+  bool flag = false;      // a boolean's value; a string's bytes are decoded ones
+  std::uint16_t gen = 0;  // a reference's generation
+  // A container's first child and child count; a name's (without its slash)
+  // or string's bytes, in the file or among the decoded bytes.
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  union {
+    std::int64_t integer = 0;  // an integer; a reference's object number
+    double real;
+  };
 };
 
-struct ScannedEntry {
-  std::string_view key;  // without the slash
-  std::uint32_t value = 0;
-};
-
-struct ScannedObject {
-  ScannedObject() = default;
-  // A copy would point into the other's decoded strings.
-  ScannedObject(const ScannedObject&) = delete;
-  ScannedObject& operator=(const ScannedObject&) = delete;
-  ScannedObject(ScannedObject&&) = default;
-  ScannedObject& operator=(ScannedObject&&) = default;
-
-  std::vector<ScannedNode> nodes;  // the dictionary itself first
-  std::vector<std::uint32_t> items;
-  std::vector<ScannedEntry> entries;
-  // Strings whose bytes differ from the file's (escapes, hexadecimal); a
-  // deque, so the views into it stay put.
-  std::deque<std::string> decoded;
-
-  // The value of a dictionary node's key, none when absent.
-  std::optional<std::uint32_t> find(std::uint32_t node, std::string_view key) const;
-};
-
-// The objects scanned from one file, by number; a reference between them is
-// followed here, any other only by libqpdf.
+// The objects scanned from one file. Their values are kept together, so
+// thousands of annotations cost few allocations; a reference between them
+// is followed here, any other only by libqpdf.
 class ScannedObjects {
  public:
-  const ScannedObject& add(ObjectId id, ScannedObject object);
-  const ScannedObject* find(ObjectId id) const;
-  bool empty() const { return objects_.empty(); }
+  // Reads the dictionary of object `id` written at `offset` of `file` as
+  // "num gen obj << … >> endobj": its node, or none (and nothing kept) when
+  // anything there is outside the syntax read here. `file` must outlive this.
+  std::optional<std::uint32_t> scan(std::string_view file, std::uint64_t offset, ObjectId id);
+
+  // The dictionary node of a scanned object.
+  std::optional<std::uint32_t> object(ObjectId id) const;
+  const ScannedNode& node(std::uint32_t at) const { return nodes_[at]; }
+  std::string_view text(const ScannedNode& n) const;
+  // The value of a dictionary node's key, none when absent.
+  std::optional<std::uint32_t> find(std::uint32_t dictionary, std::string_view key) const;
+  // Item `index` of an array node, which has more than `index` items.
+  std::uint32_t item(std::uint32_t array, std::uint32_t index) const { return items_[nodes_[array].at + index]; }
+  bool empty() const { return by_id_.empty(); }
 
  private:
-  std::deque<ScannedObject> objects_;  // a deque, so they stay put
-  std::unordered_map<std::uint64_t, const ScannedObject*> by_id_;
-};
+  friend class ObjectScanner;
+  struct Entry {
+    std::uint32_t key_at;  // in the file, without the slash
+    std::uint32_t key_size;
+    std::uint32_t value;
+  };
 
-// The dictionary of object `id` written at `offset` of `file` as
-// "num gen obj << … >> endobj"; none when anything there is outside the
-// syntax read here. The views point into `file`, which must outlive them.
-std::optional<ScannedObject> scan_dictionary_object(std::string_view file, std::uint64_t offset, ObjectId id);
+  std::string_view file_;
+  std::vector<ScannedNode> nodes_;
+  std::vector<std::uint32_t> items_;
+  std::vector<Entry> entries_;
+  std::string decoded_;  // strings whose bytes differ from the file's
+  std::unordered_map<std::uint64_t, std::uint32_t> by_id_;
+  // Children of the containers being read, moved into place when each ends
+  // so every container's children stand together.
+  std::vector<std::uint32_t> item_stack_;
+  std::vector<Entry> entry_stack_;
+};
 
 }  // namespace velmo::markup

@@ -53,13 +53,12 @@ TEST(ScannedObject, ReadsTheAppsSyntaxAsLibqpdfDoes) {
   };
   for (const char* text : cases) {
     const std::string bytes = object_text(text);
-    auto scanned = scan_dictionary_object(bytes, 0, id);
-    ASSERT_TRUE(scanned) << text;
     ScannedObjects objects;
-    const ScannedObject& kept = objects.add(id, std::move(*scanned));
+    const auto scanned = objects.scan(bytes, 0, id);
+    ASSERT_TRUE(scanned) << text;
     QPDF pdf;
     pdf.emptyPDF();
-    EXPECT_EQ(dump(ReadValue(objects, kept, 0)), dump(ReadValue(QPDFObjectHandle::parse(&pdf, text)))) << text;
+    EXPECT_EQ(dump(ReadValue(objects, *scanned)), dump(ReadValue(QPDFObjectHandle::parse(&pdf, text)))) << text;
   }
 }
 
@@ -87,17 +86,21 @@ TEST(ScannedObject, LeavesOtherSyntaxToLibqpdf) {
       {"key not a name", object_text("<< (A) 1 >>")},
       {"too deep", object_text("<< /A [[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]] >>")},
   };
-  for (const auto& [what, bytes] : cases) EXPECT_FALSE(scan_dictionary_object(bytes, 0, id)) << what;
+  for (const auto& [what, bytes] : cases) {
+    ScannedObjects objects;
+    EXPECT_FALSE(objects.scan(bytes, 0, id)) << what;
+    EXPECT_TRUE(objects.empty()) << what;
+  }
 }
 
 // A reference is followed only to an object that was scanned too.
 TEST(ScannedObject, FollowsReferencesToScannedObjectsOnly) {
-  const std::string first = object_text("<< /IRT 13 0 R /Other 14 0 R >>");
-  const std::string second = "13 0 obj\n<< /Kind /rect >>\nendobj\n";
+  const std::string file = object_text("<< /IRT 13 0 R /Other 14 0 R >>") + "13 0 obj\n<< /Kind /rect >>\nendobj\n";
   ScannedObjects objects;
-  const ScannedObject& reply = objects.add(id, *scan_dictionary_object(first, 0, id));
-  objects.add({13, 0}, *scan_dictionary_object(second, 0, {13, 0}));
-  const ReadValue dict(objects, reply, 0);
+  const auto reply = objects.scan(file, 0, id);
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(objects.scan(file, file.find("13 0 obj"), {13, 0}));
+  const ReadValue dict(objects, *reply);
   EXPECT_TRUE(dict.hasKey("/IRT"));
   EXPECT_TRUE(dict.getKey("/IRT").isDictionary());
   EXPECT_EQ(dict.getKey("/IRT").getKey("/Kind").getName(), "/rect");
@@ -154,8 +157,8 @@ TEST(ScannedObject, OwnMarkupsReadAsLibqpdfReadsThem) {
     const ObjectId annot = *m.origin->annotObject;
     const auto entry = xref.find(QPDFObjGen(static_cast<int>(annot.num), annot.gen));
     ASSERT_NE(entry, xref.end());
-    EXPECT_TRUE(scan_dictionary_object(saved, static_cast<std::uint64_t>(entry->second.getOffset()), annot))
-        << kind_name(m.kind);
+    ScannedObjects objects;
+    EXPECT_TRUE(objects.scan(saved, static_cast<std::uint64_t>(entry->second.getOffset()), annot)) << kind_name(m.kind);
   }
 
   ASSERT_EQ(scanned.parsed.markups.size(), markups.size());
