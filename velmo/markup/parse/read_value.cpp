@@ -4,9 +4,8 @@ namespace velmo::markup {
 
 using Kind = ScannedNode::Kind;
 
-std::uint32_t ReadValue::target() const {
+std::uint32_t ReadValue::follow() const {
   const ScannedNode& n = node();
-  if (n.kind != Kind::reference) return node_;
   const auto named = scanned_->object(ObjectId{static_cast<std::uint32_t>(n.integer), n.gen});
   if (!named) throw NeedsLibqpdf{};
   return *named;
@@ -21,18 +20,6 @@ bool ReadValue::isNull() const {
   return handle_.isNull();
 }
 
-bool ReadValue::isIndirect() const {
-  if (is_null_) return false;
-  if (scanned_) return node().kind == Kind::reference;
-  return handle_.isIndirect();
-}
-
-bool ReadValue::isDictionary() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::dictionary);
-  return handle_.isDictionary();
-}
-
 bool ReadValue::isStream() const {
   if (is_null_) return false;
   if (scanned_) {
@@ -40,42 +27,6 @@ bool ReadValue::isStream() const {
     return false;
   }
   return handle_.isStream();
-}
-
-bool ReadValue::isArray() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::array);
-  return handle_.isArray();
-}
-
-bool ReadValue::isName() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::name);
-  return handle_.isName();
-}
-
-bool ReadValue::isString() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::string);
-  return handle_.isString();
-}
-
-bool ReadValue::isInteger() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::integer);
-  return handle_.isInteger();
-}
-
-bool ReadValue::isReal() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::real);
-  return handle_.isReal();
-}
-
-bool ReadValue::isBool() const {
-  if (is_null_) return false;
-  if (scanned_) return scanned_kind(Kind::boolean);
-  return handle_.isBool();
 }
 
 ReadValue ReadValue::getKey(const std::string& key) const {

@@ -25,18 +25,22 @@ class ReadValue {
   ReadValue(const ScannedObjects& objects, std::uint32_t node) : scanned_(&objects), node_(node) {}
   static ReadValue null() { return ReadValue(); }
 
+  // The readers ask these many times per annotation, hence inline.
   bool isInitialized() const { return scanned_ || is_null_ || handle_.isInitialized(); }
   bool isNull() const;
-  bool isIndirect() const;
-  bool isDictionary() const;
+  bool isIndirect() const {
+    if (scanned_) return node().kind == ScannedNode::Kind::reference;
+    return !is_null_ && handle_.isIndirect();
+  }
+  bool isDictionary() const { return is(ScannedNode::Kind::dictionary, &QPDFObjectHandle::isDictionary); }
   bool isStream() const;
-  bool isArray() const;
-  bool isName() const;
-  bool isString() const;
-  bool isInteger() const;
-  bool isReal() const;
+  bool isArray() const { return is(ScannedNode::Kind::array, &QPDFObjectHandle::isArray); }
+  bool isName() const { return is(ScannedNode::Kind::name, &QPDFObjectHandle::isName); }
+  bool isString() const { return is(ScannedNode::Kind::string, &QPDFObjectHandle::isString); }
+  bool isInteger() const { return is(ScannedNode::Kind::integer, &QPDFObjectHandle::isInteger); }
+  bool isReal() const { return is(ScannedNode::Kind::real, &QPDFObjectHandle::isReal); }
   bool isNumber() const { return isInteger() || isReal(); }
-  bool isBool() const;
+  bool isBool() const { return is(ScannedNode::Kind::boolean, &QPDFObjectHandle::isBool); }
 
   ReadValue getKey(const std::string& key) const;  // key with its slash
   bool hasKey(const std::string& key) const;
@@ -61,9 +65,13 @@ class ReadValue {
   ReadValue() : is_null_(true) {}
   const ScannedNode& node() const { return scanned_->node(node_); }
   // The scanned node, a reference followed to the object it names.
-  std::uint32_t target() const;
+  std::uint32_t target() const { return node().kind == ScannedNode::Kind::reference ? follow() : node_; }
+  std::uint32_t follow() const;
   const ScannedNode& target_node() const { return scanned_->node(target()); }
-  bool scanned_kind(ScannedNode::Kind kind) const { return target_node().kind == kind; }
+  bool is(ScannedNode::Kind kind, bool (QPDFObjectHandle::*qpdf_is)()) const {
+    if (scanned_) return target_node().kind == kind;
+    return !is_null_ && (handle_.*qpdf_is)();
+  }
 
   mutable QPDFObjectHandle handle_;  // libqpdf reads through non-const handles
   const ScannedObjects* scanned_ = nullptr;

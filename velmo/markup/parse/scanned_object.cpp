@@ -1,5 +1,6 @@
 #include "velmo/markup/parse/scanned_object.h"
 
+#include <array>
 #include <charconv>
 
 namespace velmo::markup {
@@ -9,12 +10,18 @@ namespace {
 // Deeper nesting than the app writes is left to libqpdf.
 constexpr int max_depth = 16;
 
-bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+// What each byte is to the syntax, looked up once per byte read.
+enum CharClass : std::uint8_t { regular = 0, white = 1, delimiter = 2 };
 
-bool is_delimiter(char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-         c == '/' || c == '%';
-}
+constexpr std::array<std::uint8_t, 256> char_classes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : std::string_view(" \n\r\t\f\0", 6)) table[c] = white;
+  for (unsigned char c : std::string_view("()<>[]{}/%")) table[c] = delimiter;
+  return table;
+}();
+
+bool is_white(char c) { return char_classes[static_cast<unsigned char>(c)] == white; }
+bool ends_token(char c) { return char_classes[static_cast<unsigned char>(c)] != regular; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -45,7 +52,7 @@ class ObjectScanner {
   bool at_end() const { return at_ >= text_.size(); }
   char peek() const { return at_end() ? '\0' : text_[at_]; }
   // A token ends at white space, a delimiter or the end of the bytes.
-  bool token_ends() const { return at_end() || is_white(text_[at_]) || is_delimiter(text_[at_]); }
+  bool token_ends() const { return at_end() || ends_token(text_[at_]); }
 
   // Returns whether any white space was passed.
   bool skip_white() {
@@ -281,7 +288,7 @@ class ObjectScanner {
       skip_white();
       const std::uint32_t value_node = static_cast<std::uint32_t>(out_.nodes_.size());
       if (!value(depth + 1)) return false;
-      stack.push_back({*key_at, static_cast<std::uint32_t>(key->size()), value_node});
+      stack.push_back({*key_at, static_cast<std::uint32_t>(key->size()), value_node, ScannedObjects::key_head(*key)});
     }
     at_ += 2;
     ScannedNode& n = out_.nodes_[node];
@@ -336,6 +343,12 @@ std::optional<std::uint32_t> ScannedObjects::object(ObjectId id) const {
   return found->second;
 }
 
+std::uint32_t ScannedObjects::key_head(std::string_view key) {
+  std::uint32_t head = 0;
+  for (std::size_t i = 0; i < key.size() && i < 4; ++i) head |= std::uint32_t{static_cast<unsigned char>(key[i])} << (8 * i);
+  return head;
+}
+
 std::string_view ScannedObjects::text(const ScannedNode& n) const {
   return n.flag && n.kind == ScannedNode::Kind::string ? std::string_view(decoded_).substr(n.at, n.size)
                                                        : file_.substr(n.at, n.size);
@@ -343,9 +356,12 @@ std::string_view ScannedObjects::text(const ScannedNode& n) const {
 
 std::optional<std::uint32_t> ScannedObjects::find(std::uint32_t dictionary, std::string_view key) const {
   const ScannedNode& n = nodes_[dictionary];
-  for (std::uint32_t i = n.at; i < n.at + n.size; ++i)
-    if (entries_[i].key_size == key.size() && file_.substr(entries_[i].key_at, key.size()) == key)
-      return entries_[i].value;
+  const std::uint32_t head = key_head(key);
+  for (std::uint32_t i = n.at; i < n.at + n.size; ++i) {
+    const Entry& e = entries_[i];
+    if (e.key_head == head && e.key_size == key.size() && file_.substr(e.key_at, key.size()) == key)
+      return e.value;
+  }
   return std::nullopt;
 }
 

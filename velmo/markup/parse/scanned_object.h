@@ -60,7 +60,9 @@ class ScannedObjects {
     std::uint32_t key_at;  // in the file, without the slash
     std::uint32_t key_size;
     std::uint32_t value;
+    std::uint32_t key_head;  // the key's first bytes, to pass over others quickly
   };
+  static std::uint32_t key_head(std::string_view key);
 
   std::string_view file_;
   std::vector<ScannedNode> nodes_;
