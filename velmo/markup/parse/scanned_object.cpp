@@ -264,12 +264,18 @@ class ObjectScanner {
       stack.push_back(item);
     }
     ++at_;
-    ScannedNode& n = out_.nodes_[node];
-    n.at = static_cast<std::uint32_t>(out_.items_.size());
-    n.size = static_cast<std::uint32_t>(stack.size() - mark);
-    out_.items_.insert(out_.items_.end(), stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-    stack.resize(mark);
+    place_children(node, stack, mark, out_.items_);
     return true;
+  }
+
+  // Moves a container's children from the stack, above `mark`, into place.
+  template <class Child>
+  void place_children(std::uint32_t node, std::vector<Child>& stack, std::size_t mark, std::vector<Child>& into) {
+    ScannedNode& n = out_.nodes_[node];
+    n.at = static_cast<std::uint32_t>(into.size());
+    n.size = static_cast<std::uint32_t>(stack.size() - mark);
+    into.insert(into.end(), stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    stack.resize(mark);
   }
 
   bool dictionary(int depth) {
@@ -291,11 +297,7 @@ class ObjectScanner {
       stack.push_back({*key_at, static_cast<std::uint32_t>(key->size()), value_node, ScannedObjects::key_head(*key)});
     }
     at_ += 2;
-    ScannedNode& n = out_.nodes_[node];
-    n.at = static_cast<std::uint32_t>(out_.entries_.size());
-    n.size = static_cast<std::uint32_t>(stack.size() - mark);
-    out_.entries_.insert(out_.entries_.end(), stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-    stack.resize(mark);
+    place_children(node, stack, mark, out_.entries_);
     return true;
   }
 
