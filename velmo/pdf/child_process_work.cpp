@@ -105,11 +105,11 @@ std::optional<std::string> receive_framed(int fd, int wait_ms) {
   ::_exit(0);
 }
 
-}  // namespace
-
-std::optional<ChildWorker> ChildWorker::start(const Serve& serve) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
+// Forks over a pair of descriptors made for it: the child keeps fds[1] and
+// runs `child`, which never returns; this process keeps fds[0]. None when
+// the fork fails.
+template <class Child>
+std::optional<pid_t> fork_over(int (&fds)[2], Child child) {
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -118,10 +118,20 @@ std::optional<ChildWorker> ChildWorker::start(const Serve& serve) {
   }
   if (pid == 0) {
     ::close(fds[0]);
-    serve_and_exit(fds[1], serve);
+    child(fds[1]);
   }
   ::close(fds[1]);
-  return ChildWorker(pid, fds[0]);
+  return pid;
+}
+
+}  // namespace
+
+std::optional<ChildWorker> ChildWorker::start(const Serve& serve) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
+  const auto pid = fork_over(fds, [&](int fd) { serve_and_exit(fd, serve); });
+  if (!pid) return std::nullopt;
+  return ChildWorker(*pid, fds[0]);
 }
 
 ChildWorker::ChildWorker(ChildWorker&& other) noexcept
@@ -210,18 +220,9 @@ std::optional<ChildOutput> run_in_child_process(const std::function<std::string(
   // write end open, or the answer would never seem to end.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    answer_and_exit(fds[1], work);
-  }
-  ::close(fds[1]);
-  return ChildOutput(pid, fds[0]);
+  const auto pid = fork_over(fds, [&](int fd) { answer_and_exit(fd, work); });
+  if (!pid) return std::nullopt;
+  return ChildOutput(*pid, fds[0]);
 }
 
 }  // namespace velmo::pdf
