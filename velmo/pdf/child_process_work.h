@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmo::pdf {
 
@@ -28,6 +29,35 @@ class ChildOutput {
 
  private:
   void release();
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+// A forked child that keeps answering requests, each on the copy of the
+// process it was forked from, until this goes or it has waited too long for
+// one. A child that fails or falls silent is stopped; the caller then does
+// the work itself.
+class ChildWorker {
+ public:
+  using Serve = std::function<std::string(std::string_view request)>;
+  // None when no child can be made; `serve` runs in the child as `work` of
+  // run_in_child_process does.
+  static std::optional<ChildWorker> start(const Serve& serve);
+  ChildWorker(ChildWorker&& other) noexcept;
+  ChildWorker& operator=(ChildWorker&& other) noexcept;
+  ChildWorker(const ChildWorker&) = delete;
+  ~ChildWorker();
+
+  // Hands the child a request; false when it is gone.
+  bool send(std::string_view request);
+  // Waits for the answer to the request sent; none when the child failed.
+  std::optional<std::string> answer();
+  bool alive() const { return fd_ >= 0; }
+
+ private:
+  ChildWorker(pid_t pid, int socket) : pid_(pid), fd_(socket) {}
+  void stop();
 
   pid_t pid_ = -1;
   int fd_ = -1;

@@ -98,6 +98,7 @@ std::expected<EngineDoc*, std::string> find_engine_doc(EngineContext& engine, Do
     return std::unexpected(std::string(kDocumentClosed));
   auto it = engine.docs.find(static_cast<std::int32_t>(doc));
   if (it == engine.docs.end()) return std::unexpected(std::string(kDocumentClosed));
+  ++it->second->jobs;
   return it->second.get();
 }
 

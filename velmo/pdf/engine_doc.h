@@ -17,6 +17,7 @@
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/page_cache.h"
 #include "velmo/pdf/page_entry.h"
+#include "velmo/pdf/page_text.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/doc_save_state.h"
 #include "velmo/pdf/snapshots.h"
@@ -111,6 +112,11 @@ struct EngineDoc {
   // Fonts loaded into this document, by key; they belong to the PDFium
   // document and go when it is replaced.
   std::map<std::string, pdfium::Font> fonts;
+
+  // Jobs that found this document, each counted as it starts: searching
+  // children made for one job serve the next only if nothing came between.
+  std::uint64_t jobs = 0;
+  std::optional<SearchWorkers> search_workers;
 
   SnapshotList snapshots;
   DocHistory history;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "velmo/pdf/child_process_work.h"
@@ -329,41 +330,152 @@ std::expected<std::string, std::string> document_text_export(const pdfium::Pdfiu
   return out;
 }
 
-std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                      const SearchQuery& query, std::size_t most_processes) {
+namespace {
+
+// Where a run's first parts are searched: children that start a part and
+// later hand back its hits as bytes.
+class PartSearchers {
+ public:
+  virtual ~PartSearchers() = default;
+  virtual void start(std::size_t part, std::uint32_t first, std::uint32_t end) = 0;
+  // None when no child answered the part.
+  virtual std::optional<std::string> take(std::size_t part) = 0;
+};
+
+struct RunQuery {
+  const pdfium::Pdfium& pdf;
+  FPDF_DOCUMENT document;
+  pdfium::WideString wide;
+  std::string text;
+  unsigned long flags;
+};
+
+// A child forked for each part, ending with its answer.
+class ForkedParts : public PartSearchers {
+ public:
+  explicit ForkedParts(const RunQuery& q) : q_(q) {}
+  void start(std::size_t, std::uint32_t first, std::uint32_t end) override {
+    children_.push_back(run_in_child_process(
+        [&, first, end] { return hits_as_bytes(search_pages(q_.pdf, q_.document, q_.wide, q_.flags, first, end)); }));
+  }
+  std::optional<std::string> take(std::size_t part) override {
+    return children_[part] ? children_[part]->take() : std::nullopt;
+  }
+
+ private:
+  const RunQuery& q_;
+  std::vector<std::optional<ChildOutput>> children_;
+};
+
+// A request to a kept child: the pages, the flags and the query's UTF-8.
+std::string search_request(std::uint32_t first, std::uint32_t end, unsigned long flags, const std::string& text) {
+  std::string out;
+  put_u32(out, first);
+  put_u32(out, end);
+  put_u32(out, static_cast<std::uint32_t>(flags));
+  put_text(out, text);
+  return out;
+}
+
+std::string serve_search_request(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, std::string_view request) {
+  BytesReader in(request);
+  std::uint32_t first = 0, end = 0, flags = 0;
+  std::string text;
+  if (!in.take_u32(first) || !in.take_u32(end) || !in.take_u32(flags) || !in.take_text(text))
+    throw std::runtime_error("unreadable search request");
+  return hits_as_bytes(search_pages(pdf, document, pdfium::WideString(text), flags, first, end));
+}
+
+// Kept children, one per part, each started once for the document as it is.
+class KeptParts : public PartSearchers {
+ public:
+  KeptParts(const RunQuery& q, SearchWorkers& workers) : q_(q), workers_(workers) {}
+  void start(std::size_t part, std::uint32_t first, std::uint32_t end) override {
+    auto& children = workers_.children;
+    while (children.size() <= part) {
+      auto child = ChildWorker::start([&pdf = q_.pdf, document = q_.document](std::string_view request) {
+        return serve_search_request(pdf, document, request);
+      });
+      if (!child) break;
+      children.push_back(std::move(*child));
+    }
+    started_.push_back(part < children.size() && children[part].send(search_request(first, end, q_.flags, q_.text)));
+  }
+  std::optional<std::string> take(std::size_t part) override {
+    if (!started_[part]) return std::nullopt;
+    return workers_.children[part].answer();
+  }
+
+ private:
+  const RunQuery& q_;
+  SearchWorkers& workers_;
+  std::vector<bool> started_;
+};
+
+SearchRun empty_run(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const SearchQuery& query) {
   SearchRun run;
   run.total = static_cast<std::uint32_t>(std::max(0, pdf->FPDF_GetPageCount(document)));
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{query.from} + query.count,
                                                     std::numeric_limits<std::uint32_t>::max());
   run.next = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.total, end));
-  if (query.query.empty()) return run;
-  const pdfium::WideString wide(query.query);
+  return run;
+}
+
+RunQuery run_query(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const SearchQuery& query) {
   const unsigned long flags = (query.match_case ? FPDF_MATCHCASE : 0) | (query.whole_word ? FPDF_MATCHWHOLEWORD : 0);
-  if (query.from >= run.next) return run;
-  // Children search the first parts while this thread searches the last; a
-  // part whose child could not answer is searched here afterwards.
-  const std::uint32_t pages = run.next - query.from;
-  const std::size_t parts = search_part_count(pages, most_processes);
-  const auto bound = [&](std::size_t part) {
-    return static_cast<std::uint32_t>(query.from + std::uint64_t{pages} * part / parts);
-  };
-  std::vector<std::optional<ChildOutput>> children;
-  for (std::size_t part = 0; part + 1 < parts; ++part)
-    children.push_back(run_in_child_process([&, first = bound(part), end = bound(part + 1)] {
-      return hits_as_bytes(search_pages(pdf, document, wide, flags, first, end));
-    }));
-  auto last = search_pages(pdf, document, wide, flags, bound(parts - 1), run.next);
+  return RunQuery{pdf, document, pdfium::WideString(query.query), query.query, flags};
+}
+
+// Children search the first parts while this thread searches the last; a
+// part whose child could not answer is searched here afterwards.
+std::expected<SearchRun, std::string> search_run(const RunQuery& q, SearchRun run, std::uint32_t from,
+                                                 std::size_t parts, PartSearchers& children) {
+  const std::uint32_t pages = run.next - from;
+  const auto bound = [&](std::size_t part) { return static_cast<std::uint32_t>(from + std::uint64_t{pages} * part / parts); };
+  for (std::size_t part = 0; part + 1 < parts; ++part) children.start(part, bound(part), bound(part + 1));
+  auto last = search_pages(q.pdf, q.document, q.wide, q.flags, bound(parts - 1), run.next);
   for (std::size_t part = 0; part + 1 < parts; ++part) {
     std::optional<std::expected<std::vector<SearchHit>, std::string>> answer;
-    if (children[part])
-      if (auto bytes = children[part]->take()) answer = hits_from_bytes(*bytes);
-    if (!answer) answer = search_pages(pdf, document, wide, flags, bound(part), bound(part + 1));
+    if (auto bytes = children.take(part)) answer = hits_from_bytes(*bytes);
+    if (!answer) answer = search_pages(q.pdf, q.document, q.wide, q.flags, bound(part), bound(part + 1));
     if (!*answer) return std::unexpected(answer->error());
     add_run_hits(run.hits, std::move(**answer));
   }
   if (!last) return std::unexpected(last.error());
   add_run_hits(run.hits, std::move(*last));
   return run;
+}
+
+}  // namespace
+
+std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                      const SearchQuery& query, std::size_t most_processes) {
+  SearchRun run = empty_run(pdf, document, query);
+  if (query.query.empty() || query.from >= run.next) return run;
+  const RunQuery q = run_query(pdf, document, query);
+  const std::size_t parts = search_part_count(run.next - query.from, most_processes);
+  ForkedParts children(q);
+  return search_run(q, std::move(run), query.from, parts, children);
+}
+
+std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                      const SearchQuery& query, std::optional<SearchWorkers>& workers,
+                                                      std::uint64_t jobs) {
+  SearchRun run = empty_run(pdf, document, query);
+  if (query.query.empty() || query.from >= run.next) return run;
+  // Children of an earlier state of the document would find its old text.
+  if (workers && workers->jobs + 1 != jobs) workers.reset();
+  if (!workers) workers.emplace();
+  workers->jobs = jobs;
+  const RunQuery q = run_query(pdf, document, query);
+  KeptParts children(q, *workers);
+  const std::size_t parts = search_part_count(run.next - query.from, 0);
+  auto found = search_run(q, std::move(run), query.from, parts, children);
+  // A child that failed is gone; the next run starts a fresh one in its place.
+  std::erase_if(workers->children, [](const ChildWorker& c) { return !c.alive(); });
+  // After the last page the copies are let go rather than left to wait.
+  if (!found || found->next >= found->total) workers.reset();
+  return found;
 }
 
 }  // namespace velmo::pdf

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/pdf/child_process_work.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::pdf {
@@ -72,5 +73,22 @@ std::expected<std::string, std::string> document_text_export(const pdfium::Pdfiu
 // the document while this thread searches the last; the hits are the same.
 std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
                                                       const SearchQuery& query, std::size_t most_processes = 0);
+
+// Searching children kept from one run of pages to the next, while nothing
+// else touches the document: the find bar searches a document in runs, and a
+// fork per run cost more than a short run's search.
+struct SearchWorkers {
+  std::vector<ChildWorker> children;
+  // The document's count of jobs when they last searched; they hold the
+  // document as it was then, so they serve only the job right after.
+  std::uint64_t jobs = 0;
+};
+
+// The same hits, with `workers` searching the first parts: kept when they
+// serve the run, replaced by fresh children of the document as it is now when
+// `jobs` says the document was touched since (or when they fail).
+std::expected<SearchRun, std::string> match_page_text(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                      const SearchQuery& query, std::optional<SearchWorkers>& workers,
+                                                      std::uint64_t jobs);
 
 }  // namespace velmo::pdf

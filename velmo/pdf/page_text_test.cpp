@@ -1,6 +1,7 @@
 #include "velmo/pdf/page_text.h"
 
 #include <sstream>
+#include <thread>
 
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
@@ -177,6 +178,44 @@ TEST(Search, ARunSplitAmongProcessesFindsWhatOneProcessFinds) {
   EXPECT_EQ(split, one);
   EXPECT_EQ(one["total"], 22);
   EXPECT_EQ(hit_pages(one).front(), 2u);
+  close_doc(engine(), doc);
+}
+
+// The find bar's runs one after another: the children kept from one run
+// search the next, and a job on the document between two runs (here an edit
+// not saved) makes the next run start children of the document as it is.
+TEST(Search, KeptChildrenSearchTheDocumentAsItIsNow) {
+  const DocId doc = numbered_sheets("kept.pdf", 60);
+  const auto run_texts = [&](std::uint32_t from) {
+    auto run = search(engine(), doc, {"door", from, 20, false, false});
+    EXPECT_TRUE(run) << (run ? "" : run.error());
+    std::vector<std::string> texts;
+    if (run)
+      for (const auto& hit : (*run)["hits"])
+        texts.push_back(fmt::format("{}: {}{}", hit["page"].get<int>(), hit["before"].get<std::string>(),
+                                    hit["text"].get<std::string>()));
+    return texts;
+  };
+  const auto expected = [](std::uint32_t first, std::uint32_t end, int shift) {
+    std::vector<std::string> texts;
+    for (std::uint32_t i = first; i < end; ++i) texts.push_back(fmt::format("{}: Sheet {} DOOR", i, i + shift));
+    return texts;
+  };
+  EXPECT_EQ(run_texts(0), expected(0, 20, 0));
+  EXPECT_EQ(run_texts(20), expected(20, 40, 0));
+  auto kept = engine().with_doc<std::size_t>(doc, [](EngineDoc& d) -> EngineResult<std::size_t> {
+    const std::size_t children = d.search_workers ? d.search_workers->children.size() : 0;
+    d.pdf->FPDFPage_Delete(d.handle(), 0);
+    return children;
+  });
+  ASSERT_TRUE(kept);
+  // A run of 20 pages is searched in up to four parts, one a core.
+  EXPECT_EQ(*kept, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4) - 1);
+  EXPECT_EQ(run_texts(0), expected(0, 20, 1));
+  EXPECT_EQ(run_texts(20), expected(20, 40, 1));
+  EXPECT_EQ(run_texts(40), expected(40, 59, 1));
+  auto after_last = engine().with_doc<bool>(doc, [](EngineDoc& d) -> EngineResult<bool> { return d.search_workers.has_value(); });
+  EXPECT_FALSE(after_last.value_or(true)) << "the children go after the last page";
   close_doc(engine(), doc);
 }
 

@@ -82,7 +82,7 @@ CommandResult page_links(EngineHandle& engine, DocId doc, std::uint64_t page) {
 
 CommandResult search(EngineHandle& engine, DocId doc, SearchQuery query) {
   auto run = engine.with_doc<SearchRun>(doc, [query = std::move(query)](EngineDoc& d) {
-    return match_page_text(d.pdf, d.handle(), query);
+    return match_page_text(d.pdf, d.handle(), query, d.search_workers, d.jobs);
   });
   if (!run) return std::unexpected(run.error());
   return search_run_json(*run);

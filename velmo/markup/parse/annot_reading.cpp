@@ -16,20 +16,20 @@ namespace {
 
 std::string key_name(std::string_view key) { return "/" + std::string(key); }
 
-QPDFObjectHandle entry(QPDFObjectHandle dict, std::string_view key) {
-  if (!dict.isDictionary()) return QPDFObjectHandle::newNull();
+ReadValue entry(ReadValue dict, std::string_view key) {
+  if (!dict.isDictionary()) return ReadValue::null();
   return dict.getKey(key_name(key));
 }
 
 // A name written in the dictionary itself, without its slash.
-std::optional<std::string> direct_name(QPDFObjectHandle dict, std::string_view key) {
-  QPDFObjectHandle value = entry(dict, key);
+std::optional<std::string> direct_name(ReadValue dict, std::string_view key) {
+  ReadValue value = entry(dict, key);
   if (value.isIndirect() || !value.isName()) return std::nullopt;
   return value.getName().substr(1);
 }
 
-std::optional<bool> direct_bool(QPDFObjectHandle dict, std::string_view key) {
-  QPDFObjectHandle value = entry(dict, key);
+std::optional<bool> direct_bool(ReadValue dict, std::string_view key) {
+  ReadValue value = entry(dict, key);
   if (value.isIndirect() || !value.isBool()) return std::nullopt;
   return value.getBoolValue();
 }
@@ -55,9 +55,9 @@ bool is_arrow_end(std::string_view name) {
 }
 
 // An element of an array when it is a name written there.
-std::optional<std::string> direct_name_item(QPDFObjectHandle array, int index) {
+std::optional<std::string> direct_name_item(ReadValue array, int index) {
   if (index >= array.getArrayNItems()) return std::nullopt;
-  QPDFObjectHandle item = array.getArrayItem(index);
+  ReadValue item = array.getArrayItem(index);
   if (item.isIndirect() || !item.isName()) return std::nullopt;
   return item.getName().substr(1);
 }
@@ -69,7 +69,7 @@ std::optional<MarkupKind> kind_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-LineStyle border_line(QPDFObjectHandle bs, double width) {
+LineStyle border_line(ReadValue bs, double width) {
   if (direct_name(bs, "S") != "D") return LineStyle::solid;
   const double m = std::max(width, 0.5);
   std::vector<double> dash = read_annot_numbers(bs, "D").value_or(std::vector<double>{3});
@@ -146,15 +146,15 @@ std::string strip_rich_text(std::string_view rc) {
   return std::string(trim(out));
 }
 
-std::optional<Geom> read_ink_list(QPDFObjectHandle annot, const PageFrame& frame) {
-  QPDFObjectHandle list = resolve_object(entry(annot, "InkList"));
+std::optional<Geom> read_ink_list(ReadValue annot, const PageFrame& frame) {
+  ReadValue list = resolve_object(entry(annot, "InkList"));
   if (!list.isArray()) return std::nullopt;
   GeomInk ink;
-  for (QPDFObjectHandle stroke : list.aitems()) {
+  for (ReadValue stroke : list.aitems()) {
     stroke = resolve_object(stroke);
     if (!stroke.isArray()) continue;
     std::vector<double> numbers;
-    for (QPDFObjectHandle item : stroke.aitems())
+    for (ReadValue item : stroke.aitems())
       if (auto n = read_number(item)) numbers.push_back(*n);
     auto points = pdf_points_to_view(frame, numbers);
     if (!points.empty()) ink.strokes.push_back(std::move(points));
@@ -164,12 +164,12 @@ std::optional<Geom> read_ink_list(QPDFObjectHandle annot, const PageFrame& frame
 }
 
 MarkupKind line_kind(std::optional<MarkupKind> private_kind, bool measured, std::string_view intent,
-                     QPDFObjectHandle annot) {
+                     ReadValue annot) {
   if (private_kind == MarkupKind::line || private_kind == MarkupKind::arrow ||
       private_kind == MarkupKind::length)
     return *private_kind;
   if (measured || intent == "LineDimension") return MarkupKind::length;
-  QPDFObjectHandle le = resolve_object(entry(annot, "LE"));
+  ReadValue le = resolve_object(entry(annot, "LE"));
   if (le.isArray())
     for (int i = 0; i < le.getArrayNItems(); ++i)
       if (auto name = direct_name_item(le, i); name && is_arrow_end(*name)) return MarkupKind::arrow;
@@ -199,8 +199,8 @@ MarkupKind poly_kind(std::optional<MarkupKind> private_kind, bool polygon, bool 
   return K::polyline;
 }
 
-void apply_free_text_style(Style& style, QPDFObjectHandle annot,
-                           const std::optional<QPDFObjectHandle>& velmo) {
+void apply_free_text_style(Style& style, ReadValue annot,
+                           const std::optional<ReadValue>& velmo) {
   const std::string da = read_annot_name(annot, "DA").value_or("");
   const std::string ds = read_annot_name(annot, "DS").value_or("");
   const DefaultAppearance appearance = parse_default_appearance(da);
@@ -223,7 +223,7 @@ void apply_free_text_style(Style& style, QPDFObjectHandle annot,
   }
 }
 
-void apply_private_overrides(Markup& m, QPDFObjectHandle v) {
+void apply_private_overrides(Markup& m, ReadValue v) {
   Style& s = m.style;
   const auto depth = read_annot_number(v, "Depth");
   m.depth = depth && *depth > 0 ? depth : std::nullopt;
@@ -259,7 +259,7 @@ bool contains(const Rect& r, Point p) {
   return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
 }
 
-std::optional<Scale> measurement_scale(std::optional<QPDFObjectHandle> measure, const Geom& geom,
+std::optional<Scale> measurement_scale(std::optional<ReadValue> measure, const Geom& geom,
                                        const AnnotPage& page) {
   if (measure)
     if (auto own = read_measure_scale(*measure)) return own;
@@ -292,19 +292,19 @@ std::optional<Rgb> color_of_components(const std::vector<double>& v) {
 
 }  // namespace
 
-std::optional<Rgb> read_annot_color(QPDFObjectHandle dict, std::string_view key) {
+std::optional<Rgb> read_annot_color(ReadValue dict, std::string_view key) {
   const auto v = read_annot_numbers(dict, key);
   if (!v) return std::nullopt;
   return color_of_components(*v);
 }
 
-std::optional<double> read_annot_number(QPDFObjectHandle dict, std::string_view key) {
-  QPDFObjectHandle value = entry(dict, key);
+std::optional<double> read_annot_number(ReadValue dict, std::string_view key) {
+  ReadValue value = entry(dict, key);
   if (value.isIndirect()) return std::nullopt;
   return read_number(value);
 }
 
-Style read_border(QPDFObjectHandle annot) {
+Style read_border(ReadValue annot) {
   Style s;
   const auto bs = dict_entry_dict(annot, "BS");
   const auto w = bs ? read_annot_number(*bs, "W") : std::nullopt;
@@ -317,7 +317,7 @@ Style read_border(QPDFObjectHandle annot) {
   }
   s.line = bs ? border_line(*bs, s.width) : LineStyle::solid;
   s.head = s.tail = LineEnd::none;
-  QPDFObjectHandle le = resolve_object(entry(annot, "LE"));
+  ReadValue le = resolve_object(entry(annot, "LE"));
   if (le.isName()) {
     s.head = line_end_from_pdf_name(le.getName().substr(1));
   } else if (le.isArray()) {
@@ -340,7 +340,7 @@ Style read_border(QPDFObjectHandle annot) {
   return s;
 }
 
-std::optional<Rect> read_rect_diff(QPDFObjectHandle annot, const PageFrame& frame) {
+std::optional<Rect> read_rect_diff(ReadValue annot, const PageFrame& frame) {
   const auto rect = read_annot_numbers(annot, "Rect");
   if (!rect || rect->size() != 4) return std::nullopt;
   const auto& r = *rect;
@@ -450,7 +450,7 @@ std::vector<Point> geom_points(const Geom& geom) {
   return points;
 }
 
-Markup read_annot_texts(QPDFObjectHandle annot, MarkupKind kind, Geom geom, Style style) {
+Markup read_annot_texts(ReadValue annot, MarkupKind kind, Geom geom, Style style) {
   Markup m;
   m.kind = kind;
   m.geom = std::move(geom);
@@ -488,7 +488,7 @@ Markup read_annot_texts(QPDFObjectHandle annot, MarkupKind kind, Geom geom, Styl
   return m;
 }
 
-std::optional<Markup> read_annot_style(QPDFObjectHandle annot, std::string_view subtype,
+std::optional<Markup> read_annot_style(ReadValue annot, std::string_view subtype,
                                        const AnnotPage& page) {
   const PageFrame& frame = page.frame;
   const std::string intent = direct_name(annot, "IT").value_or("");
@@ -512,7 +512,7 @@ std::optional<Markup> read_annot_style(QPDFObjectHandle annot, std::string_view 
         shaped = Shaped{subtype == "Square" ? MarkupKind::rect : MarkupKind::ellipse, GeomRect{*r}};
       // Another program may fill its shape in the appearance alone.
       if (!velmo && !style.fill)
-        if (auto fill = appearance_fill_components(annot)) style.fill = color_of_components(*fill);
+        if (auto fill = appearance_fill_components(annot.qpdf())) style.fill = color_of_components(*fill);
     }
   } else if (subtype == "Text") {
     if (auto rect = read_annot_numbers(annot, "Rect"); rect && rect->size() == 4) {

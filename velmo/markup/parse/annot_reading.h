@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include "velmo/markup/parse/file_records.h"
+#include "velmo/markup/parse/read_value.h"
 #include "velmo/markup/records.h"
 #include "velmo/markup/store.h"
 
@@ -28,17 +27,17 @@ struct AnnotPage {
 // The markup of an annotation of one of the eleven known subtypes (Square,
 // Circle, Text, FreeText, Line, Polygon, PolyLine, Ink, Highlight, StrikeOut,
 // Underline), or none.
-std::optional<Markup> read_annot_style(QPDFObjectHandle annot, std::string_view subtype,
+std::optional<Markup> read_annot_style(ReadValue annot, std::string_view subtype,
                                        const AnnotPage& page);
 
 // The base style: border, line endings, colours, cloud intensity, opacity.
-Style read_border(QPDFObjectHandle annot);
+Style read_border(ReadValue annot);
 // A colour array of one (gray), three (RGB) or four (CMYK) numbers.
-std::optional<Rgb> read_annot_color(QPDFObjectHandle dict, std::string_view key);
+std::optional<Rgb> read_annot_color(ReadValue dict, std::string_view key);
 // A number written in the dictionary itself (a reference does not count).
-std::optional<double> read_annot_number(QPDFObjectHandle dict, std::string_view key);
+std::optional<double> read_annot_number(ReadValue dict, std::string_view key);
 // Rect shrunk by RD when RD fits, in page view coordinates.
-std::optional<Rect> read_rect_diff(QPDFObjectHandle annot, const PageFrame& frame);
+std::optional<Rect> read_rect_diff(ReadValue annot, const PageFrame& frame);
 
 struct DefaultAppearance {
   std::optional<double> fontSize;
@@ -58,7 +57,7 @@ std::string parse_pdf_date(std::string_view date);
 
 // Texts, dates, status, assignee, number and name of an annotation, with the
 // geometry and style given.
-Markup read_annot_texts(QPDFObjectHandle annot, MarkupKind kind, Geom geom, Style style);
+Markup read_annot_texts(ReadValue annot, MarkupKind kind, Geom geom, Style style);
 
 std::vector<Point> geom_points(const Geom& geom);
 

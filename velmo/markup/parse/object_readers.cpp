@@ -168,27 +168,38 @@ QPDFObjectHandle resolve_object(QPDFObjectHandle value) {
   return value;
 }
 
-std::optional<QPDFObjectHandle> dict_entry_dict(QPDFObjectHandle dict, std::string_view key) {
+ReadValue resolve_object(ReadValue value) {
+  if (!value.isInitialized() || value.isNull()) return ReadValue::null();
+  return value;
+}
+
+std::optional<ReadValue> dict_entry_dict(ReadValue dict, std::string_view key) {
   dict = resolve_object(dict);
   if (!dict.isDictionary()) return std::nullopt;
-  QPDFObjectHandle entry = resolve_object(dict.getKey(key_name(key)));
+  ReadValue entry = resolve_object(dict.getKey(key_name(key)));
   if (!entry.isDictionary()) return std::nullopt;
   return entry;
 }
 
-std::optional<double> read_number(QPDFObjectHandle value) {
+std::optional<QPDFObjectHandle> dict_entry_dict(QPDFObjectHandle dict, std::string_view key) {
+  const auto entry = dict_entry_dict(ReadValue(std::move(dict)), key);
+  if (!entry) return std::nullopt;
+  return entry->qpdf();
+}
+
+std::optional<double> read_number(ReadValue value) {
   value = resolve_object(value);
   if (value.isInteger()) return static_cast<double>(value.getIntValue());
   if (value.isReal()) return value.getNumericValue();
   return std::nullopt;
 }
 
-std::optional<std::array<double, 4>> read_rect4(QPDFObjectHandle value) {
+std::optional<std::array<double, 4>> read_rect4(ReadValue value) {
   value = resolve_object(value);
   if (!value.isArray()) return std::nullopt;
   std::array<double, 4> rect{};
   std::size_t count = 0;
-  for (QPDFObjectHandle item : value.aitems()) {
+  for (ReadValue item : value.aitems()) {
     const auto number = read_number(item);
     if (!number) continue;
     if (count == 4) return std::nullopt;
@@ -198,14 +209,14 @@ std::optional<std::array<double, 4>> read_rect4(QPDFObjectHandle value) {
   return rect;
 }
 
-std::optional<std::vector<double>> read_annot_numbers(QPDFObjectHandle dict, std::string_view key) {
+std::optional<std::vector<double>> read_annot_numbers(ReadValue dict, std::string_view key) {
   dict = resolve_object(dict);
   if (!dict.isDictionary()) return std::nullopt;
-  QPDFObjectHandle entry = resolve_object(dict.getKey(key_name(key)));
+  ReadValue entry = resolve_object(dict.getKey(key_name(key)));
   if (!entry.isArray()) return std::nullopt;
   std::vector<double> numbers;
   numbers.reserve(static_cast<std::size_t>(entry.getArrayNItems()));
-  for (QPDFObjectHandle item : entry.aitems()) {
+  for (ReadValue item : entry.aitems()) {
     const auto number = read_number(item);
     if (!number) return std::nullopt;
     numbers.push_back(*number);
@@ -227,25 +238,25 @@ std::optional<std::string> decode_pdf_text(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> read_annot_name(QPDFObjectHandle dict, std::string_view key) {
+std::optional<std::string> read_annot_name(ReadValue dict, std::string_view key) {
   dict = resolve_object(dict);
   if (!dict.isDictionary()) return std::nullopt;
-  QPDFObjectHandle entry = resolve_object(dict.getKey(key_name(key)));
+  ReadValue entry = resolve_object(dict.getKey(key_name(key)));
   if (entry.isName()) return utf8_with_replacements(std::string_view(entry.getName()).substr(1));
   if (entry.isString()) return decode_pdf_text(entry.getStringValue());
   return std::nullopt;
 }
 
-std::optional<Scale> read_measure_scale(QPDFObjectHandle measure) {
+std::optional<Scale> read_measure_scale(ReadValue measure) {
   measure = resolve_object(measure);
   if (!measure.isDictionary()) return std::nullopt;
-  QPDFObjectHandle subtype = resolve_object(measure.getKey("/Subtype"));
+  ReadValue subtype = resolve_object(measure.getKey("/Subtype"));
   if (subtype.isName() && subtype.getName() != "/RL") return std::nullopt;
-  QPDFObjectHandle formats = resolve_object(measure.getKey("/X"));
+  ReadValue formats = resolve_object(measure.getKey("/X"));
   if (!formats.isArray() || formats.getArrayNItems() < 1) return std::nullopt;
-  QPDFObjectHandle format = resolve_object(formats.getArrayItem(0));
+  ReadValue format = resolve_object(formats.getArrayItem(0));
   if (!format.isDictionary()) return std::nullopt;
-  QPDFObjectHandle c = format.getKey("/C");
+  ReadValue c = format.getKey("/C");
   if (c.isIndirect() || !c.isNumber()) return std::nullopt;
   const auto unit = read_annot_name(format, "U");
   if (!unit || !resolve_object(format.getKey("/U")).isString()) return std::nullopt;

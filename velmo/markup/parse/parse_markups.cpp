@@ -14,6 +14,7 @@
 #include "velmo/markup/parse/file_structure.h"
 #include "velmo/markup/parse/file_tail.h"
 #include "velmo/markup/parse/object_readers.h"
+#include "velmo/markup/parse/scanned_object.h"
 
 namespace velmo::markup {
 
@@ -37,10 +38,11 @@ const WriteBlock damaged_block{
     "Export the markups list to keep a record of them, or repair it (Repair this PDF into a new "
     "copy, in the command palette): Velmo saves a mended copy next to it and opens it."};
 
-ObjectId object_id(QPDFObjectHandle h) {
-  const QPDFObjGen og = h.getObjGen();
+ObjectId object_id(QPDFObjGen og) {
   return {static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
 }
+
+ObjectId object_id(QPDFObjectHandle h) { return object_id(h.getObjGen()); }
 
 std::uint64_t id_key(ObjectId id) { return (std::uint64_t{id.num} << 16) | id.gen; }
 
@@ -123,9 +125,66 @@ PageScales read_viewports(const PageFrame& frame, const std::vector<QPDFObjectHa
 struct AnnotEntry {
   std::size_t page = 0;
   std::uint64_t index = 0;  // in the page's Annots, counting elements passed over
-  mutable QPDFObjectHandle dict;  // libqpdf reads through non-const handles
+  mutable QPDFObjectHandle handle;  // the element as libqpdf holds it, maybe not read yet
+  ReadValue dict;                   // scanned from the bytes, or the handle
   std::optional<ObjectId> object;
 };
+
+// Reads an entry through `read`; when its scanned dictionary would need a
+// reference followed, libqpdf reads the entry instead. `read` must have no
+// effect beyond its answer, since it may run twice.
+template <class Read>
+auto read_entry(const AnnotEntry& e, Read read) {
+  try {
+    return read(e.dict);
+  } catch (const NeedsLibqpdf&) {
+    return read(ReadValue(e.handle));
+  }
+}
+
+using XRefTable = std::map<QPDFObjGen, QPDFXRefEntry>;
+
+// Where the app's own annotation objects are read from the bytes: only in a
+// file read as it stands (no decryption) and at offsets of its table.
+struct OwnAnnotScan {
+  std::string_view bytes;
+  std::uint64_t headerOffset = 0;
+  const XRefTable* xref = nullptr;  // none: every annotation is read by libqpdf
+};
+
+// The private dictionary marks the app's own markups. Replies are scanned
+// too: libqpdf would parse the markup a reply answers to see that its IRT is
+// not null, while a scanned reply finds its scanned markup.
+constexpr std::string_view private_key = "/Velmo";
+constexpr std::string_view reply_key = "/IRT";
+// How far an annotation object is looked through for those keys.
+constexpr std::size_t own_annot_window = 1 << 16;
+
+bool has_key(const ScannedObjects& objects, std::uint32_t dict, std::string_view key, ScannedNode::Kind kind) {
+  const auto value = objects.find(dict, key.substr(1));
+  return value && objects.node(*value).kind == kind;
+}
+
+// The app's own markup or a reply, scanned from the file's bytes; none for an
+// annotation of another program or one outside the scanned syntax.
+std::optional<ReadValue> scan_own_annotation(const OwnAnnotScan& scan, ScannedObjects& scanned, ObjectId id) {
+  if (!scan.xref) return std::nullopt;
+  const auto entry = scan.xref->find(QPDFObjGen(static_cast<int>(id.num), id.gen));
+  if (entry == scan.xref->end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) return std::nullopt;
+  const std::uint64_t at = scan.headerOffset + static_cast<std::uint64_t>(entry->second.getOffset());
+  if (at >= scan.bytes.size()) return std::nullopt;
+  const std::string_view window = scan.bytes.substr(at, own_annot_window);
+  const std::size_t end = window.find("endobj");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view object = window.substr(0, end);
+  if (object.find(private_key) == std::string_view::npos && object.find(reply_key) == std::string_view::npos)
+    return std::nullopt;
+  const auto dict = scanned.scan(scan.bytes, at, id);
+  if (!dict || !(has_key(scanned, *dict, private_key, ScannedNode::Kind::dictionary) ||
+                 has_key(scanned, *dict, reply_key, ScannedNode::Kind::reference)))
+    return std::nullopt;
+  return ReadValue(scanned, *dict);
+}
 
 struct ReadPage {
   PageRec rec;
@@ -134,7 +193,8 @@ struct ReadPage {
   std::unordered_map<std::uint64_t, std::uint64_t> index_of;  // reference → Annots index
 };
 
-ReadPage read_page(QPDFObjectHandle page, std::vector<AnnotEntry>& entries, std::size_t page_index) {
+ReadPage read_page(QPDFObjectHandle page, const OwnAnnotScan& scan, ScannedObjects& scanned,
+                   std::vector<AnnotEntry>& entries, std::size_t page_index) {
   ReadPage out;
   out.rec.page = page.shallowCopy();
   out.rec.object = object_id(page);
@@ -148,13 +208,12 @@ ReadPage read_page(QPDFObjectHandle page, std::vector<AnnotEntry>& entries, std:
     out.rec.annots = annots.getArrayAsVector();
     for (std::uint64_t i = 0; i < out.rec.annots.size(); ++i) {
       QPDFObjectHandle item = out.rec.annots[i];
-      if (!item.isDictionary()) continue;
-      std::optional<ObjectId> id;
-      if (item.isIndirect()) {
-        id = object_id(item);
-        out.index_of.try_emplace(id_key(*id), i);
-      }
-      entries.push_back({page_index, i, item, id});
+      const std::optional<ObjectId> id = item.isIndirect() ? std::optional(object_id(item)) : std::nullopt;
+      std::optional<ReadValue> own = id ? scan_own_annotation(scan, scanned, *id) : std::nullopt;
+      // Asking libqpdf whether the element is a dictionary parses it.
+      if (!own && !item.isDictionary()) continue;
+      if (id) out.index_of.try_emplace(id_key(*id), i);
+      entries.push_back({page_index, i, item, own ? std::move(*own) : ReadValue(item), id});
     }
   }
   QPDFObjectHandle vp = resolve_object(page.getKey("/VP"));
@@ -164,19 +223,29 @@ ReadPage read_page(QPDFObjectHandle page, std::vector<AnnotEntry>& entries, std:
   return out;
 }
 
-std::optional<std::string> resolved_name(QPDFObjectHandle dict, const char* key) {
-  QPDFObjectHandle v = resolve_object(dict.getKey(key));
+// Offsets taken from a table libqpdf has since rebuilt may name other bytes
+// than libqpdf reads: every scanned entry is read by libqpdf instead.
+void read_all_through_libqpdf(std::vector<AnnotEntry>& entries) {
+  std::erase_if(entries, [](AnnotEntry& e) {
+    if (!e.dict.isScanned()) return false;
+    e.dict = ReadValue(e.handle);
+    return !e.handle.isDictionary();
+  });
+}
+
+std::optional<std::string> resolved_name(ReadValue dict, const char* key) {
+  ReadValue v = resolve_object(dict.getKey(key));
   if (!v.isName()) return std::nullopt;
   return v.getName().substr(1);
 }
 
-bool is_reply(QPDFObjectHandle dict) {
+bool is_reply(ReadValue dict) {
   return dict.hasKey("/IRT") && resolved_name(dict, "/Subtype") == "Text";
 }
 
 // Pictures, text stamps and redaction marks of the page tools.
-bool is_page_tool_mark(QPDFObjectHandle dict) {
-  QPDFObjectHandle spec = resolve_object(dict.getKey("/ZkSpec"));
+bool is_page_tool_mark(ReadValue dict) {
+  ReadValue spec = resolve_object(dict.getKey("/ZkSpec"));
   if (!spec.isString()) spec = resolve_object(dict.getKey("/OstraneSpec"));
   if (!spec.isString()) return false;
   const std::string text = spec.getStringValue();
@@ -184,7 +253,7 @@ bool is_page_tool_mark(QPDFObjectHandle dict) {
          text.starts_with(R"({"kind":"redact")");
 }
 
-bool is_hidden_by_flags(QPDFObjectHandle dict) {
+bool is_hidden_by_flags(ReadValue dict) {
   const auto f = read_number(dict.getKey("/F"));
   return f && (saturated_integer(*f) & 0x22) != 0;
 }
@@ -203,7 +272,7 @@ bool is_known_subtype(std::string_view s) {
   return std::ranges::find(known, s) != std::end(known);
 }
 
-Markup read_other(QPDFObjectHandle dict, const std::string& subtype, const PageFrame& frame) {
+Markup read_other(ReadValue dict, const std::string& subtype, const PageFrame& frame) {
   Rect r;
   if (auto rect = read_annot_numbers(dict, "Rect"); rect && rect->size() == 4)
     r = pdf_rect_to_view(frame, {(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]});
@@ -212,6 +281,31 @@ Markup read_other(QPDFObjectHandle dict, const std::string& subtype, const PageF
   m.subtype = subtype;
   m.editable = false;
   return m;
+}
+
+// A markup as its annotation's entries give it, with its popup's reference.
+struct ReadMarkup {
+  Markup markup;
+  std::optional<ObjectId> popup;
+};
+
+std::optional<ReadMarkup> read_markup(ReadValue dict, const ReadPage& page) {
+  if (is_reply(dict) || is_page_tool_mark(dict) || is_hidden_by_flags(dict)) return std::nullopt;
+  ReadValue subtype_value = dict.getKey("/Subtype");
+  if (subtype_value.isIndirect() || !subtype_value.isName()) return std::nullopt;
+  const std::string subtype = subtype_value.getName().substr(1);
+  if (is_ignored_subtype(subtype)) return std::nullopt;
+  std::optional<Markup> markup;
+  if (is_known_subtype(subtype)) {
+    markup = read_annot_style(dict, subtype, AnnotPage{page.frame, page.scales.sheet, page.scales.viewports});
+    if (!markup) return std::nullopt;
+  } else {
+    markup = read_other(dict, subtype, page.frame);
+  }
+  ReadMarkup out{std::move(*markup), std::nullopt};
+  ReadValue popup = dict.getKey("/Popup");
+  if (popup.isIndirect()) out.popup = object_id(popup.getObjGen());
+  return out;
 }
 
 struct KeptState {
@@ -226,32 +320,62 @@ std::string status_of_state(const std::string& state) {
   return state;
 }
 
-void read_replies(const std::vector<AnnotEntry>& entries,
+// A reply as its entries say: the markup it answers, its date and texts.
+struct ReplyEntry {
+  std::optional<ObjectId> parent;  // none when IRT is not a reference
+  std::string date;
+  std::optional<std::string> model, nm, author, contents, state;
+};
+
+// The entries of a reply (see is_reply) after its IRT.
+ReplyEntry read_reply(ReadValue dict) {
+  ReplyEntry out;
+  ReadValue irt = dict.getKey("/IRT");
+  if (!irt.isIndirect()) return out;
+  out.parent = object_id(irt.getObjGen());
+  auto date_text = read_annot_name(dict, "M");
+  if (!date_text) date_text = read_annot_name(dict, "CreationDate");
+  out.date = date_text ? parse_pdf_date(*date_text) : "";
+  out.model = read_annot_name(dict, "StateModel");
+  if (!out.model) {
+    out.nm = read_annot_name(dict, "NM");
+    out.author = read_annot_name(dict, "T");
+    out.contents = read_annot_name(dict, "Contents");
+  } else if (*out.model == "Review") {
+    out.state = read_annot_name(dict, "State");
+  }
+  return out;
+}
+
+// Whether the markup's private dictionary holds its status.
+bool has_private_status(ReadValue dict) {
+  auto velmo = dict_entry_dict(dict, "Velmo");
+  return velmo && velmo->hasKey("/Status");
+}
+
+// `entry_of` gives each markup's entry.
+void read_replies(const std::vector<AnnotEntry>& entries, const std::vector<std::size_t>& entry_of,
                   const std::unordered_map<std::uint64_t, std::size_t>& markup_of,
                   std::vector<Markup>& markups, std::vector<std::vector<std::uint64_t>>& hidden) {
   std::unordered_map<std::size_t, KeptState> kept;
   for (const AnnotEntry& e : entries) {
     try {
-      if (!is_reply(e.dict)) continue;
+      if (!read_entry(e, is_reply)) continue;
       hidden[e.page].push_back(e.index);
-      QPDFObjectHandle irt = e.dict.getKey("/IRT");
-      if (!irt.isIndirect()) continue;
-      const auto parent_at = markup_of.find(id_key(object_id(irt)));
+      const std::optional<ReplyEntry> reply = read_entry(e, read_reply);
+      if (!reply->parent) continue;
+      const auto parent_at = markup_of.find(id_key(*reply->parent));
       if (parent_at == markup_of.end()) continue;
       Markup& parent = markups[parent_at->second];
-      auto date_text = read_annot_name(e.dict, "M");
-      if (!date_text) date_text = read_annot_name(e.dict, "CreationDate");
-      const std::string date = date_text ? parse_pdf_date(*date_text) : "";
-      const auto model = read_annot_name(e.dict, "StateModel");
-      if (!model) {
+      const std::string& date = reply->date;
+      if (!reply->model) {
         if (!e.object) continue;
-        parent.replies.push_back({read_annot_name(e.dict, "NM").value_or(""),
-                                  read_annot_name(e.dict, "T").value_or(""), date,
-                                  read_annot_name(e.dict, "Contents").value_or(""), e.object});
-      } else if (*model != "Review") {
+        parent.replies.push_back({reply->nm.value_or(""), reply->author.value_or(""), date,
+                                  reply->contents.value_or(""), e.object});
+      } else if (*reply->model != "Review") {
         if (e.object) parent.origin->otherObjects.push_back(*e.object);
       } else {
-        KeptState state{date, read_annot_name(e.dict, "State").value_or(""), e.object};
+        KeptState state{date, reply->state.value_or(""), e.object};
         auto [at, first] = kept.try_emplace(parent_at->second, state);
         if (first) {
           parent.origin->stateObject = e.object;
@@ -270,10 +394,8 @@ void read_replies(const std::vector<AnnotEntry>& entries,
   for (Markup& m : markups)
     std::ranges::stable_sort(m.replies, {}, &Reply::date);
   for (const auto& [at, state] : kept) {
-    Markup& m = markups[at];
-    auto velmo = dict_entry_dict(m.origin->dictionary->dict, "Velmo");
-    if (velmo && velmo->hasKey("/Status")) continue;
-    m.status = status_of_state(state.state);
+    if (read_entry(entries[entry_of[at]], has_private_status)) continue;
+    markups[at].status = status_of_state(state.state);
   }
 }
 
@@ -310,7 +432,6 @@ std::optional<FileEncryption> decryption_used(QPDF& qpdf, QPDFObjectHandle trail
 // trailer's Size is one above the highest number in use (a Size past libqpdf's
 // own limit is not believed, so new numbers never run out). libqpdf's object
 // count would load every object first, appearance streams and pictures too.
-using XRefTable = std::map<QPDFObjGen, QPDFXRefEntry>;
 
 std::uint32_t highest_object(const XRefTable& xref, QPDFObjectHandle trailer) {
   std::uint32_t top = 0;
@@ -385,6 +506,14 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
   ParsedMarkups out;
   const std::size_t count = pages.size();
   out.hidden.resize(count);
+  // libqpdf hands out a copy of its table. A warning means it may have
+  // rebuilt the table meanwhile, and then it is taken again.
+  XRefTable xref = qpdf.getXRefTable();
+  const std::size_t warnings = qpdf.numWarnings();
+  const bool scan_own = !qpdf.isEncrypted() && !loading.encryptionIgnored;
+  const OwnAnnotScan scan{std::string_view(reinterpret_cast<const char*>(file->bytes->data()), file->bytes->size()),
+                          header_offset, scan_own ? &xref : nullptr};
+  ScannedObjects scanned;
   std::vector<AnnotEntry> entries;
   std::vector<ReadPage> read_pages;
   read_pages.reserve(count);
@@ -395,51 +524,44 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
       return std::unexpected("page (" + std::to_string(id.num) + ", " + std::to_string(id.gen) +
                              "): not a dictionary");
     }
-    read_pages.push_back(read_page(page, entries, i));
+    read_pages.push_back(read_page(page, scan, scanned, entries, i));
   }
+  if (qpdf.numWarnings() != warnings && !scanned.empty()) read_all_through_libqpdf(entries);
 
   std::unordered_map<std::uint64_t, std::size_t> markup_of;  // annotation → position in markups
-  for (const AnnotEntry& e : entries) {
+  std::vector<std::size_t> entry_of;                          // position in markups → entry
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    const AnnotEntry& e = entries[at];
     try {
-      if (is_reply(e.dict) || is_page_tool_mark(e.dict) || is_hidden_by_flags(e.dict)) continue;
-      QPDFObjectHandle subtype_value = e.dict.getKey("/Subtype");
-      if (subtype_value.isIndirect() || !subtype_value.isName()) continue;
-      const std::string subtype = subtype_value.getName().substr(1);
-      if (is_ignored_subtype(subtype)) continue;
       const ReadPage& page = read_pages[e.page];
-      std::optional<Markup> markup;
-      if (is_known_subtype(subtype)) {
-        markup = read_annot_style(e.dict, subtype,
-                                  AnnotPage{page.frame, page.scales.sheet, page.scales.viewports});
-        if (!markup) continue;
-      } else {
-        markup = read_other(e.dict, subtype, page.frame);
-      }
-      Markup& m = *markup;
+      auto read = read_entry(e, [&](ReadValue dict) { return read_markup(dict, page); });
+      if (!read) continue;
+      Markup& m = read->markup;
       m.id = static_cast<std::uint32_t>(out.markups.size() + 1);
       m.page = e.page;
       AnnotOrigin origin;
       // The file's own dictionary, not a copy: libqpdf copies nested
       // dictionaries too, which doubled the cost of reading the app's own
-      // markups. Nothing changes the loaded objects.
-      origin.dictionary = std::make_shared<const AnnotDictionary>(file, e.dict);
+      // markups. Nothing changes the loaded objects; one scanned from the
+      // bytes is parsed by libqpdf only if a save needs it.
+      origin.dictionary = std::make_shared<const AnnotDictionary>(file, e.handle);
       origin.annotObject = e.object;
-      QPDFObjectHandle popup = e.dict.getKey("/Popup");
-      if (popup.isIndirect()) origin.popupObject = object_id(popup);
+      origin.popupObject = read->popup;
       m.origin = std::move(origin);
       if (m.kind != MarkupKind::other) {
         out.hidden[e.page].push_back(e.index);
         if (m.origin->popupObject)
-          if (auto at = page.index_of.find(id_key(*m.origin->popupObject)); at != page.index_of.end())
-            out.hidden[e.page].push_back(at->second);
+          if (auto found = page.index_of.find(id_key(*m.origin->popupObject)); found != page.index_of.end())
+            out.hidden[e.page].push_back(found->second);
       }
       if (e.object) markup_of.try_emplace(id_key(*e.object), out.markups.size());
       out.markups.push_back(std::move(m));
+      entry_of.push_back(at);
     } catch (const std::exception&) {
       // An annotation that cannot be read is left out; the document still reads.
     }
   }
-  read_replies(entries, markup_of, out.markups, out.hidden);
+  read_replies(entries, entry_of, markup_of, out.markups, out.hidden);
   number_markups(out.markups);
   for (auto& list : out.hidden) {
     std::ranges::sort(list);
@@ -458,8 +580,7 @@ std::expected<ParsedMarkups, std::string> read_document(std::shared_ptr<LoadedPd
   if (trailer.hasKey("/ID")) structure->id = trailer.getKey("/ID");
   if (root.isIndirect() && root.isDictionary())
     structure->catalog = std::make_pair(object_id(root), root.shallowCopy());
-  // libqpdf hands out a copy of its table.
-  const XRefTable xref = qpdf.getXRefTable();
+  if (qpdf.numWarnings() != warnings) xref = qpdf.getXRefTable();
   structure->maxObject = highest_object(xref, trailer);
   mark_page_copies(xref, root, *structure);
   const auto last = find_last_xref(*file->bytes, header_offset);
