@@ -6,6 +6,7 @@ import { Home } from './Home';
 import { Onboarding } from './Onboarding';
 import { Palette } from './Palette';
 import { PageView } from './PageView';
+import { Presentation } from './Presentation';
 import { ShortcutsDialog } from './Shortcuts';
 import { StatusBar } from './StatusBar';
 import { BusyOverlay, DropOverlay, Toasts } from './Toasts';
@@ -40,6 +41,7 @@ export function App() {
       <ShortcutsDialog />
       <UnavailableDialog />
       <CloseQuestion />
+      <Presentation />
       <BusyOverlay />
     </div>
   );

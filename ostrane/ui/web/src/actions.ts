@@ -8,6 +8,7 @@ import {
   editDoc,
   errText,
   invoke,
+  perfReport,
   isDesktop,
   openDialog,
   openPdf,
@@ -411,4 +412,17 @@ export async function undoIn(id: number): Promise<void> {
 export function undoAction(): ToastAction {
   const id = getState().active;
   return { label: 'Undo', run: () => void (id !== null && undoIn(id)) };
+}
+
+// ---------------------------------------------------------------------------
+// The first page drawn in this run is reported once, with how long it took.
+
+let firstPaintReported = false;
+
+export function notePagePainted(id: number): void {
+  const doc = docById(id);
+  if (firstPaintReported || !doc) return;
+  firstPaintReported = true;
+  const ui = performance.now() - openStarted;
+  void perfReport('first-paint', `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`).catch(() => {});
 }

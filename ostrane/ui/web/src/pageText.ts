@@ -6,7 +6,7 @@ export interface PageText {
   /** The page's characters as one text. */
   chars: string;
   /** One box per character: x, y, width, height in page units. */
-  boxes: number[];
+  boxes: [number, number, number, number][];
 }
 
 export const PAGE_TEXTS_KEPT = 200;
