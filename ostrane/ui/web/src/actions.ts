@@ -205,6 +205,25 @@ export function cycleTab(d: 1 | -1): void {
   setState({ active: docs[(at + d + docs.length) % docs.length].id, view: 'pdf' });
 }
 
+/** Pins or unpins a tab; pinned tabs stand first, each group in its order. */
+export function togglePin(id: number): void {
+  setState((s) => {
+    const docs = s.docs.map((d) => (d.id === id ? { ...d, pinned: !d.pinned } : d));
+    return { docs: [...docs.filter((d) => d.pinned), ...docs.filter((d) => !d.pinned)] };
+  });
+}
+
+/** Drops a dragged tab on another of the same group: after it when dragged right, before it when dragged left. */
+export function moveTab(id: number, target: number): void {
+  const { docs } = getState();
+  const from = docs.findIndex((d) => d.id === id);
+  const to = docs.findIndex((d) => d.id === target);
+  if (from < 0 || to < 0 || from === to || !!docs[from].pinned !== !!docs[to].pinned) return;
+  const rest = docs.filter((d) => d.id !== id);
+  const at = rest.findIndex((d) => d.id === target) + (from < to ? 1 : 0);
+  setState({ docs: [...rest.slice(0, at), docs[from], ...rest.slice(at)] });
+}
+
 export async function reopenClosed(): Promise<void> {
   while (reopenStack.length) {
     const path = reopenStack.pop()!;

@@ -265,6 +265,9 @@ export async function requestBitmap(
 // The window and the native dialogs (the shell's own commands)
 
 export const minimizeWindow = () => invoke<void>('plugin:window|minimize');
+export const toggleMaximize = () => invoke<void>('plugin:window|toggle_maximize');
+/** Asks the window to close; the page's close handler decides. */
+export const closeWindow = () => invoke<void>('plugin:window|close');
 export const destroyWindow = () => invoke<void>('plugin:window|destroy');
 export const startDragging = () => invoke<void>('plugin:window|start_dragging');
 
