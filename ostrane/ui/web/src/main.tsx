@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import './index.css';
 import { App } from './App';
 import * as actions from './actions';
-import { isDesktop } from './bridge';
+import { isDesktop, mainCache, thumbCache } from './bridge';
 import { ErrorScreen } from './ErrorScreen';
 import { bindKeys } from './keys';
 import { bindModalFocus } from './modalFocus';
@@ -14,12 +14,18 @@ import { applyTheme } from './theme';
 
 declare global {
   interface Window {
-    __ostrane?: { getState: typeof getState; setState: typeof setState; subscribe: typeof subscribe; actions: typeof actions };
+    __ostrane?: {
+      getState: typeof getState;
+      setState: typeof setState;
+      subscribe: typeof subscribe;
+      actions: typeof actions;
+      caches: { main: typeof mainCache; thumb: typeof thumbCache };
+    };
   }
 }
 
 // For automated checks and diagnostics.
-window.__ostrane = { getState, setState, subscribe, actions };
+window.__ostrane = { getState, setState, subscribe, actions, caches: { main: mainCache, thumb: thumbCache } };
 
 let stopTheme = applyTheme(getState().theme);
 subscribe((s, prev) => {
