@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './index.css';
+import './documents.css';
 import { App } from './App';
 import * as actions from './actions';
 import { isDesktop, mainCache, thumbCache } from './bridge';
