@@ -1,7 +1,7 @@
 // The find bar at the top right of the page area: the query, match case and
 // whole words, the status, stepping through the hits and the list of results.
 import { useEffect, useRef, useState } from 'react';
-import { Icon } from '@velmo/Icon';
+import { Icon } from './Icon';
 import { clearSearch, findStatus, FIND_LIST_LIMIT, runSearch, searchGoto, searchJump } from './find';
 import { pageText } from './pageText';
 import { activeDoc, getState, setState, useStore, type Doc } from './store';
@@ -85,13 +85,13 @@ function FindBox({ doc }: { doc: Doc }) {
         </button>
         {search && <span className="find-status" role="status">{findStatus(search)}</span>}
         <button type="button" className="m-btn icon" aria-label="Previous match" title="Previous match" disabled={!hits.length} onClick={() => searchJump(-1)}>
-          <Icon name="chevronLeft" />
+          <Icon name="chevLeft" />
         </button>
         <button type="button" className="m-btn icon" aria-label="Next match" title="Next match" disabled={!hits.length} onClick={() => searchJump(1)}>
-          <Icon name="chevronRight" />
+          <Icon name="chevRight" />
         </button>
         <button type="button" className="m-btn icon" aria-label="Show all results" title="Show all results" aria-pressed={findList} onClick={() => setState({ findList: !findList })}>
-          <Icon name="list" />
+          <Icon name="comments" />
         </button>
         <button type="button" className="m-btn icon" aria-label="Close find" title="Close find" onClick={clearSearch}>
           <Icon name="close" />

@@ -1,6 +1,6 @@
 // The bar at the bottom centre while a page is read aloud: where the reading
 // is, pause or resume, and stop.
-import { Icon } from '@velmo/Icon';
+import { Icon } from './Icon';
 import { stopReading, togglePause } from './reading';
 import { useStore } from './store';
 
@@ -12,7 +12,7 @@ export function ReadingBar() {
       <Icon name="speaker" />
       <span>{`${reading.paused ? 'Paused on' : 'Reading'} page ${reading.page + 1}`}</span>
       <button type="button" className="m-btn" onClick={togglePause}>
-        <Icon name={reading.paused ? 'read' : 'stop'} />
+        <Icon name={reading.paused ? 'play' : 'pause'} />
         {reading.paused ? 'Resume reading' : 'Pause reading'}
       </button>
       <button type="button" className="m-btn" onClick={stopReading}>

@@ -2,7 +2,8 @@
 // button, the command palette, the theme and the window buttons. Its empty
 // parts move the window.
 import { useRef } from 'react';
-import { AppMark, Icon, WindowIcon } from '@velmo/ContextMenu';
+import { AppMark, WindowIcon } from '@velmo/ContextMenu';
+import { Icon } from './Icon';
 import { closeDoc, moveTab, pickAndOpen } from './actions';
 import { closeWindow, isDesktop, minimizeWindow, toggleMaximize } from './bridge';
 import { openMenu } from './menus';
@@ -13,7 +14,7 @@ import { useWindowWidth } from './windowWidth';
 
 const DRAG_START_PX = 8;
 
-const themeIcon = (theme: Theme) => (theme === 'dark' ? 'moon' : theme === 'light' ? 'sun' : 'screen');
+const themeIcon = (theme: Theme) => (theme === 'dark' ? 'moon' : theme === 'light' ? 'sun' : 'system');
 
 function Tab({ doc, selected }: { doc: Doc; selected: boolean }) {
   const drag = useRef<{ x: number; moved: boolean } | null>(null);

@@ -1,7 +1,7 @@
 // The toolbar over the active PDF: the rail switch, the mode, page and zoom
 // controls, the View, Tools and Save menus, undo and redo, and Find.
 import { useState } from 'react';
-import { Icon } from '@velmo/ContextMenu';
+import { Icon, type IconName } from './Icon';
 import { DropButton, type DropEntry } from '@velmo/menus/DropMenu';
 import { pickAndCombine, redo, save, saveCopy, undo } from './actions';
 import { openFind } from './find';
@@ -14,10 +14,10 @@ import { toolsEntries } from './toolsMenu';
 import { gotoPage, setFit, setLayout, setZoom, toggleNight, zoomStep } from './view';
 import { useWindowWidth } from './windowWidth';
 
-const MODES: { mode: Mode; label: string; icon: 'read' | 'signature' | 'list' | 'pages' }[] = [
+const MODES: { mode: Mode; label: string; icon: IconName }[] = [
   { mode: 'read', label: 'Read', icon: 'read' },
-  { mode: 'annotate', label: 'Annotate', icon: 'signature' },
-  { mode: 'edit', label: 'Edit', icon: 'list' },
+  { mode: 'annotate', label: 'Annotate', icon: 'annotate' },
+  { mode: 'edit', label: 'Edit', icon: 'type' },
   { mode: 'pages', label: 'Pages', icon: 'pages' },
 ];
 const ZOOMS = [50, 75, 100, 125, 150, 200, 300, 400];
@@ -118,13 +118,13 @@ function Navigation({ doc, width, hidden }: { doc: Doc; width: number; hidden: b
     <div className="toolbar-group" style={{ visibility: hidden ? 'hidden' : undefined }}>
       {wideNav && (
         <button type="button" className="m-btn icon" aria-label="Previous page" title="Previous page" disabled={doc.page === 0} onClick={() => gotoPage(doc.page - 1)}>
-          <Icon name="chevronLeft" />
+          <Icon name="chevLeft" />
         </button>
       )}
       <PageBox doc={doc} />
       {wideNav && (
         <button type="button" className="m-btn icon" aria-label="Next page" title="Next page" disabled={doc.page >= doc.pages.length - 1} onClick={() => gotoPage(doc.page + 1)}>
-          <Icon name="chevronRight" />
+          <Icon name="chevRight" />
         </button>
       )}
       <ZoomControls doc={doc} width={width} />
@@ -166,7 +166,7 @@ function SaveButton({ doc, width }: { doc: Doc; width: number }) {
         {width >= 1100 && <span>{label}</span>}
       </button>
       <DropButton label="More save options" className="m-btn primary icon" entries={saveEntries}>
-        <Icon name="chevronDown" />
+        <Icon name="chevDown" />
       </DropButton>
     </div>
   );
@@ -195,12 +195,12 @@ export function Toolbar() {
       <span className="toolbar-spring" />
       <History doc={doc} />
       <DropButton label="Tools" className="m-btn" entries={toolsEntries}>
-        <Icon name="gear" />
+        <Icon name="more" />
         {width >= 1440 && <span>Tools</span>}
       </DropButton>
       {width >= 900 && (
         <button type="button" className="m-btn" aria-label="Find" title="Find (Ctrl+F)" onClick={openFind}>
-          <Icon name="zoomIn" />
+          <Icon name="search" />
           {width >= 1440 && <span>Find</span>}
         </button>
       )}
