@@ -62,8 +62,10 @@ describe('the page view', { skip }, () => {
     await until(async () => (await boxes()).some((b) => b.n > 900), 'pages near the middle');
     const drawn = await boxes();
     assert.ok(drawn.length <= 6, `${drawn.length} boxes drawn`);
-    const widths = await session.page.$$eval('[data-pane=main] canvas', (cs) => cs.map((c) => c.width).filter((w) => w > 0));
     await until(async () => (await session.act(() => window.__qzstats.renders)) > before, 'a render');
+    const drawnWidths = () => session.page.$$eval('[data-pane=main] canvas', (cs) => cs.filter((c) => c.style.visibility !== 'hidden').map((c) => c.width));
+    await until(async () => (await drawnWidths()).length > 0, 'a drawn page');
+    const widths = await drawnWidths();
     assert.ok(widths.every((w) => w % 64 === 0), `widths ${widths}`);
     const page = (await activeDoc()).page;
     assert.ok(page > 900 && page < 1100, `current page ${page}`);
