@@ -2,7 +2,7 @@
 // in Chromium against its real back end (the test host). Where the engine
 // cannot open files yet, tab records are put in the page as the back end
 // would send them; every command the page sends still goes to the back end.
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { hostCommand, startPageSession, writePdf } from './support.mjs';
@@ -46,6 +46,7 @@ const addTabs = (files) => session.act((files) => {
   window.__ostrane.setState((s) => ({ docs: [...s.docs, ...docs], active: docs[0].id, view: 'pdf' }));
 }, files);
 const clearTabs = () => session.act(() => window.__ostrane.setState({ docs: [], active: null, toasts: [], find: false, palette: false }));
+afterEach(() => clearTabs());
 const state = () => session.act(() => {
   const s = window.__ostrane.getState();
   return { active: s.active, theme: s.theme, toasts: s.toasts.map((t) => [t.kind, t.title, t.body ?? null]), docs: s.docs.map((d) => ({ id: d.id, page: d.page, search: d.search })) };
@@ -69,7 +70,8 @@ const misfits = () => session.act(() => {
       if (next && next.left < r.right - 0.5) out.push(`${c.className || c.tagName} overlaps the next`);
     });
   }
-  for (const b of document.querySelectorAll('.title-bar button, .toolbar button')) {
+  // Tabs past the end of the strip are scrolled to; the strip itself ends in the window.
+  for (const b of document.querySelectorAll('.title-bar > button, .toolbar button')) {
     const r = b.getBoundingClientRect();
     if (r.width > 0 && r.right > width + 0.5) out.push(`button ${b.getAttribute('aria-label')} off the window`);
   }
@@ -99,6 +101,17 @@ describe('window widths', () => {
     await addTabs(Array.from({ length: 50 }, (_, i) => [`/files/doc-${i + 1}.pdf`, 200 + i, 2]));
     assert.equal(await session.page.getByRole('tab').count(), 50);
     assert.deepEqual(await misfits(), []);
+    // The last tab, active, is scrolled into the strip; so is the first after Ctrl Tab.
+    const inStrip = (id) => session.act((id) => {
+      const strip = document.querySelector('.tabs').getBoundingClientRect();
+      const tab = document.querySelector(`[role=tab][data-doc="${id}"]`).getBoundingClientRect();
+      return tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5;
+    }, id);
+    await session.act(() => window.__ostrane.setState({ active: 249 }));
+    await until(() => inStrip(249), 'the last tab in view');
+    await session.page.keyboard.press('Control+Tab');
+    assert.equal((await state()).active, 200);
+    await until(() => inStrip(200), 'the first tab in view');
     await session.page.keyboard.press('Control+Tab');
     assert.equal((await state()).active, 201);
     await session.page.keyboard.press('Control+w');
@@ -170,6 +183,7 @@ describe('the page view on the real back end', () => {
   });
 
   test('a search the back end cannot run stops with its message; one of only spaces or 10,000 letters freezes nothing', async () => {
+    await addTabs([[plan, 602, 40]]);
     await session.page.keyboard.press('Control+f');
     const box = session.page.getByRole('textbox', { name: 'Find in document' });
     await box.fill('plan');

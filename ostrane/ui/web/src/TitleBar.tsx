@@ -1,7 +1,7 @@
 // The window's own title bar: the product mark, the document tabs, the open
 // button, the command palette, the theme and the window buttons. Its empty
 // parts move the window.
-import { useRef } from 'react';
+import { useEffect, useRef } from 'react';
 import { AppMark, WindowIcon } from '@velmo/ContextMenu';
 import { Icon } from './Icon';
 import { closeDoc, moveTab, pickAndOpen } from './actions';
@@ -18,9 +18,15 @@ const themeIcon = (theme: Theme) => (theme === 'dark' ? 'moon' : theme === 'ligh
 
 function Tab({ doc, selected }: { doc: Doc; selected: boolean }) {
   const drag = useRef<{ x: number; moved: boolean } | null>(null);
+  const self = useRef<HTMLDivElement>(null);
+  // Many tabs scroll in their strip; the selected one is always in view.
+  useEffect(() => {
+    if (selected) self.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [selected]);
   const activate = () => setState({ active: doc.id, view: 'pdf' });
   return (
     <div
+      ref={self}
       role="tab"
       tabIndex={0}
       aria-selected={selected}
@@ -98,20 +104,27 @@ export function TitleBar() {
         <AppMark size={18} />
         <span>Ostrane</span>
       </div>
-      <div className="tabs" role="tablist" aria-label="Open documents" data-shell-drag-region>
+      <div
+        className="tabs"
+        role="tablist"
+        aria-label="Open documents"
+        data-shell-drag-region
+        onWheel={(e) => (e.currentTarget.scrollLeft += e.deltaY)}
+      >
         {docs.map((d) => (
           <Tab key={d.id} doc={d} selected={d.id === active} />
         ))}
-        <button
-          type="button"
-          className="tb-btn"
-          aria-label="Open or new"
-          title="Open a PDF or a document, or start a new document"
-          onClick={(e) => openNewTabMenu(e.clientX, e.clientY)}
-        >
-          <Icon name="plus" size={18} />
-        </button>
       </div>
+      <button
+        type="button"
+        className="tb-btn"
+        aria-label="Open or new"
+        title="Open a PDF or a document, or start a new document"
+        onClick={(e) => openNewTabMenu(e.clientX, e.clientY)}
+      >
+        <Icon name="plus" size={18} />
+      </button>
+      <span className="title-gap" data-shell-drag-region />
       <button type="button" className="tb-btn commands" aria-label="Commands" title="Commands (Ctrl+K)" onClick={() => setState({ palette: true })}>
         <Icon name="command" size={18} />
         {wide && <span>Commands</span>}
