@@ -44,20 +44,33 @@ for (const [theme, colours] of Object.entries(THEMES)) {
     writeFileSync(path.join(settingsDir, 'settings.json'), JSON.stringify({ onboarded: 1, theme }));
     const probe = readFileSync(path.join(import.meta.dirname, 'probes', 'ostrane_look_probe.js'), 'utf8');
     const window = await startWindow({ display, dir, children, probe, probeFile: `probe-${theme}.js`, log: `perf-${theme}.log`, config, app: 'ostrane', env: { OSTRANE_PERF_EXIT: undefined } });
+    // One instance runs at a time: the next theme's window starts after this one ends.
+    try {
+      await shoot(window, theme, colours);
+    } finally {
+      const ended = new Promise((resolve) => window.child.once('exit', resolve));
+      window.child.kill();
+      await ended;
+    }
+  });
+}
+
+async function shoot(window, theme, colours) {
     assert.equal(await logged(window.log, 'look-ready'), theme === 'dark' ? 'dark' : '');
     for (const width of [760, 1600]) {
       await window.x('xdotool', ['windowsize', '--sync', window.id, String(width), '800']);
       await new Promise((r) => setTimeout(r, 800));
       const keep = process.env.OSTRANE_LOOK_DIR ? path.join(process.env.OSTRANE_LOOK_DIR, `ostrane-${theme}-${width}.png`) : undefined;
       const shot = await window.screenshot(keep);
-      assert.equal(shot.width, width, 'window width');
-      assert.ok(close(shot.rgb(Math.round(width * 0.6), 4), rgbOf('#181d28')), `title bar is ${hex(shot.rgb(Math.round(width * 0.6), 4))}`);
+      // The window's resize edges lie around the page.
+      const edge = (shot.width - width) / 2;
+      assert.ok(edge >= 0 && edge <= 8, `window ${shot.width} px wide for ${width}`);
+      const at = (x, y) => shot.rgb(Math.round(edge + x), Math.round(edge + y));
+      assert.ok(close(at(width * 0.6, 22), rgbOf('#181d28')), `title bar is ${hex(at(width * 0.6, 22))}`);
       // The toolbar's empty middle, and the canvas beside the fitted page.
-      const toolbarAt = shot.rgb(Math.round(width * 0.55), 70);
+      const toolbarAt = at(width * 0.62, 70);
       assert.ok(close(toolbarAt, rgbOf(colours.toolbar)), `toolbar is ${hex(toolbarAt)}`);
-      const canvasAt = shot.rgb(8, 200);
+      const canvasAt = at(10, 200);
       assert.ok(close(canvasAt, rgbOf(colours.canvas)), `canvas is ${hex(canvasAt)}`);
     }
-    window.child.kill();
-  });
 }
