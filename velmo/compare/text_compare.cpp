@@ -75,8 +75,8 @@ std::expected<void, std::string> page_words(pdf::EngineDoc& doc, std::uint32_t p
   return {};
 }
 
-std::optional<WordRun> one_word(const std::vector<CompareWord>& side, std::size_t index) {
-  if (side.empty()) return std::nullopt;
+std::optional<WordRun> one_word(const std::vector<CompareWord>& side, std::size_t index, StartAnchor start) {
+  if (side.empty() || (index == 0 && start == StartAnchor::none)) return std::nullopt;
   const std::size_t at = index == 0 ? 0 : std::min(index, side.size()) - 1;
   return build_word_run(&side[at], 1);
 }
@@ -180,7 +180,7 @@ std::optional<WordRun> build_word_run(const CompareWord* first, std::size_t coun
 }
 
 TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vector<CompareWord>& b,
-                             std::chrono::steady_clock::duration allowed) {
+                             std::chrono::steady_clock::duration allowed, StartAnchor start_anchor) {
   const Deadline deadline = std::chrono::steady_clock::now() + allowed;
   auto [ta, tb] = tokens(a, b);
   TextCompareResult result;
@@ -196,11 +196,11 @@ TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vecto
       case DiffTag::equal: break;
       case DiffTag::remove:
         changes.push_back({ChangeKind::remove, run_of(a, op.old_index, op.old_len), std::nullopt,
-                           one_word(b, op.new_index)});
+                           one_word(b, op.new_index, start_anchor)});
         break;
       case DiffTag::insert:
         changes.push_back({ChangeKind::insert, std::nullopt, run_of(b, op.new_index, op.new_len),
-                           one_word(a, op.old_index)});
+                           one_word(a, op.old_index, start_anchor)});
         break;
       case DiffTag::replace:
         changes.push_back({ChangeKind::replace, run_of(a, op.old_index, op.old_len),
@@ -226,7 +226,7 @@ TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vecto
   return result;
 }
 
-std::string text_compare_json(const TextCompareResult& result) {
+nlohmann::ordered_json text_compare_tree(const TextCompareResult& result) {
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const TextChange& c : result.changes) {
     nlohmann::ordered_json change;
@@ -241,7 +241,11 @@ std::string text_compare_json(const TextCompareResult& result) {
   out["truncated"] = result.truncated;
   out["wordsA"] = result.words_a;
   out["wordsB"] = result.words_b;
-  return json::write_json(out, json::WholeReals::with_point);
+  return out;
+}
+
+std::string text_compare_json(const TextCompareResult& result) {
+  return json::write_json(text_compare_tree(result), json::WholeReals::with_point);
 }
 
 }  // namespace velmo::compare

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::pdf {
@@ -64,9 +66,16 @@ std::expected<std::vector<CompareWord>, std::string> extract_doc_words(pdf::Engi
 // Nothing for an empty run.
 std::optional<WordRun> build_word_run(const CompareWord* first, std::size_t count);
 
-TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vector<CompareWord>& b,
-                             std::chrono::steady_clock::duration allowed = kTextDiffDeadline);
+// The anchor of a change at the very start of the other side: that side's
+// first word, or none at all.
+enum class StartAnchor { first_word, none };
 
+TextCompareResult diff_words(const std::vector<CompareWord>& a, const std::vector<CompareWord>& b,
+                             std::chrono::steady_clock::duration allowed = kTextDiffDeadline,
+                             StartAnchor start_anchor = StartAnchor::first_word);
+
+// {changes, truncated, wordsA, wordsB}, as a tree and as written.
+nlohmann::ordered_json text_compare_tree(const TextCompareResult& result);
 std::string text_compare_json(const TextCompareResult& result);
 
 }  // namespace velmo::compare

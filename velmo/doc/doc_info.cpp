@@ -23,14 +23,7 @@ std::unexpected<std::string> fail(std::string text) { return std::unexpected(std
 std::expected<ObjectDocument, std::string> read_objects(const pdf::EngineDoc& doc) {
   auto saved = pdfium::save_document(doc.pdf, doc.handle());
   if (!saved) return fail(saved.error());
-  ObjectDocument document{std::move(*saved), std::make_unique<QPDF>()};
-  try {
-    document.qpdf->setSuppressWarnings(true);
-    document.qpdf->processMemoryFile("document", document.saved.data(), document.saved.size());
-  } catch (const std::exception& e) {
-    return fail(std::string("could not read the document: ") + e.what());
-  }
-  return document;
+  return read_object_document(std::move(*saved), std::nullopt, kUnreadableDocument);
 }
 
 // The trailer's information dictionary; one written in the trailer itself,
@@ -91,12 +84,8 @@ void write_metadata(QPDF& qpdf, const edit::DocInfo& details) {
 
 }  // namespace
 
-std::expected<void, std::string> set_doc_info(pdf::EngineDoc& doc, const edit::DocInfo& details) {
-  if (doc.encrypted) return fail(kDetailsOfProtectedPdf);
-  auto document = read_objects(doc);
-  if (!document) return fail(document.error());
+std::expected<void, std::string> write_doc_details(QPDF& qpdf, const edit::DocInfo& details) {
   try {
-    QPDF& qpdf = *document->qpdf;
     auto info = info_dictionary(qpdf);
     if (!info) return fail(info.error());
     write_info(*info, details);
@@ -104,6 +93,14 @@ std::expected<void, std::string> set_doc_info(pdf::EngineDoc& doc, const edit::D
   } catch (const std::exception& e) {
     return fail(e.what());
   }
+  return {};
+}
+
+std::expected<void, std::string> set_doc_info(pdf::EngineDoc& doc, const edit::DocInfo& details) {
+  if (doc.encrypted) return fail(kDetailsOfProtectedPdf);
+  auto document = read_objects(doc);
+  if (!document) return fail(document.error());
+  if (auto written = write_doc_details(*document->qpdf, details); !written) return written;
   auto bytes = write_object_document(*document);
   if (!bytes) return fail(bytes.error());
   return reload_document_bytes(doc, std::move(*bytes));

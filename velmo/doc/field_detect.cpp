@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "velmo/doc/pdfium_routines.h"
@@ -167,34 +168,35 @@ void sort_by_band(std::vector<Candidate>& candidates) {
   });
 }
 
+std::vector<edit::FoundField> find_page_fields(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t uid) {
+  std::vector<edit::FoundField> out;
+  if (pdf->FPDFPage_GetRotation(page) != 0) return out;
+  PageMarks marks;
+  read_characters(pdf, page, marks);
+  read_paths(pdf, page, marks);
+  if (has_widget(pdf, page)) return out;
+  const float page_area = pdf->FPDF_GetPageWidthF(page) * pdf->FPDF_GetPageHeightF(page);
+  std::vector<Candidate> found = without_overlaps(page_candidates(marks, page_area));
+  // A candidate with a side that is not a number has no place in the order.
+  std::erase_if(found, [](const Candidate& c) { return !std::isfinite(c.rect[0]) || !std::isfinite(c.rect[3]); });
+  sort_by_band(found);
+  for (const Candidate& c : found) out.push_back({uid, c.rect, c.check, c.multiline});
+  return out;
+}
+
 std::expected<std::vector<edit::FoundField>, std::string> find_fields_job(pdf::EngineDoc& doc) {
   const pdfium::Pdfium& pdf = doc.pdf;
   std::vector<edit::FoundField> out;
   for (std::size_t index = 0; index < doc.pages.size(); ++index) {
     auto page = pdfium::load_page(pdf, doc.handle(), static_cast<int>(index));
     if (!page) return std::unexpected(page.error());
-    if (pdf->FPDFPage_GetRotation(page->get()) != 0) continue;
-    PageMarks marks;
-    read_characters(pdf, page->get(), marks);
-    read_paths(pdf, page->get(), marks);
-    if (has_widget(pdf, page->get())) continue;
-    const float page_area = pdf->FPDF_GetPageWidthF(page->get()) * pdf->FPDF_GetPageHeightF(page->get());
-    std::vector<Candidate> found = without_overlaps(page_candidates(marks, page_area));
-    // A candidate with a side that is not a number has no place in the order.
-    std::erase_if(found, [](const Candidate& c) { return !std::isfinite(c.rect[0]) || !std::isfinite(c.rect[3]); });
-    sort_by_band(found);
-    for (const Candidate& c : found) out.push_back({doc.pages[index].uid, c.rect, c.check, c.multiline});
+    std::ranges::move(find_page_fields(pdf, page->get(), doc.pages[index].uid), std::back_inserter(out));
   }
   return out;
 }
 
-std::expected<std::vector<FieldInfo>, std::string> list_fields_job(pdf::EngineDoc& doc, std::uint32_t uid) {
-  FPDF_FORMHANDLE form = doc.form_handle();
-  if (!form) return std::vector<FieldInfo>{};
-  const pdfium::Pdfium& pdf = doc.pdf;
-  auto view = load_page_view(doc, uid);
-  if (!view) return std::unexpected(view.error());
-  FPDF_PAGE page = view->page.get();
+std::vector<FieldInfo> list_page_fields(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form, FPDF_PAGE page,
+                                        const PageViewTransform& view) {
   pdf->FORM_OnAfterLoadPage(page, form);
   std::vector<FieldInfo> out;
   const int count = pdf->FPDFPage_GetAnnotCount(page);
@@ -212,7 +214,7 @@ std::expected<std::vector<FieldInfo>, std::string> list_fields_job(pdf::EngineDo
     info.kind = field_kind(pdf->FPDFAnnot_GetFormFieldType(form, w));
     FS_RECTF r{};
     pdf->FPDFAnnot_GetRect(w, &r);
-    info.rect = display_rect(view->view, std::min(r.left, r.right), std::min(r.top, r.bottom),
+    info.rect = display_rect(view, std::min(r.left, r.right), std::min(r.top, r.bottom),
                              std::max(r.left, r.right), std::max(r.top, r.bottom));
     info.value = text_of(&pdfium::PdfiumApi::FPDFAnnot_GetFormFieldValue);
     info.checked = pdf->FPDFAnnot_IsChecked(form, w) != 0;
@@ -236,6 +238,14 @@ std::expected<std::vector<FieldInfo>, std::string> list_fields_job(pdf::EngineDo
         info.export_value == info.value)
       info.checked = true;
   return out;
+}
+
+std::expected<std::vector<FieldInfo>, std::string> list_fields_job(pdf::EngineDoc& doc, std::uint32_t uid) {
+  FPDF_FORMHANDLE form = doc.form_handle();
+  if (!form) return std::vector<FieldInfo>{};
+  auto view = load_page_view(doc, uid);
+  if (!view) return std::unexpected(view.error());
+  return list_page_fields(doc.pdf, form, view->page.get(), view->view);
 }
 
 nlohmann::ordered_json found_field_json(const edit::FoundField& field) {

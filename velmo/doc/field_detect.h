@@ -13,6 +13,7 @@
 
 #include "velmo/edit_records/document_records.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/history.h"
 
 namespace velmo::doc {
 
@@ -27,6 +28,8 @@ struct Candidate {
 // right; stable.
 void sort_by_band(std::vector<Candidate>& candidates);
 
+// The places a loaded page offers, none on a turned page or one with fields.
+std::vector<edit::FoundField> find_page_fields(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t uid);
 std::expected<std::vector<edit::FoundField>, std::string> find_fields_job(pdf::EngineDoc& doc);
 
 struct FieldInfo {
@@ -41,6 +44,9 @@ struct FieldInfo {
   std::string export_value;
 };
 
+// The widgets of a loaded page, with the form told the page is open meanwhile.
+std::vector<FieldInfo> list_page_fields(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form, FPDF_PAGE page,
+                                        const pdf::PageViewTransform& view);
 std::expected<std::vector<FieldInfo>, std::string> list_fields_job(pdf::EngineDoc& doc, std::uint32_t uid);
 
 nlohmann::ordered_json found_field_json(const edit::FoundField& field);

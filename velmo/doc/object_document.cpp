@@ -8,18 +8,24 @@
 
 namespace velmo::doc {
 
-std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc) {
-  auto saved = pdfium::save_document(doc.pdf, doc.handle());
-  if (!saved) return std::unexpected(saved.error());
-  ObjectDocument document{std::move(*saved), std::make_unique<QPDF>()};
+std::expected<ObjectDocument, std::string> read_object_document(std::string saved,
+                                                                const std::optional<std::string>& password,
+                                                                std::string_view unreadable) {
+  ObjectDocument document{std::move(saved), std::make_unique<QPDF>()};
   try {
     document.qpdf->setSuppressWarnings(true);
     document.qpdf->processMemoryFile("document", document.saved.data(), document.saved.size(),
-                                     doc.password ? doc.password->c_str() : nullptr);
+                                     password ? password->c_str() : nullptr);
   } catch (const std::exception& e) {
-    return std::unexpected(std::string("could not read the document structure: ") + e.what());
+    return std::unexpected(std::string(unreadable) + e.what());
   }
   return document;
+}
+
+std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc) {
+  auto saved = pdfium::save_document(doc.pdf, doc.handle());
+  if (!saved) return std::unexpected(saved.error());
+  return read_object_document(std::move(*saved), doc.password);
 }
 
 std::expected<std::string, std::string> write_object_document(ObjectDocument& document) {

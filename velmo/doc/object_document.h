@@ -5,6 +5,8 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include <qpdf/QPDF.hh>
@@ -18,6 +20,11 @@ struct ObjectDocument {
   std::string saved;  // the bytes libqpdf reads from; kept for as long as it
   std::unique_ptr<QPDF> qpdf;
 };
+
+// Saved file bytes read with libqpdf. Errors: `unreadable` and libqpdf's message.
+std::expected<ObjectDocument, std::string> read_object_document(
+    std::string saved, const std::optional<std::string>& password,
+    std::string_view unreadable = "could not read the document structure: ");
 
 // The PDFium document saved whole and read with libqpdf. Errors: PDFium's
 // text, or "could not read the document structure: " and libqpdf's message.

@@ -206,13 +206,8 @@ std::expected<std::vector<edit::OutlineItem>, std::string> read_outline_tree(std
   }
 }
 
-std::expected<void, std::string> set_outline(pdf::EngineDoc& doc, const std::vector<edit::OutlineItem>& items) {
-  if (doc.encrypted)
-    return std::unexpected(std::string("This PDF is password protected, so Velmo can't change its bookmarks yet."));
-  auto document = open_object_document(doc);
-  if (!document) return std::unexpected(document.error());
+std::expected<void, std::string> replace_outline(QPDF& qpdf, const std::vector<edit::OutlineItem>& items) {
   try {
-    QPDF& qpdf = *document->qpdf;
     const std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     OldTargets targets;
     collect_outline_targets(qpdf, read_tree(qpdf), targets);
@@ -229,6 +224,15 @@ std::expected<void, std::string> set_outline(pdf::EngineDoc& doc, const std::vec
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
+  return {};
+}
+
+std::expected<void, std::string> set_outline(pdf::EngineDoc& doc, const std::vector<edit::OutlineItem>& items) {
+  if (doc.encrypted)
+    return std::unexpected(std::string("This PDF is password protected, so Velmo can't change its bookmarks yet."));
+  auto document = open_object_document(doc);
+  if (!document) return std::unexpected(document.error());
+  if (auto replaced = replace_outline(*document->qpdf, items); !replaced) return replaced;
   auto bytes = write_object_document(*document);
   if (!bytes) return std::unexpected(bytes.error());
   return reload_document_bytes(doc, std::move(*bytes));

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <qpdf/QPDF.hh>
+
 #include "velmo/edit_records/document_records.h"
 #include "velmo/pdf/engine_doc.h"
 
@@ -19,6 +21,9 @@ namespace velmo::doc {
 // the file) is not followed again.
 std::expected<std::vector<edit::OutlineItem>, std::string> read_outline_tree(std::string_view bytes,
                                                                              const std::optional<std::string>& password);
+
+// Replaces the outline of a file read with libqpdf (none for an empty list).
+std::expected<void, std::string> replace_outline(QPDF& qpdf, const std::vector<edit::OutlineItem>& items);
 
 // Replaces the outline (none for an empty list) and reloads the document.
 std::expected<void, std::string> set_outline(pdf::EngineDoc& doc, const std::vector<edit::OutlineItem>& items);

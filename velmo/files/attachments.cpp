@@ -64,8 +64,8 @@ nlohmann::ordered_json attachments_json(const std::vector<AttachmentEntry>& entr
 }
 
 std::expected<std::string, std::string> read_attachment_by_name(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                                std::string_view name) {
-  std::expected<std::string, std::string> found = std::unexpected(std::string(kAttachmentGone));
+                                                                std::string_view name, std::string_view not_found) {
+  std::expected<std::string, std::string> found = std::unexpected(std::string(not_found));
   each_attachment(pdf, document, [&](FPDF_ATTACHMENT attachment) {
     if (attachment_name(pdf, attachment) != name) return true;
     unsigned long length = 0;

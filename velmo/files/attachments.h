@@ -31,7 +31,9 @@ std::vector<AttachmentEntry> list_attachments_job(const pdfium::Pdfium& pdf, FPD
 nlohmann::ordered_json attachments_json(const std::vector<AttachmentEntry>& entries);
 
 // The data of the first embedded file whose name is exactly `name`.
+// `not_found` is the error when no file has that name.
 std::expected<std::string, std::string> read_attachment_by_name(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                                std::string_view name);
+                                                                std::string_view name,
+                                                                std::string_view not_found = kAttachmentGone);
 
 }  // namespace velmo::files

@@ -12,6 +12,7 @@
 #include "velmo/pdf/doc_history.h"
 #include "velmo/pdf/page_entry.h"
 #include "velmo/pdf/pdfium/pdfium_api.h"
+#include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::pdf {
 
@@ -50,6 +51,8 @@ struct PageViewTransform {
   std::array<float, 2> y_axis{};
 };
 
+// The same for a page of any PDFium document.
+std::expected<PageViewTransform, std::string> view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page);
 
 }  // namespace velmo::pdf

@@ -1,0 +1,240 @@
+// The editor's reading requests on long text documents, each beside a
+// command-line tool doing the same work in the same run:
+// - find_text over 1,000 pages in the find bar's runs of 40 pages: the time to
+//   the first hit and to all hits, against `pdftotext file - | grep -c`
+//   (target: all hits within 1.0 × the pipe);
+// - the word count of 1,000 pages, against `pdftotext file - | wc -w`, alone
+//   and with a page rendered between two counts as the viewer would;
+// - comparing two 500-page documents (about 250,000 words) and two 1,000-page
+//   ones word by word, with the memory it takes, against `git diff --no-index
+//   --word-diff` of their pdftotext output.
+// The documents are written here, in the temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/bench_clock.h"
+#include "ostrane/doc/doc_compare.h"
+#include "ostrane/text/find_text.h"
+#include "ostrane/text/word_count.h"
+#include "velmo/pdf/pdf_from_objects.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+
+namespace {
+namespace fs = std::filesystem;
+using velmo::bench::median;
+using velmo::bench::seconds_since;
+
+constexpr int kRounds = 5;
+
+const velmo::pdfium::Pdfium& pdfium() {
+  static const velmo::pdfium::Pdfium* pdf = [] {
+    auto loaded = velmo::pdfium::Pdfium::load(fs::path(BENCH_BUILD_DIR) / "pdfium");
+    if (!loaded) throw std::runtime_error(loaded.error());
+    return new velmo::pdfium::Pdfium(std::move(*loaded));
+  }();
+  return *pdf;
+}
+
+// 50 lines of ten words a page; "h3" stands on 7 lines of each page. `edit`
+// changes one word on every page, so two editions differ on each page.
+std::string page_content(int page, bool edit) {
+  std::string content = "BT /F1 9 Tf 40 760 Td 12 TL";
+  content += fmt::format(" (SHEET A-{} GROUND FLOOR PLAN) Tj", 1000 + page);
+  for (int line = 0; line < 50; ++line)
+    content += fmt::format(" (DOOR D{:03}-{:02} {} frame, 900 x 2100, fire rating EI30, hardware set H{}) '", page,
+                           line, edit && line == page % 50 ? "steel" : "timber", line % 7);
+  return content + " ET";
+}
+
+std::string text_document(int pages, bool edit) {
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) {
+    const std::size_t page_no = 4 + 2 * i;
+    kids += fmt::format("{} 0 R ", page_no);
+    objects.push_back(fmt::format(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents {} 0 R >>",
+        page_no + 1));
+    const std::string content = page_content(i, edit);
+    objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
+  }
+  objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
+  return velmo::pdf::testing::pdf_from_objects(objects);
+}
+
+struct BenchDoc {
+  fs::path path;
+  velmo::pdfium::Document document;
+  std::vector<std::uint32_t> uids;
+};
+
+BenchDoc& bench_doc(int pages, bool edit) {
+  static std::map<std::pair<int, bool>, BenchDoc> docs;
+  auto found = docs.find({pages, edit});
+  if (found != docs.end()) return found->second;
+  const fs::path path = fs::temp_directory_path() / fmt::format("ostrane-reading-{}-{}-{}.pdf", ::getpid(), pages, edit);
+  const std::string bytes = text_document(pages, edit);
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto document = velmo::pdfium::load_document(pdfium(), bytes);
+  if (!document) throw std::runtime_error("bench document does not load");
+  std::vector<std::uint32_t> uids;
+  for (int i = 0; i < pages; ++i) uids.push_back(static_cast<std::uint32_t>(i + 1));
+  return docs.emplace(std::pair{pages, edit}, BenchDoc{path, std::move(*document), std::move(uids)}).first->second;
+}
+
+// The first number a shell pipe prints, and how long it took.
+long pipe_number(const std::string& command, double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  long value = -1;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%ld", &value) != 1) value = -1;
+    ::pclose(pipe);
+  }
+  seconds = seconds_since(start);
+  return value;
+}
+
+// Hits up to the first one (first) or over the whole document, in runs of 40.
+std::size_t find_all(const BenchDoc& doc, bool stop_at_first) {
+  std::size_t hits = 0;
+  for (std::uint32_t from = 0; from < doc.uids.size();) {
+    auto run = ostrane::text::find_text_hits(pdfium(), doc.document.get(), doc.uids, {"h3", false, false, from, 40});
+    if (!run) throw std::runtime_error(run.error());
+    hits += run->hits.size();
+    from = run->next;
+    if (stop_at_first && hits > 0) break;
+  }
+  return hits;
+}
+
+void FindText(benchmark::State& state) {
+  const BenchDoc& doc = bench_doc(1000, false);
+  std::vector<double> first_ms, all_ms, theirs_ms, ratios;
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kRounds; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      find_all(doc, true);
+      first_ms.push_back(seconds_since(start) * 1000);
+      start = std::chrono::steady_clock::now();
+      hits = find_all(doc, false);
+      const double ours = seconds_since(start);
+      double theirs = 0;
+      const long counted = pipe_number(fmt::format("pdftotext '{}' - | grep -ci h3", doc.path.string()), theirs);
+      if (counted != static_cast<long>(hits))
+        return state.SkipWithError(fmt::format("{} hits, grep counts {}", hits, counted).c_str());
+      all_ms.push_back(ours * 1000);
+      theirs_ms.push_back(theirs * 1000);
+      ratios.push_back(ours / theirs);
+    }
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.counters["first_hit_ms"] = median(first_ms);
+  state.counters["all_hits_ms"] = median(all_ms);
+  state.counters["pdftotext_grep_ms"] = median(theirs_ms);
+  state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(FindText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A 200-pixel-wide picture of one page, as the page rail draws it.
+void render_thumbnail(const BenchDoc& doc, int index) {
+  auto page = velmo::pdfium::load_page(pdfium(), doc.document.get(), index);
+  if (!page) return;
+  auto bitmap = velmo::pdfium::create_bitmap(pdfium(), 200, 283, FPDFBitmap_BGRA);
+  if (!bitmap) return;
+  pdfium()->FPDFBitmap_FillRect(bitmap->get(), 0, 0, 200, 283, 0xFFFFFFFF);
+  pdfium()->FPDF_RenderPageBitmap(bitmap->get(), page->get(), 0, 0, 200, 283, 0, 0);
+}
+
+void WordCount(benchmark::State& state, bool with_renders) {
+  const BenchDoc& doc = bench_doc(1000, false);
+  std::vector<double> ours_ms, theirs_ms, ratios;
+  std::uint64_t words = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kRounds; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      auto counted = ostrane::text::count_doc_words(pdfium(), doc.document.get());
+      if (!counted) return state.SkipWithError(counted.error().c_str());
+      words = *counted;
+      // The viewer's renders wait for the count on the one engine thread.
+      if (with_renders)
+        for (int page = 0; page < 20; ++page) render_thumbnail(doc, page * 50);
+      const double ours = seconds_since(start);
+      double theirs = 0;
+      pipe_number(fmt::format("pdftotext '{}' - | wc -w", doc.path.string()), theirs);
+      ours_ms.push_back(ours * 1000);
+      theirs_ms.push_back(theirs * 1000);
+      ratios.push_back(ours / theirs);
+    }
+  }
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["ours_ms"] = median(ours_ms);
+  state.counters["pdftotext_wc_ms"] = median(theirs_ms);
+  state.counters["ratio"] = median(ratios);
+}
+BENCHMARK_CAPTURE(WordCount, alone, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(WordCount, with_20_renders, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+double max_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void CompareDocs(benchmark::State& state, int pages) {
+  const BenchDoc& older = bench_doc(pages, false);
+  const BenchDoc& newer = bench_doc(pages, true);
+  const fs::path a_text = older.path.string() + ".txt", b_text = newer.path.string() + ".txt";
+  std::system(fmt::format("pdftotext '{}' '{}' && pdftotext '{}' '{}'", older.path.string(), a_text.string(),
+                          newer.path.string(), b_text.string())
+                  .c_str());
+  std::vector<double> ours_ms, theirs_ms, ratios;
+  std::size_t changes = 0, words = 0;
+  const double rss_before = max_rss_mb();
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      auto result = ostrane::doc::diff_words(pdfium(), {older.document.get(), older.uids},
+                                             {newer.document.get(), newer.uids});
+      if (!result) return state.SkipWithError(result.error().c_str());
+      const double ours = seconds_since(start);
+      changes = result->changes.size();
+      words = result->words_a;
+      double theirs = 0;
+      pipe_number(fmt::format("git diff --no-index --word-diff=porcelain '{}' '{}' | wc -l", a_text.string(),
+                              b_text.string()),
+                  theirs);
+      ours_ms.push_back(ours * 1000);
+      theirs_ms.push_back(theirs * 1000);
+      ratios.push_back(ours / theirs);
+    }
+  }
+  fs::remove(a_text);
+  fs::remove(b_text);
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["changes"] = static_cast<double>(changes);
+  state.counters["ours_ms"] = median(ours_ms);
+  state.counters["git_word_diff_ms"] = median(theirs_ms);
+  state.counters["ratio"] = median(ratios);
+  state.counters["peak_rss_growth_mb"] = max_rss_mb() - rss_before;
+}
+BENCHMARK_CAPTURE(CompareDocs, pages_500, 500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(CompareDocs, pages_1000, 1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,174 @@
+#include "ostrane/doc/annot_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrane/text/page_view.h"
+#include "velmo/base/json/write.h"
+#include "velmo/doc/redact/redaction_marks.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+
+namespace ostrane::doc {
+namespace {
+
+using velmo::pdfium::Pdfium;
+
+constexpr const char* kSpecKey = "OstraneSpec";
+constexpr std::string_view kRedactSpecStart = R"({"kind":"redact")";
+
+std::string string_value(const Pdfium& pdf, FPDF_ANNOTATION annot, const char* key) {
+  return velmo::doc::redact::annot_string(pdf, annot, key);
+}
+
+bool is_redaction_mark(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
+  if (subtype == FPDF_ANNOT_REDACT) return true;
+  if (subtype != FPDF_ANNOT_HIGHLIGHT) return false;
+  const std::string spec = string_value(pdf, annot, kSpecKey);
+  return spec.size() > 15 && spec.starts_with(kRedactSpecStart);
+}
+
+// A stamp shows through its drawing's fill; every other annotation through CA.
+float opacity_of(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
+  if (subtype == FPDF_ANNOT_STAMP) {
+    const int objects = pdf->FPDFAnnot_GetObjectCount(annot);
+    for (int i = 0; i < objects; ++i) {
+      unsigned r = 0, g = 0, b = 0, a = 0;
+      FPDF_PAGEOBJECT object = pdf->FPDFAnnot_GetObject(annot, i);
+      if (object && pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a)) return static_cast<float>(a) / 255.0f;
+    }
+    return 1;
+  }
+  float ca = 1;
+  if (!pdf->FPDFAnnot_GetNumberValue(annot, "CA", &ca) || std::isnan(ca)) return 1;
+  return std::clamp(ca, 0.0f, 1.0f);
+}
+
+// PDFium answers black for an annotation without a C entry; that one has none.
+std::optional<std::array<std::uint8_t, 4>> color_of(const Pdfium& pdf, FPDF_ANNOTATION annot) {
+  if (!pdf->FPDFAnnot_HasKey(annot, "C")) return std::nullopt;
+  unsigned r = 0, g = 0, b = 0, a = 0;
+  if (!pdf->FPDFAnnot_GetColor(annot, FPDFANNOT_COLORTYPE_Color, &r, &g, &b, &a)) return std::nullopt;
+  return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                     static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+}
+
+bool kind_is(const std::string& kind, std::initializer_list<std::string_view> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int index, std::string name,
+                   const velmo::pdf::PageViewTransform& view) {
+  AnnotInfo info;
+  const bool mark = is_redaction_mark(pdf, annot, subtype);
+  info.id = name.empty() ? "#" + std::to_string(index) : std::move(name);
+  info.kind = mark ? "redact" : *annot_kind(subtype);
+  FS_RECTF r{};
+  if (pdf->FPDFAnnot_GetRect(annot, &r)) info.rect = text::view_box(view, r.left, r.bottom, r.right, r.top);
+  info.color = color_of(pdf, annot);
+  info.opacity = opacity_of(pdf, annot, subtype);
+  info.contents = string_value(pdf, annot, "Contents");
+  info.author = string_value(pdf, annot, "T");
+  info.modified = string_value(pdf, annot, "M");
+  info.ours = pdf->FPDFAnnot_HasKey(annot, kSpecKey);
+  info.movable = kind_is(info.kind, {"note", "freeText", "ink", "stamp", "square", "circle"});
+  info.resizable = kind_is(info.kind, {"stamp", "square", "circle"});
+  if (mark) {
+    for (const auto& box : velmo::doc::redact::list_annot_rects(pdf, annot))
+      info.quads.push_back(text::view_box(view, box.x0, box.y0, box.x1, box.y1));
+    info.label = velmo::doc::redact::read_redact_spec(pdf, annot);
+  }
+  if (info.ours) info.spec = string_value(pdf, annot, kSpecKey);
+  info.status = string_value(pdf, annot, "QzStatus");
+  info.replies = string_value(pdf, annot, "QzReplies");
+  return info;
+}
+
+nlohmann::ordered_json box_json(const text::ViewBox& box) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (float v : box) out.push_back(velmo::json::json_f32(v));
+  return out;
+}
+
+nlohmann::ordered_json annot_json(const AnnotInfo& a) {
+  nlohmann::ordered_json out;
+  out["id"] = a.id;
+  out["kind"] = a.kind;
+  out["rect"] = box_json(a.rect);
+  out["color"] = a.color ? nlohmann::ordered_json(*a.color) : nlohmann::ordered_json(nullptr);
+  out["opacity"] = velmo::json::json_f32(a.opacity);
+  out["contents"] = a.contents;
+  out["author"] = a.author;
+  out["modified"] = a.modified;
+  out["ours"] = a.ours;
+  out["movable"] = a.movable;
+  out["resizable"] = a.resizable;
+  if (!a.quads.empty()) {
+    nlohmann::ordered_json quads = nlohmann::ordered_json::array();
+    for (const auto& q : a.quads) quads.push_back(box_json(q));
+    out["quads"] = std::move(quads);
+  }
+  if (!a.label.empty()) out["label"] = a.label;
+  if (!a.spec.empty()) out["spec"] = a.spec;
+  if (!a.status.empty()) out["status"] = a.status;
+  if (!a.replies.empty()) out["replies"] = a.replies;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> annot_kind(int subtype) {
+  switch (subtype) {
+    case FPDF_ANNOT_UNKNOWN:
+    case FPDF_ANNOT_LINK:
+    case FPDF_ANNOT_POPUP:
+    case FPDF_ANNOT_WIDGET:
+    case FPDF_ANNOT_XFAWIDGET: return std::nullopt;
+    case FPDF_ANNOT_TEXT: return "note";
+    case FPDF_ANNOT_FREETEXT: return "freeText";
+    case FPDF_ANNOT_LINE: return "line";
+    case FPDF_ANNOT_SQUARE: return "square";
+    case FPDF_ANNOT_CIRCLE: return "circle";
+    case FPDF_ANNOT_POLYGON: return "polygon";
+    case FPDF_ANNOT_POLYLINE: return "polyline";
+    case FPDF_ANNOT_HIGHLIGHT: return "highlight";
+    case FPDF_ANNOT_UNDERLINE: return "underline";
+    case FPDF_ANNOT_SQUIGGLY: return "squiggly";
+    case FPDF_ANNOT_STRIKEOUT: return "strikeout";
+    case FPDF_ANNOT_STAMP: return "stamp";
+    case FPDF_ANNOT_CARET: return "caret";
+    case FPDF_ANNOT_INK: return "ink";
+    case FPDF_ANNOT_FILEATTACHMENT: return "attachment";
+    case FPDF_ANNOT_SOUND: return "sound";
+    case FPDF_ANNOT_REDACT: return "redact";
+    default: return "other";
+  }
+}
+
+std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const Pdfium& pdf, FPDF_DOCUMENT document,
+                                                                    text::PageUids pages, std::uint32_t uid,
+                                                                    const std::set<std::string>& hidden_ids) {
+  auto page = text::load_page_by_uid(pdf, document, pages, uid);
+  if (!page) return std::unexpected(page.error());
+  std::vector<AnnotInfo> out;
+  const int count = pdf->FPDFPage_GetAnnotCount(page->page.get());
+  for (int i = 0; i < count; ++i) {
+    auto annot = velmo::pdfium::adopt<velmo::pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page->page.get(), i));
+    if (!annot) continue;
+    const int subtype = pdf->FPDFAnnot_GetSubtype(annot.get());
+    if (!annot_kind(subtype) || (pdf->FPDFAnnot_GetFlags(annot.get()) & FPDF_ANNOT_FLAG_HIDDEN)) continue;
+    std::string name = string_value(pdf, annot.get(), "NM");
+    if (!name.empty() && hidden_ids.contains(name)) continue;
+    out.push_back(describe(pdf, annot.get(), subtype, i, std::move(name), page->view));
+  }
+  return out;
+}
+
+nlohmann::ordered_json annot_list_json(const std::vector<AnnotInfo>& annots) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const AnnotInfo& a : annots) out.push_back(annot_json(a));
+  return out;
+}
+
+}  // namespace ostrane::doc

@@ -1,0 +1,115 @@
+#include "ostrane/doc/annot_list.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ostrane/text/reading_test_support.h"
+
+namespace ostrane::doc {
+namespace {
+using namespace ostrane::testing;
+
+// One page whose /Annots array holds the given dictionaries, in order.
+velmo::pdfium::Document page_with_annots(const std::vector<std::string>& annots, const std::string& page_extra = "") {
+  std::string refs;
+  std::vector<std::string> more;
+  const std::size_t first = velmo::pdf::testing::first_extra_object(1);
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    refs += std::to_string(first + i) + " 0 R ";
+    more.push_back(annots[i]);
+  }
+  return load_pdf(pdf_with_pages({{"", "/MediaBox [0 0 595 842] /Annots [" + refs + "] " + page_extra}}, "", more));
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, _] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+TEST(AnnotList, ForeignAnnotationsListWithTheirIndexAndNoOptionalKeys) {
+  const auto doc = page_with_annots({
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [0 0 10 10] >>",
+      "<< /Type /Annot /Subtype /Square /Rect [100 700 200 800] /C [1 0 0] /T (Ann) /Contents (Look) >>",
+      "<< /Type /Annot /Subtype /Circle /Rect [0 0 10 10] /F 2 >>",
+      "<< /Type /Annot /Subtype /Text /NM (gone) /Rect [0 0 10 10] >>",
+      "<< /Type /Annot /Subtype /Polygon /NM (p1) /Rect [10 10 20 20] >>",
+      "<< /Type /Annot /Subtype /Line /Rect [10 10 20 20] /C [0 0 1] /CA 0.25 >>",
+      "<< /Type /Annot /Subtype /Line /Rect [10 10 20 20] /C [0 0 1] /CA 1.5 >>",
+  });
+  const auto uids = uids_for(1);
+  auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {"gone"});
+  ASSERT_TRUE(listed) << listed.error();
+  const auto json = nlohmann::ordered_json::parse(written(annot_list_json(*listed)));
+  ASSERT_EQ(json.size(), 4u);
+  const auto& square = json[0];
+  EXPECT_EQ(square["id"], "#2");
+  EXPECT_EQ(square["kind"], "square");
+  EXPECT_EQ(square["rect"], nlohmann::ordered_json::parse("[100,42,100,100]"));
+  EXPECT_EQ(square["color"], nlohmann::ordered_json::parse("[255,0,0,255]"));
+  EXPECT_EQ(square["opacity"], 1);
+  EXPECT_EQ(square["author"], "Ann");
+  EXPECT_EQ(square["contents"], "Look");
+  EXPECT_FALSE(square["ours"]);
+  EXPECT_TRUE(square["movable"]);
+  EXPECT_TRUE(square["resizable"]);
+  EXPECT_EQ(keys_of(square), (std::vector<std::string>{"id", "kind", "rect", "color", "opacity", "contents", "author",
+                                                       "modified", "ours", "movable", "resizable"}));
+  EXPECT_EQ(json[1]["id"], "p1");
+  EXPECT_TRUE(json[1]["color"].is_null());
+  EXPECT_EQ(json[1]["opacity"], 1);
+  EXPECT_FALSE(json[1]["movable"]);
+  EXPECT_EQ(json[2]["id"], "#6");
+  EXPECT_EQ(json[2]["opacity"], 0.25);
+  EXPECT_EQ(json[3]["opacity"], 1);  // a CA above 1 is taken as 1
+  EXPECT_FALSE(list_page_annots(test_pdfium(), doc.get(), uids, 5, {}));
+}
+
+TEST(AnnotList, RedactionMarksCarryTheirAreasAndLabel) {
+  const auto doc = page_with_annots({
+      "<< /Type /Annot /Subtype /Highlight /NM (m1) /Rect [100 100 300 130] /QuadPoints [100 130 200 130 100 100 200 "
+      "100 210 130 300 130 210 100 300 100] /OstraneSpec (" R"({"kind":"redact","rects":[],"label":"  Secret "})" ") >>",
+      "<< /Type /Annot /Subtype /Redact /Rect [50 50 80 60] /OverlayText (Gone) /QzStatus (done) >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [0 0 10 10] /OstraneSpec (" R"({"kind":"markup"})" ") >>",
+  });
+  const auto uids = uids_for(1);
+  auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {});
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 3u);
+  const AnnotInfo& highlight = (*listed)[0];
+  EXPECT_EQ(highlight.kind, "redact");
+  EXPECT_EQ(highlight.label, "Secret");
+  ASSERT_EQ(highlight.quads.size(), 2u);
+  EXPECT_EQ(highlight.quads[1], (text::ViewBox{210, 712, 90, 30}));
+  EXPECT_TRUE(highlight.ours);
+  EXPECT_FALSE(highlight.movable);
+  const AnnotInfo& redact = (*listed)[1];
+  EXPECT_EQ(redact.id, "#1");
+  EXPECT_EQ(redact.label, "Gone");
+  ASSERT_EQ(redact.quads.size(), 1u);
+  EXPECT_EQ(redact.quads[0], redact.rect);
+  EXPECT_EQ(redact.status, "done");
+  EXPECT_EQ((*listed)[2].kind, "highlight");
+  EXPECT_TRUE((*listed)[2].quads.empty());
+  const auto json = nlohmann::ordered_json::parse(written(annot_list_json(*listed)));
+  EXPECT_EQ(keys_of(json[0]).back(), "spec");
+  EXPECT_FALSE(json[2].contains("label"));
+}
+
+TEST(AnnotList, RectanglesFollowThePageAsDisplayed) {
+  // An A4 page turned a quarter: displayed 842 wide and 595 tall.
+  for (const auto& [rotate, expected] : std::vector<std::pair<int, text::ViewBox>>{
+           {0, {100, 742, 50, 20}}, {90, {80, 100, 20, 50}}, {180, {445, 80, 50, 20}}, {270, {742, 445, 20, 50}}}) {
+    const auto doc = page_with_annots({"<< /Type /Annot /Subtype /Ink /Rect [100 80 150 100] >>"},
+                                      "/Rotate " + std::to_string(rotate));
+    const auto uids = uids_for(1);
+    auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    const auto r = (*listed)[0].rect;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], expected[i], 0.1) << "rotation " << rotate << " value " << i;
+  }
+}
+
+}  // namespace
+}  // namespace ostrane::doc
