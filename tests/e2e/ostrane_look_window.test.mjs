@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, startWindow, startWindowDisplay, testApp } from './support.mjs';
+import { endWindowDisplay, startWindow, startWindowDisplay, testApp, writePdf } from './support.mjs';
 
 const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
 const program = path.join(buildDir, testApp('ostrane').program);
@@ -27,6 +27,20 @@ async function logged(log, label, limitMs = 30_000) {
   }
 }
 
+/** A page of the given size with a title and ruled lines, so that a drawn page is told from a blank one. */
+function sheet(file, w, h) {
+  const rules = Array.from({ length: 24 }, (_, i) => `72 ${h - 160 - i * 24} m ${w - 72} ${h - 160 - i * 24} l`).join(' ');
+  const content = `0.6 w ${rules} S BT /F1 28 Tf 72 ${h - 110} Td (${path.basename(file, '.pdf')}) Tj ET`;
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${w} ${h}] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>`,
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ]);
+  return file;
+}
+
 const hex = (rgb) => `#${rgb.map((v) => v.toString(16).padStart(2, '0')).join('')}`;
 const close = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 6);
 const rgbOf = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
@@ -42,7 +56,8 @@ for (const [theme, colours] of Object.entries(THEMES)) {
     const settingsDir = path.join(dir, config, testApp('ostrane').identifier);
     mkdirSync(settingsDir, { recursive: true });
     writeFileSync(path.join(settingsDir, 'settings.json'), JSON.stringify({ onboarded: 1, theme }));
-    const probe = readFileSync(path.join(import.meta.dirname, 'probes', 'ostrane_look_probe.js'), 'utf8');
+    const files = [sheet(path.join(dir, 'site plan A1.pdf'), 1684, 2384), sheet(path.join(dir, 'report.pdf'), 595, 842)];
+    const probe = readFileSync(path.join(import.meta.dirname, 'probes', 'ostrane_look_probe.js'), 'utf8').replace('@FILES@', JSON.stringify(files));
     const window = await startWindow({ display, dir, children, probe, probeFile: `probe-${theme}.js`, log: `perf-${theme}.log`, config, app: 'ostrane', env: { OSTRANE_PERF_EXIT: undefined } });
     // One instance runs at a time: the next theme's window starts after this one ends.
     try {
