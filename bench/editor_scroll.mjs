@@ -110,7 +110,11 @@ async function drawingApp() {
   try {
     await session.act((p) => window.__velmo.actions.openPath(p), file);
     await session.page.waitForFunction(() => window.__velmo.getState().docs[0]?.meta.load.state === 'ready', null, { timeout: 120_000 });
-    await session.act(() => window.__velmo.setState({ docView: true, layout: 'single', split: false }));
+    await session.act(() => {
+      const { getState, setState, actions } = window.__velmo;
+      setState({ pagesView: false, split: false, docLayout: 'single' });
+      actions.setDocView(true, getState().docs[0].id);
+    });
     await session.page.waitForSelector('.docview-page');
     const pane = await session.page.evaluate(() => {
       const content = document.querySelector('.docview-content');

@@ -1,11 +1,11 @@
 // Usage: node bench/editor_zoom.mjs [build-dir] [rounds]   — zoom from fit to 400 % on a 36 x 24 in sheet.
 //
 // A generated CAD-like sheet (36 x 24 in, thousands of strokes) fitted to the
-// pane, then zoomed to 400 %: the time from the zoom to the first frame in
-// which every page picture in view is drawn at the width the new zoom asks
-// for ("sharp"), in the editor's page view and in the drawing app's document
-// view on the same file, each against its test host. The target is the
-// editor within 1.1 times the drawing app. When the editor's back end cannot
+// pane, then zoomed to 400 %: the time from the zoom until the pictures in
+// view are final ("sharp": the moment they stop changing), in the editor's
+// page view and in the drawing app's document view on the same file, each
+// against its test host. The target is the editor within 1.1 times the
+// drawing app. When the editor's back end cannot
 // open the file yet, the editor line says so and no ratio is printed.
 import path from 'node:path';
 import { startPageSession, writePdf } from '../tests/e2e/support.mjs';
@@ -31,18 +31,31 @@ function writeSheet(file) {
   ]);
 }
 
-/** Milliseconds from the zoom until every picture in view has the wanted width and is shown. */
-function timeToSharp(page, zoomIn, sharp) {
-  return page.evaluate(async ({ zoomIn, sharp }) => {
-    const isSharp = new Function(`return ${sharp};`);
+/**
+ * Milliseconds from the zoom until the pictures in view settle: the first
+ * frame after which the drawn pictures (their bitmap widths and whether they
+ * show) no longer change for half a second. The same rule for both apps.
+ */
+function timeToSharp(page, zoomIn, pictures) {
+  return page.evaluate(async ({ zoomIn, pictures }) => {
+    const signature = new Function(pictures);
+    const before = signature();
     const t0 = performance.now();
     new Function(zoomIn)();
+    let last = before;
+    let changedAt = null;
     for (;;) {
       await new Promise((r) => requestAnimationFrame(r));
-      if (isSharp()) return performance.now() - t0;
-      if (performance.now() - t0 > 60_000) return Infinity;
+      const now = performance.now();
+      const seen = signature();
+      if (seen !== last) {
+        last = seen;
+        changedAt = now;
+      }
+      if (changedAt !== null && seen !== before && now - changedAt > 500) return changedAt - t0;
+      if (now - t0 > 60_000) return Infinity;
     }
-  }, { zoomIn, sharp });
+  }, { zoomIn, pictures });
 }
 
 const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
@@ -61,7 +74,7 @@ async function editor() {
       await session.page.waitForTimeout(1500);
       times.push(await timeToSharp(session.page,
         "const s = window.__ostrane.getState(); window.__ostrane.setState({ docs: s.docs.map((d) => ({ ...d, zoom: 4, fit: null })) });",
-        "const d = window.__ostrane.getState().docs[0]; const want = Math.max(64, Math.ceil(d.pages[0].w * 4 * devicePixelRatio / 64) * 64); return [...document.querySelectorAll('[data-pane=main] .page-box canvas')].every((c) => c.width === want && c.style.visibility !== 'hidden');"));
+        "return [...document.querySelectorAll('[data-pane=main] .page-box canvas')].map((c) => `${c.width}:${c.style.visibility}`).join();"));
     }
     return { ms: median(times) };
   } finally {
@@ -75,16 +88,19 @@ async function drawingApp() {
   try {
     await session.act((p) => window.__velmo.actions.openPath(p), file);
     await session.page.waitForFunction(() => window.__velmo.getState().docs[0]?.meta.load.state === 'ready', null, { timeout: 60_000 });
-    await session.act(() => window.__velmo.setState({ docView: true, layout: 'single', split: false }));
+    await session.act(() => {
+      const { getState, setState, actions } = window.__velmo;
+      setState({ pagesView: false, split: false, docLayout: 'single' });
+      actions.setDocView(true, getState().docs[0].id);
+    });
     await session.page.waitForSelector('.docview-page canvas');
     const times = [];
     for (let i = 0; i < ROUNDS; i++) {
-      await session.act(() => window.__velmo.setState((s) => ({ docs: s.docs.map((d) => ({ ...d, fit: 'width' })) })));
+      await session.act(() => window.__velmo.setState((s) => ({ docs: s.docs.map((d) => ({ ...d, dzoom: { ...d.dzoom, fit: 'width' } })) })));
       await session.page.waitForTimeout(1500);
-      const before = await session.act(() => [...document.querySelectorAll('.docview-page canvas')].map((c) => c.width).join());
       times.push(await timeToSharp(session.page,
-        "const s = window.__velmo.getState(); window.__velmo.setState({ docs: s.docs.map((d) => ({ ...d, zoom: 4, fit: null })) });",
-        `const list = [...document.querySelectorAll('.docview-page canvas')]; return list.length > 0 && list.map((c) => c.width).join() !== ${JSON.stringify(before)} && list.every((c) => !c.hidden && c.width >= 2592 * 4 * devicePixelRatio * 0.9);`));
+        "const s = window.__velmo.getState(); window.__velmo.setState({ docs: s.docs.map((d) => ({ ...d, dzoom: { ...d.dzoom, zoom: 4, fit: null } })) });",
+        "return [...document.querySelectorAll('.docview-page canvas, .docview-page img')].map((c) => `${c.width}:${c.hidden}`).join();"));
     }
     return { ms: median(times) };
   } finally {

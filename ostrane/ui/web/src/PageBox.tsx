@@ -3,8 +3,8 @@
 // A blurry bitmap of another width is shown at once while the sharp one comes.
 import { useEffect, useRef, useState } from 'react';
 import { notePagePainted } from './actions';
-import { bestBitmap, cachedBitmap, requestBitmap, type BitmapEntry, type FindHit, type PageRef } from './bridge';
-import { bitmapWidth } from './pageLayout';
+import { bestBitmap, cachedBitmap, MAIN_BUDGET, requestBitmap, type BitmapEntry, type FindHit, type PageRef } from './bridge';
+import { bitmapWidth, widestBitmap } from './pageLayout';
 
 export const EXACT_WAIT_MS = 90;
 
@@ -33,7 +33,7 @@ function drawInto(canvas: HTMLCanvasElement | null, entry: BitmapEntry): void {
 function usePagePicture(props: PageBoxProps, canvas: React.RefObject<HTMLCanvasElement | null>): boolean {
   const { doc, page, zoom, paint } = props;
   const [drawn, setDrawn] = useState(false);
-  const width = bitmapWidth(page.w * zoom, window.devicePixelRatio || 1);
+  const width = Math.min(bitmapWidth(page.w * zoom, window.devicePixelRatio || 1), widestBitmap(page, MAIN_BUDGET));
   useEffect(() => {
     if (!paint) return;
     let live = true;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bitmapWidth, fitZoom, layoutPages, pageAt } from './pageLayout';
+import { bitmapWidth, fitZoom, layoutPages, pageAt, widestBitmap } from './pageLayout';
 
 const A4 = { w: 595, h: 842 };
 const A4_LANDSCAPE = { w: 842, h: 595 };
@@ -67,4 +67,23 @@ describe('fitting', () => {
     [641, 1, 704],
     [400, 1.5, 640],
   ])('a %f px box at ratio %f asks for %i px', (box, ratio, w) => expect(bitmapWidth(box, ratio)).toBe(w));
+});
+
+describe('the widest page bitmap', () => {
+  it.each([
+    ['a 36 x 24 in sheet', SHEET_36_24],
+    ['A1', A1],
+    ['A4', A4],
+  ])('keeps one bitmap of %s within the 32 MiB main budget, in steps of 64', (_, page) => {
+    const w = widestBitmap(page, 33_554_432);
+    const h = Math.round((w * page.h) / page.w);
+    expect(w % 64).toBe(0);
+    expect(w * h * 4).toBeLessThanOrEqual(33_554_432);
+    expect((w + 64) * Math.round(((w + 64) * page.h) / page.w) * 4).toBeGreaterThan(33_554_432);
+  });
+
+  it('leaves widths at ordinary zooms alone and caps a 36 x 24 in sheet at 400 %', () => {
+    expect(Math.min(bitmapWidth(595 * 1.5, 1), widestBitmap(A4, 33_554_432))).toBe(896);
+    expect(Math.min(bitmapWidth(2592 * 4, 1), widestBitmap(SHEET_36_24, 33_554_432))).toBe(3520);
+  });
 });

@@ -86,3 +86,13 @@ export function fitZoom(
 
 /** Device pixels for a page box of this width: rounded up to a step of 64, at least 64. */
 export const bitmapWidth = (boxWidth: number, ratio: number) => Math.max(64, Math.ceil((boxWidth * ratio) / 64) * 64);
+
+/**
+ * The widest bitmap of a page, in steps of 64, that fits in a cache budget:
+ * past it a single page picture would push every other page out, and a large
+ * sheet at a high zoom would ask for hundreds of megabytes.
+ */
+export function widestBitmap(page: Sized, budget: number): number {
+  const widest = Math.sqrt(((budget / 4) * page.w) / page.h);
+  return Math.max(64, Math.floor(widest / 64) * 64);
+}
