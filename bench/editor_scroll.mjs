@@ -36,11 +36,23 @@ function writeLongPdf(file) {
 /** Scrolls the pane with the wheel and measures in the page's clock. */
 async function measure(page, { pane, box, shown, stats, caches }) {
   await page.evaluate(({ pane, box, shown, stats, caches }) => {
-    const isShown = new Function('b', `return ${shown};`);
+    // A picture shows: the editor hides an undrawn canvas by visibility, the drawing app by the hidden flag.
+    const isShown = (b) => {
+      const c = b.querySelector('canvas');
+      return !!c && (shown === 'visibility' ? c.style.visibility !== 'hidden' : !c.hidden);
+    };
     const el = document.querySelector(pane);
     const m = (window.__scrollBench = { frames: [], blank: 0, start: performance.now(), skipped0: window[stats]?.skipped ?? 0, most: { main: 0, thumb: 0 } });
     let last = performance.now();
     const frame = (t) => {
+      try {
+        step(t);
+      } catch (e) {
+        m.error = String(e);
+      }
+      if (!m.stop && !m.error) requestAnimationFrame(frame);
+    };
+    const step = (t) => {
       m.frames.push(t - last);
       const view = el.getBoundingClientRect();
       for (const b of el.querySelectorAll(box)) {
@@ -51,12 +63,11 @@ async function measure(page, { pane, box, shown, stats, caches }) {
         m.blank += w * h * ((t - last) / 1000);
       }
       if (caches) {
-        const c = new Function(`return ${caches};`)();
+        const c = window.__ostrane.caches;
         m.most.main = Math.max(m.most.main, c.main.bytes);
         m.most.thumb = Math.max(m.most.thumb, c.thumb.bytes);
       }
       last = t;
-      if (!m.stop) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
   }, { pane, box, shown, stats, caches });
@@ -67,18 +78,20 @@ async function measure(page, { pane, box, shown, stats, caches }) {
     await page.mouse.wheel(0, 120);
     await page.waitForTimeout(16);
   }
-  return page.evaluate((stats) => {
+  return page.evaluate(({ stats, pane }) => {
     const m = window.__scrollBench;
+    const scrolled = document.querySelector(pane).scrollTop;
     m.stop = true;
+    if (m.error) throw new Error(m.error);
     const seconds = (performance.now() - m.start) / 1000;
     const f = m.frames.slice(1).sort((a, b) => a - b);
     const at = (q) => f[Math.min(f.length - 1, Math.floor(f.length * q))];
-    return { p50: at(0.5), p95: at(0.95), blank: m.blank / seconds, skipped: (window[stats]?.skipped ?? 0) - m.skipped0, most: m.most };
-  }, stats);
+    return { p50: at(0.5), p95: at(0.95), blank: m.blank / seconds, skipped: (window[stats]?.skipped ?? 0) - m.skipped0, most: m.most, scrolled };
+  }, { stats, pane });
 }
 
 const line = (name, r) =>
-  `${name.padEnd(34)} frames p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms; blank ${Math.round(r.blank).toLocaleString('en-US')} px²/s; skipped ${r.skipped}`;
+  `${name.padEnd(34)} frames p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms; blank ${Math.round(r.blank).toLocaleString('en-US')} px²/s; skipped ${r.skipped}; scrolled ${Math.round(r.scrolled).toLocaleString('en-US')} px`;
 
 async function editor() {
   let file;
@@ -95,8 +108,7 @@ async function editor() {
     }
     await run.page.waitForSelector('[data-pane=main] .page-box');
     const r = await measure(run.page, {
-      pane: '[data-pane=main]', box: '.page-box', shown: "b.querySelector('canvas').style.visibility !== 'hidden'",
-      stats: '__qzstats', caches: 'window.__ostrane.caches',
+      pane: '[data-pane=main]', box: '.page-box', shown: 'visibility', stats: '__qzstats', caches: true,
     });
     return { ...r, where };
   } finally {
@@ -121,16 +133,16 @@ async function drawingApp() {
       content.parentElement.setAttribute('data-bench-pane', '');
       return '[data-bench-pane]';
     });
-    return await measure(session.page, { pane, box: '.docview-page', shown: "!b.querySelector('canvas').hidden", stats: '__vqstats', caches: null });
+    return await measure(session.page, { pane, box: '.docview-page', shown: 'hidden', stats: '__vqstats', caches: false });
   } finally {
     await session.close();
   }
 }
 
 const ours = await editor();
-const theirs = await drawingApp();
 console.log(`editor on the ${ours.where}`);
 console.log(line('editor page view', ours));
+const theirs = await drawingApp();
 console.log(line('drawing app document view', theirs));
 console.log(`ratio editor / drawing app: frames p95 ${(ours.p95 / theirs.p95).toFixed(2)}, blank ${(ours.blank / Math.max(1, theirs.blank)).toFixed(2)}`);
 console.log(`page caches at most: main ${ours.most.main.toLocaleString('en-US')} of 33,554,432 bytes, thumbnails ${ours.most.thumb.toLocaleString('en-US')} of 8,388,608`);
