@@ -77,10 +77,14 @@ describe('pages from the real engine', () => {
     const d = await doc();
     assert.deepEqual(d.pages.map((p) => [Math.round(p.w), Math.round(p.h)]), [[595, 842], [1684, 2384], [2592, 1728], [842, 595], [595, 842]]);
     await session.act(() => window.__ostrane.setState((s) => ({ docs: s.docs.map((x) => ({ ...x, zoom: 0.1, fit: null })) })));
-    await until(async () => (await drawn()).length === 5, 'all five drawn');
+    const wanted = (n) => Math.max(64, Math.ceil((d.pages[n - 1].w * 0.1) / 64) * 64);
+    // A blurry picture of the fitted zoom may show first; the exact width follows.
+    await until(async () => {
+      const list = await drawn();
+      return list.length === 5 && list.every((p) => p.width === wanted(p.n));
+    }, 'all five drawn at their widths');
     for (const p of await drawn()) {
       const page = d.pages[p.n - 1];
-      assert.equal(p.width, Math.max(64, Math.ceil((page.w * 0.1) / 64) * 64), `page ${p.n}`);
       assert.ok(Math.abs(p.height - Math.round((p.width * page.h) / page.w)) <= 1, `page ${p.n} height ${p.height}`);
     }
     // The picture is the page's own: its top-left text is dark, its far corner white.
