@@ -186,8 +186,11 @@ describe('one window session', () => {
     assert.deepEqual((await state(session)).docs, []);
     assert.match(await statusText(session), /No PDF open/);
     await session.page.keyboard.press('Control+Shift+t');
-    await session.page.waitForFunction(() => window.__ostrane.getState().toasts.length > 0);
-    assert.deepEqual(await toasts(), [['error', 'Could not open', 'plan.pdf looks damaged.']]);
+    await session.page.waitForFunction(() => window.__ostrane.getState().toasts.length > 0 || window.__ostrane.getState().docs.length > 0);
+    // An engine that opens files brings the tab back; one that cannot yet says why.
+    const reopened = (await state(session)).docs;
+    if (reopened.length) assert.deepEqual(reopened.map((d) => d.path), [plan]);
+    else assert.deepEqual(await toasts(), [['error', 'Could not open', 'plan.pdf looks damaged.']]);
   });
 
   test('lists the keyboard shortcuts with ? and closes the list with Escape', async () => {

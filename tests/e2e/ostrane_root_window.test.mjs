@@ -64,17 +64,24 @@ test('the first window shows the home screen under the tour; two --compress laun
   const launch = (args) => new Promise((resolve) => spawn(program, args, { cwd: dir, env, stdio: 'ignore' }).on('exit', resolve));
   assert.deepEqual(await Promise.all([launch(['--compress', a]), launch(['--compress', b])]), [0, 0]);
   const [first, second] = await logged(window.log, 'cli-files', 2);
-  await logged(window.log, 'toast');
+  // An engine that opens files draws the first page; one that cannot yet says so in a toast.
+  let decided = false;
+  const firstPaint = async () => {
+    while (!decided && !(existsSync(window.log) && readFileSync(window.log, 'utf8').includes('\nfirst-paint\t'))) await new Promise((r) => setTimeout(r, 50));
+    return true;
+  };
+  const painted = await Promise.race([logged(window.log, 'toast').then(() => false), firstPaint()]);
+  decided = true;
   await new Promise((r) => setTimeout(r, 1500));
   const opened = await logged(window.log, 'opening');
-  const toasts = await logged(window.log, 'toast');
+  const toasts = painted ? [] : await logged(window.log, 'toast');
   // Hand-overs within 900 ms of each other are one action over both files
   // (which opens the first PDF); a slower machine may hand them over further
   // apart, and then each is an action of its own.
   const together = Math.abs(second - first) < 900;
   assert.equal(opened.length, together ? 1 : 2, `hand-overs ${Math.round(second - first)} ms apart: ${JSON.stringify(opened)}`);
   assert.ok(opened.every((file) => [a, b].includes(file)));
-  // The engine of this build cannot open files yet; the page says so for each open.
+  if (painted) return;
   assert.equal(toasts.length, opened.length);
   assert.ok(toasts.every(([kind, title]) => kind === 'error' && title === 'Could not open'));
 });

@@ -655,3 +655,39 @@ export function paintedBoxIn([region, selector, orange = false]) {
   }
   return box;
 }
+
+/**
+ * A front end's built page (`dist`) served from a plain loopback server, with
+ * no desktop shell: the page answers from its own browser stand-in. For what
+ * the back end cannot do yet. `settings` go to the stand-in's local storage.
+ */
+export async function startBuiltPage({ dist, viewport = { width: 1400, height: 900 }, settings = {}, storageKey, appGlobal }) {
+  const { createServer } = await import('node:http');
+  const types = { '.js': 'text/javascript', '.css': 'text/css', '.html': 'text/html', '.svg': 'image/svg+xml', '.woff2': 'font/woff2' };
+  const server = createServer((req, res) => {
+    let file = path.join(dist, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    if (file.endsWith('/')) file += 'index.html';
+    if (!file.startsWith(dist) || !existsSync(file)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const session = { errors: [] };
+  session.browser = await launchChromium();
+  session.page = await session.browser.newPage({ viewport });
+  session.page.on('pageerror', (e) => session.errors.push(e.message));
+  session.act = (fn, ...args) => session.page.evaluate(fn, ...args);
+  session.close = async () => {
+    await session.browser.close();
+    server.close();
+  };
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  await session.page.addInitScript(([key, value]) => localStorage.setItem(key, value), [storageKey, JSON.stringify(settings)]);
+  await session.page.goto(base);
+  await session.page.waitForFunction((g) => window[g]?.getState().ready, appGlobal);
+  return session;
+}

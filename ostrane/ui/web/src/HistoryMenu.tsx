@@ -1,6 +1,6 @@
 // The undo-history menu, opened with Ctrl Alt Z.
 import { useEffect } from 'react';
-import { Icon } from '@velmo/Icon';
+import { Icon } from './Icon';
 import { historyItems, historyTitle, travel, useHistoryMenu } from './history';
 import { docById, useStore } from './store';
 

@@ -2,7 +2,7 @@
 // and the recent files.
 import { useEffect, useState } from 'react';
 import { fileName } from '@velmo/paths';
-import { Icon, type IconName } from '@velmo/Icon';
+import { Icon, type IconName } from './Icon';
 import { homeAction, openPath, pickAndCombine, pickAndOpen, type HomeKind } from './actions';
 import { invoke, isDesktop } from './bridge';
 import { useStore } from './store';

@@ -1,7 +1,7 @@
 // The welcome tour on the first start: four short steps, the last of which
 // chooses the look. Finishing or skipping it is remembered.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { Icon, type IconName } from '@velmo/Icon';
+import { Icon, type IconName } from './Icon';
 import { Modal } from '@velmo/Modal';
 import { invoke, isDesktop } from './bridge';
 import { persist, setTheme } from './prefs';
@@ -18,7 +18,7 @@ export function finishOnboarding(): void {
 const LOOKS: { value: Theme; label: string; icon: IconName }[] = [
   { value: 'light', label: 'Light', icon: 'sun' },
   { value: 'dark', label: 'Dark', icon: 'moon' },
-  { value: 'system', label: 'Match system', icon: 'screen' },
+  { value: 'system', label: 'Match system', icon: 'system' },
 ];
 
 function Line({ icon, children }: { icon: IconName; children: ReactNode }) {

@@ -2,7 +2,7 @@
 // changes before closing.
 import { useState } from 'react';
 import { fileName } from '@velmo/paths';
-import { Icon } from '@velmo/Icon';
+import { Icon } from './Icon';
 import { Modal } from '@velmo/Modal';
 import { cancelPassword, openPath, resolveClosing } from './actions';
 import { docById, setState, useStore } from './store';

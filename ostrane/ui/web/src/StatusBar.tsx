@@ -1,7 +1,7 @@
 // The line under the main area: where the reader is in the active document,
 // its words, title, zoom, save state, size and path.
 import { useEffect, useState } from 'react';
-import { Icon } from '@velmo/Icon';
+import { Icon } from './Icon';
 import { invoke, isDesktop } from './bridge';
 import { LARGE_FILE_BYTES, sizeText } from './fileSize';
 import { activeDoc, setState, useStore, type Doc } from './store';

@@ -8,6 +8,7 @@ import {
   editDoc,
   errText,
   invoke,
+  perfReport,
   isDesktop,
   openDialog,
   openPdf,
@@ -202,6 +203,25 @@ export function cycleTab(d: 1 | -1): void {
   if (docs.length < 2) return;
   const at = docs.findIndex((doc) => doc.id === active);
   setState({ active: docs[(at + d + docs.length) % docs.length].id, view: 'pdf' });
+}
+
+/** Pins or unpins a tab; pinned tabs stand first, each group in its order. */
+export function togglePin(id: number): void {
+  setState((s) => {
+    const docs = s.docs.map((d) => (d.id === id ? { ...d, pinned: !d.pinned } : d));
+    return { docs: [...docs.filter((d) => d.pinned), ...docs.filter((d) => !d.pinned)] };
+  });
+}
+
+/** Drops a dragged tab on another of the same group: after it when dragged right, before it when dragged left. */
+export function moveTab(id: number, target: number): void {
+  const { docs } = getState();
+  const from = docs.findIndex((d) => d.id === id);
+  const to = docs.findIndex((d) => d.id === target);
+  if (from < 0 || to < 0 || from === to || !!docs[from].pinned !== !!docs[to].pinned) return;
+  const rest = docs.filter((d) => d.id !== id);
+  const at = rest.findIndex((d) => d.id === target) + (from < to ? 1 : 0);
+  setState({ docs: [...rest.slice(0, at), docs[from], ...rest.slice(at)] });
 }
 
 export async function reopenClosed(): Promise<void> {
@@ -411,4 +431,17 @@ export async function undoIn(id: number): Promise<void> {
 export function undoAction(): ToastAction {
   const id = getState().active;
   return { label: 'Undo', run: () => void (id !== null && undoIn(id)) };
+}
+
+// ---------------------------------------------------------------------------
+// The first page drawn in this run is reported once, with how long it took.
+
+let firstPaintReported = false;
+
+export function notePagePainted(id: number): void {
+  const doc = docById(id);
+  if (firstPaintReported || !doc) return;
+  firstPaintReported = true;
+  const ui = performance.now() - openStarted;
+  void perfReport('first-paint', `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`).catch(() => {});
 }

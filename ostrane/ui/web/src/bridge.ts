@@ -3,6 +3,8 @@
 // wrappers answer from a small in-memory stand-in, so the interface can be
 // worked on with the Vite server alone.
 import { errText } from '@velmo/errText';
+import { BitmapCache, type BitmapEntry } from './bitmapCache';
+import { mockOpen, mockRender, mockSearch } from './browserMock';
 
 export { errText };
 
@@ -49,45 +51,8 @@ function send(cmd: string, args: Args): void {
   if (shell) shell.invoke(cmd, args).catch(() => {});
 }
 
-// ---------------------------------------------------------------------------
-// Records
-
-export interface PageInfo {
-  uid: number;
-  rev: number;
-  w: number;
-  h: number;
-}
-
-export interface RedactionInfo {
-  original?: string;
-  marks?: number;
-  traces?: number;
-  notes?: string[];
-  file?: { path: string; traces: number; error: string | null } | null;
-}
-
-/** One open PDF as the back end describes it. */
-export interface DocState {
-  id: number;
-  path: string;
-  name: string;
-  pages: PageInfo[];
-  dirty: boolean;
-  canUndo: boolean;
-  canRedo: boolean;
-  undoLabel: string | null;
-  redoLabel: string | null;
-  openMs: number;
-  untitled: boolean;
-  encrypted: boolean;
-  security: unknown;
-  optimize: unknown;
-  redacted: boolean;
-  redaction: RedactionInfo | null;
-  steps: string[];
-  future: string[];
-}
+export * from './records';
+import type { DocState } from './records';
 
 export type Edit = { kind: string } & Record<string, unknown>;
 export type Settings = Record<string, unknown>;
@@ -96,7 +61,7 @@ export type Settings = Record<string, unknown>;
 // Document and settings commands
 
 export const openPdf = (path: string, password?: string | null) =>
-  invokeOr<DocState>('open_pdf', { path, password: password ?? null }, () => stand.open(path));
+  invokeOr<DocState>('open_pdf', { path, password: password ?? null }, () => mockOpen(path));
 
 export const combineFiles = (paths: string[]) =>
   invokeOrRefuse<DocState>('combine_files', { paths }, 'Combining files needs the desktop app');
@@ -147,16 +112,162 @@ export const startupFiles = () => invokeOr<string[]>('startup_files', {}, () => 
 export const perfReport = (label: string, detail?: string | null) =>
   invokeOr<number | null>('perf_report', { label, detail: detail ?? null }, () => performance.now());
 
+/** Drops the document's bitmaps from both caches at once, then tells the back end without waiting. */
 export function closePdf(doc: number): void {
+  mainCache.dropDoc(doc);
+  thumbCache.dropDoc(doc);
   send('close_pdf', { doc });
 }
 
 export const setWanted = (doc: number, thumb: boolean, uids: number[]): void => send('set_wanted', { doc, thumb, uids });
 
+export interface SearchOptions {
+  matchCase?: boolean;
+  wholeWord?: boolean;
+}
+
+export interface FindHit {
+  uid: number;
+  page: number;
+  rects: [number, number, number, number][];
+  before?: string;
+  text?: string;
+  after?: string;
+}
+
+export interface FindChunk {
+  hits: FindHit[];
+  next: number;
+  total: number;
+}
+
+export const searchChunk = (doc: number, query: string, from: number, count: number, options: SearchOptions = {}) =>
+  invokeOr<FindChunk>(
+    'find_text',
+    { doc, query, from, count, matchCase: options.matchCase ?? false, wholeWord: options.wholeWord ?? false },
+    () => mockSearch(doc, query, from, count),
+  );
+
+// ---------------------------------------------------------------------------
+// Page bitmaps: two memory-bounded caches, one render per key at a time and
+// one retry when the caller still wants the page.
+
+export const MAIN_BUDGET = 33_554_432;
+export const THUMB_BUDGET = 8_388_608;
+export const RETRY_WAIT_MS = 120;
+const SKIP_LOG_KEPT = 50;
+
+export const mainCache = new BitmapCache(MAIN_BUDGET);
+export const thumbCache = new BitmapCache(THUMB_BUDGET);
+const cacheOf = (thumb: boolean) => (thumb ? thumbCache : mainCache);
+
+export type { BitmapEntry };
+
+/** What the bridge needs of a page: its identity, revision and size in points. */
+export interface PageRef {
+  uid: number;
+  rev: number;
+  w: number;
+  h: number;
+}
+
+export interface RenderStats {
+  renders: number;
+  skipped: number;
+  retried: number;
+  log: string[];
+}
+
+declare global {
+  interface Window {
+    __qzstats?: RenderStats;
+  }
+}
+
+export const stats: RenderStats = { renders: 0, skipped: 0, retried: 0, log: [] };
+if (typeof window !== 'undefined') window.__qzstats = stats;
+
+const kindLetter = (thumb: boolean) => (thumb ? 't' : 'm');
+const pagePrefix = (doc: number, page: PageRef, thumb: boolean) => `${doc}:${page.uid}:${page.rev}:${kindLetter(thumb)}:`;
+export const bitmapKey = (doc: number, page: PageRef, width: number, thumb: boolean) => `${pagePrefix(doc, page, thumb)}${width}`;
+
+export const cachedBitmap = (doc: number, page: PageRef, width: number, thumb: boolean): BitmapEntry | undefined =>
+  cacheOf(thumb).get(bitmapKey(doc, page, width, thumb));
+
+export const bestBitmap = (doc: number, page: PageRef, thumb: boolean): BitmapEntry | undefined =>
+  cacheOf(thumb).best(pagePrefix(doc, page, thumb));
+
+/** A render reply decoded into a bitmap; a reply shorter than its own size says fails. */
+async function decodeRender(reply: ArrayBuffer): Promise<BitmapEntry> {
+  const head = new DataView(reply);
+  const w = head.getUint32(0, true);
+  const h = head.getUint32(4, true);
+  const bytes = w * h * 4;
+  if (reply.byteLength < 8 + bytes) throw new Error(`render reply of ${reply.byteLength} bytes is short for ${w} x ${h}`);
+  const pixels = new ImageData(new Uint8ClampedArray(reply, 8, bytes), w, h);
+  return { bmp: await createImageBitmap(pixels), w, h, bytes };
+}
+
+const inFlight = new Map<string, Promise<BitmapEntry | null>>();
+
+function noteFailure(doc: number, page: PageRef, width: number, thumb: boolean, e: unknown): void {
+  if (errText(e) === 'skipped') {
+    stats.skipped += 1;
+    if (stats.log.length < SKIP_LOG_KEPT) stats.log.push(`skip ${kindLetter(thumb)}${page.uid}@${width}`);
+  } else {
+    console.warn('render', doc, page.uid, errText(e));
+  }
+}
+
+function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean): Promise<BitmapEntry | null> {
+  const key = bitmapKey(doc, page, width, thumb);
+  const held = cacheOf(thumb).get(key);
+  if (held) return Promise.resolve(held);
+  const pending = inFlight.get(key);
+  if (pending) return pending;
+  const load = (async () => {
+    try {
+      const reply = shell
+        ? await invoke<ArrayBuffer>('render_page', { doc, uid: page.uid, width, thumb })
+        : await mockRender(doc, page.uid, width);
+      const entry = await decodeRender(reply);
+      stats.renders += 1;
+      cacheOf(thumb).put(key, entry);
+      return entry;
+    } catch (e) {
+      noteFailure(doc, page, width, thumb, e);
+      return null;
+    } finally {
+      inFlight.delete(key);
+    }
+  })();
+  inFlight.set(key, load);
+  return load;
+}
+
+/** The page's bitmap at this width, or null; a failed load is tried once more when the caller still wants it. */
+export async function requestBitmap(
+  doc: number,
+  page: PageRef,
+  width: number,
+  thumb: boolean,
+  stillWanted?: () => boolean,
+): Promise<BitmapEntry | null> {
+  const first = await loadBitmap(doc, page, width, thumb);
+  if (first || !stillWanted) return first;
+  await new Promise((resolve) => setTimeout(resolve, RETRY_WAIT_MS));
+  if (!stillWanted()) return null;
+  stats.retried += 1;
+  return loadBitmap(doc, page, width, thumb);
+}
+
 // ---------------------------------------------------------------------------
 // The window and the native dialogs (the shell's own commands)
 
 export const minimizeWindow = () => invoke<void>('plugin:window|minimize');
+export const toggleMaximize = () => invoke<void>('plugin:window|toggle_maximize');
+/** Asks the window to close; the page's close handler decides. */
+export const closeWindow = () => invoke<void>('plugin:window|close');
 export const destroyWindow = () => invoke<void>('plugin:window|destroy');
 export const startDragging = () => invoke<void>('plugin:window|start_dragging');
 
@@ -209,44 +320,3 @@ export async function onDragDrop(handler: (e: DropEvent) => void): Promise<Unlis
 /** While subscribed, the window no longer closes by itself: the page calls destroyWindow. */
 export const onCloseRequested = (handler: () => void) => listen('shell:close-requested', () => handler());
 
-// ---------------------------------------------------------------------------
-// The stand-in back end of a plain browser
-
-/** A freshly opened, unchanged document's record. */
-export function blankDocState(id: number, path: string, pages: PageInfo[]): DocState {
-  return {
-    id,
-    path,
-    name: path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1),
-    pages,
-    dirty: false,
-    canUndo: false,
-    canRedo: false,
-    undoLabel: null,
-    redoLabel: null,
-    openMs: 3,
-    untitled: false,
-    encrypted: false,
-    security: { kind: 'keep' },
-    optimize: null,
-    redacted: false,
-    redaction: null,
-    steps: [],
-    future: [],
-  };
-}
-
-const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const stand = (() => {
-  let next = 1;
-  return {
-    async open(path: string): Promise<DocState> {
-      await wait(120);
-      const count = Number(/(\d+)p/.exec(path)?.[1] ?? 24) || 24;
-      const pages = Array.from({ length: count }, (_, i) =>
-        i % 9 === 4 ? { uid: i + 1, rev: 0, w: 842, h: 595 } : { uid: i + 1, rev: 0, w: 595, h: 842 });
-      return blankDocState(next++, path, pages);
-    },
-  };
-})();

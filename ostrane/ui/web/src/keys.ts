@@ -9,7 +9,8 @@ import { toggleRail } from './prefs';
 import { startPresenting, stopPresenting } from './presenting';
 import { activeDoc, getState, setState, windowHeld, type AppState, type Doc } from './store';
 import { TOOL_KEYS, setTool, toolState } from './toolState';
-import { clearSearch, gotoPage, openFind, searchJump, setFit, setZoom, zoomStep } from './view';
+import { clearSearch, openFind, searchJump } from './find';
+import { gotoPage, setFit, setZoom, zoomStep } from './view';
 
 type Press = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
 

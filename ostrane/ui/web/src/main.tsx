@@ -1,9 +1,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './index.css';
+import './documents.css';
 import { App } from './App';
 import * as actions from './actions';
-import { isDesktop } from './bridge';
+import { isDesktop, mainCache, thumbCache } from './bridge';
 import { ErrorScreen } from './ErrorScreen';
 import { installDocs } from './docs/install';
 import { bindKeys } from './keys';
@@ -15,12 +16,18 @@ import { applyTheme } from './theme';
 
 declare global {
   interface Window {
-    __ostrane?: { getState: typeof getState; setState: typeof setState; subscribe: typeof subscribe; actions: typeof actions };
+    __ostrane?: {
+      getState: typeof getState;
+      setState: typeof setState;
+      subscribe: typeof subscribe;
+      actions: typeof actions;
+      caches: { main: typeof mainCache; thumb: typeof thumbCache };
+    };
   }
 }
 
 // For automated checks and diagnostics.
-window.__ostrane = { getState, setState, subscribe, actions };
+window.__ostrane = { getState, setState, subscribe, actions, caches: { main: mainCache, thumb: thumbCache } };
 
 let stopTheme = applyTheme(getState().theme);
 subscribe((s, prev) => {

@@ -2,7 +2,7 @@
 // top-level members by merging a patch, never changing a record in place.
 import { useStore as useZustand } from 'zustand';
 import { createStore } from 'zustand/vanilla';
-import { errText, type DocState as BackDoc } from './bridge';
+import { errText, type DocState as BackDoc, type FindHit } from './bridge';
 
 export type Theme = 'system' | 'light' | 'dark' | 'sepia' | 'contrast';
 export type Mode = 'read' | 'annotate' | 'edit' | 'pages';
@@ -19,16 +19,16 @@ export interface Doc extends BackDoc {
   pinned?: boolean;
 }
 
-export interface SearchHit {
-  uid: number;
-  page: number;
-  rects: [number, number, number, number][];
-}
-
+/** A running or finished search of one document. */
 export interface SearchState {
   query: string;
-  hits: SearchHit[];
-  focus: number | null;
+  hits: FindHit[];
+  done: boolean;
+  /** Pages searched so far, of `total`. */
+  scanned: number;
+  total: number;
+  /** The focused hit, −1 before the first jump. */
+  index: number;
 }
 
 export type ToastKind = 'success' | 'info' | 'error';

@@ -1,6 +1,7 @@
-// Zoom, fit, page and find state of the active document. The page view draws
-// from these fields; here they only change.
-import { activeDoc, getState, jumpTo, patchDoc, setState, type Fit } from './store';
+// Zoom, fit and page of the active document, and the view choices. The page
+// view draws from these fields; here they only change.
+import { persist } from './prefs';
+import { activeDoc, getState, jumpTo, patchDoc, setState, type Fit, type Layout } from './store';
 
 export const ZOOM_MIN = 0.1;
 export const ZOOM_MAX = 8;
@@ -33,32 +34,13 @@ export function gotoPage(index: number): void {
   requestAnimationFrame(() => jumpTo(doc.id, page));
 }
 
-let findGeneration = 0;
-
-export function openFind(): void {
-  setState((s) => ({ find: true, mode: s.mode === 'pages' ? 'read' : s.mode }));
-  requestAnimationFrame(() => window.dispatchEvent(new Event('qz-find-focus')));
+export function setLayout(layout: Layout): void {
+  setState({ layout });
+  persist({ viewLayout: layout });
 }
 
-export function clearSearch(): void {
-  findGeneration += 1;
-  const doc = activeDoc();
-  if (doc) patchDoc(doc.id, { search: null });
-  setState({ find: false });
+export function toggleNight(): void {
+  const night = !getState().night;
+  setState({ night });
+  persist({ night });
 }
-
-/** The next or previous hit of the active document's search, wrapping round. */
-export function searchJump(d: 1 | -1, from?: number): void {
-  const doc = activeDoc();
-  const search = doc?.search;
-  if (!doc || !search || !search.hits.length) return;
-  const start = from ?? doc.page;
-  const focus =
-    search.focus === null
-      ? Math.max(0, search.hits.findIndex((h) => h.page >= start))
-      : (search.focus + d + search.hits.length) % search.hits.length;
-  patchDoc(doc.id, { search: { ...search, focus }, page: search.hits[focus].page });
-  jumpTo(doc.id, search.hits[focus].page);
-}
-
-export const findGenerationNow = () => findGeneration;

@@ -11,6 +11,8 @@ export interface DropItem {
   label: string;
   icon?: IconName;
   hint?: string;
+  /** A line of description under the label. */
+  note?: string;
   /** A check item: shows a tick while true. */
   checked?: boolean;
   disabled?: boolean;
@@ -119,7 +121,14 @@ function DropMenu({ anchor, label, entries, align, onClose }: DropMenuProps): Re
             onClick={() => close(entry.run)}
           >
             {entry.icon ? <Icon name={entry.icon} size={16} /> : <span className="ctx-icon-space" aria-hidden />}
-            <span className="ctx-label">{entry.label}</span>
+            {entry.note ? (
+              <span className="ctx-label">
+                {entry.label}
+                <span className="drop-note">{entry.note}</span>
+              </span>
+            ) : (
+              <span className="ctx-label">{entry.label}</span>
+            )}
             {entry.checked && (
               <span className="drop-tick">
                 <Icon name="check" size={16} />

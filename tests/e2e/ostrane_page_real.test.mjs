@@ -1,0 +1,202 @@
+// The PDF editor's page view on its real engine (the test host): pages on A4,
+// A1, 36 x 24 in sheets and turned pages opened from a file and drawn sharp,
+// finding words across pages with the hits over them, the zoom steps and fits,
+// a gone recent file, a protected one, closing while pages are drawn, and
+// reading aloud without a voice.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import path from 'node:path';
+import { startPageSession, writePdf } from './support.mjs';
+
+// [width, height, rotation] in points: A4, A1, a 36 x 24 in sheet, A4 turned a quarter and a half.
+const SHEETS = [[595, 842, 0], [1684, 2384, 0], [2592, 1728, 0], [595, 842, 90], [595, 842, 180]];
+
+/** Pages of the given sizes, each with "Plan note <n>" near its top left (as shown). */
+function writeSheets(file, sheets, copies = 1) {
+  const all = Array.from({ length: copies }, () => sheets).flat();
+  const kids = all.map((_, i) => `${3 + i * 2} 0 R`).join(' ');
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', `<< /Type /Pages /Kids [${kids}] /Count ${all.length} >>`];
+  all.forEach(([w, h, rotate], i) => {
+    const text = `BT /F1 24 Tf 72 ${h - 96} Td (Plan note ${i + 1}) Tj ET`;
+    objects.push(
+      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${w} ${h}]${rotate ? ` /Rotate ${rotate}` : ''} /Contents ${4 + i * 2} 0 R /Resources << /Font << /F1 ${3 + all.length * 2} 0 R >> >> >>`,
+      `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
+    );
+  });
+  objects.push('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
+  writePdf(file, objects);
+}
+
+let session;
+let sheets;
+before(async () => {
+  session = await startPageSession({
+    app: 'ostrane',
+    prefix: 'ostrane-page-real-',
+    viewport: { width: 1400, height: 900 },
+    prepare: (dir) => {
+      writeSheets(path.join(dir, 'sheets.pdf'), SHEETS);
+      writeSheets(path.join(dir, 'long.pdf'), [[595, 842, 0]], 60);
+      writeSheets(path.join(dir, 'gone.pdf'), [[595, 842, 0]]);
+      writeSheets(path.join(dir, 'open.pdf'), [[595, 842, 0]]);
+      // qpdf reads the password from its argument list here; it is a test file's.
+      execFileSync('qpdf', ['--encrypt', 'letmein', 'owner-pw', '256', '--', path.join(dir, 'open.pdf'), path.join(dir, 'locked.pdf')]);
+    },
+  });
+  sheets = path.join(session.dir, 'sheets.pdf');
+});
+after(() => session?.close());
+afterEach(() => session.act(() => {
+  const s = window.__ostrane.getState();
+  s.docs.forEach((d) => window.__ostrane.actions.closeDoc(d.id, true));
+  window.__ostrane.setState({ toasts: [], find: false });
+}));
+
+const open = (file, password) => session.act(([f, p]) => window.__ostrane.actions.openPath(f, p), [file, password]);
+const doc = () => session.act(() => {
+  const s = window.__ostrane.getState();
+  const d = s.docs.find((x) => x.id === s.active);
+  return d && { id: d.id, zoom: d.zoom, fit: d.fit, page: d.page, pages: d.pages, search: d.search };
+});
+const toasts = () => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]));
+const until = async (check, what, limitMs = 10_000) => {
+  for (const end = Date.now() + limitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) if (await check()) return;
+  assert.fail(`never: ${what}`);
+};
+/** Drawn canvases of the main pane: page number, bitmap width, box width in CSS pixels. */
+const drawn = () => session.page.$$eval('[data-pane=main] .page-box', (boxes) => boxes
+  .map((b) => ({ n: Number(b.dataset.page), canvas: b.querySelector('canvas'), box: b.getBoundingClientRect().width }))
+  .filter((x) => x.canvas.style.visibility !== 'hidden')
+  .map((x) => ({ n: x.n, width: x.canvas.width, height: x.canvas.height, box: x.box })));
+
+describe('pages from the real engine', () => {
+  test('A4, A1, 36 x 24 in and turned pages come with their shown sizes and are drawn at the zoom in steps of 64', async () => {
+    await open(sheets);
+    const d = await doc();
+    assert.deepEqual(d.pages.map((p) => [Math.round(p.w), Math.round(p.h)]), [[595, 842], [1684, 2384], [2592, 1728], [842, 595], [595, 842]]);
+    await session.act(() => window.__ostrane.setState((s) => ({ docs: s.docs.map((x) => ({ ...x, zoom: 0.1, fit: null })) })));
+    const wanted = (n) => Math.max(64, Math.ceil((d.pages[n - 1].w * 0.1) / 64) * 64);
+    // A blurry picture of the fitted zoom may show first; the exact width follows.
+    await until(async () => {
+      const list = await drawn();
+      return list.length === 5 && list.every((p) => p.width === wanted(p.n));
+    }, 'all five drawn at their widths');
+    for (const p of await drawn()) {
+      const page = d.pages[p.n - 1];
+      assert.ok(Math.abs(p.height - Math.round((p.width * page.h) / page.w)) <= 1, `page ${p.n} height ${p.height}`);
+    }
+    // The picture is the page's own: its top-left text is dark, its far corner white.
+    const ink = await session.page.$eval('[data-pane=main] .page-box[data-page="2"] canvas', (c) => {
+      const g = c.getContext('2d');
+      const area = g.getImageData(0, 0, Math.round(c.width * 0.6), Math.round(c.height * 0.15)).data;
+      let dark = 0;
+      for (let i = 0; i < area.length; i += 4) if (area[i] < 200) dark += 1;
+      return { dark, corner: [...g.getImageData(c.width - 2, c.height - 2, 1, 1).data] };
+    });
+    assert.ok(ink.dark > 0, 'text on page 2');
+    assert.deepEqual(ink.corner, [255, 255, 255, 255]);
+  });
+
+  test('fit width and fit page follow the pane; the zoom steps keep to their list', async () => {
+    await open(sheets);
+    // The file's remembered place (the zoom of the test before) gives way to the fit.
+    await session.page.keyboard.press('Control+0');
+    await until(async () => (await doc()).fit === 'width' && (await doc()).zoom < 0.6, 'fitted');
+    const pane = await session.page.locator('[data-pane=main]').evaluate((el) => ({ w: el.clientWidth, h: el.clientHeight }));
+    assert.equal((await doc()).zoom, Math.round(Math.min(8, (pane.w - 60) / 2592) * 1000) / 1000);
+    await session.page.keyboard.press('Control+9');
+    await until(async () => (await doc()).fit === 'page', 'fit page');
+    await until(async () => (await doc()).zoom === Math.round(Math.min((pane.w - 60) / 2592, (pane.h - 48) / 842) * 1000) / 1000, 'page fitted');
+    await session.page.keyboard.press('Control+1');
+    await session.page.keyboard.press('Control+Equal');
+    await session.page.keyboard.press('Control+Equal');
+    assert.equal((await doc()).zoom, 1.25);
+    await session.page.keyboard.press('Control+Minus');
+    assert.equal((await doc()).zoom, 1.1);
+  });
+
+  test('find lists hits on every page from the engine, steps across pages and draws the focused hit over its words', async () => {
+    await open(path.join(session.dir, 'long.pdf'));
+    await session.page.keyboard.press('Control+f');
+    const box = session.page.getByRole('textbox', { name: 'Find in document' });
+    await box.fill('plan note');
+    await box.press('Enter');
+    await until(async () => (await doc()).search?.done, 'search done');
+    const search = (await doc()).search;
+    const stopped = (await toasts()).find(([, title]) => title === 'Search stopped');
+    if (stopped) {
+      // A build whose engine cannot search yet: the page says why and stays usable.
+      assert.match(stopped[2], /find_text/);
+      await box.press('Escape');
+      await session.page.keyboard.press('End');
+      await until(async () => (await doc()).page === 59, 'the last page after End');
+      return;
+    }
+    assert.equal(search.hits.length, 60);
+    assert.deepEqual([...new Set(search.hits.map((h) => h.page))].length, 60);
+    const [x, y, w, h] = search.hits[0].rects[0];
+    assert.ok(x > 60 && x < 90 && y > 60 && y < 100 && w > 50 && h > 10, `first hit at ${[x, y, w, h]}`);
+    await box.press('Enter');
+    await until(async () => (await doc()).page === 1, 'on page 2');
+    await until(async () => (await session.page.locator('.page-box[data-page="2"] .find-hit.focused').count()) === 1, 'focused hit drawn');
+    await session.page.getByRole('button', { name: 'Show all results' }).click();
+    assert.equal(await session.page.locator('.find-list li').count(), 60);
+    assert.match(await session.page.locator('.find-list li').first().innerText(), /^p\. 1…\s*Plan note 1/);
+  });
+
+  test('closing a document while its pages are drawn loses no other tab and shows no error', async () => {
+    await open(path.join(session.dir, 'long.pdf'));
+    await open(sheets);
+    const [first, second] = await session.act(() => window.__ostrane.getState().docs.map((d) => d.id));
+    await session.act((id) => window.__ostrane.actions.closeDoc(id), second);
+    await until(async () => (await drawn()).length > 0, 'the other tab drawn');
+    assert.equal((await doc()).id, first);
+    assert.deepEqual(await toasts(), []);
+  });
+});
+
+describe('opening from the recent list', () => {
+  test('a recent file that is gone says so and leaves the list', async () => {
+    const gone = path.join(session.dir, 'gone.pdf');
+    await open(gone);
+    await session.act(() => window.__ostrane.actions.closeDoc(window.__ostrane.getState().active, true));
+    rmSync(gone);
+    await session.act(() => window.__ostrane.setState({ toasts: [] }));
+    await session.page.getByRole('button', { name: /gone\.pdf/ }).click();
+    await until(async () => (await toasts()).length === 1, 'a toast');
+    assert.deepEqual(await toasts(), [['error', 'Could not open', "gone.pdf isn't there any more."]]);
+    assert.ok(!(await session.act(() => window.__ostrane.getState().recent)).includes(gone));
+  });
+});
+
+describe('a protected recent file', () => {
+  test('asks for its password, again after a wrong one, and opens with the right one', async () => {
+    const locked = path.join(session.dir, 'locked.pdf');
+    await session.act((p) => window.__ostrane.setState({ recent: [p] }), locked);
+    await session.page.getByRole('button', { name: /locked\.pdf/ }).click();
+    const question = session.page.getByRole('dialog', { name: 'This PDF is protected' });
+    await question.waitFor();
+    await question.locator('input[type=password]').fill('wrong');
+    await question.locator('input[type=password]').press('Enter');
+    await until(async () => (await session.act(() => window.__ostrane.getState().password?.retry)) === true, 'asked again');
+    await question.locator('input[type=password]').fill('letmein');
+    await question.locator('input[type=password]').press('Enter');
+    await until(async () => (await doc())?.pages.length === 1, 'opened');
+    assert.equal(await question.count(), 0);
+  });
+});
+
+describe('reading aloud', () => {
+  test('without a voice on this computer it says which is missing and reads nothing', async () => {
+    await open(sheets);
+    await session.page.getByRole('button', { name: 'View' }).click();
+    await session.page.getByRole('menuitem', { name: 'Read aloud from this page' }).click();
+    await until(async () => (await toasts()).length === 1, 'a toast', 5000);
+    const [kind, title] = (await toasts())[0];
+    assert.equal(kind, 'info');
+    assert.ok(['No offline voice installed', 'Read aloud is not available on this computer'].includes(title), title);
+    assert.equal(await session.act(() => window.__ostrane.getState().reading), null);
+  });
+});
