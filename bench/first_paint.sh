@@ -7,7 +7,8 @@
 # ui= from that line. Then times `pdftoppm -r 96` of page 1 of the same file,
 # the least any viewer has to do, and checks first paint ≤ 1.5 × floor + 300 ms.
 # One display and one session bus serve all runs, as on a desktop where both
-# are already there; one untimed run per file warms the disk cache.
+# are already there; one untimed run per file warms the disk cache. Last,
+# the PDF editor on the site plan against the drawing app, in alternating runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -42,18 +43,19 @@ best_median() {
   sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f %.0f\n", v[1], m }'
 }
 
-# One start of the window on $1 with a fresh home. Prints
+# One start of the window of $2 (velmo unless given) on $1 with a fresh home. Prints
 # "<wall ms to the line> <wall ms to exit> <shell ms> <open ms> <ui ms> <shell ms before the page opens>".
 first_paint_once() {
-  local file=$1 home log line="" start seen="" code=0
+  local file=$1 app=${2:-velmo} home log line="" start seen="" code=0
+  local APP=${app^^}
   home=$(mktemp -d "$work/home.XXXXXX")
   log=$home/perf.log
-  mkdir -p "$home/config/com.quennid.velmo"
-  echo '{"checkUpdates": false}' >"$home/config/com.quennid.velmo/settings.json"
+  mkdir -p "$home/config/com.quennid.$app"
+  echo '{"checkUpdates": false}' >"$home/config/com.quennid.$app/settings.json"
   start=$(now_us)
-  HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
-    XDG_STATE_HOME=$home/state VELMO_PERF_LOG=$log VELMO_PERF_EXIT=1 \
-    "$build/velmo" "$file" >/dev/null 2>"$home/stderr" &
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
+    XDG_STATE_HOME="$home/state" "${APP}_PERF_LOG=$log" "${APP}_PERF_EXIT=1" \
+    "$build/$app" "$file" >/dev/null 2>"$home/stderr" &
   local app=$!
   # Poll for the line: a complete one ends in a newline, which `read` needs.
   for ((i = 0; i < 12000; i++)); do
@@ -69,11 +71,11 @@ first_paint_once() {
   ended=$(now_us)
   if [[ -z $seen && -s $log ]] && IFS= read -r line <"$log"; then seen=$ended; fi
   if [[ -z $seen || $line != first-paint* ]]; then
-    echo "velmo wrote no first-paint line for $file (exit $code)" >&2
+    echo "$app wrote no first-paint line for $file (exit $code)" >&2
     cat "$home/stderr" >&2
     return 1
   fi
-  [[ $code == 0 ]] || echo "note: velmo exited $code after its first-paint line" >&2
+  [[ $code == 0 ]] || echo "note: $app exited $code after its first-paint line" >&2
   # first-paint<TAB>ms since the shell started<TAB>NAME pages=N open=Xms ui=Yms
   local shell_ms open_ms ui_ms
   shell_ms=$(cut -f2 <<<"$line")
@@ -146,3 +148,25 @@ for name in site-plan set-300-a1 a1-dense; do
   echo "  target first paint ≤ 1.5 × floor + 300 = $limit ms: $met"
   echo
 done
+
+# The PDF editor's start on the site plan against the drawing app's, in
+# alternating runs: the editor should paint within 1.1 × the drawing app.
+if [[ -x $build/ostrane ]]; then
+  file=$work/site-plan.pdf
+  first_paint_once "$file" ostrane >/dev/null
+  : >"$work/editor.txt"
+  : >"$work/drawing.txt"
+  for ((r = 0; r < runs; r++)); do
+    first_paint_once "$file" ostrane >>"$work/editor.txt"
+    first_paint_once "$file" velmo >>"$work/drawing.txt"
+  done
+  read -r editor_best editor_med < <(column 1 "$work/editor.txt")
+  read -r drawing_best drawing_med < <(column 1 "$work/drawing.txt")
+  ratio=$(awk -v e="$editor_med" -v d="$drawing_med" 'BEGIN { printf "%.2f", e / d }')
+  met=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "yes" : "NO" }')
+  echo "site-plan.pdf in the PDF editor against the drawing app"
+  printf '  %-50s %6s / %s\n' \
+    "ostrane: process start -> first-paint line" "$editor_best" "$editor_med" \
+    "velmo: process start -> first-paint line" "$drawing_best" "$drawing_med"
+  echo "  ratio ostrane / velmo (medians): $ratio; target ≤ 1.1: $met"
+fi
