@@ -11,7 +11,7 @@ import path from 'node:path';
 import { firstLine, hostCommand, stopChild } from './support.mjs';
 
 const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
-const corpusPdf = '/work/shared/corpus/pdf20examples/Simple PDF 2.0 file.pdf';
+const corpusPdf = path.resolve(import.meta.dirname, '../../../shared/corpus/pdf20examples/Simple PDF 2.0 file.pdf');
 let dir;
 
 before(() => {
@@ -123,9 +123,8 @@ async function checkInstalledVelmo(folder, env, config) {
 }
 
 /**
- * The installed editor answers commands on a real PDF. It cannot open or
- * render a document yet (those commands are still to come), so this asks
- * what it can: its settings, and the size and bytes of the file.
+ * The installed editor answers commands on a real PDF: its settings, the
+ * file's size and bytes, and opening it and rendering its first page.
  */
 async function checkInstalledOstrane(folder, env, config) {
   const pdf = path.join(dir, 'simple.pdf');
@@ -137,6 +136,18 @@ async function checkInstalledOstrane(folder, env, config) {
     assert.equal(await hostCommand(base, 'file_size', { path: pdf }), size);
     const read = await hostCommand(base, 'read_document_bytes', { path: pdf });
     assert.ok(Buffer.from(read).equals(readFileSync(pdf)), 'the file comes back byte for byte');
+    const { id, pages } = await hostCommand(base, 'open_pdf', { path: pdf, password: null });
+    const res = await fetch(`${base}/ipc/render_page`, {
+      method: 'POST',
+      body: JSON.stringify({ doc: id, uid: pages[0].uid, width: 200, thumb: false }),
+    });
+    assert.equal(res.status, 200, await res.clone().text());
+    const bytes = Buffer.from(await res.arrayBuffer());
+    assert.equal(bytes.readUInt32LE(0), 200);
+    assert.equal(bytes.readUInt32LE(4), Math.round((200 * pages[0].h) / pages[0].w));
+    let inked = 0;
+    for (let i = 8; i < bytes.length; i += 4) if (bytes[i] < 128) inked++;
+    assert.ok(inked > 50, `the page's text is drawn (${inked} dark pixels)`);
     checkLoadedFrom(app, folder);
   } finally {
     await stopChild(app, { killAfterMs: 5000 });

@@ -10,7 +10,7 @@ namespace {
 
 using namespace testing;
 
-const fs::path corpus = fs::path("/work/shared/corpus/pdf20examples");
+const fs::path corpus = fs::path(TEST_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdf20examples";
 
 // Adds one rectangle and one note on the first page, writes the file and
 // checks what every update must keep; returns the saved bytes.
