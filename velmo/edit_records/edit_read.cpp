@@ -18,7 +18,7 @@ ReadResult<Edit> finish(const ObjectReader& r, Kind kind) {
 }
 
 auto label_ranges(const JsonValue& value) {
-  return json::read_sequence<LabelRange>(value, read_label_range);
+  return json::read_sequence<LabelRange>(value, [](const JsonValue& range) { return read_label_range(range); });
 }
 
 // The kind's fields, asked for in declaration order: among absent ones the

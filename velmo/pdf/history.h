@@ -12,6 +12,7 @@
 #include "velmo/pdf/doc_history.h"
 #include "velmo/pdf/page_entry.h"
 #include "velmo/pdf/pdfium/pdfium_api.h"
+#include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace velmo::pdf {
 
@@ -51,5 +52,6 @@ struct PageViewTransform {
 };
 
 std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page);
+std::expected<PageViewTransform, std::string> page_view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 
 }  // namespace velmo::pdf
