@@ -8,6 +8,7 @@
 
 #include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
+#include "velmo/pdf/history.h"
 
 namespace velmo::edit {
 
