@@ -63,6 +63,8 @@ inline constexpr std::array<std::string_view, 9> annot_kind_names{
 struct AnnotSpecValue {
   std::size_t kind = 0;  // index in `annot_kind_names`
   JsonValue record;
+  // Edits compare by what they ask for; the record's members are judged by
+  // annotation creation, so two descriptions of one kind count as alike here.
   friend bool operator==(const AnnotSpecValue& a, const AnnotSpecValue& b) { return a.kind == b.kind; }
 };
 

@@ -5,6 +5,7 @@
 #include "velmo/base/json/messages.h"
 #include "velmo/base/json/object_reader.h"
 #include "velmo/base/json/read.h"
+#include "velmo/edit_records/edit_fields.h"
 
 namespace ostrane::edit {
 
@@ -33,37 +34,6 @@ template <typename Kind>
 ReadResult<Edit> finish(const ObjectReader& r, Kind kind) {
   if (auto status = r.finish(); !status) return std::unexpected(status.error());
   return Edit{std::move(kind)};
-}
-
-template <typename T>
-auto with_form(RecordForm form) {
-  return json::detail::reader_of<T>(form);
-}
-
-ReadResult<Edit> read_page_fields(ObjectReader& r, std::size_t index) {
-  switch (index) {
-    case 0: {
-      kind::Rotate k;
-      k.uids = r.required<Uids>("uids");
-      k.quarter_turns = r.required<std::int32_t>("quarterTurns");
-      return finish(r, std::move(k));
-    }
-    case 1: return finish(r, kind::Delete{r.required<Uids>("uids")});
-    case 2: return finish(r, kind::Reorder{r.required<Uids>("order")});
-    case 3: {
-      kind::InsertBlank k;
-      k.at = r.required<Position>("at");
-      k.size = r.optional<Size>("size");
-      return finish(r, std::move(k));
-    }
-    case 4: {
-      kind::InsertFiles k;
-      k.paths = r.required<std::vector<std::string>>("paths");
-      k.at = r.required<Position>("at");
-      return finish(r, std::move(k));
-    }
-    default: return finish(r, kind::Duplicate{r.required<Uids>("uids")});
-  }
 }
 
 ReadResult<Edit> read_annot_fields(ObjectReader& r, std::size_t index) {
@@ -108,32 +78,42 @@ ReadResult<Edit> read_annot_fields(ObjectReader& r, std::size_t index) {
   }
 }
 
-ReadResult<Edit> read_document_fields(ObjectReader& r, std::size_t index) {
+// The kinds both programs have are read by the drawing app's field readers.
+ReadResult<Edit> read_shared_fields(ObjectReader& r, std::size_t index) {
+  namespace v = velmo::edit;
   switch (index) {
-    case 12: {
-      kind::SetField k;
-      k.uid = r.required<PageUid>("uid");
-      k.index = r.required<std::int32_t>("index");
-      k.value = r.required<FieldValue>("value");
-      return finish(r, std::move(k));
-    }
-    case 13: return finish(r, kind::SetSecurity{r.required<SecurityPlan>("plan")});
-    case 14: return finish(r, kind::SetOptimize{r.optional<Optimize>("optimize")});
-    case 16: return finish(r, kind::AddMarks{r.required<Marks>("marks")});
-    case 17: {
-      kind::Crop k;
-      k.uids = r.required<Uids>("uids");
-      k.margins = r.required<Rect>("margins");
-      return finish(r, std::move(k));
-    }
-    case 18: {
-      kind::CropToContent k;
-      k.uids = r.required<Uids>("uids");
-      k.pad = r.required<float>("pad");
-      return finish(r, std::move(k));
-    }
-    case 19: return finish(r, kind::SetFields{r.required<std::vector<FieldItem>>("items")});
-    case 20: return finish(r, kind::AddRedactions{r.required<std::vector<RedactItem>>("items")});
+    case 0: return finish(r, v::read_edit_rotate(r));
+    case 1: return finish(r, v::read_edit_delete(r));
+    case 2: return finish(r, v::read_edit_reorder(r));
+    case 3: return finish(r, v::read_edit_insert_blank(r));
+    case 4: return finish(r, v::read_edit_insert_files(r));
+    case 5: return finish(r, v::read_edit_duplicate(r));
+    case 12: return finish(r, v::read_edit_set_field(r));
+    case 13: return finish(r, v::read_edit_set_security(r));
+    case 14: return finish(r, v::read_edit_set_optimize(r));
+    case 16: return finish(r, v::read_edit_add_marks(r));
+    case 17: return finish(r, v::read_edit_crop(r));
+    case 18: return finish(r, v::read_edit_crop_to_content(r));
+    case 19: return finish(r, v::read_edit_set_fields(r));
+    case 20: return finish(r, v::read_edit_add_redactions(r));
+    case 24: return finish(r, v::read_edit_set_info(r));
+    case 25: return finish(r, v::read_edit_shrink_images(r));
+    case 26: return finish(r, v::read_edit_set_outline(r));
+    case 27: return finish(r, v::read_edit_set_labels(r));
+    case 28: return finish(r, v::read_edit_add_fields(r));
+    case 29: return finish(r, v::read_edit_add_ocr_text(r));
+    case 30: return finish(r, v::read_edit_scan_text(r));
+    case 31: return finish(r, v::read_edit_replace_pages(r));
+    case 32: return finish(r, v::read_edit_insert_image_data(r));
+    case 33: return finish(r, v::read_edit_paste_pages(r));
+    case 34: return finish(r, v::read_edit_attach(r));
+    default: return finish(r, v::read_edit_detach(r));
+  }
+}
+
+// The kinds of the editor's own.
+ReadResult<Edit> read_own_fields(ObjectReader& r, std::size_t index) {
+  switch (index) {
     case 21: {
       kind::ApplyRedactions k;
       k.color = r.required<Colour>("color");
@@ -141,46 +121,6 @@ ReadResult<Edit> read_document_fields(ObjectReader& r, std::size_t index) {
       return finish(r, std::move(k));
     }
     case 23: return finish(r, kind::Sanitize{r.required<SanitizeOptions>("opts")});
-    case 24: return finish(r, kind::SetInfo{r.required<DocInfo>("info")});
-    case 25: return finish(r, kind::ShrinkImages{r.required<Shrink>("shrink")});
-    case 26: return finish(r, kind::SetOutline{r.required<std::vector<OutlineItem>>("items")});
-    case 27: {
-      RecordForm form = r.form();
-      auto ranges = [form](const JsonValue& value) {
-        return json::read_sequence<LabelRange>(
-            value, [form](const JsonValue& range) { return velmo::edit::read_label_range(range, form); });
-      };
-      return finish(r, kind::SetLabels{r.required<std::vector<LabelRange>>("ranges", ranges)});
-    }
-    case 28: return finish(r, kind::AddFields{r.required<std::vector<FoundField>>("fields")});
-    case 29: return finish(r, kind::AddOcrText{r.required<std::vector<OcrPage>>("pages")});
-    default: return finish(r, kind::ScanText{r.required<velmo::edit::ScanText>("scan")});
-  }
-}
-
-ReadResult<Edit> read_file_fields(ObjectReader& r, std::size_t index) {
-  switch (index) {
-    case 31: {
-      kind::ReplacePages k;
-      k.uids = r.required<Uids>("uids");
-      k.path = r.required<std::string>("path");
-      return finish(r, std::move(k));
-    }
-    case 32: {
-      kind::InsertImageData k;
-      k.data = r.required<std::string>("data");
-      k.at = r.required<Position>("at");
-      return finish(r, std::move(k));
-    }
-    case 33: {
-      kind::PastePages k;
-      k.from = r.required<std::uint32_t>("from");
-      k.uids = r.required<Uids>("uids");
-      k.at = r.required<Position>("at");
-      return finish(r, std::move(k));
-    }
-    case 34: return finish(r, kind::Attach{r.required<std::string>("path")});
-    case 35: return finish(r, kind::Detach{r.required<std::string>("name")});
     default: return finish(r, kind::Travel{r.required<std::int32_t>("by")});
   }
 }
@@ -199,10 +139,9 @@ Edit fieldless_edit(std::size_t index) {
 // `fields` is the object itself, or an array of the fields' values.
 ReadResult<Edit> read_fields(const JsonValue& fields, std::size_t index) {
   ObjectReader r(fields, variant_description(index), json::MemberOrder::by_name, RecordForm::object_or_array);
-  if (index <= 5) return read_page_fields(r, index);
-  if (index <= 11) return read_annot_fields(r, index);
-  if (index <= 30) return read_document_fields(r, index);
-  return read_file_fields(r, index);
+  if (index >= 6 && index <= 11) return read_annot_fields(r, index);
+  if (index == 21 || index == 23 || index == 38) return read_own_fields(r, index);
+  return read_shared_fields(r, index);
 }
 
 ReadResult<Edit> read_positional(const json::Array& items) {

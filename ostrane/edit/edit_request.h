@@ -18,38 +18,42 @@
 #include <vector>
 
 #include "ostrane/edit/edit_payloads.h"
+#include "velmo/edit_records/edit.h"
 
 namespace ostrane::edit {
 
 namespace kind {
+// The kinds the drawing app's edit has too, with the same fields.
+using velmo::edit::kind::Rotate;
+using velmo::edit::kind::Delete;
+using velmo::edit::kind::Reorder;
+using velmo::edit::kind::InsertBlank;
+using velmo::edit::kind::InsertFiles;
+using velmo::edit::kind::Duplicate;
+using velmo::edit::kind::SetField;
+using velmo::edit::kind::SetSecurity;
+using velmo::edit::kind::SetOptimize;
+using velmo::edit::kind::Flatten;
+using velmo::edit::kind::AddMarks;
+using velmo::edit::kind::Crop;
+using velmo::edit::kind::CropToContent;
+using velmo::edit::kind::SetFields;
+using velmo::edit::kind::AddRedactions;
+using velmo::edit::kind::RemoveRedactions;
+using velmo::edit::kind::SetInfo;
+using velmo::edit::kind::ShrinkImages;
+using velmo::edit::kind::SetOutline;
+using velmo::edit::kind::SetLabels;
+using velmo::edit::kind::AddFields;
+using velmo::edit::kind::AddOcrText;
+using velmo::edit::kind::ScanText;
+using velmo::edit::kind::ReplacePages;
+using velmo::edit::kind::InsertImageData;
+using velmo::edit::kind::PastePages;
+using velmo::edit::kind::Attach;
+using velmo::edit::kind::Detach;
+
 #define OSTRANE_EDIT_EQ(T) friend bool operator==(const T&, const T&) = default
-struct Rotate {
-  Uids uids;
-  std::int32_t quarter_turns = 0;  // clockwise
-  OSTRANE_EDIT_EQ(Rotate);
-};
-struct Delete {
-  Uids uids;
-  OSTRANE_EDIT_EQ(Delete);
-};
-struct Reorder {
-  Uids order;  // every page uid, in the new order
-  OSTRANE_EDIT_EQ(Reorder);
-};
-struct InsertBlank {
-  Position at = 0;
-  std::optional<Size> size;  // none: the size of the page before `at`
-  OSTRANE_EDIT_EQ(InsertBlank);
-};
-struct InsertFiles {
-  std::vector<std::string> paths;
-  Position at = 0;
-  OSTRANE_EDIT_EQ(InsertFiles);
-};
-struct Duplicate {
-  Uids uids;
-  OSTRANE_EDIT_EQ(Duplicate);
-};
 struct AddAnnot {
   PageUid uid = 0;
   AnnotSpecValue spec;
@@ -85,108 +89,14 @@ struct AddAnnots {
   std::vector<AnnotItem> items;
   OSTRANE_EDIT_EQ(AddAnnots);
 };
-struct SetField {
-  PageUid uid = 0;
-  std::int32_t index = 0;
-  FieldValue value;
-  OSTRANE_EDIT_EQ(SetField);
-};
-struct SetSecurity {
-  SecurityPlan plan;
-  OSTRANE_EDIT_EQ(SetSecurity);
-};
-struct SetOptimize {
-  std::optional<Optimize> optimize;  // none: save without optimising
-  OSTRANE_EDIT_EQ(SetOptimize);
-};
-struct Flatten {
-  OSTRANE_EDIT_EQ(Flatten);
-};
-struct AddMarks {
-  Marks marks;
-  OSTRANE_EDIT_EQ(AddMarks);
-};
-struct Crop {
-  Uids uids;
-  Rect margins{};  // left, top, right, bottom in points
-  OSTRANE_EDIT_EQ(Crop);
-};
-struct CropToContent {
-  Uids uids;
-  float pad = 0;
-  OSTRANE_EDIT_EQ(CropToContent);
-};
-struct SetFields {
-  std::vector<FieldItem> items;
-  OSTRANE_EDIT_EQ(SetFields);
-};
-struct AddRedactions {
-  std::vector<RedactItem> items;
-  OSTRANE_EDIT_EQ(AddRedactions);
-};
 struct ApplyRedactions {
   Colour color{};
   bool clean = true;
   OSTRANE_EDIT_EQ(ApplyRedactions);
 };
-struct RemoveRedactions {
-  OSTRANE_EDIT_EQ(RemoveRedactions);
-};
 struct Sanitize {
   SanitizeOptions opts;
   OSTRANE_EDIT_EQ(Sanitize);
-};
-struct SetInfo {
-  DocInfo info;
-  OSTRANE_EDIT_EQ(SetInfo);
-};
-struct ShrinkImages {
-  Shrink shrink;
-  OSTRANE_EDIT_EQ(ShrinkImages);
-};
-struct SetOutline {
-  std::vector<OutlineItem> items;
-  OSTRANE_EDIT_EQ(SetOutline);
-};
-struct SetLabels {
-  std::vector<LabelRange> ranges;
-  OSTRANE_EDIT_EQ(SetLabels);
-};
-struct AddFields {
-  std::vector<FoundField> fields;
-  OSTRANE_EDIT_EQ(AddFields);
-};
-struct AddOcrText {
-  std::vector<OcrPage> pages;
-  OSTRANE_EDIT_EQ(AddOcrText);
-};
-struct ScanText {
-  velmo::edit::ScanText scan;
-  OSTRANE_EDIT_EQ(ScanText);
-};
-struct ReplacePages {
-  Uids uids;
-  std::string path;
-  OSTRANE_EDIT_EQ(ReplacePages);
-};
-struct InsertImageData {
-  std::string data;  // a data URL or bare Base64
-  Position at = 0;
-  OSTRANE_EDIT_EQ(InsertImageData);
-};
-struct PastePages {
-  std::uint32_t from = 0;  // the open document the pages come from; may be this one
-  Uids uids;
-  Position at = 0;
-  OSTRANE_EDIT_EQ(PastePages);
-};
-struct Attach {
-  std::string path;
-  OSTRANE_EDIT_EQ(Attach);
-};
-struct Detach {
-  std::string name;
-  OSTRANE_EDIT_EQ(Detach);
 };
 struct Undo {
   OSTRANE_EDIT_EQ(Undo);
