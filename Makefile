@@ -38,6 +38,7 @@ bench: build
 	$(BUILD)/markup_read_bench
 	$(BUILD)/compare_bench
 	$(BUILD)/save_bench
+	$(BUILD)/ostrane_engine_bench
 	$(BUILD)/markup_write_bench
 	$(BUILD)/search_bench
 	$(BUILD)/page_edit_bench

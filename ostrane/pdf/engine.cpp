@@ -5,17 +5,19 @@
 #include <cstring>
 #include <future>
 
+#include "ostrane/pdf/engine/engine_state.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 
 namespace ostrane::pdf {
 namespace fs = std::filesystem;
 
-EngineHandle::EngineHandle(velmo::pdf::LaneSender<EngineRequest> requests,
-                           velmo::pdf::LaneSender<EngineRequest> thumbs, std::shared_ptr<WantedPages> wanted)
-    : requests_(std::move(requests)), thumbs_(std::move(thumbs)), wanted_(std::move(wanted)) {}
+EngineHandle::EngineHandle(velmo::pdf::LaneSender<EngineRequest> lane0, velmo::pdf::LaneSender<EngineRequest> lane1,
+                           std::shared_ptr<WantedPages> wanted)
+    : lane0_(std::move(lane0)), lane1_(std::move(lane1)), wanted_(std::move(wanted)) {}
 
-bool EngineHandle::send(EngineRequest request, bool thumb_lane) {
-  return !(thumb_lane ? thumbs_ : requests_).send(std::move(request)).has_value();
+bool EngineHandle::send(EngineRequest request) {
+  auto& lane = lane_of(request) == 1 ? lane1_ : lane0_;
+  return !lane.send(std::move(request)).has_value();
 }
 
 std::string pdfium_not_found(const fs::path& library_file, std::string_view why) {
@@ -27,17 +29,6 @@ namespace {
 constexpr std::size_t kEngineStackBytes = 2 * 1024 * 1024;
 
 using StartReport = std::promise<std::expected<void, std::string>>;
-
-// What lives on the engine thread only.
-struct EngineState {
-  const velmo::pdfium::Pdfium& pdfium;
-  EngineConfig config;
-  std::shared_ptr<WantedPages> wanted;
-};
-
-// The engine holds no documents yet (opening arrives with the document
-// commands), so every id is one it does not hold.
-void serve(EngineState&, const request::Close&) {}
 
 struct ThreadStart {
   StartReport report;
@@ -55,8 +46,11 @@ void* engine_thread(void* arg) {
     return nullptr;
   }
   start->report.set_value({});
-  EngineState state{*library, std::move(start->config), std::move(start->wanted)};
-  while (auto request = start->lanes.next()) std::visit([&](auto& r) { serve(state, r); }, *request);
+  {
+    Engine engine(*library, std::move(start->config.versions_folder), std::move(start->config.qpdf),
+                  std::move(start->wanted));
+    while (auto request = start->lanes.next()) handle_request(engine, std::move(*request));
+  }  // every open document goes before the library
   return nullptr;
 }
 
@@ -89,6 +83,26 @@ std::expected<std::shared_ptr<EngineHandle>, std::string> start_engine(EngineCon
   }
   if (!outcome) return std::unexpected(outcome.error());
   return std::make_shared<EngineHandle>(std::move(lanes.lane0), std::move(lanes.lane1), std::move(wanted));
+}
+
+EngineResult<DocState> engine_open(EngineHandle& engine, const fs::path& path,
+                                   const std::optional<std::string>& password) {
+  return engine.call<DocState>([&](Reply<DocState> reply) {
+    return EngineRequest(request::Open{path, password, std::move(reply)});
+  });
+}
+
+std::optional<velmo::pdf::ReplyReceiver<DocState>> send_preopen(EngineHandle& engine, const fs::path& path) {
+  auto [sender, receiver] = velmo::pdf::make_reply_slot<DocState>();
+  if (!engine.send(request::Open{path, std::nullopt, std::move(sender)})) return std::nullopt;
+  return std::move(receiver);
+}
+
+EngineResult<DocState> engine_save(EngineHandle& engine, DocId doc, const std::optional<fs::path>& dest, bool copy,
+                                   bool lock) {
+  return engine.call<DocState>([&](Reply<DocState> reply) {
+    return EngineRequest(request::Save{doc, dest, copy, lock, std::move(reply)});
+  });
 }
 
 void close_doc(EngineHandle& engine, DocId doc) {

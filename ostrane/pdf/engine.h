@@ -1,6 +1,9 @@
 // The editor's engine thread "pdfium": it binds PDFium and, once that worked,
 // serves the requests of the commands one at a time, so no PDFium call is
-// ever made from another thread. Commands reach it through `EngineHandle`.
+// ever made from another thread. Commands reach it through `EngineHandle`:
+// each request goes on its lane with a fresh reply slot, and the command
+// waits for the answer ("engine stopped" when the engine has ended, "engine
+// dropped the request" when it let the request go unanswered).
 #pragma once
 
 #include <expected>
@@ -8,21 +11,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "ostrane/pdf/engine/requests.h"
 #include "ostrane/pdf/wanted_pages.h"
 #include "velmo/pdf/engine_lanes.h"
+#include "velmo/pdf/oneshot.h"
 
 namespace ostrane::pdf {
-
-namespace request {
-// Forget a document; an id the engine does not hold is ignored.
-struct Close {
-  DocId doc;
-};
-}  // namespace request
-
-using EngineRequest = std::variant<request::Close>;
 
 struct EngineConfig {
   std::filesystem::path pdfium_folder;           // its libpdfium.so is tried first, then the system's
@@ -31,19 +26,30 @@ struct EngineConfig {
 };
 
 // The command side's way to the engine: the two request lanes (lane 1 for
-// thumbnail renders) and the wanted pages. Copies share the same queues.
+// thumbnails and the read-only text requests) and the wanted pages. Shared by
+// every command.
 class EngineHandle {
  public:
-  EngineHandle(velmo::pdf::LaneSender<EngineRequest> requests, velmo::pdf::LaneSender<EngineRequest> thumbs,
+  EngineHandle(velmo::pdf::LaneSender<EngineRequest> lane0, velmo::pdf::LaneSender<EngineRequest> lane1,
                std::shared_ptr<WantedPages> wanted);
 
-  // Queues without waiting; false when the engine thread has ended.
-  bool send(EngineRequest request, bool thumb_lane = false);
+  // Queues on the request's own lane without waiting; false when the engine
+  // thread has ended.
+  bool send(EngineRequest request);
   WantedPages& wanted() { return *wanted_; }
 
+  // The request call: a fresh reply slot, the request built around its
+  // sending half, sent on its lane, then the wait for the answer.
+  template <class T, class Build>
+  EngineResult<T> call(Build&& build) {
+    auto [sender, receiver] = velmo::pdf::make_reply_slot<T>();
+    if (!send(build(std::move(sender)))) return std::unexpected(std::string(velmo::pdf::kEngineStopped));
+    return receiver.wait();
+  }
+
  private:
-  velmo::pdf::LaneSender<EngineRequest> requests_;
-  velmo::pdf::LaneSender<EngineRequest> thumbs_;
+  velmo::pdf::LaneSender<EngineRequest> lane0_;
+  velmo::pdf::LaneSender<EngineRequest> lane1_;
   std::shared_ptr<WantedPages> wanted_;
 };
 
@@ -53,6 +59,19 @@ std::string pdfium_not_found(const std::filesystem::path& library_file, std::str
 // Starts the engine thread (2 MiB stack) and waits for its one start-up
 // report: the handle, or "PDFium not found at <library>: <why>".
 std::expected<std::shared_ptr<EngineHandle>, std::string> start_engine(EngineConfig config);
+
+// Sends Open and waits: the new document's state or the engine's error text.
+EngineResult<DocState> engine_open(EngineHandle& engine, const std::filesystem::path& path,
+                                   const std::optional<std::string>& password);
+
+// Sends Open without waiting, for the start-up pre-open: the slot its answer
+// comes to, or none when the engine has ended.
+std::optional<velmo::pdf::ReplyReceiver<DocState>> send_preopen(EngineHandle& engine,
+                                                                const std::filesystem::path& path);
+
+// Sends Save and waits (save_doc and email_copy).
+EngineResult<DocState> engine_save(EngineHandle& engine, DocId doc, const std::optional<std::filesystem::path>& dest,
+                                   bool copy, bool lock);
 
 // Sends Close without waiting (a stopped engine has nothing left to close)
 // and forgets the document's wanted pages.

@@ -16,10 +16,11 @@
 namespace ostrane::shell {
 
 // The start-up pre-open of the first command-line PDF, until `open_pdf`
-// claims it. The engine's open request comes with the document commands; the
-// slot already holds the path it will be matched by.
+// claims it: the Open request is already on its way, and its answer comes to
+// `reply` (none: the engine had ended, so the answer is "engine stopped").
 struct PreOpen {
   std::string path;  // the argument as written
+  std::optional<velmo::pdf::ReplyReceiver<pdf::DocState>> reply;
 };
 
 struct AppState {

@@ -29,6 +29,12 @@ Body autosave_document, read_document_bytes, write_document_bytes;
 Body open_default_apps, open_url, perf_report;
 // Printing to PDF (commands_print.cpp).
 Body print_to_pdf;
+// The document commands, answered by the engine thread (commands_engine.cpp).
+Body blank_pages, combine_files, compare_docs, doc_properties, doc_state, edit_doc, export_images, export_pages,
+    export_text, extract_pictures, find_fields, find_text, forget_versions, list_annots, list_attachments,
+    list_fields, n_up, open_pdf, optimize_preview, outline, outline_tree, page_labels, page_links, page_text,
+    redaction_marks, render_page, repair_pdf, save_attachment, save_doc, search, text_blocks, text_edit_begin,
+    text_edit_end, word_count;
 // Commands whose engine, edit model or recognition is not in this build yet:
 // their arguments are read as the finished commands will read them, then
 // they say so (commands_pending.cpp).

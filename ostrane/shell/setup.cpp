@@ -22,7 +22,7 @@ std::expected<std::unique_ptr<AppState>, std::string> setup_app(SetupInputs inpu
   auto app = std::make_unique<AppState>();
   app->engine = std::move(*engine);
   std::vector<std::string> pdfs = startup_pdf_args(inputs.args);
-  if (!pdfs.empty()) app->preopen = PreOpen{pdfs.front()};
+  if (!pdfs.empty()) app->preopen.emplace(PreOpen{pdfs.front(), pdf::send_preopen(*app->engine, pdfs.front())});
 
   std::error_code ignored;
   fs::create_directories(*app_dir, ignored);

@@ -126,9 +126,9 @@ test('arguments: missing and mistyped keys give the dispatcher texts; later part
       'invalid args `bytes` for command `write_document_bytes`: invalid value: integer `256`, expected u8'],
     ['set_settings', { patch: [1] }, 'invalid args `patch` for command `set_settings`: invalid type: sequence, expected a map'],
     // Keys that may be null may be left out; the body then runs.
-    ['open_pdf', { path: '/tmp/a.pdf' }, 'open_pdf is not available yet: this build of Ostrane has no document engine'],
-    ['save_doc', { doc: 1, copy: false, lock: true }, 'save_doc is not available yet: this build of Ostrane has no document engine'],
-    ['edit_doc', { doc: 1, edit: { kind: 'rotate' } }, 'edit_doc is not available yet: this build of Ostrane has no edit model'],
+    ['open_pdf', { path: '/tmp/no-such-dir/a.pdf' }, 'could not read file: No such file or directory'],
+    ['save_doc', { doc: 1, copy: false }, 'document is closed'],
+    ['edit_doc', { doc: 1, edit: { kind: 'rotate' } }, 'document is closed'],
     ['ocr_page', { doc: 1, uid: 2, lang: null, skipIfText: true },
       'ocr_page is not available yet: this build of Ostrane has no text recognition'],
   ];

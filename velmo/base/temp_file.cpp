@@ -76,11 +76,11 @@ std::expected<void, std::string> copy_prefix(const FilePrefix& from, int to) {
 
 }  // namespace
 
-fs::path temp_path_for(const fs::path& target) {
+fs::path temp_path_for(const fs::path& target, std::string_view app_word) {
   const std::string name = target.filename().native();
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  return target.parent_path() / (stem + ".pdf.velmo-tmp");
+  return target.parent_path() / (stem + ".pdf." + std::string(app_word) + "-tmp");
 }
 
 std::expected<void, std::string> write_temp_file(const fs::path& path, const ByteParts& parts,

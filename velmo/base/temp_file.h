@@ -9,15 +9,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo::files {
 
 using ByteParts = std::vector<std::span<const std::uint8_t>>;
 
-// The target with its extension replaced by "pdf.velmo-tmp" ("Site.PDF" and
+// The target with its extension replaced by "pdf.<app>-tmp" ("Site.PDF" and
 // "Site" both give "Site.pdf.velmo-tmp"), in the target's own folder.
-std::filesystem::path temp_path_for(const std::filesystem::path& target);
+std::filesystem::path temp_path_for(const std::filesystem::path& target, std::string_view app_word = "velmo");
 
 // The first `size` bytes of an open file, copied by the kernel where it can,
 // so a large drawing is not read into memory to be written again.

@@ -4,22 +4,6 @@
 
 namespace velmo::pdf {
 
-void DocHistory::push(DocHistoryEntry entry) {
-  if (!started) {
-    saved = 0;
-    started = true;
-  } else if (saved && *saved > undo.size()) {
-    saved.reset();
-  }
-  undo.push_back(std::move(entry));
-  redo.clear();
-}
-
-bool DocHistory::dirty() const {
-  if (!started) return !undo.empty();
-  return !saved || *saved != undo.size();
-}
-
 void collect_snapshot_refs(const DocOp& op, std::set<std::size_t>& out) {
   std::visit(
       [&](const auto& value) {
@@ -31,13 +15,6 @@ void collect_snapshot_refs(const DocOp& op, std::set<std::size_t>& out) {
         }
       },
       op.kind);
-}
-
-std::set<std::size_t> DocHistory::referenced_snapshots() const {
-  std::set<std::size_t> out;
-  for (const auto& entry : undo) collect_snapshot_refs(entry.undo, out);
-  for (const auto& entry : redo) collect_snapshot_refs(entry.redo, out);
-  return out;
 }
 
 }  // namespace velmo::pdf

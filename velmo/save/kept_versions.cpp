@@ -130,13 +130,13 @@ struct VersionPlace {
 };
 
 std::optional<VersionPlace> place_version(const fs::path& file, const fs::path& root,
-                                          std::optional<std::uint64_t> now_ms) {
+                                          std::optional<std::uint64_t> now_ms, const VersionLimits& limits) {
   struct stat info{};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > kVersionsNoCopyAbove) return std::nullopt;
+  if (size > limits.no_copy_above) return std::nullopt;
   VersionPlace place;
-  place.limit = size > kVersionsFewAbove ? kVersionsFew : kVersionsMany;
+  place.limit = size > limits.few_above ? limits.few : limits.many;
   place.dir = versions_dir_for(file, root);
   if (!make_private_dirs(place.dir)) return std::nullopt;
   const std::uint64_t ms = now_ms ? *now_ms : now_milliseconds();
@@ -184,16 +184,18 @@ fs::path versions_dir_for(const fs::path& file, const fs::path& root) {
   return root / name;
 }
 
-void keep_previous_version(const fs::path& file, const fs::path& root, std::optional<std::uint64_t> now_ms) {
-  const std::optional<VersionPlace> place = place_version(file, root, now_ms);
+void keep_previous_version(const fs::path& file, const fs::path& root, std::optional<std::uint64_t> now_ms,
+                           const VersionLimits& limits) {
+  const std::optional<VersionPlace> place = place_version(file, root, now_ms, limits);
   if (!place) return;
   (void)copy_private(file, place->version);
   prune(place->dir, place->limit);
 }
 
 std::expected<void, std::string> replace_keeping_version(const fs::path& temp, const fs::path& target,
-                                                         const fs::path& root, std::optional<std::uint64_t> now_ms) {
-  const std::optional<VersionPlace> place = place_version(target, root, now_ms);
+                                                         const fs::path& root, std::optional<std::uint64_t> now_ms,
+                                                         const VersionLimits& limits) {
+  const std::optional<VersionPlace> place = place_version(target, root, now_ms, limits);
   bool linked = false;
   if (place) {
     linked = place->linkable && link_version(target, place->version);
@@ -216,15 +218,16 @@ std::uint64_t versions_of(const fs::path& file, const fs::path& root) {
   return version_files(versions_dir_for(file, root)).size();
 }
 
-std::expected<std::uint64_t, std::string> forget_versions(const fs::path& file, const fs::path& root) {
+std::expected<std::uint64_t, std::string> forget_versions(const fs::path& file, const fs::path& root,
+                                                          std::string_view app_name) {
   const fs::path dir = versions_dir_for(file, root);
   const std::uint64_t count = version_files(dir).size();
   std::error_code error;
   if (!fs::exists(fs::symlink_status(dir, error))) return 0;
   fs::remove_all(dir, error);
   if (error)
-    return std::unexpected(fmt::format("Velmo couldn't remove the earlier versions of this file it kept: {}",
-                                       error.message()));
+    return std::unexpected(fmt::format("{} couldn't remove the earlier versions of this file it kept: {}",
+                                       app_name, error.message()));
   return count;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmo::pdf {
 
@@ -16,6 +17,15 @@ inline constexpr std::uint64_t kVersionsNoCopyAbove = 268'435'456;  // 256 MiB
 inline constexpr std::uint64_t kVersionsFewAbove = 67'108'864;      // 64 MiB
 inline constexpr std::size_t kVersionsFew = 3;
 inline constexpr std::size_t kVersionsMany = 20;
+
+// How many versions a file keeps, by its size: none above `no_copy_above`,
+// `few` above `few_above`, else `many`. The defaults are the drawing app's.
+struct VersionLimits {
+  std::uint64_t no_copy_above = kVersionsNoCopyAbove;
+  std::uint64_t few_above = kVersionsFewAbove;
+  std::size_t few = kVersionsFew;
+  std::size_t many = kVersionsMany;
+};
 
 // The file's folder: 16 lower-case hex digits of the SHA-256 of its canonical
 // path (letter case kept, so two files that differ only in case stay apart).
@@ -26,7 +36,7 @@ std::filesystem::path versions_dir_for(const std::filesystem::path& file, const 
 // to its limit, oldest first. Never fails a save: a copy that cannot be made
 // is simply missing. `now_ms` none reads the clock.
 void keep_previous_version(const std::filesystem::path& file, const std::filesystem::path& root,
-                           std::optional<std::uint64_t> now_ms = std::nullopt);
+                           std::optional<std::uint64_t> now_ms = std::nullopt, const VersionLimits& limits = {});
 
 // Puts the finished temporary file in place of `target` (see
 // files::replace_with_temp), keeping the file it replaces as a version of
@@ -40,15 +50,17 @@ void keep_previous_version(const std::filesystem::path& file, const std::filesys
 std::expected<void, std::string> replace_keeping_version(const std::filesystem::path& temp,
                                                          const std::filesystem::path& target,
                                                          const std::filesystem::path& root,
-                                                         std::optional<std::uint64_t> now_ms = std::nullopt);
+                                                         std::optional<std::uint64_t> now_ms = std::nullopt,
+                                                         const VersionLimits& limits = {});
 
 // How many versions of `file` are kept; 0 when its folder cannot be listed.
 std::uint64_t versions_of(const std::filesystem::path& file, const std::filesystem::path& root);
 
 // Removes the file's folder with everything in it (no link out of it is
 // followed) and answers how many versions it held; an error when the folder
-// was there but could not be removed.
+// was there but could not be removed, which names the program (`app_name`).
 std::expected<std::uint64_t, std::string> forget_versions(const std::filesystem::path& file,
-                                                          const std::filesystem::path& root);
+                                                          const std::filesystem::path& root,
+                                                          std::string_view app_name = "Velmo");
 
 }  // namespace velmo::pdf

@@ -289,10 +289,16 @@ std::expected<void, std::string> run_qpdf(const fs::path& program, const fs::pat
 std::expected<void, std::string> run_qpdf_steps(const std::optional<fs::path>& program, const fs::path& temp,
                                                 const SecurityPlan& plan, const std::optional<Optimize>& optimize,
                                                 bool prune, const std::optional<std::string>& password) {
+  return run_qpdf_steps(program, temp, step_path_for(temp), plan, optimize, prune, password);
+}
+
+std::expected<void, std::string> run_qpdf_steps(const std::optional<fs::path>& program, const fs::path& temp,
+                                                const fs::path& step, const SecurityPlan& plan,
+                                                const std::optional<Optimize>& optimize, bool prune,
+                                                const std::optional<std::string>& password) {
   const bool keep = plan.kind == SecurityPlan::Kind::keep;
   if (keep && !optimize && !prune) return {};
   if (!program) return std::unexpected(std::string(kQpdfMissing));
-  const fs::path step = step_path_for(temp);
   const std::string in = path_text(temp);
   const std::string out = path_text(step);
   std::optional<std::string> working = password;

@@ -60,5 +60,10 @@ std::expected<void, std::string> run_qpdf_steps(const std::optional<std::filesys
                                                 const std::filesystem::path& temp, const SecurityPlan& plan,
                                                 const std::optional<Optimize>& optimize, bool prune,
                                                 const std::optional<std::string>& password);
+// The same with the step file named by the caller.
+std::expected<void, std::string> run_qpdf_steps(const std::optional<std::filesystem::path>& program,
+                                                const std::filesystem::path& temp, const std::filesystem::path& step,
+                                                const SecurityPlan& plan, const std::optional<Optimize>& optimize,
+                                                bool prune, const std::optional<std::string>& password);
 
 }  // namespace velmo::pdf

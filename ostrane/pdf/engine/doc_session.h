@@ -1,0 +1,157 @@
+// One open document of the editor, as the engine thread holds it: its PDFium
+// documents, its page list with stable uids, its history and what edits and
+// saving keep about it. Only the engine thread touches a session; the command
+// side sees its `DocState`, a copy made by `build_doc_state`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrane/pdf/engine/doc_op.h"
+#include "ostrane/pdf/wanted_pages.h"
+#include "velmo/pdf/doc_history.h"
+#include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
+#include "velmo/pdf/save_options.h"
+#include "velmo/pdf/save_result.h"
+#include "velmo/pdf/snapshots.h"
+
+namespace ostrane::pdf {
+
+inline constexpr const char* kDocumentClosed = "document is closed";
+inline constexpr const char* kPageNotFound = "page not found";
+
+// One page of the page list: its uid (kept through moves, rotations and
+// undone deletions), its revision (renewed whenever its look changes) and its
+// displayed size in points.
+struct PageInfo {
+  PageUid uid = 0;
+  std::uint32_t rev = 0;
+  float w = 612;
+  float h = 792;
+  bool operator==(const PageInfo&) const = default;
+};
+
+// The protection the next save applies, and the optimise-on-save choice:
+// the same records as the drawing app's.
+using velmo::pdf::Optimize;
+using velmo::pdf::Security;
+using velmo::pdf::SecurityPlan;
+// The report of the last redaction, and what it leaves for the check of the
+// next saved file.
+using RedactionState = velmo::pdf::RedactionReport;
+using RedactionCheck = velmo::pdf::RedactionCheck;
+
+using DocHistoryEntry = velmo::pdf::BasicDocHistoryEntry<DocOp>;
+using DocHistory = velmo::pdf::BasicDocHistory<DocOp>;
+
+// The in-place text edit open on a document (at most one). Its handles belong
+// to the page it holds, which belongs to the document.
+struct TextEditSession {
+  enum class State { begun, snapshot_taken };
+  State state = State::begun;
+  std::size_t snapshot = 0;  // snapshot_taken: the snapshot taken before the first update
+  PageUid uid = 0;
+  velmo::pdfium::Page page;
+  std::vector<FPDF_PAGEOBJECT> original_objects;  // the block's text objects when the edit began
+  std::vector<FPDF_PAGEOBJECT> placed_objects;    // what the edit has in the page now
+  std::string original_text;
+  std::string current_text;
+  bool applied = false;  // an update changed the page
+};
+
+// What the edit, annotation and text operations keep per document.
+struct DocLookups {
+  // Page uid -> index of its page in the page graveyard.
+  std::unordered_map<PageUid, int> graveyard_index;
+  // `NM`s of annotations deleted (hidden) but kept for undo; no saved file has them.
+  std::set<std::string> deleted_annots;
+  // Whole-document copies that undo of file-rewriting steps restores; in memory only.
+  velmo::pdf::SnapshotList snapshots{std::filesystem::path(), std::numeric_limits<std::uint64_t>::max()};
+  // Fonts loaded into the main document, by key; emptied whenever the main document is replaced.
+  std::map<std::string, velmo::pdfium::Font> fonts;
+  // `NM` -> base64 PNG of each picture annotation placed since opening.
+  std::map<std::string, std::string> placed_pictures;
+  // Left by applying redactions for the next save to check its file against.
+  std::optional<RedactionCheck> redaction_check;
+};
+
+struct DocSession {
+  DocSession(const velmo::pdfium::Pdfium& library, velmo::pdfium::Document main, velmo::pdfium::Document pages_out)
+      : pdfium(library), document(std::move(main)), graveyard(std::move(pages_out)) {}
+  DocSession(const DocSession&) = delete;
+  DocSession& operator=(const DocSession&) = delete;
+
+  const velmo::pdfium::Pdfium& pdfium;
+  // Declared first, so released last: everything below may hold its pages or handles.
+  velmo::pdfium::Document document;
+  // Pages taken out of the document and pages waiting to enter it.
+  velmo::pdfium::Document graveyard;
+  // Held when PDFium reports an interactive form.
+  std::optional<velmo::pdfium::FormFill> form;
+  DocLookups lookups;
+  std::optional<TextEditSession> text_edit;
+
+  DocHistory history;
+  std::filesystem::path path;
+  std::vector<PageInfo> pages;
+  std::optional<std::string> password;  // the one the document was opened with
+  std::optional<RedactionState> redaction;
+  SecurityPlan security;
+  std::optional<Optimize> optimize;
+  double open_ms = 0;
+  DocId id = 0;
+  PageUid next_page_uid = 1;
+  std::uint32_t revision = 0;  // page revisions take their numbers from it
+  bool untitled = false;
+  bool encrypted = false;
+  bool redacted = false;
+  bool text_edited = false;  // content was removed from pages: saving drops unreferenced resources
+  bool lock = true;          // the latest save's lock-signatures choice
+
+  FPDF_DOCUMENT handle() const { return document.get(); }
+  FPDF_FORMHANDLE form_handle() const { return form ? form->get() : nullptr; }
+};
+
+// A document's state as the front end receives it; a copy, stale with the
+// next change. Passwords never cross over: the security plan carries only
+// its kind and permissions.
+struct DocState {
+  DocId id = 0;
+  std::string path;
+  std::string name;
+  std::vector<PageInfo> pages;
+  bool dirty = false;
+  bool canUndo = false;
+  bool canRedo = false;
+  std::optional<std::string> undoLabel;
+  std::optional<std::string> redoLabel;
+  double openMs = 0;
+  bool untitled = false;
+  bool encrypted = false;
+  SecurityPlan security;
+  std::optional<Optimize> optimize;
+  bool redacted = false;
+  std::optional<RedactionState> redaction;
+  std::vector<std::string> steps;
+  std::vector<std::string> future;
+};
+
+DocState build_doc_state(const DocSession& session);
+nlohmann::ordered_json doc_state_value(const DocState& state);
+// The compact JSON text every command that answers a document state returns.
+std::string doc_state_json(const DocState& state);
+
+// The path as text, invalid UTF-8 replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace ostrane::pdf

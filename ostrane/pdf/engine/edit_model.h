@@ -1,0 +1,57 @@
+// What the engine calls of the edit model: the `Edit` request as it is read
+// from the front end, its application to one document, and the history steps
+// around whole-document snapshots. The edit model gives these their bodies;
+// until then `edit_model_pending.cpp` answers that editing is not available.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ostrane/pdf/engine/doc_session.h"
+#include "velmo/base/json/value.h"
+
+namespace ostrane::pdf {
+
+// One edit as the front end sent it, tagged by `kind`.
+struct Edit {
+  velmo::json::JsonValue json;
+};
+
+// The one edit that needs two documents.
+struct PastePages {
+  DocId from = 0;
+  std::vector<PageUid> uids;
+  std::uint64_t at = 0;
+};
+
+// Reads the `edit` argument of `edit_doc`; an error is the reader's message.
+std::expected<Edit, std::string> read_edit(const velmo::json::JsonValue& value);
+
+// The paste-pages edit's fields, or none for every other kind.
+std::optional<PastePages> paste_pages_of(const Edit& edit);
+
+struct Engine;
+
+// Copies pages of `from` (which may be `doc` itself) into `doc` at `at` as
+// one history step, and answers the target's new state.
+std::expected<DocState, std::string> paste_pages_edit(Engine& engine, DocId from, DocId doc,
+                                                      std::vector<PageUid> uids, std::uint64_t at);
+
+// Checks and applies one edit (any kind but pastePages) as one history step.
+std::expected<void, std::string> edit_document(DocSession& session, Edit edit);
+
+// Applies `op` and records it with its inverse under `label`.
+std::expected<void, std::string> apply_op_with_history(DocSession& session, const std::string& label, DocOp op);
+
+// Puts snapshot `index` in place of the document (page list kept) and gives
+// the index of the snapshot it took of the state it replaced.
+std::expected<std::size_t, std::string> restore_snapshot(DocSession& session, std::size_t index);
+
+// Releases the snapshots no history entry and no open text edit refers to.
+void history_page_refs(DocSession& session);
+
+}  // namespace ostrane::pdf

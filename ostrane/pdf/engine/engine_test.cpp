@@ -1,0 +1,223 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "ostrane/pdf/engine/engine_test_support.h"
+#include "ostrane/pdf/engine/render_page.h"
+#include "velmo/base/json/write.h"
+
+namespace ostrane::pdf::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EngineOpen, IdsStartAtOneAndAreNeverReused) {
+  LocalEngine e;
+  const fs::path file = write_file("three.pdf", pages_pdf(3));
+  EXPECT_EQ(e.open_ok(file).id, 1u);
+  EXPECT_EQ(e.open_ok(file).id, 2u);
+  e.close(1);
+  EXPECT_EQ(e.open_ok(file).id, 3u);
+  EXPECT_EQ(e.state(1).error(), "document is closed");
+  e.close(1);  // not open: ignored
+  EXPECT_TRUE(e.state(2));
+}
+
+TEST(EngineOpen, AFreshDocumentStateHasItsMembersInOrder) {
+  LocalEngine e;
+  const fs::path file = write_file("two.pdf", pdf_with_pages({{}, {.extra = "/MediaBox [0 0 595.5 842] /Rotate 90"}}));
+  const DocState state = e.open_ok(file);
+  std::string json = doc_state_json(state);
+  const std::string open_ms = fmt::format("\"openMs\":{},", velmo::json::write_json(nlohmann::json(state.openMs)));
+  ASSERT_NE(json.find(open_ms), std::string::npos) << json;
+  json.replace(json.find(open_ms), open_ms.size(), "\"openMs\":0,");
+  EXPECT_EQ(json, fmt::format(R"({{"id":1,"path":"{}","name":"two.pdf","pages":[{{"uid":1,"rev":0,"w":612,"h":792}},)"
+                              R"({{"uid":2,"rev":0,"w":842,"h":595.5}}],"dirty":false,"canUndo":false,)"
+                              R"("canRedo":false,"undoLabel":null,"redoLabel":null,"openMs":0,"untitled":false,)"
+                              R"("encrypted":false,"security":{{"kind":"keep"}},"optimize":null,"redacted":false,)"
+                              R"("redaction":null,"steps":[],"future":[]}})",
+                              file.string()));
+  EXPECT_GE(state.openMs, 0);
+}
+
+TEST(EngineOpen, PasswordsAndUnreadableFilesGiveTheirTexts) {
+  LocalEngine e;
+  const fs::path plain = write_file("plain.pdf", pages_pdf(1));
+  const fs::path locked = files_dir() / "locked.pdf";
+  ASSERT_EQ(run_command(fmt::format("qpdf --encrypt user owner 256 -- '{}' '{}'", plain.string(), locked.string())).first,
+            0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(e.open(locked, "wrong").error(), "password");
+  EXPECT_EQ(e.open(locked).error(), "password");
+  const DocState opened = e.open_ok(locked, "user");
+  EXPECT_EQ(opened.id, 1u);  // the refused opens used no id
+  EXPECT_TRUE(opened.encrypted);
+  EXPECT_EQ(e.open_ok(plain).id, 2u);
+
+  EXPECT_EQ(e.open(files_dir() / "missing.pdf").error(), "could not read file: No such file or directory");
+  EXPECT_EQ(e.open(files_dir()).error().rfind("could not read file: ", 0), 0u);
+  const fs::path fifo = files_dir() / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(e.open(fifo).error().rfind("could not read file: ", 0), 0u);  // refused, never waited on
+
+  const std::string whole = pages_pdf(4);
+  std::string noise(5000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919) % 251);
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"noise.pdf", noise}, {"empty.pdf", ""}, {"tenth.pdf", whole.substr(0, whole.size() / 10)}}) {
+    auto refused = e.open(write_file(name, bytes));
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().find("Password"), std::string::npos) << name;
+    EXPECT_NE(refused.error().rfind("could not read file", 0), 0u) << name;
+  }
+  // Truncated at 60 % PDFium still finds the objects before the cut.
+  auto most = e.open(write_file("most.pdf", whole.substr(0, whole.size() * 6 / 10)));
+  if (most) {
+    EXPECT_LE(most->pages.size(), 4u);
+  }
+}
+
+TEST(EngineRender, SizesFollowTheClampAndTheTallPageLimit) {
+  EXPECT_EQ(render_size(612, 792, 10), std::make_pair(16u, 21u));
+  EXPECT_EQ(render_size(612, 792, 0), std::make_pair(16u, 21u));
+  EXPECT_EQ(render_size(792, 612, 100000), std::make_pair(8000u, 6182u));
+  EXPECT_EQ(render_size(612, 792, 100000), std::make_pair(6182u, 8000u));
+  EXPECT_EQ(render_size(100, 2000, 1000), std::make_pair(400u, 8000u));
+  EXPECT_EQ(render_size(200, 100, 301), std::make_pair(301u, 151u));  // 150.5 rounds away from zero
+
+  LocalEngine e;
+  const DocState doc = e.open_ok(write_file("tall.pdf", pdf_with_pages({{.extra = "/MediaBox [0 0 100 2000]"}, {}})));
+  auto tall = e.render(doc.id, 1, 1000);
+  ASSERT_TRUE(tall) << tall.error();
+  EXPECT_EQ(u32_at(*tall, 0), 400u);
+  EXPECT_EQ(u32_at(*tall, 4), 8000u);
+  ASSERT_EQ(tall->size(), 8 + 400u * 8000 * 4);
+  for (std::size_t i = 8 + 3; i < tall->size(); i += 4) ASSERT_EQ((*tall)[i], 255) << "alpha at " << i;
+  auto small = e.render(doc.id, 2, 10);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(u32_at(*small, 0), 16u);
+  EXPECT_EQ(e.render(doc.id, 99, 100).error(), "page not found");
+  e.close(doc.id);
+  EXPECT_EQ(e.render(doc.id, 1, 100).error(), "document is closed");
+}
+
+// The page as poppler draws it at the same size, as RGB rows.
+// The page as poppler draws it at `dpi`, as RGB rows, with its size.
+struct Picture {
+  std::uint32_t w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+};
+Picture pdftoppm_rgb(const fs::path& file, int page, double dpi) {
+  const fs::path out = files_dir() / fmt::format("ppm-{}", page);
+  auto [status, _] = run_command(
+      fmt::format("pdftoppm -cropbox -f {0} -l {0} -r {1} -singlefile '{2}' '{3}'", page, dpi, file.string(), out.string()));
+  EXPECT_EQ(status, 0);
+  const std::string ppm = read_file(out.string() + ".ppm");
+  // "P6\n<w> <h>\n255\n" then the pixels.
+  Picture picture;
+  std::size_t pos = 3;
+  picture.w = static_cast<std::uint32_t>(std::stoul(ppm.substr(pos), &pos, 10));
+  std::size_t at = 3 + pos;
+  picture.h = static_cast<std::uint32_t>(std::stoul(ppm.substr(at), &pos, 10));
+  at += pos + 5;  // "\n255\n"
+  picture.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(at), ppm.end());
+  return picture;
+}
+
+TEST(EngineRender, TurnedAndOffsetPagesLookAsPopplerDrawsThem) {
+  // An L of two bars in the corner of the crop box tells every turn apart.
+  const std::string l_shape = "0 0 0 rg 110 220 40 300 re f 110 220 200 40 re f 1 0 0 rg 300 500 60 60 re f";
+  const std::vector<PageSpec> pages = {
+      {l_shape, "/MediaBox [100 200 712 992] /Rotate 90"},
+      {l_shape, "/MediaBox [100 200 712 992] /Rotate 270"},
+      {l_shape, "/MediaBox [0 0 900 1200] /CropBox [100 200 712 992]"},
+      {l_shape, "/MediaBox [100 200 712 992] /CropBox [105 210 600 900] /Rotate 180"},
+  };
+  const fs::path file = write_file("turned.pdf", pdf_with_pages(pages));
+  LocalEngine e;
+  const DocState doc = e.open_ok(file);
+  for (int i = 0; i < 4; ++i) {
+    auto bitmap = e.render(doc.id, static_cast<PageUid>(i + 1), 300);
+    ASSERT_TRUE(bitmap);
+    const std::uint32_t w = u32_at(*bitmap, 0), h = u32_at(*bitmap, 4);
+    const DocState state = *e.state(doc.id);
+    const Picture theirs = pdftoppm_rgb(file, i + 1, 72.0 * w / state.pages[i].w);
+    // Rounding may give poppler a row or column more or less.
+    ASSERT_LE(std::abs(int(theirs.w) - int(w)), 1) << "page " << i + 1;
+    ASSERT_LE(std::abs(int(theirs.h) - int(h)), 1) << "page " << i + 1;
+    const std::uint32_t cw = std::min(w, theirs.w), ch = std::min(h, theirs.h);
+    double difference = 0;
+    for (std::uint32_t y = 0; y < ch; ++y)
+      for (std::uint32_t x = 0; x < cw; ++x)
+        for (int c = 0; c < 3; ++c)
+          difference += std::abs(int((*bitmap)[8 + (std::size_t{y} * w + x) * 4 + c]) -
+                                 int(theirs.rgb[(std::size_t{y} * theirs.w + x) * 3 + c]));
+    EXPECT_LT(difference / (double(cw) * ch * 3), 8.0) << "page " << i + 1 << " " << w << "x" << h;
+  }
+}
+
+TEST(EngineRender, RendersOfPagesNoLongerWantedAreSkipped) {
+  LocalEngine e;
+  const DocState doc = e.open_ok(write_file("four.pdf", pages_pdf(4)));
+  const Instant before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(e.render(doc.id, 3, 50, false, before));  // nothing declared: rendered
+  e.engine.wanted->set(doc.id, false, {1, 2});
+  const Instant after = std::chrono::steady_clock::now();
+  EXPECT_EQ(e.render(doc.id, 3, 50, false, before).error(), "skipped");
+  EXPECT_TRUE(e.render(doc.id, 2, 50, false, before));   // still wanted
+  EXPECT_TRUE(e.render(doc.id, 3, 50, false, after));    // asked after the declaration
+  EXPECT_TRUE(e.render(doc.id, 3, 50, true, before));    // thumbnails have their own entry
+  e.engine.wanted->set(doc.id, true, {});
+  EXPECT_EQ(e.render(doc.id, 1, 50, true, before).error(), "skipped");
+  EXPECT_TRUE(e.render(doc.id, 1, 50, false, after));
+}
+
+TEST(EngineFaults, AFaultInOneRequestAnswersItAndLeavesTheOthers) {
+  LocalEngine e;
+  const DocState a = e.open_ok(write_file("a.pdf", pages_pdf(2)));
+  const DocState b = e.open_ok(write_file("b.pdf", pages_pdf(1)));
+  // A page whose content PDFium cannot even load.
+  e.session(a.id).pages.push_back(PageInfo{77, 0, 612, 792});
+  auto refused = e.render(a.id, 77, 100);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(e.render(a.id, 1, 100));
+  EXPECT_TRUE(e.render(b.id, 1, 100));
+  EXPECT_EQ(e.state(b.id)->pages.size(), 1u);
+}
+
+// The real engine thread: lane 0 overtakes queued lane-1 work.
+TEST(EngineLanes, AForegroundRequestWaitsForAtMostTheBackgroundOneInProgress) {
+  auto started = start_engine({pdfium_folder(), versions_dir(), qpdf_program()});
+  ASSERT_TRUE(started) << started.error();
+  EngineHandle& engine = **started;
+  std::string heavy;
+  for (int i = 0; i < 4000; ++i) heavy += fmt::format("{} {} m {} {} l {} {} l h f ", i % 600, i % 800, (i * 7) % 600, (i * 3) % 800, (i * 11) % 600, (i * 5) % 800);
+  auto opened = engine_open(engine, write_file("heavy.pdf", pdf_with_pages({{heavy}})), std::nullopt);
+  ASSERT_TRUE(opened) << opened.error();
+  std::vector<velmo::pdf::ReplyReceiver<Bytes>> thumbs;
+  for (int i = 0; i < 20; ++i) {
+    auto [sender, receiver] = velmo::pdf::make_reply_slot<Bytes>();
+    ASSERT_TRUE(engine.send(request::Render{opened->id, 1, 1500, true, std::chrono::steady_clock::now(), std::move(sender)}));
+    thumbs.push_back(std::move(receiver));
+  }
+  // Answers taken so far; a taken answer is not there to take again.
+  std::vector<bool> taken(thumbs.size(), false);
+  auto done = [&] {
+    int n = 0;
+    for (std::size_t i = 0; i < thumbs.size(); ++i)
+      if (!taken[i] && thumbs[i].wait_until(std::chrono::steady_clock::now())) taken[i] = true, ++n;
+    return n;
+  };
+  int finished = done();
+  auto state = engine.call<DocState>([&](Reply<DocState> r) { return EngineRequest(request::State{opened->id, std::move(r)}); });
+  ASSERT_TRUE(state);
+  finished += done();
+  EXPECT_LE(finished, 3) << "the state waited behind queued thumbnails";
+  for (std::size_t i = 0; i < thumbs.size(); ++i)
+    if (!taken[i]) {
+      EXPECT_TRUE(thumbs[i].wait_until(std::chrono::steady_clock::now() + 60s));
+    }
+}
+
+}  // namespace
+}  // namespace ostrane::pdf::testing

@@ -1,0 +1,90 @@
+// One serving function per request kind, grouped by the files that hold
+// them: documents (open, repair, state, render, edit, save, versions,
+// close), reading (text, search, listings, structure, comparison, text
+// editing, recognition pictures) and file tools (combine, n-up, exports,
+// optimise preview, blank pages).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ostrane/pdf/engine/engine_state.h"
+#include "ostrane/pdf/engine/requests.h"
+
+namespace ostrane::pdf {
+
+// serve_documents.cpp
+void serve(Engine& engine, request::Open& r);
+void serve(Engine& engine, request::Close& r);
+void serve(Engine& engine, request::State& r);
+void serve(Engine& engine, request::Render& r);
+void serve(Engine& engine, request::Edit& r);
+void serve(Engine& engine, request::Save& r);
+void serve(Engine& engine, request::Repair& r);
+void serve(Engine& engine, request::ForgetVersions& r);
+
+// serve_reading.cpp
+void serve(Engine& engine, request::Search& r);
+void serve(Engine& engine, request::FindText& r);
+void serve(Engine& engine, request::PageText& r);
+void serve(Engine& engine, request::WordCount& r);
+void serve(Engine& engine, request::PageLinks& r);
+void serve(Engine& engine, request::ListAnnots& r);
+void serve(Engine& engine, request::ListFields& r);
+void serve(Engine& engine, request::FindFields& r);
+void serve(Engine& engine, request::RedactionMarks& r);
+void serve(Engine& engine, request::DocProperties& r);
+void serve(Engine& engine, request::ListAttachments& r);
+void serve(Engine& engine, request::SaveAttachment& r);
+void serve(Engine& engine, request::Outline& r);
+void serve(Engine& engine, request::OutlineTree& r);
+void serve(Engine& engine, request::PageLabels& r);
+void serve(Engine& engine, request::CompareDocs& r);
+void serve(Engine& engine, request::TextBlocks& r);
+void serve(Engine& engine, request::TextEditBegin& r);
+void serve(Engine& engine, request::TextEditUpdate& r);
+void serve(Engine& engine, request::TextEditEnd& r);
+void serve(Engine& engine, request::OcrImage& r);
+
+// serve_tools.cpp
+void serve(Engine& engine, request::Combine& r);
+void serve(Engine& engine, request::NUp& r);
+void serve(Engine& engine, request::OptimizePreview& r);
+void serve(Engine& engine, request::ExportPages& r);
+void serve(Engine& engine, request::ExportImages& r);
+void serve(Engine& engine, request::ExportText& r);
+void serve(Engine& engine, request::ExtractPictures& r);
+void serve(Engine& engine, request::BlankPages& r);
+
+// The result a request's reply slot carries.
+template <class T>
+struct ReplyValue;
+template <class T>
+struct ReplyValue<Reply<T>> {
+  using type = T;
+};
+template <class Request>
+using ResultOf = EngineResult<typename ReplyValue<decltype(Request::reply)>::type>;
+
+// The answer of a request whose body is not in this build yet.
+std::string not_available(std::string_view command);
+
+// Looks the request's document up and runs `work` on it, or answers
+// "document is closed".
+template <class Request, class Work>
+void with_doc(Engine& engine, Request& r, Work&& work) {
+  auto session = find_doc(engine, r.doc);
+  if (!session) {
+    velmo::pdf::send_reply(r.reply, std::unexpected(session.error()));
+    return;
+  }
+  velmo::pdf::send_reply(r.reply, work(**session));
+}
+
+// Answers "<command> is not available yet" once the document is found.
+template <class Request>
+void pending_on_doc(Engine& engine, Request& r, std::string_view command) {
+  with_doc(engine, r, [&](DocSession&) -> ResultOf<Request> { return std::unexpected(not_available(command)); });
+}
+
+}  // namespace ostrane::pdf
