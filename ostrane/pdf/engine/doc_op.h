@@ -5,11 +5,17 @@
 // adds its other operations to `DocOp::Kind`.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <string>
 #include <variant>
 #include <vector>
+
+#include "velmo/edit_records/document_records.h"
+#include "velmo/pdf/save_options.h"
 
 namespace ostrane::pdf {
 
@@ -17,6 +23,61 @@ struct DocOp;
 
 namespace op {
 
+// Adds quarter turns to each listed page's rotation.
+struct Rotate {
+  std::vector<std::uint32_t> uids;
+  std::int32_t quarter_turns = 0;  // clockwise, any sign
+};
+// Puts the pages in this order (every page once).
+struct Reorder {
+  std::vector<std::uint32_t> order;
+};
+// Hides or shows an annotation; a hidden one counts as deleted.
+struct SetAnnotHidden {
+  std::uint32_t uid = 0;
+  std::string id;  // its NM
+  bool hidden = false;
+};
+using Rgba = std::array<std::uint8_t, 4>;
+// The properties an update changes; the others are left alone.
+struct AnnotPatch {
+  std::optional<std::array<float, 4>> rect;  // left, bottom, right, top in the page's PDF space
+  std::optional<Rgba> color;
+  std::optional<std::string> contents;
+  std::optional<std::string> status;
+  std::optional<std::string> replies;
+};
+struct UpdateAnnot {
+  std::uint32_t uid = 0;
+  std::string id;
+  AnnotPatch patch;
+};
+// Fills the form field that is widget `index` of the page.
+struct SetField {
+  std::uint32_t uid = 0;
+  std::uint32_t index = 0;
+  velmo::edit::FieldValue value;
+};
+struct SetSecurity {
+  velmo::pdf::SecurityPlan plan;
+};
+struct SetOptimize {
+  std::optional<velmo::pdf::Optimize> optimize;
+};
+// Draws annotations and fields into the page content; links stay.
+struct Flatten {};
+// Sets each page's crop box; `boxes` pair with `uids` by position.
+struct Crop {
+  std::vector<std::uint32_t> uids;
+  std::vector<std::array<float, 4>> boxes;  // left, bottom, right, top
+};
+struct Attach {
+  std::string name;
+  std::string bytes;
+};
+struct Detach {
+  std::string name;
+};
 // Moves pages into the page graveyard.
 struct RemovePages {
   std::vector<std::uint32_t> uids;
@@ -44,7 +105,9 @@ struct Batch {
 }  // namespace op
 
 struct DocOp {
-  using Kind = std::variant<op::RemovePages, op::RestorePages, op::RestoreSnapshot, op::Batch>;
+  using Kind = std::variant<op::Rotate, op::Reorder, op::RemovePages, op::RestorePages, op::SetAnnotHidden,
+                            op::UpdateAnnot, op::SetField, op::SetSecurity, op::SetOptimize, op::Flatten,
+                            op::RestoreSnapshot, op::Crop, op::Attach, op::Detach, op::Batch>;
   Kind kind;
 };
 
