@@ -50,9 +50,13 @@ inline std::string png_claiming(std::uint32_t width, std::uint32_t height) {
   auto be32 = [](std::uint32_t v) {
     return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
   };
-  std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
-  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), ihdr.size()));
-  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc);
+  auto chunk = [&](const std::string& type_and_data) {
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()), type_and_data.size());
+    return be32(static_cast<std::uint32_t>(type_and_data.size() - 4)) + type_and_data +
+           be32(static_cast<std::uint32_t>(crc));
+  };
+  const std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk(ihdr) + chunk("IDAT" + std::string(8, '\0')) + chunk("IEND");
 }
 
 }  // namespace ostrane::edit::testing
