@@ -4,10 +4,9 @@
 
 namespace ostrane::edit {
 
-ReadResult<SanitizeOptions> read_json(velmo::json::Tag<SanitizeOptions>, const JsonValue& value,
-                                      velmo::json::RecordForm form) {
+ReadResult<velmo::edit::Sanitize> read_sanitize_options(const JsonValue& value, velmo::json::RecordForm form) {
   auto r = velmo::edit::record_reader(value, "struct Sanitize", form);
-  SanitizeOptions opts;
+  velmo::edit::Sanitize opts;
   opts.metadata = r.required<bool>("metadata");
   opts.comments = r.required<bool>("comments");
   opts.attachments = r.required<bool>("attachments");

@@ -1,7 +1,7 @@
 // The records that the editor's edits carry. Most are the drawing app's page
 // edit records, read by its readers in the editor's form (a record may also
-// come as an array of its values); the editor's own are the hidden-information
-// choice, which has no review flag, the annotation description and the
+// come as an array of its values); the editor reads the hidden-information
+// choice its own way and has its own annotation description and the
 // [uid, description] pairs of placing one annotation on several pages.
 #pragma once
 
@@ -42,18 +42,6 @@ using Uids = std::vector<PageUid>;
 using Position = std::uint64_t;                // an index into the page list
 using Rgba = std::array<std::uint8_t, 4>;      // red, green, blue, opacity × 255
 
-// Which kinds of hidden information to remove; all eight must be given.
-struct SanitizeOptions {
-  bool metadata = false;
-  bool comments = false;
-  bool attachments = false;
-  bool scripts = false;
-  bool bookmarks = false;
-  bool forms = false;
-  bool outside_crop = false;
-  bool invisible_text = false;
-  friend bool operator==(const SanitizeOptions&, const SanitizeOptions&) = default;
-};
 
 inline constexpr std::array<std::string_view, 9> annot_kind_names{
     "markup", "note", "ink", "shape", "line", "image", "text", "callout", "redact"};
@@ -70,8 +58,9 @@ struct AnnotSpecValue {
 
 using AnnotItem = std::pair<PageUid, AnnotSpecValue>;
 
-ReadResult<SanitizeOptions> read_json(velmo::json::Tag<SanitizeOptions>, const JsonValue& value,
-                                      velmo::json::RecordForm form = velmo::json::RecordForm::object);
+// Which kinds of hidden information to remove: the drawing app's record,
+// read the editor's way, all eight flags required and no review flag.
+ReadResult<velmo::edit::Sanitize> read_sanitize_options(const JsonValue& value, velmo::json::RecordForm form);
 ReadResult<AnnotSpecValue> read_json(velmo::json::Tag<AnnotSpecValue>, const JsonValue& value);
 
 }  // namespace ostrane::edit

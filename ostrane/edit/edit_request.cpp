@@ -120,7 +120,11 @@ ReadResult<Edit> read_own_fields(ObjectReader& r, std::size_t index) {
       k.clean = r.optional<bool>("clean").value_or(true);
       return finish(r, std::move(k));
     }
-    case 23: return finish(r, kind::Sanitize{r.required<SanitizeOptions>("opts")});
+    case 23: {
+      const RecordForm form = r.form();
+      auto opts = [form](const JsonValue& value) { return read_sanitize_options(value, form); };
+      return finish(r, kind::Sanitize{r.required<velmo::edit::Sanitize>("opts", opts)});
+    }
     default: return finish(r, kind::Travel{r.required<std::int32_t>("by")});
   }
 }

@@ -95,7 +95,7 @@ struct ApplyRedactions {
   OSTRANE_EDIT_EQ(ApplyRedactions);
 };
 struct Sanitize {
-  SanitizeOptions opts;
+  velmo::edit::Sanitize opts;
   OSTRANE_EDIT_EQ(Sanitize);
 };
 struct Undo {

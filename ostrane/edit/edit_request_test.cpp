@@ -71,9 +71,9 @@ TEST(EditRequest, ReadsEveryFormItShouldAndWhatItMeans) {
        SetSecurity{protect}},
       {R"({"kind":"sanitize","opts":{"metadata":true,"comments":false,"attachments":false,"scripts":true,)"
        R"("bookmarks":false,"forms":false,"outsideCrop":false,"invisibleText":true,"review":1}})",
-       Sanitize{{true, false, false, true, false, false, false, true}}},
+       Sanitize{{true, false, false, true, false, false, false, true, false}}},
       {R"({"kind":"sanitize","opts":[false,true,false,false,false,false,true,false]})",
-       Sanitize{{false, true, false, false, false, false, true, false}}},
+       Sanitize{{false, true, false, false, false, false, true, false, false}}},
       {R"({"kind":"shrinkImages","shrink":[150,80]})", ShrinkImages{{150, 80}}},
       {R"({"kind":"addRedactions","items":[[4,[[1,2,3,4]]],{"uid":5,"rects":[],"label":null}]})",
        AddRedactions{{{4, {{1, 2, 3, 4}}, std::nullopt}, {5, {}, std::nullopt}}}},

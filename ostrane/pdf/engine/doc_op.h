@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "velmo/edit_records/document_records.h"
+#include "velmo/pdf/doc_op.h"
 #include "velmo/pdf/save_options.h"
 
 namespace ostrane::pdf {
@@ -23,15 +24,15 @@ struct DocOp;
 
 namespace op {
 
-// Adds quarter turns to each listed page's rotation.
-struct Rotate {
-  std::vector<std::uint32_t> uids;
-  std::int32_t quarter_turns = 0;  // clockwise, any sign
-};
-// Puts the pages in this order (every page once).
-struct Reorder {
-  std::vector<std::uint32_t> order;
-};
+// The operations the drawing app has too, with the same fields: turning
+// pages, putting them in an order, crop boxes, the pending protection and
+// removing an attachment.
+using velmo::pdf::op::Crop;
+using velmo::pdf::op::Detach;
+using velmo::pdf::op::Reorder;
+using velmo::pdf::op::Rotate;
+using velmo::pdf::op::SetSecurity;
+
 // Hides or shows an annotation; a hidden one counts as deleted.
 struct SetAnnotHidden {
   std::uint32_t uid = 0;
@@ -58,25 +59,14 @@ struct SetField {
   std::uint32_t index = 0;
   velmo::edit::FieldValue value;
 };
-struct SetSecurity {
-  velmo::pdf::SecurityPlan plan;
-};
 struct SetOptimize {
   std::optional<velmo::pdf::Optimize> optimize;
 };
 // Draws annotations and fields into the page content; links stay.
 struct Flatten {};
-// Sets each page's crop box; `boxes` pair with `uids` by position.
-struct Crop {
-  std::vector<std::uint32_t> uids;
-  std::vector<std::array<float, 4>> boxes;  // left, bottom, right, top
-};
 struct Attach {
   std::string name;
   std::string bytes;
-};
-struct Detach {
-  std::string name;
 };
 // Moves pages into the page graveyard.
 struct RemovePages {
