@@ -4,9 +4,10 @@
 // Scroll2000Pages: a 2,000-page document scrolled in bursts: each burst
 //   declares the five visible pages (set_wanted) and asks for them, 300
 //   main-view renders in all, while thumbnails keep the slow lane busy. The
-//   counters: skipped_share (renders answered "skipped"), p95_wait_ms (a
-//   main-view render's wait from sending to answer) and p95_over_slow (that
-//   wait over one slow request's time; target: at most about 1).
+//   counters: skipped_share (renders answered "skipped"), p95_wait_ms (the
+//   wait of a main-view render that was drawn, from sending to answer) and
+//   p95_slow_in_way (that wait, less the main-view renders queued ahead of it
+//   and its own drawing, in slow requests; target: at most 1).
 // FirstRender/<sheet|text>: opening a 36 × 24 in CAD-like sheet, or a
 //   1,000-page text document, and rendering its first page 1600 pixels wide,
 //   over `mutool draw`'s own in-process time (-stm) for the same page at the
@@ -111,33 +112,55 @@ velmo::pdf::ReplyReceiver<Bytes> send_render(DocId doc, PageUid uid, std::uint32
 
 void Scroll2000Pages(benchmark::State& state) {
   const DocState doc = open_doc(pdf_file("scroll-2000.pdf", 2000, 612, 792, text_page));
-  double skipped = 0, renders = 0, slow = 0;
+  double skipped = 0, renders = 0, slow = 0, main = 0;
+  std::vector<double> in_the_way;
   std::vector<double> waits;
   for (auto _ : state) {
-    // One slow request alone, for the yardstick.
-    const auto t0 = Clock::now();
+    // One slow request and one main-view render alone, for the yardsticks.
+    auto t0 = Clock::now();
     (void)send_render(doc.id, 1, 1200, true).wait();
     slow = velmo::bench::seconds_since(t0) * 1000;
+    t0 = Clock::now();
+    (void)send_render(doc.id, 2, 900, false).wait();
+    main = velmo::bench::seconds_since(t0) * 1000;
     std::deque<velmo::pdf::ReplyReceiver<Bytes>> thumbs;
     for (int i = 0; i < 200; ++i) thumbs.push_back(send_render(doc.id, static_cast<PageUid>(1 + i * 9), 1200, true));
     struct Pending {
       velmo::pdf::ReplyReceiver<Bytes> reply;
       Clock::time_point sent;
+      bool done = false;
     };
     std::vector<Pending> asked;
+    // Answers are taken as they come, so each wait ends when its answer does.
+    auto collect = [&](int drawn_in_burst) {
+      for (Pending& p : asked) {
+        if (p.done) continue;
+        auto answer = p.reply.wait_until(Clock::now());
+        if (!answer) continue;
+        p.done = true;
+        renders += 1;
+        if (!*answer && answer->error() == "skipped") {
+          skipped += 1;
+          continue;
+        }
+        const double wait = std::chrono::duration<double, std::milli>(Clock::now() - p.sent).count();
+        waits.push_back(wait);
+        // Up to the other four pages of its burst may be drawn ahead of it.
+        in_the_way.push_back(std::max(0.0, wait - main * (1 + drawn_in_burst)) / std::max(1e-9, slow));
+      }
+    };
     for (int burst = 0; burst < 60; ++burst) {
       std::vector<PageUid> visible;
       for (int k = 0; k < 5; ++k) visible.push_back(static_cast<PageUid>(1 + burst * 30 + k));
       engine()->wanted().set(doc.id, false, visible);
       for (PageUid uid : visible) asked.push_back({send_render(doc.id, uid, 900, false), Clock::now()});
-      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+      // A fling: a new screenful every 10 ms, faster than they can be drawn.
+      for (const auto until = Clock::now() + std::chrono::milliseconds(10); Clock::now() < until;) {
+        collect(4);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
     }
-    for (Pending& p : asked) {
-      auto answer = p.reply.wait();
-      waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - p.sent).count());
-      renders += 1;
-      if (!answer && answer.error() == "skipped") skipped += 1;
-    }
+    while (std::ranges::any_of(asked, [](const Pending& p) { return !p.done; })) collect(4);
     for (auto& t : thumbs) (void)t.wait();
   }
   std::sort(waits.begin(), waits.end());
@@ -145,7 +168,9 @@ void Scroll2000Pages(benchmark::State& state) {
   state.counters["skipped_share"] = skipped / std::max(1.0, renders);
   state.counters["p95_wait_ms"] = p95;
   state.counters["slow_request_ms"] = slow;
-  state.counters["p95_over_slow"] = p95 / std::max(1e-9, slow);
+  std::sort(in_the_way.begin(), in_the_way.end());
+  state.counters["main_render_ms"] = main;
+  state.counters["p95_slow_in_way"] = in_the_way.empty() ? 0 : in_the_way[in_the_way.size() * 95 / 100];
 }
 
 // mutool's own time for drawing the page, from its -stm report.
@@ -178,12 +203,34 @@ void FirstRender(benchmark::State& state, bool sheet) {
   state.counters["vs_mutool"] = velmo::bench::median(ratios);
 }
 
-std::string big_content(std::size_t size) {
-  std::string content;
-  content.reserve(size + 64);
-  for (std::size_t i = 0; content.size() < size; ++i)
-    content += fmt::format("{} {} m {} {} l S\n", i % 2000, (i / 2000) % 2000, (i * 7) % 2000, (i * 13) % 2000);
-  return content;
+// A file of `count` pictures of `each` bytes, stored as JPEG data as scans and
+// photos are (PDFium and qpdf copy such streams as they are; the bytes are
+// never decoded by a save), on one page that draws the first.
+fs::path pictures_file(const std::string& name, int count, std::size_t each) {
+  const fs::path file = bench_dir() / name;
+  if (fs::exists(file)) return file;
+  std::string data(each, '\0');
+  std::uint64_t x = 88172645463325252ull;
+  for (char& c : data) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  velmo::pdf::testing::PdfObjectWriter pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string names;
+  for (int i = 0; i < count; ++i) names += fmt::format("/Im{} {} 0 R ", i, 5 + i);
+  pdf.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << {} >> >> "
+                      "/Contents 4 0 R >>",
+                      names));
+  const std::string draw = "q 1 0 0 rg 0 0 612 792 re f Q";
+  pdf.add(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", draw.size(), draw));
+  for (int i = 0; i < count; ++i)
+    pdf.add(fmt::format("<< /Type /XObject /Subtype /Image /Width 4000 /Height 3000 /ColorSpace /DeviceRGB "
+                        "/BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n{}\nendstream",
+                        data.size(), data));
+  std::ofstream(file, std::ios::binary) << std::move(pdf).finish(1);
+  return file;
 }
 
 double cp_sync_seconds(const fs::path& file) {
@@ -198,7 +245,7 @@ double cp_sync_seconds(const fs::path& file) {
 EngineResult<DocState> save(DocId doc) { return engine_save(*engine(), doc, std::nullopt, false, true); }
 
 void PlainSave100MB(benchmark::State& state) {
-  const fs::path file = pdf_file("plain-100mb.pdf", 1, 2384, 1684, [](std::size_t) { return big_content(100u << 20); });
+  const fs::path file = pictures_file("plain-100mb.pdf", 50, 2u << 20);
   const DocState doc = open_doc(file);
   std::vector<double> ratios;
   for (auto _ : state) {
@@ -210,31 +257,11 @@ void PlainSave100MB(benchmark::State& state) {
   state.counters["vs_cp_sync"] = velmo::bench::median(ratios);
 }
 
-// A scan: one page holding one large image of noise-free gradient rows.
-fs::path scan_file() {
-  const fs::path file = bench_dir() / "scan-200mb.pdf";
-  if (fs::exists(file)) return file;
-  const int w = 8000, h = 8700;
-  std::string pixels(static_cast<std::size_t>(w) * h * 3, '\0');
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>((i / 3 * 2654435761u) >> 24);
-  velmo::pdf::testing::PdfObjectWriter pdf;
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>");
-  const std::string draw = "q 612 0 0 792 0 0 cm /Im0 Do Q";
-  pdf.add(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", draw.size(), draw));
-  pdf.add(fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                      "/Length {} >>\nstream\n{}\nendstream",
-                      w, h, pixels.size(), pixels));
-  std::ofstream(file, std::ios::binary) << std::move(pdf).finish(1);
-  return file;
-}
-
 // The protection and the optimise choice are set on the session, as the
 // edits will set them, by serving the requests on this thread (the engine
 // thread is idle meanwhile: PDFium is never used by two threads at once).
 void ProtectOptimise200MB(benchmark::State& state) {
-  const fs::path file = scan_file();
+  const fs::path file = pictures_file("scan-200mb.pdf", 50, 4u << 20);
   const fs::path ours_file = bench_dir() / "scan-ours.pdf";
   fs::copy_file(file, ours_file, fs::copy_options::overwrite_existing);
   auto pdfium = velmo::pdfium::Pdfium::load(fs::path(BENCH_BUILD_DIR) / "pdfium");

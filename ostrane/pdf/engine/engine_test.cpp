@@ -41,6 +41,54 @@ TEST(EngineOpen, AFreshDocumentStateHasItsMembersInOrder) {
   EXPECT_GE(state.openMs, 0);
 }
 
+// Undo and redo as the edit model moves entries between the two lists.
+void undo(DocHistory& history) {
+  history.redo.push_back(std::move(history.undo.back()));
+  history.undo.pop_back();
+}
+void redo(DocHistory& history) {
+  history.undo.push_back(std::move(history.redo.back()));
+  history.redo.pop_back();
+}
+
+TEST(EngineState, HistoryLabelsAndTheDirtyRule) {
+  LocalEngine e;
+  const fs::path file = write_file("history.pdf", pages_pdf(1));
+  const DocId id = e.open_ok(file).id;
+  DocSession& session = e.session(id);
+  auto step = [&](std::string label) { session.history.push(DocHistoryEntry{std::move(label), no_op(), no_op()}); };
+  step("Rotate");
+  DocState state = *e.state(id);
+  EXPECT_TRUE(state.dirty);
+  EXPECT_EQ(state.undoLabel, "Rotate");
+  undo(session.history);
+  state = *e.state(id);
+  EXPECT_FALSE(state.dirty);
+  EXPECT_EQ(state.redoLabel, "Rotate");
+  EXPECT_EQ(state.future, std::vector<std::string>{"Rotate"});
+
+  redo(session.history);
+  step("Crop");
+  ASSERT_TRUE(e.save(id));  // saved after two steps
+  undo(session.history);
+  EXPECT_TRUE(e.state(id)->dirty);
+  redo(session.history);
+  EXPECT_FALSE(e.state(id)->dirty);
+  undo(session.history);
+  undo(session.history);
+  EXPECT_EQ(e.state(id)->future, (std::vector<std::string>{"Rotate", "Crop"}));  // the next redo first
+  step("Delete page");  // the saved state can no longer be reached
+  EXPECT_TRUE(e.state(id)->dirty);
+  EXPECT_EQ(e.state(id)->future, std::vector<std::string>{});
+  undo(session.history);
+  EXPECT_TRUE(e.state(id)->dirty);
+  EXPECT_EQ(e.state(id)->steps, std::vector<std::string>{});
+  session.untitled = true;  // made, not opened: dirty with any history
+  redo(session.history);
+  EXPECT_EQ(e.state(id)->steps, (std::vector<std::string>{"Delete page"}));
+  EXPECT_TRUE(e.state(id)->dirty);
+}
+
 TEST(EngineOpen, PasswordsAndUnreadableFilesGiveTheirTexts) {
   LocalEngine e;
   const fs::path plain = write_file("plain.pdf", pages_pdf(1));
