@@ -24,7 +24,7 @@ std::expected<LoadedPage, std::string> load_page_by_uid(const DocSession& sessio
   if (!position) return std::unexpected(position.error());
   auto page = pdfium::load_page(session.pdfium, session.handle(), static_cast<int>(*position));
   if (!page) return std::unexpected(page.error());
-  auto view = velmo::pdf::page_view_transform(session.pdfium, page->get());
+  auto view = velmo::pdf::pdfium_page_view_transform(session.pdfium, page->get());
   if (!view) return std::unexpected(view.error());
   return LoadedPage{std::move(*page), *view, *position};
 }

@@ -82,10 +82,10 @@ int device_units(double value) {
 }  // namespace
 
 std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page) {
-  return page_view_transform(doc.pdf, page);
+  return pdfium_page_view_transform(doc.pdf, page);
 }
 
-std::expected<PageViewTransform, std::string> page_view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+std::expected<PageViewTransform, std::string> pdfium_page_view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
   const double width = pdf->FPDF_GetPageWidthF(page);
   const double height = pdf->FPDF_GetPageHeightF(page);
   const int size_x = device_units(width * 16);

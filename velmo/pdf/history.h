@@ -52,6 +52,7 @@ struct PageViewTransform {
 };
 
 std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page);
-std::expected<PageViewTransform, std::string> page_view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page);
+// The same for a page of any document loaded with `pdf`.
+std::expected<PageViewTransform, std::string> pdfium_page_view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 
 }  // namespace velmo::pdf
