@@ -85,11 +85,14 @@ void run_edit(pdf::DocSession& session, const std::string& json) {
   if (auto done = pdf::edit_document(session, std::move(*edit)); !done) throw std::runtime_error(done.error());
 }
 
-// Seconds qpdf takes for `arguments` on `input`, written to a scratch file.
+// Seconds qpdf takes for `arguments`, in which "{in}" stands for `input`;
+// the output goes to a scratch file.
 double qpdf_seconds(const fs::path& input, const std::string& arguments) {
   const auto start = std::chrono::steady_clock::now();
+  std::string filled = arguments;
+  filled.replace(filled.find("{in}"), 4, input.string());
   const std::string command =
-      fmt::format("qpdf {} {} {} >/dev/null 2>&1", input.string(), arguments, (bench_folder() / "qpdf-out.pdf").string());
+      fmt::format("qpdf {} {} >/dev/null 2>&1", filled, (bench_folder() / "qpdf-out.pdf").string());
   if (std::system(command.c_str()) != 0) throw std::runtime_error("qpdf failed: " + command);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -106,7 +109,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 void DragTenPages3000(benchmark::State& state) {
   const fs::path path = sheets_pdf("a4-3000.pdf", 3000);
   auto session = open_session(path);
-  const double reference = qpdf_seconds(path, "--empty --pages . 1-1500,1511-3000,1501-1510 --");
+  const double reference = qpdf_seconds(path, "--empty --pages {in} 1-1500,1511-3000,1501-1510 --");
   double total = 0;
   for (auto _ : state) {
     std::vector<pdf::PageUid> order;
@@ -124,7 +127,7 @@ void DragTenPages3000(benchmark::State& state) {
 void RotateThreePages3000(benchmark::State& state) {
   const fs::path path = sheets_pdf("a4-3000.pdf", 3000);
   auto session = open_session(path);
-  const double reference = qpdf_seconds(path, "--rotate=+90:1,1500,3000 --");
+  const double reference = qpdf_seconds(path, "{in} --rotate=+90:1,1500,3000");
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) run_edit(*session, R"({"kind":"rotate","uids":[1,1500,3000],"quarterTurns":1})");
   report_ratio(state, seconds_since(start) / static_cast<double>(state.iterations()), reference);
@@ -133,7 +136,7 @@ void RotateThreePages3000(benchmark::State& state) {
 void UndoRedoDelete3000(benchmark::State& state) {
   const fs::path path = sheets_pdf("a4-3000.pdf", 3000);
   auto session = open_session(path);
-  const double reference = qpdf_seconds(path, "--empty --pages . 2-3000 --");
+  const double reference = qpdf_seconds(path, "--empty --pages {in} 1-1499,1501-3000 --");
   run_edit(*session, R"({"kind":"delete","uids":[1500]})");
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -174,9 +177,9 @@ long resident_kib() {
 // Each flatten keeps one whole-document snapshot for its undo; the next new
 // step drops it, so memory stays flat over the cycles.
 void FlattenUndo30Cycles50MB(benchmark::State& state) {
-  const fs::path path = sheets_pdf("big-50mb.pdf", 50, 1'000'000);
+  const fs::path path = sheets_pdf("big-50mb.pdf", 50, 50'000'000);
   auto session = open_session(path);
-  const double reference = qpdf_seconds(path, "--flatten-annotations=all");
+  const double reference = qpdf_seconds(path, "{in} --flatten-annotations=all");
   for (auto _ : state) {
     const long start = resident_kib();
     const auto began = std::chrono::steady_clock::now();

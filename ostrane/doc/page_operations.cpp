@@ -7,6 +7,7 @@
 
 #include "ostrane/doc/doc_operations.h"
 #include "ostrane/doc/page_helpers.h"
+#include "velmo/doc/rising_run.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 
@@ -56,20 +57,28 @@ OpResult reorder_pages(pdf::DocSession& session, const op::Reorder& reorder) {
     return std::unexpected(std::string(kReorderEveryPage));
   for (PageUid uid : reorder.order)
     if (!position_of.contains(uid)) return std::unexpected(std::string(pdf::kPageNotFound));
-  // The page list is kept in step with the document after every move, so the
-  // positions before i already hold the wanted pages.
-  std::vector<PageUid> current = before;
+  // Only the pages off one longest run already in order move, each to just
+  // after the page that comes before it in the new order: dragging a few
+  // pages of a long document moves those few.
+  std::vector<int> positions;
+  positions.reserve(reorder.order.size());
+  for (PageUid uid : reorder.order) positions.push_back(static_cast<int>(position_of[uid]));
+  const std::vector<bool> stays = velmo::doc::longest_rising_run(positions);
   for (std::size_t i = 0; i < reorder.order.size(); ++i) {
-    if (current[i] == reorder.order[i]) continue;
-    const auto found = std::find(current.begin() + static_cast<std::ptrdiff_t>(i), current.end(), reorder.order[i]);
-    const auto j = static_cast<std::size_t>(found - current.begin());
-    const int moved[] = {static_cast<int>(j)};
-    if (!session.pdfium->FPDF_MovePages(session.handle(), moved, 1, static_cast<int>(i)))
+    if (stays[i]) continue;
+    const std::size_t from = *page_position(session, reorder.order[i]);
+    std::size_t to = 0;
+    if (i > 0) {
+      const std::size_t after = *page_position(session, reorder.order[i - 1]);
+      to = from > after ? after + 1 : after;
+    }
+    if (from == to) continue;
+    const int moved[] = {static_cast<int>(from)};
+    if (!session.pdfium->FPDF_MovePages(session.handle(), moved, 1, static_cast<int>(to)))
       return std::unexpected(std::string(kCouldNotMovePage));
-    std::rotate(current.begin() + static_cast<std::ptrdiff_t>(i), found, found + 1);
-    std::rotate(session.pages.begin() + static_cast<std::ptrdiff_t>(i),
-                session.pages.begin() + static_cast<std::ptrdiff_t>(j),
-                session.pages.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    pdf::PageInfo page = session.pages[from];
+    session.pages.erase(session.pages.begin() + static_cast<std::ptrdiff_t>(from));
+    session.pages.insert(session.pages.begin() + static_cast<std::ptrdiff_t>(to), page);
   }
   return DocOp{op::Reorder{std::move(before)}};
 }
