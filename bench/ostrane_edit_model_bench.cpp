@@ -50,7 +50,7 @@ fs::path sheets_pdf(const std::string& name, int count, std::size_t padding = 0)
   const fs::path path = bench_folder() / name;
   if (fs::exists(path)) return path;
   velmo::pdf::testing::PdfObjectWriter writer;
-  const std::string drawing = "1 w 0 G 100 100 m 400 600 l S 0 g 60 80 200 100 re f";
+  const std::string drawing = "1 w 0 G 100 100 m 400 600 l S 0 g 60 80 200 100 re f q 400 0 0 20 50 700 cm /Im0 Do Q";
   std::string kids;
   for (int i = 0; i < count; ++i) kids += fmt::format("{} 0 R ", 5 + i);
   writer.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -63,6 +63,7 @@ fs::path sheets_pdf(const std::string& name, int count, std::size_t padding = 0)
                          padding ? pixels : std::string("\x7f")));
   for (int i = 0; i < count; ++i)
     writer.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
+                           "/Resources << /XObject << /Im0 4 0 R >> >> "
                            "/Annots [<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /C [1 0 0] >>] >>"));
   std::ofstream(path, std::ios::binary) << std::move(writer).finish(1);
   return path;
@@ -107,7 +108,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 void DragTenPages3000(benchmark::State& state) {
-  const fs::path path = sheets_pdf("a4-3000.pdf", 3000);
+  const fs::path path = sheets_pdf("a4-3000-v2.pdf", 3000);
   auto session = open_session(path);
   const double reference = qpdf_seconds(path, "--empty --pages {in} 1-1500,1511-3000,1501-1510 --");
   double total = 0;
@@ -125,7 +126,7 @@ void DragTenPages3000(benchmark::State& state) {
 }
 
 void RotateThreePages3000(benchmark::State& state) {
-  const fs::path path = sheets_pdf("a4-3000.pdf", 3000);
+  const fs::path path = sheets_pdf("a4-3000-v2.pdf", 3000);
   auto session = open_session(path);
   const double reference = qpdf_seconds(path, "{in} --rotate=+90:1,1500,3000");
   const auto start = std::chrono::steady_clock::now();
@@ -134,7 +135,7 @@ void RotateThreePages3000(benchmark::State& state) {
 }
 
 void UndoRedoDelete3000(benchmark::State& state) {
-  const fs::path path = sheets_pdf("a4-3000.pdf", 3000);
+  const fs::path path = sheets_pdf("a4-3000-v2.pdf", 3000);
   auto session = open_session(path);
   const double reference = qpdf_seconds(path, "--empty --pages {in} 1-1499,1501-3000 --");
   run_edit(*session, R"({"kind":"delete","uids":[1500]})");
@@ -177,7 +178,7 @@ long resident_kib() {
 // Each flatten keeps one whole-document snapshot for its undo; the next new
 // step drops it, so memory stays flat over the cycles.
 void FlattenUndo30Cycles50MB(benchmark::State& state) {
-  const fs::path path = sheets_pdf("big-50mb.pdf", 50, 50'000'000);
+  const fs::path path = sheets_pdf("big-50mb-v2.pdf", 50, 50'000'000);
   auto session = open_session(path);
   const double reference = qpdf_seconds(path, "{in} --flatten-annotations=all");
   for (auto _ : state) {
