@@ -1,15 +1,19 @@
 #include "ostrane/doc/save.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <span>
+#include <cerrno>
+
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "ostrane/doc/kept_versions.h"
 #include "ostrane/doc/qpdf_passes.h"
+#include "velmo/base/system_error.h"
 #include "velmo/base/temp_file.h"
+#include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/doc/annot_string.h"
 
 namespace ostrane::doc {
@@ -24,27 +28,73 @@ constexpr std::string_view kStepExtension = "ostrane-step";
 
 void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
 
-// The document's bytes as PDFium writes them whole (no incremental update).
-// Deleted annotations, and with `lock` the pictures placed since opening,
-// must not reach the file: then a throw-away copy is written instead.
-std::expected<std::string, std::string> bytes_to_write(DocSession& session, bool lock) {
+// PDFium's output straight into the temporary file, through a buffer: the
+// document is never held a second time as bytes in memory.
+struct FileWriter : FPDF_FILEWRITE {
+  int fd = -1;
+  int error = 0;
+  std::string buffer;
+
+  bool flush() {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer.clear();
+    return true;
+  }
+};
+
+constexpr std::size_t kWriteBuffer = 4u << 20;
+
+int write_block(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
+  auto* writer = static_cast<FileWriter*>(self);
+  if (writer->error) return 0;
+  writer->buffer.append(static_cast<const char*>(data), size);
+  return writer->buffer.size() < kWriteBuffer || writer->flush() ? 1 : 0;
+}
+
+// Writes `document` whole (no incremental update) to a new private file at
+// `temp`, flushed to the disk; a leftover of that name is removed first. On
+// failure nothing stays at `temp`.
+std::expected<void, std::string> write_document(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                const fs::path& temp) {
+  ::unlink(temp.c_str());
+  FileWriter writer;
+  writer.version = 1;
+  writer.WriteBlock = write_block;
+  writer.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (writer.fd < 0) return std::unexpected(fmt::format("could not write {}: {}", temp.string(), velmo::files::system_error_text(errno)));
+  writer.buffer.reserve(kWriteBuffer + (1u << 16));
+  const bool saved = pdf->FPDF_SaveAsCopy(document, &writer, 0) && writer.flush();
+  if (saved && ::fsync(writer.fd) != 0) writer.error = errno;
+  const int closed = ::close(writer.fd);
+  if (saved && !writer.error && closed == 0) return {};
+  ::unlink(temp.c_str());
+  if (writer.error) return std::unexpected(fmt::format("could not write {}: {}", temp.string(), velmo::files::system_error_text(writer.error)));
+  return std::unexpected(pdfium::last_error_text(pdf));
+}
+
+// Writes the document to `temp`. Deleted annotations, and with `lock` the
+// pictures placed since opening, must not reach the file: then a throw-away
+// copy is written instead and the working document stays as it is.
+std::expected<void, std::string> write_temp(DocSession& session, bool lock, const fs::path& temp) {
   const pdfium::Pdfium& pdf = session.pdfium;
-  auto bytes = pdfium::save_document(pdf, session.handle(), 0);
-  if (!bytes) return bytes;
   const bool drop = !session.lookups.deleted_annots.empty();
   const bool lock_pictures = lock && !session.lookups.placed_pictures.empty();
-  if (!drop && !lock_pictures) return bytes;
+  if (!drop && !lock_pictures) return write_document(pdf, session.handle(), temp);
+  auto bytes = pdfium::save_document(pdf, session.handle(), 0);
+  if (!bytes) return std::unexpected(bytes.error());
   auto copy = pdfium::load_document(pdf, std::move(*bytes), session.password);
   if (!copy) return std::unexpected(copy.error().text);
   drop_deleted_annots(pdf, copy->get(), session.lookups.deleted_annots);
-  return pdfium::save_document(pdf, copy->get(), 0);
-}
-
-std::expected<void, std::string> write_temp(const fs::path& temp, const std::string& bytes) {
-  const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  if (auto wrote = velmo::files::write_temp_file(temp, {all}); !wrote)
-    return std::unexpected(fmt::format("could not write {}: {}", temp.string(), wrote.error()));
-  return {};
+  return write_document(pdf, copy->get(), temp);
 }
 
 // After a save of a redacted document nothing may bring the removed content
@@ -98,11 +148,7 @@ std::expected<DocState, std::string> save_pdf(DocSession& session, const SaveReq
     return std::unexpected(std::string(kRedactedSaveAs));
 
   const fs::path temp = save_temp_path(target);
-  auto bytes = bytes_to_write(session, request.lock);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto wrote = write_temp(temp, *bytes); !wrote) return std::unexpected(wrote.error());
-  bytes->clear();
-  bytes->shrink_to_fit();
+  if (auto wrote = write_temp(session, request.lock, temp); !wrote) return std::unexpected(wrote.error());
 
   if (auto passes = run_save_passes(qpdf, temp, save_step_path(target), session.security, session.optimize,
                                     session.text_edited, session.password);

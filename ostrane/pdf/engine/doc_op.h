@@ -68,25 +68,14 @@ struct Attach {
   std::string name;
   std::string bytes;
 };
-// Moves pages into the page graveyard.
-struct RemovePages {
-  std::vector<std::uint32_t> uids;
-};
-// A page's uid and the position it goes to in the page list.
-struct PagePlace {
-  std::uint32_t uid = 0;
-  std::uint64_t position = 0;
-  friend bool operator==(const PagePlace&, const PagePlace&) = default;
-};
-// Brings pages from the graveyard to their positions, in ascending order of
-// position.
-struct RestorePages {
-  std::vector<PagePlace> items;
-};
-// Reloads the document from a whole-document snapshot.
-struct RestoreSnapshot {
-  std::size_t index = 0;
-};
+// The page moves and the snapshot restore carry what the drawing app's do:
+// pages into the graveyard by uid, pages back to their positions (ascending
+// by position), and the index of a whole-document snapshot.
+using velmo::pdf::op::PagePlace;
+using velmo::pdf::op::RemovePages;
+using velmo::pdf::op::RestorePages;
+using velmo::pdf::op::RestoreSnapshot;
+
 // Operations applied in order; the empty batch changes nothing.
 struct Batch {
   std::vector<DocOp> ops;

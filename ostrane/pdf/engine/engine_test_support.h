@@ -17,6 +17,7 @@
 
 #include "ostrane/pdf/engine.h"
 #include "ostrane/pdf/engine/engine_state.h"
+#include "velmo/pdf/command_output.h"
 #include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 
@@ -127,14 +128,8 @@ struct LocalEngine {
 };
 
 // A shell command's exit status and standard output.
-inline std::pair<int, std::string> run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return {::pclose(pipe), std::move(out)};
-}
+using velmo::pdf::testing::run_output;
+inline std::pair<int, std::string> run_command(const std::string& command) { return run_output(command); }
 
 inline std::uint32_t u32_at(const Bytes& bytes, std::size_t offset) {
   return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
