@@ -27,10 +27,15 @@ std::optional<ContentBox> find_content_box(const std::uint8_t* rgba, std::uint32
 
 std::expected<std::array<float, 4>, std::string> white_margins(pdf::EngineDoc& doc, FPDF_PAGE page, float w, float h,
                                                                float pad) {
+  return white_margins(doc.pdf, doc.form_handle(), page, w, h, pad);
+}
+
+std::expected<std::array<float, 4>, std::string> white_margins(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form,
+                                                               FPDF_PAGE page, float w, float h, float pad) {
   const auto width = static_cast<std::uint32_t>(std::clamp<long>(std::lround(w), 16, 4000));
   const float scale = w > 0 ? static_cast<float>(width) / w : 1;
   pdf::Region region{scale, 0, 0, width, static_cast<std::uint32_t>(std::max(1L, std::lround(h * scale)))};
-  auto image = pdf::render_page_rgba(doc.pdf, page, region, pdf::kPictureMaxSide, doc.form_handle());
+  auto image = pdf::render_page_rgba(pdf, page, region, pdf::kPictureMaxSide, form);
   if (!image) return std::unexpected(image.error());
   const std::uint32_t W = pdf::image_width(*image), H = pdf::image_height(*image);
   auto box = find_content_box(image->data() + pdf::kImageHeaderSize, W, H);

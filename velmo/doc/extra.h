@@ -28,5 +28,8 @@ std::optional<ContentBox> find_content_box(const std::uint8_t* rgba, std::uint32
 // for a page with no content.
 std::expected<std::array<float, 4>, std::string> white_margins(pdf::EngineDoc& doc, FPDF_PAGE page, float w, float h,
                                                                float pad);
+// The same for a page of any document, drawn with its form's fields (`form` may be null).
+std::expected<std::array<float, 4>, std::string> white_margins(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form,
+                                                               FPDF_PAGE page, float w, float h, float pad);
 
 }  // namespace velmo::doc

@@ -77,23 +77,6 @@ void reattach(QPDFObjectHandle object, const std::vector<QPDFObjectHandle>& page
 }
 
 // The page's links, before PDFium's flatten drops its annotation list.
-std::vector<PageLinks> collect_links(QPDF& qpdf) {
-  std::vector<PageLinks> out;
-  std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
-  PageNumbers numbers;
-  for (std::size_t i = 0; i < pages.size(); ++i) numbers.emplace(pages[i].getObjGen(), i);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    PageLinks page{static_cast<std::uint32_t>(i + 1), {}};
-    QPDFObjectHandle annots = pages[i].isDictionary() ? pages[i].getKey("/Annots") : QPDFObjectHandle::newNull();
-    if (annots.isArray()) {
-      for (QPDFObjectHandle entry : annots.aitems())
-        if (is_link(entry)) page.links.push_back(KeptLink{detached(entry, numbers, 0).unparse()});
-    }
-    out.push_back(std::move(page));
-  }
-  return out;
-}
-
 std::expected<void, std::string> flatten_pages(pdf::EngineDoc& doc) {
   const pdfium::Pdfium& pdf = doc.pdf;
   doc.rendered_page.clear();
@@ -117,6 +100,23 @@ std::vector<std::uint32_t> page_uids(const pdf::EngineDoc& doc) {
 }
 
 }  // namespace
+
+std::vector<PageLinks> collect_links(QPDF& qpdf) {
+  std::vector<PageLinks> out;
+  std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
+  PageNumbers numbers;
+  for (std::size_t i = 0; i < pages.size(); ++i) numbers.emplace(pages[i].getObjGen(), i);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    PageLinks page{static_cast<std::uint32_t>(i + 1), {}};
+    QPDFObjectHandle annots = pages[i].isDictionary() ? pages[i].getKey("/Annots") : QPDFObjectHandle::newNull();
+    if (annots.isArray()) {
+      for (QPDFObjectHandle entry : annots.aitems())
+        if (is_link(entry)) page.links.push_back(KeptLink{detached(entry, numbers, 0).unparse()});
+    }
+    out.push_back(std::move(page));
+  }
+  return out;
+}
 
 std::expected<void, std::string> flatten_annots(pdf::EngineDoc& doc) {
   auto before = open_object_document(doc);

@@ -10,6 +10,8 @@
 
 #include "velmo/pdf/engine_doc.h"
 
+class QPDF;
+
 namespace velmo::doc {
 
 // One link annotation taken aside before the flatten: its dictionary as PDF
@@ -27,6 +29,9 @@ struct PageLinks {
 };
 
 std::expected<void, std::string> flatten_annots(pdf::EngineDoc& doc);
+
+// Every page's links, taken aside from the parsed file. May throw qpdf's errors.
+std::vector<PageLinks> collect_links(QPDF& qpdf);
 
 // Puts the kept links back on their pages of the saved bytes, each as a new
 // object pointing back to its page.

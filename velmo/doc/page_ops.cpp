@@ -9,6 +9,7 @@
 #include "velmo/doc/graveyard.h"
 #include "velmo/doc/page_tree.h"
 #include "velmo/doc/pages.h"
+#include "velmo/doc/rising_run.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/page_annot_reset.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
@@ -61,6 +62,8 @@ bool rewrite_is_quicker(const EngineDoc& doc, std::size_t to_move) {
   return walk > rewrite;
 }
 
+}  // namespace
+
 // Marks one longest strictly rising run (not necessarily contiguous) of
 // `values`: those positions can stay where they are.
 std::vector<bool> longest_rising_run(const std::vector<int>& values) {
@@ -78,7 +81,6 @@ std::vector<bool> longest_rising_run(const std::vector<int>& values) {
   return stays;
 }
 
-}  // namespace
 
 std::expected<std::size_t, std::string> page_index(const EngineDoc& doc, std::uint32_t uid) {
   for (std::size_t i = 0; i < doc.pages.size(); ++i)

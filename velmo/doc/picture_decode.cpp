@@ -19,9 +19,9 @@ using Result = std::expected<Picture, std::string>;
 
 bool starts_with(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
 
-std::expected<Picture, std::string> sized(std::uint64_t width, std::uint64_t height) {
+std::expected<Picture, std::string> sized(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
   if (width == 0 || height == 0) return std::unexpected(std::string("the picture has no pixels"));
-  if (width > 0xFFFFFFFFu || height > 0xFFFFFFFFu || width * height * 4 > kPictureDecodeLimit)
+  if (width > 0xFFFFFFFFu || height > 0xFFFFFFFFu || width * height * 4 > limit)
     return std::unexpected(fmt::format("the picture is too large ({} × {} pixels)", width, height));
   Picture out;
   out.width = static_cast<std::uint32_t>(width);
@@ -30,13 +30,13 @@ std::expected<Picture, std::string> sized(std::uint64_t width, std::uint64_t hei
   return out;
 }
 
-Result decode_png(std::string_view bytes) {
+Result decode_png(std::string_view bytes, std::uint64_t limit) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     return std::unexpected(fmt::format("not a readable PNG: {}", image.message));
   image.format = PNG_FORMAT_RGBA;
-  auto out = sized(image.width, image.height);
+  auto out = sized(image.width, image.height, limit);
   if (!out) {
     png_image_free(&image);
     return out;
@@ -59,7 +59,7 @@ void jpeg_fail(j_common_ptr info) {
 }
 
 // No C++ object with a destructor lives across the setjmp below.
-Result decode_jpeg(std::string_view bytes) {
+Result decode_jpeg(std::string_view bytes, std::uint64_t limit) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -77,7 +77,7 @@ Result decode_jpeg(std::string_view bytes) {
   info.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&info);
   {
-    auto prepared = sized(info.output_width, info.output_height);
+    auto prepared = sized(info.output_width, info.output_height, limit);
     if (!prepared) {
       jpeg_destroy_decompress(&info);
       return prepared;
@@ -125,7 +125,7 @@ struct TiffCloser {
   void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
-Result decode_tiff(std::string_view bytes) {
+Result decode_tiff(std::string_view bytes, std::uint64_t limit) {
   TiffSource source{bytes};
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
@@ -136,7 +136,7 @@ Result decode_tiff(std::string_view bytes) {
   std::uint32_t height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  auto out = sized(width, height);
+  auto out = sized(width, height, limit);
   if (!out) return out;
   std::vector<std::uint32_t> raster(std::size_t{width} * height);
   if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
@@ -150,12 +150,12 @@ Result decode_tiff(std::string_view bytes) {
   return out;
 }
 
-Result decode_webp(std::string_view bytes) {
+Result decode_webp(std::string_view bytes, std::uint64_t limit) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   int width = 0;
   int height = 0;
   if (!WebPGetInfo(data, bytes.size(), &width, &height)) return std::unexpected(std::string("not a readable WebP"));
-  auto out = sized(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+  auto out = sized(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limit);
   if (!out) return out;
   if (!WebPDecodeRGBAInto(data, bytes.size(), out->rgba.data(), out->rgba.size(), width * 4))
     return std::unexpected(std::string("not a readable WebP: its pixels could not be read"));
@@ -179,14 +179,14 @@ struct GifCloser {
   void operator()(GifFileType* file) const { DGifCloseFile(file, nullptr); }
 };
 
-Result decode_gif(std::string_view bytes) {
+Result decode_gif(std::string_view bytes, std::uint64_t limit) {
   GifSource source{bytes};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gif_read, &error));
   if (!gif) return std::unexpected(fmt::format("not a readable GIF: {}", GifErrorString(error)));
   if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1)
     return std::unexpected(fmt::format("not a readable GIF: {}", GifErrorString(gif->Error)));
-  auto out = sized(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight));
+  auto out = sized(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight), limit);
   if (!out) return out;
   const SavedImage& frame = gif->SavedImages[0];
   const ColorMapObject* colours = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
@@ -224,7 +224,7 @@ std::uint16_t le16(std::string_view b, std::size_t at) {
 
 // Windows bitmaps without compression: 1, 4, 8 bits with a colour table,
 // 24 bits BGR, 32 bits BGRX; rows bottom first unless the height is negative.
-Result decode_bmp(std::string_view bytes) {
+Result decode_bmp(std::string_view bytes, std::uint64_t limit) {
   const auto unreadable = [](std::string_view why) { return std::unexpected(fmt::format("not a readable BMP: {}", why)); };
   if (bytes.size() < 54) return unreadable("it is cut short");
   const std::uint32_t pixels_at = le32(bytes, 10);
@@ -238,7 +238,7 @@ Result decode_bmp(std::string_view bytes) {
   if (compression != 0 && !(compression == 3 && bits == 32)) return unreadable("it is compressed");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return unreadable("its pixel depth is unusual");
   const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
-  auto out = sized(std::uint64_t(width), rows);
+  auto out = sized(std::uint64_t(width), rows, limit);
   if (!out) return out;
   const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
   if (pixels_at > bytes.size() || stride * rows > bytes.size() - pixels_at) return unreadable("it is cut short");
@@ -274,14 +274,14 @@ Result decode_bmp(std::string_view bytes) {
 
 }  // namespace
 
-std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes) {
-  if (starts_with(bytes, "\x89PNG")) return decode_png(bytes);
-  if (starts_with(bytes, "\xFF\xD8\xFF")) return decode_jpeg(bytes);
+std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes, std::uint64_t limit) {
+  if (starts_with(bytes, "\x89PNG")) return decode_png(bytes, limit);
+  if (starts_with(bytes, "\xFF\xD8\xFF")) return decode_jpeg(bytes, limit);
   if (starts_with(bytes, std::string_view("II*\0", 4)) || starts_with(bytes, std::string_view("MM\0*", 4)))
-    return decode_tiff(bytes);
-  if (bytes.size() >= 12 && starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return decode_webp(bytes);
-  if (starts_with(bytes, "GIF8")) return decode_gif(bytes);
-  if (starts_with(bytes, "BM")) return decode_bmp(bytes);
+    return decode_tiff(bytes, limit);
+  if (bytes.size() >= 12 && starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return decode_webp(bytes, limit);
+  if (starts_with(bytes, "GIF8")) return decode_gif(bytes, limit);
+  if (starts_with(bytes, "BM")) return decode_bmp(bytes, limit);
   return std::unexpected(std::string("it is not a PNG, JPEG, TIFF, WebP, GIF or BMP picture"));
 }
 

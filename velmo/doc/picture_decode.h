@@ -16,11 +16,13 @@ struct Picture {
   std::vector<std::uint8_t> rgba;  // rows top first, 4 bytes per pixel
 };
 
-// Pictures that would need more than this much memory as RGBA are refused.
+// Pictures that would need more than `limit` bytes as RGBA are refused
+// before anything is allocated.
 inline constexpr std::uint64_t kPictureDecodeLimit = 1ull << 30;
 
 // The first frame of an animated GIF or WebP. Error: the decoder's text, or
 // one that says the format is not one of the six.
-std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes);
+std::expected<Picture, std::string> decode_picture_bytes(std::string_view bytes,
+                                                         std::uint64_t limit = kPictureDecodeLimit);
 
 }  // namespace velmo::doc

@@ -46,8 +46,8 @@ ReadResult<T> payload_of(const AdjacentTag& tag) {
 
 }  // namespace
 
-ReadResult<Security> read_json(json::Tag<Security>, const JsonValue& value) {
-  auto r = record_reader(value, "struct Security");
+ReadResult<Security> read_json(json::Tag<Security>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct Security", form);
   Security security;
   security.user_password = r.required<std::string>("userPassword");
   security.owner_password = r.required<std::string>("ownerPassword");
@@ -73,8 +73,8 @@ ReadResult<SecurityPlan> read_json(json::Tag<SecurityPlan>, const JsonValue& val
   }
 }
 
-ReadResult<FoundField> read_json(json::Tag<FoundField>, const JsonValue& value) {
-  auto r = record_reader(value, "struct FoundField");
+ReadResult<FoundField> read_json(json::Tag<FoundField>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct FoundField", form);
   FoundField field;
   field.uid = r.required<PageUid>("uid");
   field.rect = r.required<Rect>("rect");
@@ -105,8 +105,8 @@ ReadResult<FieldValue> read_json(json::Tag<FieldValue>, const JsonValue& value) 
   }
 }
 
-ReadResult<FieldItem> read_json(json::Tag<FieldItem>, const JsonValue& value) {
-  auto r = record_reader(value, "struct FieldItem");
+ReadResult<FieldItem> read_json(json::Tag<FieldItem>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct FieldItem", form);
   FieldItem item;
   item.uid = r.required<PageUid>("uid");
   item.index = r.required<std::int32_t>("index");
@@ -116,8 +116,8 @@ ReadResult<FieldItem> read_json(json::Tag<FieldItem>, const JsonValue& value) {
 
 // Children are read by this same reader, so a tree is read top-down; the
 // parser's nesting limit bounds the depth.
-ReadResult<OutlineItem> read_json(json::Tag<OutlineItem>, const JsonValue& value) {
-  auto r = record_reader(value, "struct OutlineItem");
+ReadResult<OutlineItem> read_json(json::Tag<OutlineItem>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct OutlineItem", form);
   OutlineItem item;
   item.id = r.optional<std::uint32_t>("id");
   item.title = r.required<std::string>("title");
@@ -127,8 +127,8 @@ ReadResult<OutlineItem> read_json(json::Tag<OutlineItem>, const JsonValue& value
   return r.finish(std::move(item));
 }
 
-ReadResult<LabelRange> read_label_range(const JsonValue& value) {
-  auto r = record_reader(value, "struct LabelRange");
+ReadResult<LabelRange> read_label_range(const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct LabelRange", form);
   LabelRange range;
   range.start = r.required<std::uint32_t>("start");
   range.style = r.required<std::string>("style");

@@ -84,12 +84,17 @@ using markup::LabelRange;
 // One stamp to place: the page uid and what to put there.
 using StampPlacement = std::pair<PageUid, AnnotSpec>;
 
-ReadResult<Security> read_json(json::Tag<Security>, const JsonValue& value);
+ReadResult<Security> read_json(json::Tag<Security>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
 ReadResult<SecurityPlan> read_json(json::Tag<SecurityPlan>, const JsonValue& value);
-ReadResult<FoundField> read_json(json::Tag<FoundField>, const JsonValue& value);
+ReadResult<FoundField> read_json(json::Tag<FoundField>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
 ReadResult<FieldValue> read_json(json::Tag<FieldValue>, const JsonValue& value);
-ReadResult<FieldItem> read_json(json::Tag<FieldItem>, const JsonValue& value);
-ReadResult<OutlineItem> read_json(json::Tag<OutlineItem>, const JsonValue& value);
-ReadResult<LabelRange> read_label_range(const JsonValue& value);
+ReadResult<FieldItem> read_json(json::Tag<FieldItem>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<OutlineItem> read_json(json::Tag<OutlineItem>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<LabelRange> read_label_range(const JsonValue& value,
+                                        json::RecordForm form = json::RecordForm::object);
 
 }  // namespace velmo::edit

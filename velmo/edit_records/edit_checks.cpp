@@ -100,7 +100,8 @@ std::expected<std::optional<std::string>, std::string> check_find_and_redact(
   return check_redaction_label(label);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> decode_picture_data(std::string_view data) {
+std::expected<std::vector<std::uint8_t>, std::string> decode_picture_data(std::string_view data,
+                                                                          std::string_view refusal) {
   const std::size_t comma = data.rfind(',');
   const std::string_view text = comma == std::string_view::npos ? data : data.substr(comma + 1);
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
@@ -110,7 +111,7 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_picture_data(std::s
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
                         sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size())
-    return refuse("That picture couldn't be read.");
+    return refuse(refusal);
   out.resize(length);
   return out;
 }

@@ -54,8 +54,11 @@ std::expected<std::optional<std::string>, std::string> check_find_and_redact(
     const RedactFind& find, const std::optional<std::string>& label);
 
 // The picture bytes of pasted picture data: the text after a data URL's last
-// comma (all of it when there is none), as padded standard Base64.
-std::expected<std::vector<std::uint8_t>, std::string> decode_picture_data(std::string_view data);
+// comma (all of it when there is none), as padded standard Base64. Text that
+// does not decode gives `refusal`.
+inline constexpr std::string_view kUnreadablePicture = "That picture couldn't be read.";
+std::expected<std::vector<std::uint8_t>, std::string> decode_picture_data(std::string_view data,
+                                                                          std::string_view refusal = kUnreadablePicture);
 
 // The largest file that can be attached: 256 MiB.
 inline constexpr std::uint64_t max_attachment_bytes = 268'435'456;

@@ -2,8 +2,8 @@
 
 namespace velmo::edit {
 
-ReadResult<Slots> read_json(json::Tag<Slots>, const JsonValue& value) {
-  auto r = record_reader(value, "struct Slots");
+ReadResult<Slots> read_json(json::Tag<Slots>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct Slots", form);
   Slots slots;
   slots.left = r.required<std::string>("left");
   slots.center = r.required<std::string>("center");
@@ -11,16 +11,16 @@ ReadResult<Slots> read_json(json::Tag<Slots>, const JsonValue& value) {
   return r.finish(std::move(slots));
 }
 
-ReadResult<WatermarkImage> read_json(json::Tag<WatermarkImage>, const JsonValue& value) {
-  auto r = record_reader(value, "struct WatermarkImage");
+ReadResult<WatermarkImage> read_json(json::Tag<WatermarkImage>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct WatermarkImage", form);
   WatermarkImage image;
   image.png = r.required<std::string>("png");
   image.scale = r.required<float>("scale");
   return r.finish(std::move(image));
 }
 
-ReadResult<Watermark> read_json(json::Tag<Watermark>, const JsonValue& value) {
-  auto r = record_reader(value, "struct Watermark");
+ReadResult<Watermark> read_json(json::Tag<Watermark>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct Watermark", form);
   Watermark mark;
   mark.text = r.required<std::string>("text");
   mark.size = r.required<float>("size");
@@ -28,15 +28,16 @@ ReadResult<Watermark> read_json(json::Tag<Watermark>, const JsonValue& value) {
   mark.opacity = r.required<float>("opacity");
   mark.rotation = r.required<float>("rotation");
   mark.behind = r.required<bool>("behind");
-  mark.font = r.optional<std::string>("font");
-  mark.position = r.optional<std::string>("position");
+  // The last four may be left off an array as well as out of an object.
+  mark.font = r.defaulted<std::optional<std::string>>("font", std::nullopt);
+  mark.position = r.defaulted<std::optional<std::string>>("position", std::nullopt);
   mark.tile = r.defaulted<bool>("tile", false);
-  mark.image = r.optional<WatermarkImage>("image");
+  mark.image = r.defaulted<std::optional<WatermarkImage>>("image", std::nullopt);
   return r.finish(std::move(mark));
 }
 
-ReadResult<Marks> read_json(json::Tag<Marks>, const JsonValue& value) {
-  auto r = record_reader(value, "struct Marks");
+ReadResult<Marks> read_json(json::Tag<Marks>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct Marks", form);
   Marks marks;
   marks.header = r.optional<Slots>("header");
   marks.footer = r.optional<Slots>("footer");
@@ -54,8 +55,8 @@ ReadResult<Marks> read_json(json::Tag<Marks>, const JsonValue& value) {
   return r.finish(std::move(marks));
 }
 
-ReadResult<DocInfo> read_json(json::Tag<DocInfo>, const JsonValue& value) {
-  auto r = record_reader(value, "struct DocInfo");
+ReadResult<DocInfo> read_json(json::Tag<DocInfo>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct DocInfo", form);
   DocInfo info;
   info.title = r.required<std::string>("title");
   info.author = r.required<std::string>("author");
@@ -79,16 +80,16 @@ ReadResult<Sanitize> read_json(json::Tag<Sanitize>, const JsonValue& value) {
   return r.finish(std::move(opts));
 }
 
-ReadResult<Shrink> read_json(json::Tag<Shrink>, const JsonValue& value) {
-  auto r = record_reader(value, "struct Shrink");
+ReadResult<Shrink> read_json(json::Tag<Shrink>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct Shrink", form);
   Shrink shrink;
   shrink.dpi = r.required<float>("dpi");
   shrink.quality = r.required<std::uint8_t>("quality");
   return r.finish(std::move(shrink));
 }
 
-ReadResult<Optimize> read_json(json::Tag<Optimize>, const JsonValue& value) {
-  auto r = record_reader(value, "struct Optimize");
+ReadResult<Optimize> read_json(json::Tag<Optimize>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct Optimize", form);
   Optimize optimize;
   optimize.linearize = r.required<bool>("linearize");
   return r.finish(std::move(optimize));

@@ -93,13 +93,20 @@ struct Optimize {
   friend bool operator==(const Optimize&, const Optimize&) = default;
 };
 
-ReadResult<Slots> read_json(json::Tag<Slots>, const JsonValue& value);
-ReadResult<WatermarkImage> read_json(json::Tag<WatermarkImage>, const JsonValue& value);
-ReadResult<Watermark> read_json(json::Tag<Watermark>, const JsonValue& value);
-ReadResult<Marks> read_json(json::Tag<Marks>, const JsonValue& value);
-ReadResult<DocInfo> read_json(json::Tag<DocInfo>, const JsonValue& value);
+ReadResult<Slots> read_json(json::Tag<Slots>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<WatermarkImage> read_json(json::Tag<WatermarkImage>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<Watermark> read_json(json::Tag<Watermark>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<Marks> read_json(json::Tag<Marks>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<DocInfo> read_json(json::Tag<DocInfo>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
 ReadResult<Sanitize> read_json(json::Tag<Sanitize>, const JsonValue& value);
-ReadResult<Shrink> read_json(json::Tag<Shrink>, const JsonValue& value);
-ReadResult<Optimize> read_json(json::Tag<Optimize>, const JsonValue& value);
+ReadResult<Shrink> read_json(json::Tag<Shrink>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<Optimize> read_json(json::Tag<Optimize>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
 
 }  // namespace velmo::edit

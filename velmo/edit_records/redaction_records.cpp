@@ -26,25 +26,25 @@ ReadResult<RedactFind> read_json(json::Tag<RedactFind>, const JsonValue& value) 
   return r.finish(std::move(find));
 }
 
-ReadResult<RedactItem> read_json(json::Tag<RedactItem>, const JsonValue& value) {
-  auto r = record_reader(value, "struct RedactItem");
+ReadResult<RedactItem> read_json(json::Tag<RedactItem>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct RedactItem", form);
   RedactItem item;
   item.uid = r.required<PageUid>("uid");
   item.rects = r.required<std::vector<Rect>>("rects");
-  item.label = r.optional<std::string>("label");
+  item.label = r.defaulted<std::optional<std::string>>("label", std::nullopt);  // may be left off an array
   return r.finish(std::move(item));
 }
 
-ReadResult<ScanLine> read_json(json::Tag<ScanLine>, const JsonValue& value) {
-  auto r = record_reader(value, "struct ScanLine");
+ReadResult<ScanLine> read_json(json::Tag<ScanLine>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct ScanLine", form);
   ScanLine line;
   line.text = r.required<std::string>("text");
   line.rect = r.required<Rect>("rect");
   return r.finish(std::move(line));
 }
 
-ReadResult<ScanText> read_json(json::Tag<ScanText>, const JsonValue& value) {
-  auto r = record_reader(value, "struct ScanText");
+ReadResult<ScanText> read_json(json::Tag<ScanText>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct ScanText", form);
   ScanText scan;
   scan.uid = r.required<PageUid>("uid");
   scan.area = r.required<Rect>("area");
@@ -54,16 +54,16 @@ ReadResult<ScanText> read_json(json::Tag<ScanText>, const JsonValue& value) {
   return r.finish(std::move(scan));
 }
 
-ReadResult<OcrWord> read_json(json::Tag<OcrWord>, const JsonValue& value) {
-  auto r = record_reader(value, "struct OcrWord");
+ReadResult<OcrWord> read_json(json::Tag<OcrWord>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct OcrWord", form);
   OcrWord word;
   word.text = r.required<std::string>("text");
   word.rect = r.required<Rect>("rect");
   return r.finish(std::move(word));
 }
 
-ReadResult<OcrPage> read_json(json::Tag<OcrPage>, const JsonValue& value) {
-  auto r = record_reader(value, "struct OcrPage");
+ReadResult<OcrPage> read_json(json::Tag<OcrPage>, const JsonValue& value, json::RecordForm form) {
+  auto r = record_reader(value, "struct OcrPage", form);
   OcrPage page;
   page.uid = r.required<PageUid>("uid");
   page.words = r.required<std::vector<OcrWord>>("words");

@@ -65,10 +65,15 @@ struct OcrPage {
 
 ReadResult<RedactPattern> read_json(json::Tag<RedactPattern>, const JsonValue& value);
 ReadResult<RedactFind> read_json(json::Tag<RedactFind>, const JsonValue& value);
-ReadResult<RedactItem> read_json(json::Tag<RedactItem>, const JsonValue& value);
-ReadResult<ScanLine> read_json(json::Tag<ScanLine>, const JsonValue& value);
-ReadResult<ScanText> read_json(json::Tag<ScanText>, const JsonValue& value);
-ReadResult<OcrWord> read_json(json::Tag<OcrWord>, const JsonValue& value);
-ReadResult<OcrPage> read_json(json::Tag<OcrPage>, const JsonValue& value);
+ReadResult<RedactItem> read_json(json::Tag<RedactItem>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<ScanLine> read_json(json::Tag<ScanLine>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<ScanText> read_json(json::Tag<ScanText>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<OcrWord> read_json(json::Tag<OcrWord>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
+ReadResult<OcrPage> read_json(json::Tag<OcrPage>, const JsonValue& value,
+                           json::RecordForm form = json::RecordForm::object);
 
 }  // namespace velmo::edit

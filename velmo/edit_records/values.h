@@ -26,8 +26,9 @@ using Colour = std::array<std::uint8_t, 3>;      // red, green, blue
 using PageUid = std::uint32_t;
 
 // A record of an edit: `expecting` names it for a value that is no object.
-inline json::ObjectReader record_reader(const JsonValue& value, std::string_view expecting) {
-  return json::ObjectReader(value, expecting, json::MemberOrder::by_name);
+inline json::ObjectReader record_reader(const JsonValue& value, std::string_view expecting,
+                                       json::RecordForm form = json::RecordForm::object) {
+  return json::ObjectReader(value, expecting, json::MemberOrder::by_name, form);
 }
 
 }  // namespace velmo::edit

@@ -51,8 +51,8 @@ struct PageViewTransform {
   std::array<float, 2> y_axis{};
 };
 
-// The same for a page of any PDFium document.
-std::expected<PageViewTransform, std::string> view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page);
+// The same for a page of any document loaded with `pdf`.
+std::expected<PageViewTransform, std::string> view_transform(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 
 }  // namespace velmo::pdf

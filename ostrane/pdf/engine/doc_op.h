@@ -5,13 +5,18 @@
 // adds its other operations to `DocOp::Kind`.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "velmo/edit_records/document_records.h"
 #include "velmo/pdf/doc_op.h"
+#include "velmo/pdf/save_options.h"
 
 namespace ostrane::pdf {
 
@@ -19,6 +24,50 @@ struct DocOp;
 
 namespace op {
 
+// The operations the drawing app has too, with the same fields: turning
+// pages, putting them in an order, crop boxes, the pending protection and
+// removing an attachment.
+using velmo::pdf::op::Crop;
+using velmo::pdf::op::Detach;
+using velmo::pdf::op::Reorder;
+using velmo::pdf::op::Rotate;
+using velmo::pdf::op::SetSecurity;
+
+// Hides or shows an annotation; a hidden one counts as deleted.
+struct SetAnnotHidden {
+  std::uint32_t uid = 0;
+  std::string id;  // its NM
+  bool hidden = false;
+};
+using Rgba = std::array<std::uint8_t, 4>;
+// The properties an update changes; the others are left alone.
+struct AnnotPatch {
+  std::optional<std::array<float, 4>> rect;  // left, bottom, right, top in the page's PDF space
+  std::optional<Rgba> color;
+  std::optional<std::string> contents;
+  std::optional<std::string> status;
+  std::optional<std::string> replies;
+};
+struct UpdateAnnot {
+  std::uint32_t uid = 0;
+  std::string id;
+  AnnotPatch patch;
+};
+// Fills the form field that is widget `index` of the page.
+struct SetField {
+  std::uint32_t uid = 0;
+  std::uint32_t index = 0;
+  velmo::edit::FieldValue value;
+};
+struct SetOptimize {
+  std::optional<velmo::pdf::Optimize> optimize;
+};
+// Draws annotations and fields into the page content; links stay.
+struct Flatten {};
+struct Attach {
+  std::string name;
+  std::string bytes;
+};
 // The page moves and the snapshot restore carry what the drawing app's do:
 // pages into the graveyard by uid, pages back to their positions (ascending
 // by position), and the index of a whole-document snapshot.
@@ -35,7 +84,9 @@ struct Batch {
 }  // namespace op
 
 struct DocOp {
-  using Kind = std::variant<op::RemovePages, op::RestorePages, op::RestoreSnapshot, op::Batch>;
+  using Kind = std::variant<op::Rotate, op::Reorder, op::RemovePages, op::RestorePages, op::SetAnnotHidden,
+                            op::UpdateAnnot, op::SetField, op::SetSecurity, op::SetOptimize, op::Flatten,
+                            op::RestoreSnapshot, op::Crop, op::Attach, op::Detach, op::Batch>;
   Kind kind;
 };
 

@@ -1,7 +1,7 @@
 // What the engine calls of the edit model: the `Edit` request as it is read
 // from the front end, its application to one document, and the history steps
-// around whole-document snapshots. The edit model gives these their bodies;
-// until then `edit_model_pending.cpp` answers that editing is not available.
+// around whole-document snapshots. The edit model (ostrane/edit) gives these
+// their bodies.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "ostrane/edit/edit_request.h"
 #include "ostrane/pdf/engine/doc_session.h"
 #include "velmo/base/json/value.h"
 
 namespace ostrane::pdf {
 
 // One edit as the front end sent it, tagged by `kind`.
-struct Edit {
-  velmo::json::JsonValue json;
-};
+using Edit = edit::Edit;
 
 // The one edit that needs two documents.
 struct PastePages {

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "velmo/base/json/messages.h"
 
 namespace velmo::json {
 
-ObjectReader::ObjectReader(const JsonValue& value, std::string_view expecting, MemberOrder order)
-    : members_(value.as_object()), order_(order) {
-  if (!members_) not_object_ = invalid_type(value, expecting);
+ObjectReader::ObjectReader(const JsonValue& value, std::string_view expecting, MemberOrder order,
+                           RecordForm form)
+    : members_(value.as_object()), expecting_(expecting), order_(order), form_(form) {
+  if (!members_ && form == RecordForm::object_or_array) elements_ = value.as_array();
+  if (!members_ && !elements_) not_object_ = invalid_type(value, expecting);
 }
 
 const JsonValue* ObjectReader::find(std::string_view name) const {
@@ -16,10 +20,27 @@ const JsonValue* ObjectReader::find(std::string_view name) const {
   return found ? &found->value : nullptr;
 }
 
+ObjectReader::Found ObjectReader::next(std::string_view name) {
+  std::size_t index = asked_++;
+  if (elements_) {
+    if (index >= elements_->size()) return {};
+    return {&(*elements_)[index], index};
+  }
+  const Member* found = member(name);
+  if (!found) return {};
+  return {&found->value, walk_position(*found)};
+}
+
 std::expected<void, std::string> ObjectReader::finish() const {
   if (not_object_) return std::unexpected(*not_object_);
   if (member_error_) return std::unexpected(*member_error_);
+  if (ran_short_) {
+    std::string shape = fmt::format("{} with {} element{}", expecting_, asked_, asked_ == 1 ? "" : "s");
+    return std::unexpected(invalid_length(elements_->size(), shape));
+  }
   if (missing_) return std::unexpected(*missing_);
+  if (elements_ && elements_->size() > asked_)
+    return std::unexpected(invalid_length(elements_->size(), elements_in_sequence(asked_)));
   return {};
 }
 
@@ -29,8 +50,7 @@ const Member* ObjectReader::member(std::string_view name) const {
   return found == members_->end() ? nullptr : &*found;
 }
 
-void ObjectReader::note_member_error(const Member& member, std::string message) {
-  std::size_t position = walk_position(member);
+void ObjectReader::note_member_error(std::size_t position, std::string message) {
   if (member_error_ && member_error_position_ <= position) return;
   member_error_ = std::move(message);
   member_error_position_ = position;
@@ -39,6 +59,8 @@ void ObjectReader::note_member_error(const Member& member, std::string message) 
 void ObjectReader::note_missing(std::string_view name) {
   if (!missing_) missing_ = missing_field(name);
 }
+
+void ObjectReader::note_short() { ran_short_ = true; }
 
 std::size_t ObjectReader::walk_position(const Member& member) const {
   if (order_ == MemberOrder::document) return static_cast<std::size_t>(&member - members_->data());

@@ -11,6 +11,13 @@
 // not read; else the first absent required member in the order asked. The
 // walking order is the order of the text, or ascending byte order of the
 // names for records read that way.
+//
+// A record read with `RecordForm::object_or_array` may also come as an array
+// of its members' values in the order they are asked for. Then the first
+// element that does not read is reported; an array that ends before a member
+// without a fallback gives "invalid length 1, expected struct Shrink with 2
+// elements", one with elements left over "invalid length 3, expected 2
+// elements in sequence". Nested records are read in the same form.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +39,12 @@ class ObjectReader {
   // `expecting` names the record in the message for a value that is no
   // object, e.g. "struct Draft" or "internally tagged enum Cmd".
   ObjectReader(const JsonValue& value, std::string_view expecting,
-               MemberOrder order = MemberOrder::document);
+               MemberOrder order = MemberOrder::document, RecordForm form = RecordForm::object);
 
   // Must be present and read; null fails like any value of the wrong type.
   template <typename T>
   T required(std::string_view name) {
-    return required<T>(name, detail::reader_of<T>());
+    return required<T>(name, detail::reader_of<T>(form_));
   }
   template <typename T, typename Read>
   T required(std::string_view name, Read&& read);
@@ -46,7 +53,7 @@ class ObjectReader {
   // fails unless T is itself an optional.
   template <typename T>
   T defaulted(std::string_view name, T fallback = T{}) {
-    return defaulted<T>(name, std::move(fallback), detail::reader_of<T>());
+    return defaulted<T>(name, std::move(fallback), detail::reader_of<T>(form_));
   }
   template <typename T, typename Read>
   T defaulted(std::string_view name, T fallback, Read&& read);
@@ -54,7 +61,7 @@ class ObjectReader {
   // Absent and null both mean none.
   template <typename T>
   std::optional<T> optional(std::string_view name) {
-    return optional<T>(name, detail::reader_of<T>());
+    return optional<T>(name, detail::reader_of<T>(form_));
   }
   template <typename T, typename Read>
   std::optional<T> optional(std::string_view name, Read&& read);
@@ -62,7 +69,7 @@ class ObjectReader {
   // The raw member, for callers that look before they read.
   const JsonValue* find(std::string_view name) const;
 
-  bool failed() const { return not_object_ || member_error_ || missing_; }
+  bool failed() const { return not_object_ || member_error_ || missing_ || ran_short_; }
   std::expected<void, std::string> finish() const;
   template <typename T>
   std::expected<T, std::string> finish(T record) const {
@@ -70,16 +77,32 @@ class ObjectReader {
     return record;
   }
 
+  // How nested records are read.
+  RecordForm form() const { return form_; }
+
  private:
+  // Where the next asked member's value stands: its value (null when it is
+  // absent) and its place in the walking order.
+  struct Found {
+    const JsonValue* value = nullptr;
+    std::size_t position = 0;
+  };
+  Found next(std::string_view name);
   const Member* member(std::string_view name) const;
   template <typename T, typename Read>
-  std::optional<T> take(const Member& member, Read& read);
-  void note_member_error(const Member& member, std::string message);
+  std::optional<T> take(const Found& found, Read& read);
+  void note_member_error(std::size_t position, std::string message);
   void note_missing(std::string_view name);
+  void note_short();
   std::size_t walk_position(const Member& member) const;
 
   const Object* members_ = nullptr;
+  const Array* elements_ = nullptr;  // the record given as an array
+  std::string expecting_;
+  std::size_t asked_ = 0;            // members asked for so far
+  bool ran_short_ = false;
   MemberOrder order_;
+  RecordForm form_;
   std::optional<std::string> not_object_;
   std::optional<std::string> member_error_;
   std::size_t member_error_position_ = 0;
@@ -87,37 +110,44 @@ class ObjectReader {
 };
 
 template <typename T, typename Read>
-std::optional<T> ObjectReader::take(const Member& member, Read& read) {
-  std::expected<T, std::string> value = read(member.value);
+std::optional<T> ObjectReader::take(const Found& found, Read& read) {
+  std::expected<T, std::string> value = read(*found.value);
   if (value) return std::move(*value);
-  note_member_error(member, std::move(value.error()));
+  note_member_error(found.position, std::move(value.error()));
   return std::nullopt;
 }
 
 template <typename T, typename Read>
 T ObjectReader::required(std::string_view name, Read&& read) {
-  const Member* found = member(name);
-  if (!found) {
-    note_missing(name);
+  Found found = next(name);
+  if (!found.value) {
+    if (elements_) note_short();
+    else note_missing(name);
     return T{};
   }
-  std::optional<T> value = take<T>(*found, read);
+  std::optional<T> value = take<T>(found, read);
   return value ? std::move(*value) : T{};
 }
 
 template <typename T, typename Read>
 T ObjectReader::defaulted(std::string_view name, T fallback, Read&& read) {
-  const Member* found = member(name);
-  if (!found) return fallback;
-  std::optional<T> value = take<T>(*found, read);
+  Found found = next(name);
+  if (!found.value) return fallback;
+  std::optional<T> value = take<T>(found, read);
   return value ? std::move(*value) : std::move(fallback);
 }
 
+// In an array an element must stand even for a member that may be absent
+// from an object; null gives none in both forms.
 template <typename T, typename Read>
 std::optional<T> ObjectReader::optional(std::string_view name, Read&& read) {
-  const Member* found = member(name);
-  if (!found || found->value.is_null()) return std::nullopt;
-  return take<T>(*found, read);
+  Found found = next(name);
+  if (!found.value) {
+    if (elements_) note_short();
+    return std::nullopt;
+  }
+  if (found.value->is_null()) return std::nullopt;
+  return take<T>(found, read);
 }
 
 }  // namespace velmo::json

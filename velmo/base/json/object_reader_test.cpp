@@ -65,6 +65,34 @@ std::expected<Field, std::string> read_json(velmo::json::Tag<Field>, const velmo
   return r.finish(field);
 }
 
+// A record that may also come as an array of its values: a nested record in
+// the same form, an optional member that must still stand in an array and a
+// defaulted last one that may be left off.
+struct Sheet {
+  std::string name;
+  std::optional<Scale> scale;
+  std::uint32_t count = 0;
+  bool draft = false;
+};
+
+std::expected<Scale, std::string> read_json(velmo::json::Tag<Scale>, const velmo::json::JsonValue& value,
+                                            velmo::json::RecordForm form) {
+  velmo::json::ObjectReader r(value, "struct Scale", velmo::json::MemberOrder::document, form);
+  Scale scale{r.required<double>("mmPerPt"), r.required<std::string>("label")};
+  return r.finish(std::move(scale));
+}
+
+std::expected<Sheet, std::string> read_json(velmo::json::Tag<Sheet>, const velmo::json::JsonValue& value) {
+  velmo::json::ObjectReader r(value, "struct Sheet", velmo::json::MemberOrder::by_name,
+                              velmo::json::RecordForm::object_or_array);
+  Sheet sheet;
+  sheet.name = r.required<std::string>("name");
+  sheet.scale = r.optional<Scale>("scale");
+  sheet.count = r.required<std::uint32_t>("count");
+  sheet.draft = r.defaulted<bool>("draft", false);
+  return r.finish(std::move(sheet));
+}
+
 }  // namespace sample
 }  // namespace
 
@@ -132,6 +160,38 @@ TEST(JsonObjectReader, ByNameWalkReportsTheFirstNameInByteOrder) {
   }
   auto list = read_text<std::vector<sample::Field>>(R"([{"uid":1,"check":true},{"uid":2}])");
   EXPECT_EQ(list.error(), "missing field `check`");
+}
+
+TEST(JsonObjectReader, ARecordMayComeAsAnArrayOfItsValues) {
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  for (auto [text, result] : {
+           Case{R"(["A1",[2.5,"1:50"],3,true])", "ok A1 2.5/1:50 3 true"},
+           Case{R"(["A1",null,3])", "ok A1 - 3 false"},
+           Case{R"({"count":3,"name":"A1","scale":[1,"x"]})", "ok A1 1/x 3 false"},
+           // Too short before a member without a fallback, optional ones included.
+           Case{R"(["A1",null])", "invalid length 2, expected struct Sheet with 4 elements"},
+           Case{R"(["A1"])", "invalid length 1, expected struct Sheet with 4 elements"},
+           Case{R"([])", "invalid length 0, expected struct Sheet with 4 elements"},
+           Case{R"(["A1",[2.5],3])", "invalid length 1, expected struct Scale with 2 elements"},
+           // Too long, and the first element that does not read.
+           Case{R"(["A1",null,3,true,0])", "invalid length 5, expected 4 elements in sequence"},
+           Case{R"([7,null,-1])", "invalid type: integer `7`, expected a string"},
+           Case{R"(["A1",null,-1])", "invalid value: integer `-1`, expected u32"},
+           Case{R"("A1")", R"(invalid type: string "A1", expected struct Sheet)"},
+       }) {
+    auto sheet = read_text<sample::Sheet>(text);
+    const std::string outcome =
+        sheet ? fmt::format("ok {} {} {} {}", sheet->name,
+                            sheet->scale ? fmt::format("{}/{}", sheet->scale->mm_per_pt, sheet->scale->label) : "-",
+                            sheet->count, sheet->draft)
+              : sheet.error();
+    EXPECT_EQ(outcome, result) << text;
+  }
+  // Records read the usual way still refuse arrays.
+  EXPECT_EQ(read_text<sample::Scale>(R"([1,"x"])").error(), "invalid type: sequence, expected struct Scale");
 }
 
 TEST(JsonObjectReader, MembersByNameAreInByteOrder) {

@@ -26,6 +26,11 @@ namespace velmo::json {
 template <typename T>
 struct Tag {};
 
+// Whether a record may also be given as an array of its members' values
+// (see ObjectReader). A record's reader that takes a `RecordForm` as a third
+// argument is handed the form of the record it stands in.
+enum class RecordForm { object, object_or_array };
+
 // Integers take only numbers written without fraction or exponent; one
 // outside the range fails with "invalid value", a real or any other type with
 // "invalid type". Nothing is clamped.
@@ -60,8 +65,13 @@ constexpr std::string_view integer_expectation() {
   }
 }
 
+// `read_in_form` also hands the form to the records it meets.
 template <typename T>
-std::expected<T, std::string> read_as(const JsonValue& value);
+std::expected<T, std::string> read_in_form(const JsonValue& value, RecordForm form);
+template <typename T>
+std::expected<T, std::string> read_as(const JsonValue& value) {
+  return read_in_form<T>(value, RecordForm::object);
+}
 
 // A JSON array whose elements are each read by `read`; the first element
 // that fails fails the list with its own message.
@@ -111,21 +121,21 @@ template <typename T> struct is_pair : std::false_type {};
 template <typename A, typename B> struct is_pair<std::pair<A, B>> : std::true_type {};
 
 template <typename T>
-auto reader_of() {
-  return [](const JsonValue& value) { return read_as<T>(value); };
+auto reader_of(RecordForm form = RecordForm::object) {
+  return [form](const JsonValue& value) { return read_in_form<T>(value, form); };
 }
 
 // A pair is read element by element like a fixed array of two.
 template <typename A, typename B>
-std::expected<std::pair<A, B>, std::string> read_pair(const JsonValue& value) {
+std::expected<std::pair<A, B>, std::string> read_pair(const JsonValue& value, RecordForm form) {
   constexpr std::string_view kPair = "a tuple of size 2";
   const Array* items = value.as_array();
   if (!items) return std::unexpected(invalid_type(value, kPair));
   if (items->empty()) return std::unexpected(invalid_length(0, kPair));
-  std::expected<A, std::string> first = read_as<A>((*items)[0]);
+  std::expected<A, std::string> first = read_in_form<A>((*items)[0], form);
   if (!first) return std::unexpected(std::move(first.error()));
   if (items->size() < 2) return std::unexpected(invalid_length(1, kPair));
-  std::expected<B, std::string> second = read_as<B>((*items)[1]);
+  std::expected<B, std::string> second = read_in_form<B>((*items)[1], form);
   if (!second) return std::unexpected(std::move(second.error()));
   if (items->size() > 2) return std::unexpected(invalid_length(items->size(), elements_in_sequence(2)));
   return std::pair<A, B>(std::move(*first), std::move(*second));
@@ -133,7 +143,7 @@ std::expected<std::pair<A, B>, std::string> read_pair(const JsonValue& value) {
 }  // namespace detail
 
 template <typename T>
-std::expected<T, std::string> read_as(const JsonValue& value) {
+std::expected<T, std::string> read_in_form(const JsonValue& value, RecordForm form) {
   if constexpr (std::is_same_v<T, bool>) {
     return read_bool(value);
   } else if constexpr (std::is_integral_v<T>) {
@@ -159,18 +169,20 @@ std::expected<T, std::string> read_as(const JsonValue& value) {
     return value;
   } else if constexpr (detail::is_optional<T>::value) {
     if (value.is_null()) return T{};
-    auto read = read_as<typename T::value_type>(value);
+    auto read = read_in_form<typename T::value_type>(value, form);
     if (!read) return std::unexpected(std::move(read.error()));
     return T(std::move(*read));
   } else if constexpr (detail::is_vector<T>::value) {
     using Element = typename T::value_type;
-    return read_sequence<Element>(value, detail::reader_of<Element>());
+    return read_sequence<Element>(value, detail::reader_of<Element>(form));
   } else if constexpr (detail::is_array<T>::value) {
     using Element = typename T::value_type;
     constexpr std::size_t kSize = std::tuple_size_v<T>;
-    return read_fixed<Element, kSize>(value, array_of_length(kSize), detail::reader_of<Element>());
+    return read_fixed<Element, kSize>(value, array_of_length(kSize), detail::reader_of<Element>(form));
   } else if constexpr (detail::is_pair<T>::value) {
-    return detail::read_pair<typename T::first_type, typename T::second_type>(value);
+    return detail::read_pair<typename T::first_type, typename T::second_type>(value, form);
+  } else if constexpr (requires { read_json(Tag<T>{}, value, form); }) {
+    return read_json(Tag<T>{}, value, form);
   } else {
     return read_json(Tag<T>{}, value);
   }

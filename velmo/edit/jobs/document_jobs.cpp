@@ -28,14 +28,6 @@ EditResult record(EngineDoc& doc, std::uint32_t rev, const std::string& label, D
   return edit_reply(doc, rev, label, kContentOnly, {}, {});
 }
 
-pdf::SecurityPlan save_plan(const SecurityPlan& plan) {
-  if (std::holds_alternative<KeepSecurity>(plan)) return {pdf::SecurityPlan::Kind::keep, {}};
-  if (std::holds_alternative<RemoveSecurity>(plan)) return {pdf::SecurityPlan::Kind::remove, {}};
-  const Security& s = std::get<Security>(plan);
-  return {pdf::SecurityPlan::Kind::set,
-          pdf::Security{s.user_password, s.owner_password, s.allow_print, s.allow_copy, s.allow_edit,
-                        s.allow_comments, s.allow_forms}};
-}
 
 bool same_security(const pdf::Security& a, const pdf::Security& b) {
   return a.userPassword == b.userPassword && a.ownerPassword == b.ownerPassword && a.allowPrint == b.allowPrint &&
@@ -57,6 +49,15 @@ std::optional<std::string> security_refusal(const EngineDoc& doc, const pdf::Sec
 }
 
 }  // namespace
+
+pdf::SecurityPlan save_plan(const SecurityPlan& plan) {
+  if (std::holds_alternative<KeepSecurity>(plan)) return {pdf::SecurityPlan::Kind::keep, {}};
+  if (std::holds_alternative<RemoveSecurity>(plan)) return {pdf::SecurityPlan::Kind::remove, {}};
+  const Security& s = std::get<Security>(plan);
+  return {pdf::SecurityPlan::Kind::set,
+          pdf::Security{s.user_password, s.owner_password, s.allow_print, s.allow_copy, s.allow_edit,
+                        s.allow_comments, s.allow_forms}};
+}
 
 EditResult upright_job(DocLookup found) {
   if (!found) return fail(found.error());

@@ -22,6 +22,8 @@ inline constexpr const char* kOcrPageGone = "A page was deleted while its text w
 
 EditResult upright_job(DocLookup found);
 EditResult set_security_job(DocLookup found, const SecurityPlan& plan);
+// The plan as saving carries it out.
+pdf::SecurityPlan save_plan(const SecurityPlan& plan);
 EditResult set_optimize_job(DocLookup found, const std::optional<Optimize>& optimize);
 // `name` and `bytes` as the command read them from the file.
 EditResult attach_job(DocLookup found, const std::string& name, const std::string& bytes);

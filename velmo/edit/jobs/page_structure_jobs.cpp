@@ -101,20 +101,23 @@ std::expected<pdf::Box, std::string> page_crop_box(EngineDoc& doc, std::uint32_t
   if (!page) return std::unexpected(page.error());
   auto view = pdf::page_view_transform(doc, page->get());
   if (!view) return std::unexpected(view.error());
+  return crop_box_from_margins(*view, doc.pages[*index].w, doc.pages[*index].h, margins);
+}
+
+std::expected<pdf::Box, std::string> crop_box_from_margins(const pdf::PageViewTransform& view, double w, double h,
+                                                          const Margins& margins) {
   const auto [left, top, right, bottom] = margins;
-  const double w = doc.pages[*index].w;
-  const double h = doc.pages[*index].h;
   if (w - left - right < 18 || h - top - bottom < 18) return std::unexpected(std::string(kCropTooTight));
   // p' = M⁻¹ (p − O), M with columns U and V.
-  const double ua = view->x_axis[0], ub = view->x_axis[1];
-  const double va = view->y_axis[0], vb = view->y_axis[1];
+  const double ua = view.x_axis[0], ub = view.x_axis[1];
+  const double va = view.y_axis[0], vb = view.y_axis[1];
   const double det = ua * vb - va * ub;
   if (det == 0) return std::unexpected(std::string(doc::kPageHasNoBox));
   const double corners[4][2] = {{left, top}, {w - right, top}, {left, h - bottom}, {w - right, h - bottom}};
   float lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
   for (const auto& corner : corners) {
-    const double dx = corner[0] - view->origin[0];
-    const double dy = corner[1] - view->origin[1];
+    const double dx = corner[0] - view.origin[0];
+    const double dy = corner[1] - view.origin[1];
     const auto x = static_cast<float>((vb * dx - va * dy) / det);
     const auto y = static_cast<float>((-ub * dx + ua * dy) / det);
     lo_x = std::min(lo_x, x), lo_y = std::min(lo_y, y), hi_x = std::max(hi_x, x), hi_y = std::max(hi_y, y);

@@ -8,6 +8,7 @@
 
 #include "velmo/edit_records/edit.h"
 #include "velmo/edit/jobs/job_frame.h"
+#include "velmo/pdf/history.h"
 
 namespace velmo::edit {
 
@@ -27,6 +28,10 @@ EditResult set_outline_job(DocLookup found, const std::vector<OutlineItem>& item
 // The new crop box of the page: the shown page less the margins, in the
 // page's own space.
 std::expected<pdf::Box, std::string> page_crop_box(EngineDoc& doc, std::uint32_t uid, const Margins& margins);
+// The same for a page of displayed size w × h shown through `view`; "that
+// crop leaves almost nothing of a page" under 18 points either way.
+std::expected<pdf::Box, std::string> crop_box_from_margins(const pdf::PageViewTransform& view, double w, double h,
+                                                          const Margins& margins);
 std::expected<std::vector<pdf::Box>, std::string> compute_crop_boxes(EngineDoc& doc,
                                                                      const std::vector<std::uint32_t>& uids,
                                                                      const Margins& margins);

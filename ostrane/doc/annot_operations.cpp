@@ -1,0 +1,182 @@
+#include "ostrane/doc/annot_operations.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace ostrane::doc {
+
+namespace pdfium = velmo::pdfium;
+namespace op = pdf::op;
+
+namespace {
+
+constexpr int kSubtypeSquare = 5;
+constexpr int kSubtypeCircle = 6;
+constexpr int kSubtypeStamp = 13;
+constexpr int kSubtypeInk = 15;
+
+void drop_normal_appearance(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot) {
+  pdf->FPDFAnnot_SetAP(annot, FPDF_ANNOT_APPEARANCEMODE_NORMAL, nullptr);
+}
+
+std::uint8_t opacity_byte(double opacity) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+}
+
+// The colour as PDFium reports it once the appearance is gone, with CA as alpha.
+pdf::op::Rgba previous_colour(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot) {
+  if (pdf->FPDFAnnot_GetSubtype(annot) == kSubtypeStamp) {
+    double opacity = 1;
+    const int count = pdf->FPDFAnnot_GetObjectCount(annot);
+    for (int i = 0; i < count; ++i) {
+      unsigned r, g, b, a;
+      if (pdf->FPDFPageObj_GetFillColor(pdf->FPDFAnnot_GetObject(annot, i), &r, &g, &b, &a)) {
+        opacity = a / 255.0;
+        break;
+      }
+    }
+    return {0, 0, 0, opacity_byte(std::min(opacity, 1.0))};
+  }
+  drop_normal_appearance(pdf, annot);
+  unsigned r = 0, g = 0, b = 0, a = 0;
+  pdf->FPDFAnnot_GetColor(annot, FPDFANNOT_COLORTYPE_Color, &r, &g, &b, &a);
+  float ca = 1;
+  const bool has_ca = pdf->FPDFAnnot_GetNumberValue(annot, "CA", &ca);
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+          has_ca ? opacity_byte(ca) : std::uint8_t{255}};
+}
+
+op::AnnotPatch previous_values(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const op::AnnotPatch& patch) {
+  op::AnnotPatch before;
+  if (patch.rect) {
+    FS_RECTF rect{};
+    pdf->FPDFAnnot_GetRect(annot, &rect);
+    before.rect = Box{rect.left, rect.bottom, rect.right, rect.top};
+  }
+  if (patch.color) before.color = previous_colour(pdf, annot);
+  if (patch.contents) before.contents = annot_text_value(pdf, annot, "Contents");
+  if (patch.status) before.status = annot_text_value(pdf, annot, "QzStatus");
+  if (patch.replies) before.replies = annot_text_value(pdf, annot, "QzReplies");
+  return before;
+}
+
+void move_ink_strokes(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, float dx, float dy) {
+  const unsigned long count = pdf->FPDFAnnot_GetInkListCount(annot);
+  std::vector<std::vector<FS_POINTF>> strokes;
+  for (unsigned long i = 0; i < count; ++i) {
+    const unsigned long points = pdf->FPDFAnnot_GetInkListPath(annot, i, nullptr, 0);
+    std::vector<FS_POINTF> stroke(points);
+    pdf->FPDFAnnot_GetInkListPath(annot, i, stroke.data(), points);
+    for (FS_POINTF& p : stroke) p.x += dx, p.y += dy;
+    strokes.push_back(std::move(stroke));
+  }
+  pdf->FPDFAnnot_RemoveInkList(annot);
+  for (const auto& stroke : strokes) pdf->FPDFAnnot_AddInkStroke(annot, stroke.data(), stroke.size());
+}
+
+void apply_rect(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, const Box& box) {
+  FS_RECTF current{};
+  pdf->FPDFAnnot_GetRect(annot, &current);
+  if (subtype == kSubtypeInk) move_ink_strokes(pdf, annot, box[0] - current.left, box[1] - current.bottom);
+  const FS_RECTF rect{box[0], box[3], box[2], box[1]};
+  pdf->FPDFAnnot_SetRect(annot, &rect);
+  if (subtype == kSubtypeSquare || subtype == kSubtypeCircle || subtype == kSubtypeInk)
+    drop_normal_appearance(pdf, annot);
+}
+
+void apply_colour(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, const op::Rgba& colour) {
+  if (subtype != kSubtypeStamp) {
+    drop_normal_appearance(pdf, annot);
+    pdf->FPDFAnnot_SetColor(annot, FPDFANNOT_COLORTYPE_Color, colour[0], colour[1], colour[2], colour[3]);
+    return;
+  }
+  // Only a stamp's opacity changes: its picture keeps its colours.
+  const int count = pdf->FPDFAnnot_GetObjectCount(annot);
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = pdf->FPDFAnnot_GetObject(annot, i);
+    unsigned r = 255, g = 255, b = 255, a = 255;
+    pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a);
+    pdf->FPDFPageObj_SetFillColor(object, r, g, b, colour[3]);
+    if (pdf->FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a) && a != 0)
+      pdf->FPDFPageObj_SetStrokeColor(object, r, g, b, colour[3]);
+    pdf->FPDFAnnot_UpdateObject(annot, object);
+  }
+}
+
+}  // namespace
+
+std::optional<int> annot_index_of(std::string_view id) {
+  if (id.size() < 2 || id.front() != '#') return std::nullopt;
+  std::string_view digits = id.substr(1);
+  if (digits.front() == '+') {
+    digits.remove_prefix(1);
+    if (digits.starts_with('-')) return std::nullopt;
+  }
+  int value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+  if (digits.front() == '-' && digits.size() == 1) return std::nullopt;
+  return value;
+}
+
+std::string annot_not_found(std::string_view id) { return fmt::format("annotation {} not found", id); }
+
+std::expected<FoundAnnot, std::string> find_annot(const pdf::DocSession& session, PageUid uid, const std::string& id) {
+  auto loaded = load_page_by_uid(session, uid);
+  if (!loaded) return std::unexpected(loaded.error());
+  const auto& pdf = session.pdfium;
+  const std::optional<int> index = annot_index_of(id);
+  const int count = pdf->FPDFPage_GetAnnotCount(loaded->get());
+  for (int i = 0; i < count; ++i) {
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(loaded->get(), i));
+    if (!annot) continue;
+    const bool match = index ? *index == i : annot_text_value(pdf, annot.get(), "NM") == id;
+    if (match) return FoundAnnot{std::move(*loaded), std::move(annot)};
+  }
+  return std::unexpected(annot_not_found(id));
+}
+
+OpResult set_annot_hidden(pdf::DocSession& session, const op::SetAnnotHidden& hide) {
+  auto found = find_annot(session, hide.uid, hide.id);
+  if (!found) return std::unexpected(found.error());
+  const auto& pdf = session.pdfium;
+  const int flags = pdf->FPDFAnnot_GetFlags(found->annot.get());
+  pdf->FPDFAnnot_SetFlags(found->annot.get(), (flags & ~kHiddenFlag) | (hide.hidden ? kHiddenFlag : 0));
+  found->annot.reset();
+  found->page.page.reset();
+  if (hide.hidden) session.lookups.deleted_annots.insert(hide.id);
+  else session.lookups.deleted_annots.erase(hide.id);
+  touch_pages(session, {hide.uid});
+  return DocOp{op::SetAnnotHidden{hide.uid, hide.id, !hide.hidden}};
+}
+
+OpResult update_annot(pdf::DocSession& session, const op::UpdateAnnot& update) {
+  const auto& pdf = session.pdfium;
+  op::AnnotPatch before;
+  {
+    auto found = find_annot(session, update.uid, update.id);
+    if (!found) return std::unexpected(found.error());
+    before = previous_values(pdf, found->annot.get(), update.patch);
+  }
+  auto found = find_annot(session, update.uid, update.id);
+  if (!found) return std::unexpected(found.error());
+  FPDF_ANNOTATION annot = found->annot.get();
+  const int subtype = pdf->FPDFAnnot_GetSubtype(annot);
+  const op::AnnotPatch& patch = update.patch;
+  if (patch.rect) apply_rect(pdf, annot, subtype, *patch.rect);
+  if (patch.color) apply_colour(pdf, annot, subtype, *patch.color);
+  if (patch.contents) set_annot_text_value(pdf, annot, "Contents", *patch.contents);
+  if (patch.status) set_annot_text_value(pdf, annot, "QzStatus", *patch.status);
+  if (patch.replies) set_annot_text_value(pdf, annot, "QzReplies", *patch.replies);
+  set_annot_text_value(pdf, annot, "M", pdf_date_now());
+  found->annot.reset();
+  found->page.page.reset();
+  touch_pages(session, {update.uid});
+  return DocOp{op::UpdateAnnot{update.uid, update.id, std::move(before)}};
+}
+
+}  // namespace ostrane::doc

@@ -1,0 +1,33 @@
+// The operations on one annotation of a page: hiding it (which is how the
+// editor deletes, so that undo can show it again) and changing its
+// rectangle, colour, text or review entries. Each answers its exact inverse.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ostrane/doc/doc_operations.h"
+#include "ostrane/doc/page_helpers.h"
+
+namespace ostrane::doc {
+
+inline constexpr int kHiddenFlag = 2;
+
+// The index an id "#<i32>" names, or none when the id names an `NM`.
+std::optional<int> annot_index_of(std::string_view id);
+
+// The page loaded and, on it, the annotation the id names, or
+// "annotation {} not found".
+struct FoundAnnot {
+  LoadedPage page;
+  velmo::pdfium::Annotation annot;
+};
+std::expected<FoundAnnot, std::string> find_annot(const pdf::DocSession& session, PageUid uid, const std::string& id);
+std::string annot_not_found(std::string_view id);
+
+OpResult set_annot_hidden(pdf::DocSession& session, const pdf::op::SetAnnotHidden& hide);
+OpResult update_annot(pdf::DocSession& session, const pdf::op::UpdateAnnot& update);
+
+}  // namespace ostrane::doc

@@ -1,0 +1,137 @@
+#include "ostrane/doc/doc_operations.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "ostrane/doc/annot_operations.h"
+#include "ostrane/doc/field_operations.h"
+#include "ostrane/doc/flattening.h"
+#include "ostrane/doc/page_helpers.h"
+#include "ostrane/pdf/engine/edit_model.h"
+#include "velmo/pdf/pdfium/pdfium_errors.h"
+#include "velmo/pdf/pdfium/pdfium_text.h"
+
+namespace ostrane::doc {
+
+namespace pdfium = velmo::pdfium;
+namespace op = pdf::op;
+
+namespace {
+
+enum class OnFailure { keep_applied, roll_back };
+
+// A batch stops at its first failing member. The members before it stay
+// applied, or are taken back with their inverses, last first.
+OpResult apply_batch(pdf::DocSession& session, const op::Batch& batch, OnFailure on_failure) {
+  op::Batch inverse;
+  inverse.ops.reserve(batch.ops.size());
+  for (const DocOp& member : batch.ops) {
+    auto undone = on_failure == OnFailure::roll_back ? apply_doc_op_whole(session, member)
+                                                     : apply_doc_op(session, member);
+    if (!undone) {
+      if (on_failure == OnFailure::roll_back) {
+        for (auto back = inverse.ops.rbegin(); back != inverse.ops.rend(); ++back) (void)apply_doc_op(session, *back);
+      }
+      return std::unexpected(undone.error());
+    }
+    inverse.ops.push_back(std::move(*undone));
+  }
+  std::reverse(inverse.ops.begin(), inverse.ops.end());
+  return DocOp{std::move(inverse)};
+}
+
+OpResult restore_snapshot_op(pdf::DocSession& session, const op::RestoreSnapshot& restore) {
+  auto before = pdf::restore_snapshot(session, restore.index);
+  if (!before) return std::unexpected(before.error());
+  return DocOp{op::RestoreSnapshot{*before}};
+}
+
+OpResult flatten_op(pdf::DocSession& session) {
+  if (auto done = flatten_page_annots(session); !done) return std::unexpected(done.error());
+  touch_all_pages(session);
+  return pdf::no_op();
+}
+
+}  // namespace
+
+OpResult attach_file(pdf::DocSession& session, const op::Attach& attach) {
+  const auto& pdf = session.pdfium;
+  pdfium::WideString name(attach.name);
+  FPDF_ATTACHMENT added = pdf->FPDFDoc_AddAttachment(session.handle(), name.get());
+  if (!added || !pdf->FPDFAttachment_SetFile(added, session.handle(), attach.bytes.data(),
+                                             static_cast<unsigned long>(attach.bytes.size())))
+    return std::unexpected(pdfium::pdfium_error_text(FPDF_ERR_FILE));
+  return DocOp{op::Detach{attach.name}};
+}
+
+namespace {
+
+std::string attachment_name(const pdfium::Pdfium& pdf, FPDF_ATTACHMENT attachment) {
+  return pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
+    return pdf->FPDFAttachment_GetName(attachment, buffer, length);
+  });
+}
+
+// Index of the first attachment called `name`, or -1.
+int find_attachment(const pdf::DocSession& session, const std::string& name) {
+  const auto& pdf = session.pdfium;
+  const int count = pdf->FPDFDoc_GetAttachmentCount(session.handle());
+  for (int i = 0; i < count; ++i) {
+    FPDF_ATTACHMENT attachment = pdf->FPDFDoc_GetAttachment(session.handle(), i);
+    if (attachment && attachment_name(pdf, attachment) == name) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+OpResult detach_file(pdf::DocSession& session, const op::Detach& detach) {
+  const auto& pdf = session.pdfium;
+  const int index = find_attachment(session, detach.name);
+  if (index < 0) return std::unexpected(std::string(kAttachmentNotFound));
+  FPDF_ATTACHMENT attachment = pdf->FPDFDoc_GetAttachment(session.handle(), index);
+  unsigned long length = 0;
+  if (!pdf->FPDFAttachment_GetFile(attachment, nullptr, 0, &length))
+    return std::unexpected(pdfium::last_error_text(pdf));
+  std::string bytes(length, '\0');
+  if (length > 0 && !pdf->FPDFAttachment_GetFile(attachment, bytes.data(), length, &length))
+    return std::unexpected(pdfium::last_error_text(pdf));
+  bytes.resize(length);
+  if (!pdf->FPDFDoc_DeleteAttachment(session.handle(), index))
+    return std::unexpected(std::string(kCouldNotRemoveAttachment));
+  return DocOp{op::Attach{detach.name, std::move(bytes)}};
+}
+
+OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
+  return std::visit(
+      [&](const auto& value) -> OpResult {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, op::Rotate>) return rotate_pages(session, value);
+        else if constexpr (std::is_same_v<T, op::Reorder>) return reorder_pages(session, value);
+        else if constexpr (std::is_same_v<T, op::RemovePages>) return remove_pages(session, value);
+        else if constexpr (std::is_same_v<T, op::RestorePages>) return restore_pages(session, value);
+        else if constexpr (std::is_same_v<T, op::SetAnnotHidden>) return set_annot_hidden(session, value);
+        else if constexpr (std::is_same_v<T, op::UpdateAnnot>) return update_annot(session, value);
+        else if constexpr (std::is_same_v<T, op::SetField>) return set_field(session, value);
+        else if constexpr (std::is_same_v<T, op::SetSecurity>)
+          return DocOp{op::SetSecurity{std::exchange(session.security, value.plan)}};
+        else if constexpr (std::is_same_v<T, op::SetOptimize>)
+          return DocOp{op::SetOptimize{std::exchange(session.optimize, value.optimize)}};
+        else if constexpr (std::is_same_v<T, op::Flatten>) return flatten_op(session);
+        else if constexpr (std::is_same_v<T, op::RestoreSnapshot>) return restore_snapshot_op(session, value);
+        else if constexpr (std::is_same_v<T, op::Crop>) return crop_pages(session, value);
+        else if constexpr (std::is_same_v<T, op::Attach>) return attach_file(session, value);
+        else if constexpr (std::is_same_v<T, op::Detach>) return detach_file(session, value);
+        else return apply_batch(session, value, OnFailure::keep_applied);
+      },
+      operation.kind);
+}
+
+OpResult apply_doc_op_whole(pdf::DocSession& session, const DocOp& operation) {
+  if (const auto* batch = std::get_if<op::Batch>(&operation.kind))
+    return apply_batch(session, *batch, OnFailure::roll_back);
+  return apply_doc_op(session, operation);
+}
+
+}  // namespace ostrane::doc

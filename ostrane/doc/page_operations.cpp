@@ -1,0 +1,152 @@
+// Turning, moving, removing, restoring and cropping pages. A removed page is
+// copied into the graveyard before it goes, so that restoring it brings back
+// the very same page under the same uid.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ostrane/doc/doc_operations.h"
+#include "ostrane/doc/page_helpers.h"
+#include "velmo/doc/rising_run.h"
+#include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdfium/pdfium_errors.h"
+
+namespace ostrane::doc {
+
+namespace pdfium = velmo::pdfium;
+namespace op = pdf::op;
+
+namespace {
+
+std::expected<void, std::string> import_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT to, FPDF_DOCUMENT from,
+                                             int index, int at) {
+  const int indexes[] = {index};
+  if (!pdf->FPDF_ImportPagesByIndex(to, from, indexes, 1, at)) return std::unexpected(pdfium::last_error_text(pdf));
+  return {};
+}
+
+}  // namespace
+
+OpResult rotate_pages(pdf::DocSession& session, const op::Rotate& rotate) {
+  const auto& pdf = session.pdfium;
+  for (PageUid uid : rotate.uids) {
+    auto loaded = load_page_by_uid(session, uid);
+    if (!loaded) return std::unexpected(loaded.error());
+    int current = pdf->FPDFPage_GetRotation(loaded->get());
+    if (current < 0 || current > 3) current = 0;
+    // The low two bits of the sum: one turn back from 0 gives 3.
+    const auto turned = static_cast<std::uint32_t>(current) + static_cast<std::uint32_t>(rotate.quarter_turns);
+    pdf->FPDFPage_SetRotation(loaded->get(), static_cast<int>(turned & 3u));
+  }
+  touch_pages(session, rotate.uids);
+  // Negating the smallest turn count would overflow; the same turn modulo 4 undoes it.
+  const std::int32_t back = rotate.quarter_turns == INT32_MIN ? 0 : -rotate.quarter_turns;
+  return DocOp{op::Rotate{rotate.uids, back}};
+}
+
+OpResult reorder_pages(pdf::DocSession& session, const op::Reorder& reorder) {
+  std::vector<PageUid> before;
+  before.reserve(session.pages.size());
+  std::unordered_map<PageUid, std::size_t> position_of;
+  for (std::size_t i = 0; i < session.pages.size(); ++i) {
+    before.push_back(session.pages[i].uid);
+    position_of.emplace(session.pages[i].uid, i);
+  }
+  std::unordered_set<PageUid> named(reorder.order.begin(), reorder.order.end());
+  if (reorder.order.size() != session.pages.size() || named.size() != reorder.order.size())
+    return std::unexpected(std::string(kReorderEveryPage));
+  for (PageUid uid : reorder.order)
+    if (!position_of.contains(uid)) return std::unexpected(std::string(pdf::kPageNotFound));
+  // Only the pages off one longest run already in order move, each to just
+  // after the page that comes before it in the new order: dragging a few
+  // pages of a long document moves those few.
+  std::vector<int> positions;
+  positions.reserve(reorder.order.size());
+  for (PageUid uid : reorder.order) positions.push_back(static_cast<int>(position_of[uid]));
+  const std::vector<bool> stays = velmo::doc::longest_rising_run(positions);
+  for (std::size_t i = 0; i < reorder.order.size(); ++i) {
+    if (stays[i]) continue;
+    const std::size_t from = *page_position(session, reorder.order[i]);
+    std::size_t to = 0;
+    if (i > 0) {
+      const std::size_t after = *page_position(session, reorder.order[i - 1]);
+      to = from > after ? after + 1 : after;
+    }
+    if (from == to) continue;
+    const int moved[] = {static_cast<int>(from)};
+    if (!session.pdfium->FPDF_MovePages(session.handle(), moved, 1, static_cast<int>(to)))
+      return std::unexpected(std::string(kCouldNotMovePage));
+    pdf::PageInfo page = session.pages[from];
+    session.pages.erase(session.pages.begin() + static_cast<std::ptrdiff_t>(from));
+    session.pages.insert(session.pages.begin() + static_cast<std::ptrdiff_t>(to), page);
+  }
+  return DocOp{op::Reorder{std::move(before)}};
+}
+
+OpResult remove_pages(pdf::DocSession& session, const op::RemovePages& remove) {
+  if (remove.uids.empty()) return DocOp{op::RestorePages{}};
+  std::vector<op::PagePlace> places;
+  places.reserve(remove.uids.size());
+  for (PageUid uid : remove.uids) {
+    auto position = page_position(session, uid);
+    if (!position) return std::unexpected(position.error());
+    places.push_back({uid, *position});
+  }
+  std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  const auto& pdf = session.pdfium;
+  FPDF_DOCUMENT graveyard = session.graveyard.get();
+  for (const op::PagePlace& place : places) {
+    const int at = pdf->FPDF_GetPageCount(graveyard);
+    auto copied = import_page(pdf, graveyard, session.handle(), static_cast<int>(place.position), at);
+    if (!copied) return std::unexpected(copied.error());
+    session.lookups.graveyard_index[place.uid] = at;
+  }
+  // From the highest position down, so the lower positions stay valid.
+  for (auto place = places.rbegin(); place != places.rend(); ++place) {
+    auto page = pdfium::load_page(pdf, session.handle(), static_cast<int>(place->position));
+    if (!page) return std::unexpected(page.error());
+    pdf->FPDFPage_Delete(session.handle(), static_cast<int>(place->position));
+    session.pages.erase(session.pages.begin() + static_cast<std::ptrdiff_t>(place->position));
+  }
+  return DocOp{op::RestorePages{std::move(places)}};
+}
+
+OpResult restore_pages(pdf::DocSession& session, const op::RestorePages& restore) {
+  if (restore.items.empty()) return DocOp{op::RemovePages{}};
+  std::vector<op::PagePlace> items = restore.items;
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  const auto& pdf = session.pdfium;
+  std::vector<PageUid> uids;
+  uids.reserve(items.size());
+  for (const op::PagePlace& item : items) {
+    auto kept = session.lookups.graveyard_index.find(item.uid);
+    if (kept == session.lookups.graveyard_index.end()) return std::unexpected(std::string(kNotInGraveyard));
+    const std::size_t at = std::min<std::uint64_t>(item.position, session.pages.size());
+    auto copied = import_page(pdf, session.handle(), session.graveyard.get(), kept->second, static_cast<int>(at));
+    if (!copied) return std::unexpected(copied.error());
+    auto [w, h] = velmo::pdf::page_size_or_letter(pdf, session.handle(), static_cast<int>(at));
+    session.pages.insert(session.pages.begin() + static_cast<std::ptrdiff_t>(at),
+                         pdf::PageInfo{item.uid, ++session.revision, w, h});
+    uids.push_back(item.uid);
+  }
+  return DocOp{op::RemovePages{std::move(uids)}};
+}
+
+OpResult crop_pages(pdf::DocSession& session, const op::Crop& crop) {
+  const std::size_t pairs = std::min(crop.uids.size(), crop.boxes.size());
+  op::Crop inverse;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    auto before = page_box(session, crop.uids[i]);
+    if (!before) return std::unexpected(before.error());
+    auto loaded = load_page_by_uid(session, crop.uids[i]);
+    if (!loaded) return std::unexpected(loaded.error());
+    const Box& box = crop.boxes[i];
+    session.pdfium->FPDFPage_SetCropBox(loaded->get(), box[0], box[1], box[2], box[3]);
+    touch_pages(session, {crop.uids[i]});
+    inverse.boxes.push_back(*before);
+  }
+  inverse.uids = crop.uids;
+  return DocOp{std::move(inverse)};
+}
+
+}  // namespace ostrane::doc

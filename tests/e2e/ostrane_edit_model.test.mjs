@@ -1,0 +1,82 @@
+// The PDF editor's edit model against the real back end through ostrane-test's
+// test host: page edits and their history labels, the reader's refusals, and
+// saved files read back with qpdf and poppler.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { testHostForFile, writePdf } from './support.mjs';
+
+const session = testHostForFile('ostrane-edit-model-', { app: 'ostrane', settings: null });
+
+/** A PDF of the given pages, each { box, rotate } in points. */
+function sheetsPdf(file, pages) {
+  const kids = pages.map((_, i) => `${3 + 2 * i} 0 R`).join(' ');
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', `<< /Type /Pages /Kids [${kids}] /Count ${pages.length} >>`];
+  pages.forEach((page, i) => {
+    const content = `BT /F1 24 Tf 60 60 Td (Sheet ${i + 1}) Tj ET`;
+    const turn = page.rotate ? ` /Rotate ${page.rotate}` : '';
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [${page.box.join(' ')}]${turn} ` +
+      `/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents ${4 + 2 * i} 0 R >>`);
+    objects.push(`<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+  });
+  writePdf(file, objects);
+}
+
+const a4 = { box: [0, 0, 595, 842] };
+const a1 = { box: [0, 0, 1684, 2384], rotate: 270 };
+const arch = { box: [100, 50, 2692, 1778] };
+
+function pageBoxes(file) {
+  const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]).toString());
+  return json.pages.map((page) => {
+    const object = json.objects[page.object];
+    return { rotate: object['/Rotate'] ?? 0, mediaBox: object['/MediaBox'], cropBox: object['/CropBox'] };
+  });
+}
+
+test('page edits travel through one history and the saved file shows them', async () => {
+  const file = path.join(session.dir, 'sheets.pdf');
+  sheetsPdf(file, [a4, a1, arch]);
+  const opened = await session.call('open_pdf', { path: file, password: null });
+  const doc = opened.id;
+  let state = await session.call('edit_doc', { doc, edit: { kind: 'rotate', uids: [2, 3], quarterTurns: 1 } });
+  assert.equal(state.undoLabel, 'Rotate 2 pages');
+  state = await session.call('edit_doc', { doc, edit: ['reorder', [3, 1, 2]] });
+  assert.deepEqual(state.pages.map((p) => p.uid), [3, 1, 2]);
+  state = await session.call('edit_doc', { doc, edit: { kind: 'crop', uids: [1], margins: [10, 20, 30, 40] } });
+  assert.deepEqual(state.steps, ['Rotate 2 pages', 'Move pages', 'Crop page']);
+  state = await session.call('edit_doc', { doc, edit: { kind: 'travel', by: -1 } });
+  assert.equal(state.redoLabel, 'Crop page');
+  state = await session.call('edit_doc', { doc, edit: { kind: 'redo' } });
+  assert.equal(state.canRedo, false);
+
+  const saved = path.join(session.dir, 'sheets-edited.pdf');
+  await session.call('save_doc', { doc, dest: saved, copy: true, lock: false });
+  const boxes = pageBoxes(saved);
+  assert.deepEqual(boxes.map((b) => b.rotate), [90, 0, 0]);  // the 36 × 24 in sheet first, then A4, then the A1 turned back to 0
+  // A4 shown upright: 10 off its left, 40 off its bottom in its own space.
+  assert.deepEqual(boxes[1].cropBox.map(Number), [10, 40, 565, 822]);
+  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '3', saved]).toString();
+  assert.match(info, /Page\s+2 size:\s+555 x 782 pts/);
+});
+
+test('malformed edits are refused with the reader\'s message and change nothing', async () => {
+  const file = path.join(session.dir, 'refusals.pdf');
+  sheetsPdf(file, [a4, a4]);
+  const { id: doc } = await session.call('open_pdf', { path: file, password: null });
+  const refusals = [
+    [{ kind: 'Undo' }, /^invalid args `edit` for command `edit_doc`: unknown variant `Undo`, expected one of `rotate`, `delete`, .*`travel`$/],
+    [['travel', 1, 2], /invalid length 2, expected 1 element in sequence$/],
+    [{ kind: 'delete', uids: [-1] }, /invalid value: integer `-1`, expected u32$/],
+    [{ kind: 'delete', uids: [1, 2] }, /^a PDF needs at least one page$/],
+    [{ kind: 'reorder', order: [1, 1] }, /^reorder must list every page exactly once$/],
+  ];
+  for (const [edit, message] of refusals) {
+    const refusal = await session.refusal('edit_doc', { doc, edit });
+    assert.match(refusal, message, JSON.stringify(edit));
+  }
+  const state = await session.call('doc_state', { doc });
+  assert.deepEqual(state.steps, []);
+  assert.equal(state.dirty, false);
+});
