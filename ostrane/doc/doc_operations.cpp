@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "ostrane/doc/annot_operations.h"
+#include "ostrane/doc/doc_details.h"
 #include "ostrane/doc/field_operations.h"
 #include "ostrane/doc/flattening.h"
+#include "ostrane/doc/outline.h"
 #include "ostrane/doc/page_helpers.h"
+#include "ostrane/doc/page_labels.h"
 #include "ostrane/pdf/engine/edit_model.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -103,6 +106,30 @@ OpResult detach_file(pdf::DocSession& session, const op::Detach& detach) {
   return DocOp{op::Attach{detach.name, std::move(bytes)}};
 }
 
+namespace {
+
+OpResult reload_rewritten(pdf::DocSession& session, std::expected<std::string, std::string> bytes) {
+  if (!bytes) return std::unexpected(bytes.error());
+  if (auto reloaded = reload_document_bytes(session, std::move(*bytes)); !reloaded)
+    return std::unexpected(reloaded.error());
+  return pdf::no_op();
+}
+
+}  // namespace
+
+OpResult set_outline(pdf::DocSession& session, const op::SetOutline& outline) {
+  return reload_rewritten(session, outline_written(session.pdfium, session.handle(), session.encrypted, outline.items));
+}
+
+OpResult set_page_labels(pdf::DocSession& session, const op::SetLabels& labels) {
+  return reload_rewritten(session,
+                          page_labels_written(session.pdfium, session.handle(), session.encrypted, labels.ranges));
+}
+
+OpResult set_doc_info(pdf::DocSession& session, const op::SetInfo& details) {
+  return reload_rewritten(session, details_written(session.pdfium, session.handle(), session.encrypted, details.info));
+}
+
 OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
   return std::visit(
       [&](const auto& value) -> OpResult {
@@ -123,6 +150,9 @@ OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
         else if constexpr (std::is_same_v<T, op::Crop>) return crop_pages(session, value);
         else if constexpr (std::is_same_v<T, op::Attach>) return attach_file(session, value);
         else if constexpr (std::is_same_v<T, op::Detach>) return detach_file(session, value);
+        else if constexpr (std::is_same_v<T, op::SetOutline>) return set_outline(session, value);
+        else if constexpr (std::is_same_v<T, op::SetLabels>) return set_page_labels(session, value);
+        else if constexpr (std::is_same_v<T, op::SetInfo>) return set_doc_info(session, value);
         else return apply_batch(session, value, OnFailure::keep_applied);
       },
       operation.kind);

@@ -38,4 +38,11 @@ OpResult crop_pages(pdf::DocSession& session, const pdf::op::Crop& crop);
 OpResult attach_file(pdf::DocSession& session, const pdf::op::Attach& attach);
 OpResult detach_file(pdf::DocSession& session, const pdf::op::Detach& detach);
 
+// The tools that rewrite the file's objects. The written bytes take the
+// document's place (page list and uids kept, font cache emptied); each
+// answers an empty batch, as the snapshot taken before them is their undo.
+OpResult set_outline(pdf::DocSession& session, const pdf::op::SetOutline& outline);
+OpResult set_page_labels(pdf::DocSession& session, const pdf::op::SetLabels& labels);
+OpResult set_doc_info(pdf::DocSession& session, const pdf::op::SetInfo& details);
+
 }  // namespace ostrane::doc

@@ -178,6 +178,12 @@ Applied apply_change(DocSession& session, const edit::Edit& change) {
         else if constexpr (std::is_same_v<K, kind::Attach>) return attach(session, k);
         else if constexpr (std::is_same_v<K, kind::Detach>)
           return apply_op_with_history(session, "Remove " + k.name, DocOp{op::Detach{k.name}});
+        else if constexpr (std::is_same_v<K, kind::SetOutline>)
+          return edit::apply_op_with_snapshot(session, "Edit bookmarks", DocOp{op::SetOutline{k.items}});
+        else if constexpr (std::is_same_v<K, kind::SetLabels>)
+          return edit::apply_op_with_snapshot(session, "Number pages", DocOp{op::SetLabels{k.ranges}});
+        else if constexpr (std::is_same_v<K, kind::SetInfo>)
+          return edit::apply_op_with_snapshot(session, "Change document details", DocOp{op::SetInfo{k.info}});
         else if constexpr (std::is_same_v<K, kind::Undo>) return edit::undo_step(session);
         else if constexpr (std::is_same_v<K, kind::Redo>) return edit::redo_step(session);
         else if constexpr (std::is_same_v<K, kind::Travel>) return edit::travel(session, k.by);

@@ -126,9 +126,9 @@ TEST_F(HistoryEdits, ABatchThatFailsPartWayIsTakenBackWhole) {
 
 TEST_F(HistoryEdits, KindsStillToComeSayNotAvailableAndChangeNothing) {
   const pdf::DocId doc = open_pages(1, "later.pdf");
-  auto refused = send_edit(local, doc, R"({"kind":"setInfo","info":{"title":"","author":"","subject":"","keywords":""}})");
+  auto refused = send_edit(local, doc, R"({"kind":"removeRedactions"})");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "setInfo is not available yet");
+  EXPECT_EQ(refused.error(), "removeRedactions is not available yet");
   EXPECT_TRUE(local.state(doc)->steps.empty());
 }
 

@@ -80,3 +80,48 @@ test('malformed edits are refused with the reader\'s message and change nothing'
   assert.deepEqual(state.steps, []);
   assert.equal(state.dirty, false);
 });
+
+test('bookmarks, page numbers and details are written into the saved file and travel back', async () => {
+  const file = path.join(session.dir, 'tools.pdf');
+  const packet = '<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">' +
+    '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" ' +
+    'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title><rdf:Alt><rdf:li xml:lang="x-default">Old title' +
+    '</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>';
+  const page = (n) => `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents ${n} 0 R >>`;
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R /Metadata 7 0 R >>', '<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>',
+    page(4), '<< /Length 0 >>\nstream\n\nendstream', page(6), '<< /Length 0 >>\nstream\n\nendstream',
+    `<< /Type /Metadata /Subtype /XML /Length ${Buffer.byteLength(packet)} >>\nstream\n${packet}\nendstream`,
+  ]);
+  const { id: doc } = await session.call('open_pdf', { path: file, password: null });
+  await session.call('edit_doc', { doc, edit: { kind: 'setOutline', items: [
+    { title: 'Plans', page: 1, open: true, children: [{ title: 'Détail', page: 0, open: false, children: [] }] }] } });
+  await session.call('edit_doc', { doc, edit: ['setLabels', [{ start: 1, style: 'D', prefix: 'P-', first: 7 }]] });
+  const state = await session.call('edit_doc', { doc, edit: { kind: 'setInfo',
+    info: { title: 'Site plan', author: 'Ana', subject: '', keywords: '' } } });
+  assert.deepEqual(state.steps, ['Edit bookmarks', 'Number pages', 'Change document details']);
+  assert.deepEqual(state.pages.map((p) => p.uid), [1, 2]);
+
+  const readBack = async (name) => {
+    const saved = path.join(session.dir, name);
+    await session.call('save_doc', { doc, dest: saved, copy: true, lock: false });
+    const json = JSON.parse(execFileSync('qpdf', ['--json=1', '--json-key=outlines', '--json-key=pagelabels', saved]).toString());
+    const outline = json.outlines.map((o) => [o.title, o.destpageposfrom1, o.kids.map((k) => [k.title, k.destpageposfrom1])]);
+    const labels = json.pagelabels.map((l) => [l.index, l.label['/S'], l.label['/P'], l.label['/St']]);
+    const info = execFileSync('pdfinfo', [saved]).toString().match(/^Title:\s+(.*)$/m)?.[1];
+    const meta = execFileSync('pdfinfo', ['-meta', saved]).toString().match(/x-default">([^<]*)</)?.[1];
+    return { outline, labels, info, meta };
+  };
+  const edited = await readBack('tools-edited.pdf');
+  assert.deepEqual(edited.outline, [['Plans', 2, [['Détail', 1]]]]);
+  // qpdf reports plain numbers for the pages before the first range.
+  assert.deepEqual(edited.labels, [[0, undefined, undefined, 1], [1, '/D', 'P-', 7]]);
+  assert.equal(edited.info, 'Site plan');
+  assert.equal(edited.meta, 'Site plan');
+
+  const back = await session.call('edit_doc', { doc, edit: { kind: 'travel', by: -3 } });
+  assert.deepEqual(back.future, ['Edit bookmarks', 'Number pages', 'Change document details']);
+  assert.equal(back.dirty, false);
+  const undone = await readBack('tools-undone.pdf');
+  assert.deepEqual(undone, { outline: [], labels: [], info: undefined, meta: 'Old title' });
+});

@@ -68,6 +68,14 @@ struct Attach {
   std::string name;
   std::string bytes;
 };
+// The document tools that rewrite the file's objects: the whole bookmark
+// tree, the page numbering ranges and the four details. Their undo is the
+// snapshot taken before them.
+using velmo::pdf::op::SetInfo;
+using velmo::pdf::op::SetOutline;
+struct SetLabels {
+  std::vector<velmo::edit::LabelRange> ranges;
+};
 // The page moves and the snapshot restore carry what the drawing app's do:
 // pages into the graveyard by uid, pages back to their positions (ascending
 // by position), and the index of a whole-document snapshot.
@@ -86,7 +94,8 @@ struct Batch {
 struct DocOp {
   using Kind = std::variant<op::Rotate, op::Reorder, op::RemovePages, op::RestorePages, op::SetAnnotHidden,
                             op::UpdateAnnot, op::SetField, op::SetSecurity, op::SetOptimize, op::Flatten,
-                            op::RestoreSnapshot, op::Crop, op::Attach, op::Detach, op::Batch>;
+                            op::RestoreSnapshot, op::Crop, op::Attach, op::Detach, op::SetOutline, op::SetLabels,
+                            op::SetInfo, op::Batch>;
   Kind kind;
 };
 
