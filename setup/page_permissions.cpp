@@ -1,9 +1,6 @@
 #include "setup/page_permissions.h"
 
-#include <platform/default_permissions.h>
-
 #include <array>
-#include <vector>
 
 namespace tallox::setup {
 namespace {
@@ -23,10 +20,7 @@ constexpr std::array kWindowOperations = {
 }  // namespace
 
 velmo::ui::GrantTable setup_grant_table() {
-  std::vector<Granted> capability;
-  for (const auto& set : platform::kDefaultPermissionSets) capability.push_back({set.permission, set.group, set.commands});
-  capability.insert(capability.end(), kWindowOperations.begin(), kWindowOperations.end());
-  return velmo::ui::grant_table(capability);
+  return velmo::ui::grant_table_with_default_sets(kWindowOperations);
 }
 
 }  // namespace tallox::setup

@@ -32,6 +32,9 @@ struct Granted {
 // The table resolved from a capability of the window "main" (local pages only).
 GrantTable grant_table(std::span<const Granted> capability);
 
+// The same for a capability of the shell's nine default sets and `own`.
+GrantTable grant_table_with_default_sets(std::span<const Granted> own);
+
 // The table resolved from the drawing app's capability of the window "main".
 GrantTable grant_table();
 
