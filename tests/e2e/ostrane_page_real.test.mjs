@@ -125,15 +125,7 @@ describe('pages from the real engine', () => {
     await box.press('Enter');
     await until(async () => (await doc()).search?.done, 'search done');
     const search = (await doc()).search;
-    const stopped = (await toasts()).find(([, title]) => title === 'Search stopped');
-    if (stopped) {
-      // A build whose engine cannot search yet: the page says why and stays usable.
-      assert.match(stopped[2], /find_text/);
-      await box.press('Escape');
-      await session.page.keyboard.press('End');
-      await until(async () => (await doc()).page === 59, 'the last page after End');
-      return;
-    }
+    assert.equal((await toasts()).find(([, title]) => title === 'Search stopped'), undefined);
     assert.equal(search.hits.length, 60);
     assert.deepEqual([...new Set(search.hits.map((h) => h.page))].length, 60);
     const [x, y, w, h] = search.hits[0].rects[0];

@@ -128,7 +128,7 @@ test('arguments: missing and mistyped keys give the dispatcher texts; later part
     // Keys that may be null may be left out; the body then runs.
     ['open_pdf', { path: '/tmp/no-such-dir/a.pdf' }, 'could not read file: No such file or directory'],
     ['save_doc', { doc: 1, copy: false }, 'document is closed'],
-    ['edit_doc', { doc: 1, edit: { kind: 'rotate' } }, 'document is closed'],
+    ['edit_doc', { doc: 1, edit: { kind: 'rotate' } }, 'invalid args `edit` for command `edit_doc`: missing field `uids`'],
     ['ocr_page', { doc: 1, uid: 2, lang: null, skipIfText: true },
       'ocr_page is not available yet: this build of Ostrane has no text recognition'],
   ];
