@@ -78,7 +78,7 @@ test('page text, word count and text export', async () => {
 test('properties, attachments, bookmarks and page numbering read from the file', async () => {
   const dir = space.tempDir();
   const file = path.join(dir, 'Set.pdf');
-  // Objects 8 on: outline, two bookmarks, an attachment's file specification and its data.
+  // Objects 8 on: outline, two bookmarks, an attachment's /Filespec dictionary and its embedded file stream.
   textPdf(file, ['one', 'two'], {
     catalog: '/Outlines 8 0 R /PageLabels << /Nums [0 << /S /r >> 1 << /S /D /St 4 >>] >> /Names << /EmbeddedFiles << /Names [(../../x.txt) 11 0 R] >> >>',
     more: ['<< /Type /Outlines /First 9 0 R /Last 10 0 R /Count 2 >>',
