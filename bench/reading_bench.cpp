@@ -25,6 +25,7 @@
 #include <fmt/format.h>
 
 #include "bench/bench_clock.h"
+#include "bench/schedule_document.h"
 #include "ostrane/doc/doc_compare.h"
 #include "ostrane/text/find_text.h"
 #include "ostrane/text/word_count.h"
@@ -47,34 +48,6 @@ const velmo::pdfium::Pdfium& pdfium() {
   return *pdf;
 }
 
-// 50 lines of ten words a page; "h3" stands on 7 lines of each page. `edit`
-// changes one word on every page, so two editions differ on each page.
-std::string page_content(int page, bool edit) {
-  std::string content = "BT /F1 9 Tf 40 760 Td 12 TL";
-  content += fmt::format(" (SHEET A-{} GROUND FLOOR PLAN) Tj", 1000 + page);
-  for (int line = 0; line < 50; ++line)
-    content += fmt::format(" (DOOR D{:03}-{:02} {} frame, 900 x 2100, fire rating EI30, hardware set H{}) '", page,
-                           line, edit && line == page % 50 ? "steel" : "timber", line % 7);
-  return content + " ET";
-}
-
-std::string text_document(int pages, bool edit) {
-  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (int i = 0; i < pages; ++i) {
-    const std::size_t page_no = 4 + 2 * i;
-    kids += fmt::format("{} 0 R ", page_no);
-    objects.push_back(fmt::format(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents {} 0 R >>",
-        page_no + 1));
-    const std::string content = page_content(i, edit);
-    objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
-  }
-  objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
-  return velmo::pdf::testing::pdf_from_objects(objects);
-}
 
 struct BenchDoc {
   fs::path path;
@@ -87,7 +60,7 @@ BenchDoc& bench_doc(int pages, bool edit) {
   auto found = docs.find({pages, edit});
   if (found != docs.end()) return found->second;
   const fs::path path = fs::temp_directory_path() / fmt::format("ostrane-reading-{}-{}-{}.pdf", ::getpid(), pages, edit);
-  const std::string bytes = text_document(pages, edit);
+  const std::string bytes = velmo::bench::schedule_document(pages, edit);
   std::ofstream(path, std::ios::binary) << bytes;
   auto document = velmo::pdfium::load_document(pdfium(), bytes);
   if (!document) throw std::runtime_error("bench document does not load");

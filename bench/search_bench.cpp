@@ -20,6 +20,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_engine.h"
+#include "bench/schedule_document.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/text_commands.h"
@@ -36,34 +37,7 @@ EngineHandle& engine() {
   return velmo::bench::bench_engine(fs::temp_directory_path() / "velmo-bench-undo");
 }
 
-// Page i: 50 lines of schedule text; sheet numbers A-1000 + i, so "A-1150"
-// stands on page 150 alone.
-std::string page_content(int page) {
-  std::string content = "BT /F1 9 Tf 40 760 Td 12 TL";
-  content += fmt::format(" (SHEET A-{} GROUND FLOOR PLAN) Tj", 1000 + page);
-  for (int line = 0; line < 50; ++line)
-    content += fmt::format(" (DOOR D{:03}-{:02} timber frame, 900 x 2100, fire rating EI30, hardware set H{}) '", page,
-                           line, line % 7);
-  return content + " ET";
-}
-
-std::string text_document() {
-  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (int i = 0; i < kPages; ++i) {
-    const std::size_t page_no = 4 + 2 * i;
-    kids += fmt::format("{} 0 R ", page_no);
-    objects.push_back(fmt::format(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents {} 0 R >>",
-        page_no + 1));
-    const std::string content = page_content(i);
-    objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
-  }
-  objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, kPages);
-  return velmo::pdf::testing::pdf_from_objects(objects);
-}
+std::string text_document() { return velmo::bench::schedule_document(kPages); }
 
 // Written once per run and kept until the run ends, for pdftotext to read too.
 const fs::path& document_file() {

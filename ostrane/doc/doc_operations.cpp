@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ostrane/doc/annot_operations.h"
+#include "ostrane/doc/attachment_ops.h"
 #include "ostrane/doc/doc_details.h"
 #include "ostrane/doc/field_operations.h"
 #include "ostrane/doc/flattening.h"
@@ -59,12 +60,8 @@ OpResult flatten_op(pdf::DocSession& session) {
 }  // namespace
 
 OpResult attach_file(pdf::DocSession& session, const op::Attach& attach) {
-  const auto& pdf = session.pdfium;
-  pdfium::WideString name(attach.name);
-  FPDF_ATTACHMENT added = pdf->FPDFDoc_AddAttachment(session.handle(), name.get());
-  if (!added || !pdf->FPDFAttachment_SetFile(added, session.handle(), attach.bytes.data(),
-                                             static_cast<unsigned long>(attach.bytes.size())))
-    return std::unexpected(pdfium::pdfium_error_text(FPDF_ERR_FILE));
+  if (auto added = attach_bytes(session.pdfium, session.handle(), attach.name, attach.bytes); !added)
+    return std::unexpected(added.error());
   return DocOp{op::Detach{attach.name}};
 }
 
