@@ -77,6 +77,12 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  auto read = read_whole_file_and_identity(path);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return std::move(read->bytes);
+}
+
+std::expected<FileBytes, std::string> read_whole_file_and_identity(const std::filesystem::path& path) {
   // Looked at before it is opened: opening a named pipe waits for a writer,
   // and opening a device can do things of its own.
   struct stat info {};
@@ -90,13 +96,21 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
 
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > std::string().max_size()) return std::unexpected(too_large(size));
+  FileBytes read;
   try {
-    return read_up_to(fd.get(), static_cast<std::size_t>(size));
+    auto bytes = read_up_to(fd.get(), static_cast<std::size_t>(size));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    read.bytes = std::move(*bytes);
   } catch (const std::bad_alloc&) {
     return std::unexpected(too_large(size));
   } catch (const std::length_error&) {
     return std::unexpected(too_large(size));
   }
+  const files::FileIdentity before = files::identity_from(info);
+  struct stat after {};
+  if (::fstat(fd.get(), &after) == 0 && files::identity_from(after) == before && read.bytes.size() == size)
+    read.identity = before;
+  return read;
 }
 
 }  // namespace velmo::pdf

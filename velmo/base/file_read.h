@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "velmo/base/file_identity.h"
 
 #include "velmo/base/system_error.h"
 
@@ -23,5 +26,13 @@ std::string size_text(std::uint64_t bytes);
 // left is refused with its size. At most the size the file had when opened is
 // read, so a file that grows meanwhile cannot keep the reader going.
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// The same, with the identity the file had while it was read: none when it
+// changed meanwhile, so that the bytes are known to be that file's.
+struct FileBytes {
+  std::string bytes;
+  std::optional<files::FileIdentity> identity;
+};
+std::expected<FileBytes, std::string> read_whole_file_and_identity(const std::filesystem::path& path);
 
 }  // namespace velmo::pdf

@@ -108,8 +108,8 @@ std::expected<void, std::string> write_temp_file(const fs::path& path, const Byt
 
 std::expected<void, std::string> replace_with_temp(const fs::path& temp, const fs::path& target) {
   if (::chmod(temp.c_str(), mode_for(target)) != 0) return std::unexpected(system_error_text(errno));
-  // qpdf's runs rewrote the file after it was flushed; flush it again before
-  // it takes the target's place.
+  // Its bytes reach the disk before its name does: qpdf's runs may have
+  // rewritten it, and a writer may have left the flushing to this step.
   const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   const bool flushed = ::fsync(fd) == 0;

@@ -35,8 +35,9 @@ std::expected<void, std::string> write_temp_file(const std::filesystem::path& pa
                                                  std::optional<FilePrefix> prefix = std::nullopt);
 
 // Gives the finished temporary file the permission bits the target should
-// have (an existing target's own; a new file's the usual ones), renames it
-// over the target and flushes the folder. Error: the system's text.
+// have (an existing target's own; a new file's the usual ones), flushes it to
+// the disk, renames it over the target and flushes the folder. Error: the
+// system's text.
 std::expected<void, std::string> replace_with_temp(const std::filesystem::path& temp,
                                                    const std::filesystem::path& target);
 

@@ -125,6 +125,7 @@ TEST(Pictures, ABase64PictureIsLaidUprightOntoTheShownRectangleOfATurnedPage) {
   };
   struct Outcome {
     Pixel top_left, bottom_right, outside;
+    bool opaque = false;
     std::string bad_text, not_picture;
   };
   auto outcome = on_doc<Outcome>(doc, [](EngineDoc& d) -> EngineResult<Outcome> {
@@ -147,6 +148,10 @@ TEST(Pictures, ABase64PictureIsLaidUprightOntoTheShownRectangleOfATurnedPage) {
     o.top_left = at(60, 110);
     o.bottom_right = at(240, 190);
     o.outside = at(20, 20);
+    // The viewer draws these bytes as they are: every pixel must be opaque,
+    // the picture's soft edges included.
+    o.opaque = true;
+    for (std::size_t i = pdf::kImageHeaderSize + 3; i < image->size(); i += 4) o.opaque = o.opaque && (*image)[i] == 255;
     auto bad = picture_object(d.pdf, d.handle(), "!!!not base64", *view, {0, 0, 10, 10});
     o.bad_text = bad ? "decoded" : bad.error();
     auto not_picture = picture_object(d.pdf, d.handle(), base64_of({1, 2, 3, 4, 5, 6}), *view, {0, 0, 10, 10});
@@ -157,6 +162,7 @@ TEST(Pictures, ABase64PictureIsLaidUprightOntoTheShownRectangleOfATurnedPage) {
   EXPECT_EQ(outcome->top_left, (Pixel{255, 0, 0}));
   EXPECT_EQ(outcome->bottom_right, (Pixel{0, 0, 255}));
   EXPECT_EQ(outcome->outside, (Pixel{255, 255, 255}));
+  EXPECT_TRUE(outcome->opaque);
   EXPECT_EQ(outcome->bad_text, "That picture couldn't be read.");
   EXPECT_EQ(outcome->not_picture.rfind("could not read the picture: ", 0), 0u) << outcome->not_picture;
 }

@@ -222,12 +222,9 @@ void add_to_annots(QPDFObjectHandle page, QPDFObjectHandle widget) {
 
 }  // namespace
 
-std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& doc,
-                                                        const std::vector<edit::FoundField>& fields) {
-  auto document = open_object_document(doc);
-  if (!document) return std::unexpected(document.error());
+std::expected<void, std::string> add_field_objects(QPDF& qpdf, const std::vector<edit::FoundField>& fields,
+                                                   const PagePosition& page_position) {
   try {
-    QPDF& qpdf = *document->qpdf;
     QPDFObjectHandle helvetica = QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
                                                          "/Encoding /WinAnsiEncoding >>");
     helvetica = qpdf.makeIndirectObject(helvetica);
@@ -263,9 +260,9 @@ std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& 
     std::vector<QPDFObjectHandle> added;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const edit::FoundField& found = fields[i];
-      auto at = page_index_of(doc, found.uid);
-      if (!at || static_cast<std::size_t>(*at) >= pages.size()) return std::unexpected(std::string(pdf::kPageNotFound));
-      QPDFObjectHandle page = pages[static_cast<std::size_t>(*at)];
+      const std::optional<std::size_t> at = page_position(found.uid);
+      if (!at || *at >= pages.size()) return std::unexpected(std::string(pdf::kPageNotFound));
+      QPDFObjectHandle page = pages[*at];
       QPDFObjectHandle widget = found.check ? check_box(qpdf, found, zapf) : QPDFObjectHandle::newDictionary();
       widget.replaceKey("/Type", name("/Annot"));
       widget.replaceKey("/Subtype", name("/Widget"));
@@ -287,6 +284,20 @@ std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& 
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
+  return {};
+}
+
+std::expected<std::string, std::string> bytes_with_fields(const pdf::EngineDoc& doc,
+                                                        const std::vector<edit::FoundField>& fields) {
+  auto document = open_object_document(doc);
+  if (!document) return std::unexpected(document.error());
+  const auto position = [&](std::uint32_t uid) -> std::optional<std::size_t> {
+    auto at = page_index_of(doc, uid);
+    if (!at || *at < 0) return std::nullopt;
+    return static_cast<std::size_t>(*at);
+  };
+  if (auto added = add_field_objects(*document->qpdf, fields, position); !added)
+    return std::unexpected(added.error());
   return write_object_document(*document);
 }
 

@@ -3,13 +3,18 @@
 // has its blank lines and boxes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "velmo/edit_records/document_records.h"
 #include "velmo/pdf/engine_doc.h"
+
+class QPDF;
 
 namespace velmo::doc {
 
@@ -22,6 +27,15 @@ std::expected<edit::FieldValue, std::string> read_field_state(pdf::EngineDoc& do
 // Fills the field and redraws the page; answers the value it had before.
 std::expected<edit::FieldValue, std::string> set_field(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t index,
                                                        const edit::FieldValue& value);
+
+// A page uid's position in the document's page list; none when absent.
+using PagePosition = std::function<std::optional<std::size_t>(std::uint32_t uid)>;
+
+// One field per found place added to the objects of `qpdf`, named
+// qz_field_<n> after the form's existing fields, with the form's fonts and
+// each page's `Annots` extended. Error: "page not found" or libqpdf's text.
+std::expected<void, std::string> add_field_objects(QPDF& qpdf, const std::vector<edit::FoundField>& fields,
+                                                   const PagePosition& page_position);
 
 // The document's bytes with one field per found place added, written whole;
 // the open document is left as it is.

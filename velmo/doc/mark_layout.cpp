@@ -12,9 +12,9 @@ void replace_all(std::string& text, std::string_view token, std::string_view val
     text.replace(at, token.size(), value);
 }
 
-std::string padded(std::uint32_t number, std::uint64_t digits) {
+std::string padded(std::uint32_t number, std::uint64_t digits, std::uint64_t most_digits) {
   std::string text = std::to_string(number);
-  const std::size_t width = static_cast<std::size_t>(std::min(digits, kMostBatesDigits));
+  const std::size_t width = static_cast<std::size_t>(std::min(digits, most_digits));
   if (text.size() < width) text.insert(0, width - text.size(), '0');
   return text;
 }
@@ -51,7 +51,7 @@ std::string expand_mark_tokens(const MarkTokenContext& context, std::string_view
   replace_all(text, "{pages}", std::to_string(marks.start + context.count - 1u));
   replace_all(text, "{date}", marks.date);
   replace_all(text, "{file}", context.file_name);
-  replace_all(text, "{bates}", marks.bates_prefix + padded(marks.bates_start + context.index, marks.bates_digits));
+  replace_all(text, "{bates}", marks.bates_prefix + padded(marks.bates_start + context.index, marks.bates_digits, context.most_digits));
   return text;
 }
 

@@ -24,6 +24,7 @@ struct MarkTokenContext {
   std::uint32_t index = 0;  // of the page among the chosen pages, from 0
   std::uint32_t count = 0;  // number of chosen pages
   std::string_view file_name;
+  std::uint64_t most_digits = kMostBatesDigits;  // Bates numbers are padded to no more digits than this
 };
 
 // "{page}", "{pages}", "{date}", "{file}" and "{bates}" replaced, in that

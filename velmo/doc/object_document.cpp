@@ -3,6 +3,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "velmo/doc/metadata_filter_repair.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/base/json/number_format.h"
 
@@ -12,6 +13,13 @@ std::expected<ObjectDocument, std::string> read_object_document(std::string save
                                                                 const std::optional<std::string>& password,
                                                                 std::string_view unreadable) {
   ObjectDocument document{std::move(saved), std::make_unique<QPDF>()};
+  // PDFium's bytes lose the filter of deflated XMP packets; libqpdf reads
+  // them with it given back.
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(document.saved.data()),
+                                            document.saved.size());
+  auto repair = metadata_filter_update(bytes, password);
+  if (!repair) return std::unexpected(std::string(unreadable) + repair.error());
+  document.saved += *repair;
   try {
     document.qpdf->setSuppressWarnings(true);
     document.qpdf->processMemoryFile("document", document.saved.data(), document.saved.size(),

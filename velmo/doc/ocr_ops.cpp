@@ -5,6 +5,7 @@
 
 #include "velmo/doc/later_ops.h"
 #include "velmo/doc/ocr_text_layer.h"
+#include "velmo/doc/scan_lines.h"
 #include "velmo/ocr/font_file.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
@@ -38,49 +39,6 @@ std::expected<FPDF_FONT, std::string> scan_text_font(pdf::EngineDoc& doc) {
   return font;
 }
 
-// The width of `text` at size 1 in `font`; 0 when it cannot be measured.
-float unit_width(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_FONT font, const std::string& text) {
-  pdfium::PageObject object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_CreateTextObj(document, font, 1));
-  if (!object) return 0;
-  const pdfium::WideString wide(text);
-  pdf->FPDFText_SetText(object.get(), wide.get());
-  float l = 0, b = 0, r = 0, t = 0;
-  if (!pdf->FPDFPageObj_GetBounds(object.get(), &l, &b, &r, &t)) return 0;
-  return std::max(r - l, 0.0f);
-}
-
-// Held within [lo, hi]; a range left empty by a bad height keeps its low end.
-float held_within(float value, float lo, float hi) { return std::max(lo, std::min(value, hi)); }
-
-float font_size_for(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_FONT font,
-                    const std::vector<edit::ScanLine>& lines) {
-  std::vector<float> fitted;
-  for (const edit::ScanLine& line : lines) {
-    const float s0 = 1.15f * line.rect[3];
-    const float width = unit_width(pdf, document, font, line.text);
-    const float size = width > 0.01f ? line.rect[2] / width : s0;
-    fitted.push_back(held_within(size, 0.7f * s0, 1.4f * s0));
-  }
-  sort_f32(fitted);
-  return held_within(fitted[fitted.size() / 2], 4, 144);
-}
-
-// Baselines from the boxes, evened out when three or more lie at one pitch.
-std::vector<float> baselines_of(const std::vector<edit::ScanLine>& lines, float size) {
-  std::vector<float> baselines;
-  for (const edit::ScanLine& line : lines) baselines.push_back(line.rect[1] + line.rect[3] - 0.12f * size);
-  if (baselines.size() < 3) return baselines;
-  std::vector<float> gaps = consecutive_gaps(baselines);
-  sort_f32(gaps);
-  const float pitch = gaps[(baselines.size() - 1) / 2];
-  const std::vector<float> unsorted = consecutive_gaps(baselines);
-  const bool even = std::all_of(unsorted.begin(), unsorted.end(),
-                                [pitch](float g) { return std::fabs(g - pitch) <= 0.25f * pitch; });
-  if (even)
-    for (std::size_t i = 1; i < baselines.size(); ++i) baselines[i] = baselines[0] + pitch * static_cast<float>(i);
-  return baselines;
-}
-
 pdf::Matrix view_to_page(const pdf::PageGeometry& g) {
   const pdf::ViewPoint o = pdf::from_view(g, 0, 0), x = pdf::from_view(g, 1, 0), y = pdf::from_view(g, 0, 1);
   return {x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
@@ -112,8 +70,8 @@ OpResult scan_text_op(EngineDoc& doc, const op::ScanText& value) {
   const pdf::PageGeometry geometry = pdf::page_geometry(pdf, page->get());
   const pdf::Matrix to_page = view_to_page(geometry);
 
-  const float size = font_size_for(pdf, doc.handle(), *font, scan.lines);
-  const std::vector<float> baselines = baselines_of(scan.lines, size);
+  const float size = common_scan_size(scan_line_font_sizes(pdf, doc.handle(), *font, scan.lines));
+  const std::vector<float> baselines = scan_line_baselines(scan.lines, size);
   std::vector<float> lefts;
   float x0 = scan.lines[0].rect[0], y0 = scan.lines[0].rect[1], x1 = x0, y1 = y0;
   for (const edit::ScanLine& line : scan.lines) {

@@ -77,44 +77,6 @@ pdf::Matrix view_to_page(const pdf::PageGeometry& g) {
   return {x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
 }
 
-void remove_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
-  for (int i = pdf->FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
-    FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, i);
-    if (!object || pdf->FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_TEXT) continue;
-    if (pdf->FPDFTextObj_GetTextRenderMode(object) != FPDF_TEXTRENDERMODE_INVISIBLE) continue;
-    if (pdf->FPDFPage_RemoveObject(page, object)) pdf->FPDFPageObj_Destroy(object);
-  }
-}
-
-// One word as an invisible text object over its box.
-void add_word(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_FONT font,
-              const edit::OcrWord& word, const pdf::Matrix& to_page) {
-  const auto [x, y, w, h] = word.rect;
-  pdfium::PageObject object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_CreateTextObj(document, font, h));
-  if (!object) return;
-  const pdfium::WideString text(word.text);
-  if (!pdf->FPDFText_SetText(object.get(), text.get())) return;
-  pdf->FPDFTextObj_SetTextRenderMode(object.get(), FPDF_TEXTRENDERMODE_INVISIBLE);
-  pdf->FPDFPageObj_SetFillColor(object.get(), 0, 0, 0, 255);
-
-  float left = 0, bottom = 0, right = 0, top = 0;
-  const bool measured = pdf->FPDFPageObj_GetBounds(object.get(), &left, &bottom, &right, &top);
-  const double natural = measured ? double{right} - left : 0;
-  const double stretch = natural > kLeastNaturalWidth ? std::clamp(w / natural, kNarrowest, kWidest) : 1.0;
-  const double origin_x = x - (measured ? left : 0) * stretch, origin_y = y + kBaselineDepth * h;
-  // Text space to the displayed page: stretched along x, up on the page; then
-  // on to page space, so the words follow the page's rotation.
-  const pdf::Matrix displayed{stretch, 0, 0, -1, origin_x, origin_y};
-  const pdf::Matrix m = pdf::followed_by(displayed, to_page);
-  pdf->FPDFPageObj_Transform(object.get(), m.a, m.b, m.c, m.d, m.e, m.f);
-  pdfium::insert_object(pdf, page, std::move(object));
-}
-
-bool wants_a_text_object(const edit::OcrWord& word) {
-  return word.rect[2] > kSmallestWordSide && word.rect[3] > kSmallestWordSide &&
-         !text::trim_unicode_white_space(word.text).empty();
-}
-
 std::expected<void, std::string> add_page_words(pdf::EngineDoc& doc, LayerFonts& fonts, const edit::OcrPage& page) {
   const pdfium::Pdfium& pdf = doc.pdf;
   std::vector<FPDF_FONT> word_fonts;
@@ -134,7 +96,7 @@ std::expected<void, std::string> add_page_words(pdf::EngineDoc& doc, LayerFonts&
   remove_invisible_text(pdf, loaded->get());
   for (std::size_t i = 0; i < page.words.size(); ++i)
     if (word_fonts[i] && wants_a_text_object(page.words[i]))
-      add_word(pdf, doc.handle(), loaded->get(), word_fonts[i], page.words[i], to_page);
+      (void)place_invisible_word(pdf, doc.handle(), loaded->get(), word_fonts[i], page.words[i], to_page);
   if (!pdf->FPDFPage_GenerateContent(loaded->get()))
     return std::unexpected(std::string("PDFium could not write the page's content"));
   loaded->reset();
@@ -144,6 +106,43 @@ std::expected<void, std::string> add_page_words(pdf::EngineDoc& doc, LayerFonts&
 
 }  // namespace
 
+void remove_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+  for (int i = pdf->FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
+    FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, i);
+    if (!object || pdf->FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_TEXT) continue;
+    if (pdf->FPDFTextObj_GetTextRenderMode(object) != FPDF_TEXTRENDERMODE_INVISIBLE) continue;
+    if (pdf->FPDFPage_RemoveObject(page, object)) pdf->FPDFPageObj_Destroy(object);
+  }
+}
+
+bool place_invisible_word(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_FONT font,
+                          const edit::OcrWord& word, const pdf::Matrix& to_page) {
+  const auto [x, y, w, h] = word.rect;
+  pdfium::PageObject object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_CreateTextObj(document, font, h));
+  if (!object) return false;
+  const pdfium::WideString text(word.text);
+  if (!pdf->FPDFText_SetText(object.get(), text.get())) return true;
+  pdf->FPDFTextObj_SetTextRenderMode(object.get(), FPDF_TEXTRENDERMODE_INVISIBLE);
+  pdf->FPDFPageObj_SetFillColor(object.get(), 0, 0, 0, 255);
+
+  float left = 0, bottom = 0, right = 0, top = 0;
+  const bool measured = pdf->FPDFPageObj_GetBounds(object.get(), &left, &bottom, &right, &top);
+  const double natural = measured ? double{right} - left : 0;
+  const double stretch = natural > kLeastNaturalWidth ? std::clamp(w / natural, kNarrowest, kWidest) : 1.0;
+  const double origin_x = x - (measured ? left : 0) * stretch, origin_y = y + kBaselineDepth * h;
+  // Text space to the displayed page: stretched along x, up on the page; then
+  // on to page space, so the words follow the page's rotation.
+  const pdf::Matrix displayed{stretch, 0, 0, -1, origin_x, origin_y};
+  const pdf::Matrix m = pdf::followed_by(displayed, to_page);
+  pdf->FPDFPageObj_Transform(object.get(), m.a, m.b, m.c, m.d, m.e, m.f);
+  pdfium::insert_object(pdf, page, std::move(object));
+  return true;
+}
+
+bool wants_a_text_object(const edit::OcrWord& word) {
+  return word.rect[2] > kSmallestWordSide && word.rect[3] > kSmallestWordSide &&
+         !text::trim_unicode_white_space(word.text).empty();
+}
 
 std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages) {
   LayerFonts fonts(doc.pdf, doc.handle());

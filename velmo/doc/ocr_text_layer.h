@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "velmo/edit_records/redaction_records.h"
+#include "velmo/pdf/pdfium/pdfium_library.h"
 #include "velmo/pdf/view_space.h"
 
 namespace velmo::pdf {
@@ -27,6 +28,20 @@ namespace velmo::doc {
 // neither can be embedded those words are left out. Errors: "page not found"
 // for an unknown uid, the page loader's and the font's error texts.
 std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const std::vector<edit::OcrPage>& pages);
+
+// Takes every invisible text object (render mode 3) off the page: an earlier
+// layer, of this program or another.
+void remove_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGE page);
+
+// Whether a word gets a text object at all: a box over half a point each way
+// and some text that is not white space.
+bool wants_a_text_object(const edit::OcrWord& word);
+
+// One word as an invisible text object in `font`, stretched across its box,
+// its baseline 80 % of the box height down; `to_page` maps the page as shown
+// to page space. False when PDFium makes no text object.
+bool place_invisible_word(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_FONT font,
+                          const edit::OcrWord& word, const pdf::Matrix& to_page);
 
 // Whether every character can be drawn with the standard PDF fonts in
 // WinAnsiEncoding.

@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include "velmo/pdf/pdfium/pdfium_errors.h"
+#include "velmo/doc/picture_texts.h"
 #include "velmo/pdf/picture_object.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/utf8.h"
@@ -96,18 +97,26 @@ std::optional<FoundAnnot> find_annot_by_name(const pdfium::Pdfium& pdf, FPDF_PAG
 std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
                                                               std::string_view picture, const PageViewTransform& view,
                                                               const std::array<float, 4>& rect) {
+  return picture_object(pdf, document, picture, view, rect, PictureTexts{});
+}
+
+std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                              std::string_view picture, const PageViewTransform& view,
+                                                              const std::array<float, 4>& rect,
+                                                              const PictureTexts& texts) {
   if (const auto comma = picture.rfind(','); comma != std::string_view::npos) picture.remove_prefix(comma + 1);
   auto bytes = decode_base64(picture);
-  if (!bytes) return std::unexpected(std::string("That picture couldn't be read."));
-  auto decoded = decode_picture_bytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!decoded) return std::unexpected("could not read the picture: " + decoded.error());
+  if (!bytes) return std::unexpected(std::string(texts.bad_data));
+  auto decoded = decode_picture_bytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                      texts.decode_limit);
+  if (!decoded) return std::unexpected(texts.unreadable + decoded.error());
   const auto [x, y, w, h] = rect;
   const Point across = to_page_vector(view, w, 0);
   const Point up = to_page_vector(view, 0, -h);
   const Point corner = to_page(view, x, y + h);
   const FS_MATRIX matrix{float(across.x), float(across.y), float(up.x), float(up.y), float(corner.x), float(corner.y)};
   auto object = pdf::rgba_image_object(pdf, document, {decoded->rgba, decoded->width, decoded->height}, matrix);
-  if (!object) return std::unexpected(std::string("PDFium could not create the picture"));
+  if (!object) return std::unexpected(std::string(texts.not_made));
   return std::move(*object);
 }
 

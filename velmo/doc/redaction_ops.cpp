@@ -4,11 +4,7 @@
 
 namespace velmo::doc {
 
-namespace {
-
-// The clean step of a redaction: document details, bookmarks and
-// attachments, nothing else.
-std::expected<void, std::string> remove_details(EngineDoc& doc) {
+std::expected<void, std::string> remove_redaction_details(EngineDoc& doc) {
   edit::Sanitize options;
   options.metadata = true;
   options.attachments = true;
@@ -18,12 +14,10 @@ std::expected<void, std::string> remove_details(EngineDoc& doc) {
   return {};
 }
 
-}  // namespace
-
 OpResult apply_redactions_op(EngineDoc& doc, const op::ApplyRedactions& redactions) {
   const std::uint32_t colour = redactions.color[0] + redactions.color[1] * 256u + redactions.color[2] * 65536u;
   auto report =
-      redact::apply_redactions(doc, redact::ApplyRedactionsInput{colour, redactions.clean, redactions.marks, remove_details});
+      redact::apply_redactions(doc, redact::ApplyRedactionsInput{colour, redactions.clean, redactions.marks, remove_redaction_details});
   if (!report) return std::unexpected(report.error());
   // Undone through the snapshot the job takes first.
   return pdf::no_op();

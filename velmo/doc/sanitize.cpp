@@ -27,23 +27,6 @@ constexpr std::array<std::string_view, 6> kUnsafeActions = {"/GoToE",     "/Laun
 bool wants_page_stage(const edit::Sanitize& o) { return o.comments || o.outside_crop || o.invisible_text; }
 bool wants_structure_stage(const edit::Sanitize& o) { return o.metadata || o.scripts || o.bookmarks; }
 
-// Annotations other than links, form widgets and the signatures placed in
-// this session, from the last to the first so that indexes stay valid.
-void remove_comments(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::set<std::string>& signatures) {
-  for (int i = pdf->FPDFPage_GetAnnotCount(page) - 1; i >= 0; --i) {
-    int subtype = 0;
-    std::string name;
-    {
-      auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, i));
-      if (!annot) continue;
-      subtype = pdf->FPDFAnnot_GetSubtype(annot.get());
-      name = annot_string(pdf, annot.get(), "NM");
-    }
-    if (subtype == kAnnotLink || subtype == kAnnotWidget || signatures.contains(name)) continue;
-    pdf->FPDFPage_RemoveAnnot(page, i);
-  }
-}
-
 bool lies_outside(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, const Box& crop) {
   float left = 0, bottom = 0, right = 0, top = 0;
   if (!pdf->FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) return false;
@@ -53,21 +36,6 @@ bool lies_outside(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, const Box& 
 bool is_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object) {
   return pdf->FPDFPageObj_GetType(object) == kObjectText &&
          pdf->FPDFTextObj_GetTextRenderMode(object) == kInvisibleText;
-}
-
-// Top-level objects only: a form object stays or goes as a whole.
-void remove_page_objects(const pdfium::Pdfium& pdf, FPDF_PAGE page, const edit::Sanitize& o, const Box& crop) {
-  int i = 0;
-  while (i < pdf->FPDFPage_CountObjects(page)) {
-    FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, i);
-    const bool goes = object && ((o.invisible_text && is_invisible_text(pdf, object)) ||
-                                 (o.outside_crop && lies_outside(pdf, object, crop)));
-    if (goes && pdf->FPDFPage_RemoveObject(page, object)) {
-      pdf->FPDFPageObj_Destroy(object);
-    } else {
-      ++i;
-    }
-  }
 }
 
 std::expected<void, std::string> clean_page(EngineDoc& doc, std::uint32_t uid, const edit::Sanitize& o,
@@ -98,7 +66,7 @@ std::vector<QPDFObjectHandle> objects_in_order(QPDF& qpdf) {
   return objects;
 }
 
-void remove_from_objects(QPDF& qpdf, const edit::Sanitize& o) {
+void remove_from_objects(QPDF& qpdf, const edit::Sanitize& o, StreamNext stream_next) {
   std::set<QPDFObjGen> unsafe;
   const std::vector<QPDFObjectHandle> objects = objects_in_order(qpdf);
   if (o.scripts)
@@ -111,7 +79,8 @@ void remove_from_objects(QPDF& qpdf, const edit::Sanitize& o) {
     QPDFObjectHandle dict = is_stream ? object.getDict() : object;
     if (o.scripts) {
       const bool unsafe_a = dict_has_unsafe_action(unsafe, dict, "/A");
-      const bool unsafe_next = !is_stream && dict_has_unsafe_action(unsafe, dict, "/Next");
+      const bool unsafe_next =
+          (!is_stream || stream_next == StreamNext::removed) && dict_has_unsafe_action(unsafe, dict, "/Next");
       dict.removeKey("/AA");
       if (unsafe_a) dict.removeKey("/A");
       if (unsafe_next) dict.removeKey("/Next");
@@ -155,10 +124,7 @@ std::expected<void, std::string> clean_structure(EngineDoc& doc, const edit::San
   auto document = open_object_document(doc);
   if (!document) return Fail(document.error());
   try {
-    QPDF& qpdf = *document->qpdf;
-    if (o.metadata) qpdf.getTrailer().removeKey("/Info");
-    remove_from_objects(qpdf, o);
-    remove_from_catalog(qpdf, o);
+    remove_hidden_structure(*document->qpdf, o, StreamNext::kept);
   } catch (const std::exception& e) {
     return Fail(std::string("could not read the document structure: ") + e.what());
   }
@@ -169,6 +135,42 @@ std::expected<void, std::string> clean_structure(EngineDoc& doc, const edit::San
 }
 
 }  // namespace
+
+void remove_comments(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::set<std::string>& keep) {
+  // From the last to the first, so that the indexes still to visit stay valid.
+  for (int i = pdf->FPDFPage_GetAnnotCount(page) - 1; i >= 0; --i) {
+    int subtype = 0;
+    std::string name;
+    {
+      auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, i));
+      if (!annot) continue;
+      subtype = pdf->FPDFAnnot_GetSubtype(annot.get());
+      name = annot_string(pdf, annot.get(), "NM");
+    }
+    if (subtype == kAnnotLink || subtype == kAnnotWidget || keep.contains(name)) continue;
+    pdf->FPDFPage_RemoveAnnot(page, i);
+  }
+}
+
+void remove_page_objects(const pdfium::Pdfium& pdf, FPDF_PAGE page, const edit::Sanitize& o, const Box& visible) {
+  int i = 0;
+  while (i < pdf->FPDFPage_CountObjects(page)) {
+    FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, i);
+    const bool goes = object && ((o.invisible_text && is_invisible_text(pdf, object)) ||
+                                 (o.outside_crop && lies_outside(pdf, object, visible)));
+    if (goes && pdf->FPDFPage_RemoveObject(page, object)) {
+      pdf->FPDFPageObj_Destroy(object);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void remove_hidden_structure(QPDF& qpdf, const edit::Sanitize& options, StreamNext stream_next) {
+  if (options.metadata) qpdf.getTrailer().removeKey("/Info");
+  remove_from_objects(qpdf, options, stream_next);
+  remove_from_catalog(qpdf, options);
+}
 
 bool is_unsafe_action(QPDFObjectHandle object) {
   if (!object.isDictionary()) return false;

@@ -13,6 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "velmo/doc/pages.h"
 #include "velmo/edit_records/marks_records.h"
 #include "velmo/pdf/engine_doc.h"
 
@@ -23,6 +24,24 @@ inline constexpr const char* kEncryptedNoClean =
     "open it again, then remove hidden information.";
 
 std::expected<void, std::string> remove_hidden_info(pdf::EngineDoc& doc, const edit::Sanitize& options);
+
+// The pieces the PDF editor's own removal runs too.
+
+// Annotations other than links, form widgets and those named in `keep`.
+void remove_comments(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::set<std::string>& keep);
+
+// Top-level page objects that are invisible text (with `invisible_text`) or
+// lie wholly outside `visible` (with `outside_crop`); a form object stays or
+// goes as a whole.
+void remove_page_objects(const pdfium::Pdfium& pdf, FPDF_PAGE page, const edit::Sanitize& options, const Box& visible);
+
+// Whether a stream's dictionary loses an unsafe `Next` as a dictionary does.
+enum class StreamNext { kept, removed };
+
+// The document-level keys of metadata, scripts and bookmarks, from the
+// trailer, every dictionary and the catalog; unsafe action objects become
+// null. libqpdf's exceptions pass through.
+void remove_hidden_structure(QPDF& qpdf, const edit::Sanitize& options, StreamNext stream_next);
 
 // An action that goes to an embedded file, launches a program, plays media,
 // runs a script, imports or submits form data. References are followed.

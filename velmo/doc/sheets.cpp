@@ -34,17 +34,21 @@ bool page_has_text(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
   return !text::trim_unicode_white_space(pdf::utf16_to_string(pdf::until_nul(units))).empty();
 }
 
-std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, FPDF_PAGE page) {
-  if (page_has_text(doc.pdf, page)) return false;
-  const float width = doc.pdf->FPDF_GetPageWidthF(page);
-  const float height = doc.pdf->FPDF_GetPageHeightF(page);
+std::expected<bool, std::string> page_is_blank(const pdfium::Pdfium& library, FPDF_FORMHANDLE form, FPDF_PAGE page) {
+  if (page_has_text(library, page)) return false;
+  const float width = library->FPDF_GetPageWidthF(page);
+  const float height = library->FPDF_GetPageHeightF(page);
   const float scale = width > 0 ? kBlankTestWidth / width : 1;
   pdf::Region region{scale, 0, 0, static_cast<std::uint32_t>(kBlankTestWidth),
                      static_cast<std::uint32_t>(std::max(1L, std::lround(height * scale)))};
-  auto image = pdf::render_page_rgba(doc.pdf, page, region, pdf::kPictureMaxSide, doc.form_handle());
+  auto image = pdf::render_page_rgba(library, page, region, pdf::kPictureMaxSide, form);
   if (!image) return std::unexpected(image.error());
   const std::size_t pixels = std::size_t{pdf::image_width(*image)} * pdf::image_height(*image);
   return is_blank_ink(count_ink_pixels(image->data() + pdf::kImageHeaderSize, pixels), pixels);
+}
+
+std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, FPDF_PAGE page) {
+  return page_is_blank(doc.pdf, doc.form_handle(), page);
 }
 
 }  // namespace velmo::doc

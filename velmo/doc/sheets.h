@@ -25,5 +25,7 @@ bool page_has_text(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 
 // The page's verdict; an error when it cannot be drawn.
 std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, FPDF_PAGE page);
+// The same for a page of any document, drawn with its form when it has one.
+std::expected<bool, std::string> page_is_blank(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form, FPDF_PAGE page);
 
 }  // namespace velmo::doc

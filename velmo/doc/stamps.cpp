@@ -10,6 +10,7 @@
 
 #include "velmo/doc/annot_spec_json.h"
 #include "velmo/doc/pdfium_routines.h"
+#include "velmo/doc/stamp_drawing.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/utf8.h"
@@ -22,139 +23,32 @@ using pdfium::Pdfium;
 
 constexpr const char* kImageSpecKey = R"({"kind":"image"})";
 
-std::uint8_t alpha_byte(float opacity) {
-  const float clamped = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
-  return static_cast<std::uint8_t>(std::lround(clamped * 255.0));
-}
-
-bool set_rect(const Pdfium& pdf, FPDF_ANNOTATION annot, const PageBox& box) {
-  FS_RECTF rect{box[0], box[3], box[2], box[1]};
-  return pdf->FPDFAnnot_SetRect(annot, &rect) != 0;
-}
-
 std::optional<PageBox> annot_rect(const Pdfium& pdf, FPDF_ANNOTATION annot) {
   FS_RECTF rect{};
   if (!pdf->FPDFAnnot_GetRect(annot, &rect)) return std::nullopt;
   return PageBox{rect.left, rect.bottom, rect.right, rect.top};
 }
 
-PageBox grown(PageBox box, float by) { return {box[0] - by, box[1] - by, box[2] + by, box[3] + by}; }
-
-// The page-space bounding box of a display rectangle's four corners.
-PageBox page_box_of(const PageViewTransform& view, const edit::Rect& rect) {
-  const auto [x, y, w, h] = rect;
-  const std::array<Point, 4> corners{to_page(view, x, y), to_page(view, x + w, y), to_page(view, x, y + h),
-                                     to_page(view, x + w, y + h)};
-  PageBox box{float(corners[0].x), float(corners[0].y), float(corners[0].x), float(corners[0].y)};
-  for (const Point& p : corners) {
-    box[0] = std::min(box[0], float(p.x));
-    box[1] = std::min(box[1], float(p.y));
-    box[2] = std::max(box[2], float(p.x));
-    box[3] = std::max(box[3], float(p.y));
-  }
-  return box;
-}
-
-std::string two_decimals(double v) { return fmt::format("{:.2f}", v); }
-
 // Each kind draws into the annotation just created on `view`'s page.
 struct Drawing {
-  const EngineDoc& doc;
-  PageView& view;
-  FPDF_ANNOTATION annot;
+  StampTarget target;
   FPDF_FONT font;  // text stamps only
 
-  const Pdfium& pdf() const { return doc.pdf; }
-
   std::expected<void, std::string> operator()(const edit::RedactMark& mark) const {
-    if (mark.rects.empty()) return std::unexpected(std::string("nothing to mark"));
-    const std::string label(mark.label ? text::trim_unicode_white_space(*mark.label) : std::string_view());
-    if (!label.empty()) set_annot_string(pdf(), annot, "Contents", label);
-    std::optional<PageBox> all;
-    std::string stream = "q 0.769 0.188 0.169 RG 1 w [3 2] 0 d ";
-    for (const edit::Rect& r : mark.rects) {
-      const auto [x, y, w, h] = r;
-      const Point tl = to_page(view.view, x, y), tr = to_page(view.view, x + w, y);
-      const Point bl = to_page(view.view, x, y + h), br = to_page(view.view, x + w, y + h);
-      FS_QUADPOINTSF quad{float(tl.x), float(tl.y), float(tr.x), float(tr.y),
-                          float(bl.x), float(bl.y), float(br.x), float(br.y)};
-      pdf()->FPDFAnnot_AppendAttachmentPoints(annot, &quad);
-      const PageBox box = page_box_of(view.view, r);
-      all = all ? PageBox{std::min((*all)[0], box[0]), std::min((*all)[1], box[1]), std::max((*all)[2], box[2]),
-                          std::max((*all)[3], box[3])}
-                : box;
-      stream += fmt::format("{} {} {} {} re S ", two_decimals(box[0]), two_decimals(box[1]),
-                            two_decimals(box[2] - box[0]), two_decimals(box[3] - box[1]));
-    }
-    stream += "Q";
-    set_rect(pdf(), annot, grown(*all, 1));
-    pdf()->FPDFAnnot_SetColor(annot, FPDFANNOT_COLORTYPE_Color, 196, 48, 43, 255);
-    set_annot_string(pdf(), annot, "Subj", "Redaction");
-    pdfium::WideString content(stream);
-    pdf()->FPDFAnnot_SetAP(annot, FPDF_ANNOT_APPEARANCEMODE_NORMAL, content.get());
-    return {};
+    return draw_redact_mark(target, mark);
   }
-
   std::expected<void, std::string> operator()(const edit::TextStamp& stamp) const {
-    const Point right = to_page_vector(view.view, 1, 0);
-    const Point up = to_page_vector(view.view, 0, -1);
-    const std::uint8_t alpha = alpha_byte(stamp.opacity);
-    std::vector<pdfium::PageObject> objects;
-    std::optional<PageBox> bounds;
-    std::size_t start = 0;
-    for (int line = 0; start <= stamp.text.size(); ++line) {
-      std::size_t end = stamp.text.find('\n', start);
-      if (end == std::string::npos) end = stamp.text.size();
-      const std::string_view text = std::string_view(stamp.text).substr(start, end - start);
-      start = end + 1;
-      if (text.empty()) continue;
-      auto object = pdfium::adopt<pdfium::PageObject>(
-          pdf(), pdf()->FPDFPageObj_CreateTextObj(doc.handle(), font, stamp.size));
-      if (!object) return std::unexpected(std::string("PDFium could not create text"));
-      pdfium::WideString wide(text);
-      pdf()->FPDFText_SetText(object.get(), wide.get());
-      pdf()->FPDFPageObj_SetFillColor(object.get(), stamp.color[0], stamp.color[1], stamp.color[2], alpha);
-      const Point base = to_page(view.view, stamp.x, stamp.y + 0.93 * stamp.size + line * 1.2 * stamp.size);
-      pdf()->FPDFPageObj_Transform(object.get(), right.x, right.y, up.x, up.y, base.x, base.y);
-      float l = 0, b = 0, r = 0, t = 0;
-      if (pdf()->FPDFPageObj_GetBounds(object.get(), &l, &b, &r, &t))
-        bounds = bounds ? PageBox{std::min((*bounds)[0], l), std::min((*bounds)[1], b), std::max((*bounds)[2], r),
-                                  std::max((*bounds)[3], t)}
-                        : PageBox{l, b, r, t};
-      objects.push_back(std::move(object));
-    }
-    if (!bounds) {
-      const Point corner = to_page(view.view, stamp.x, stamp.y);
-      bounds = PageBox{float(corner.x), float(corner.y - stamp.size), float(corner.x + stamp.size), float(corner.y)};
-    }
-    set_rect(pdf(), annot, grown(*bounds, 1));
-    for (auto& object : objects) {
-      if (!pdf()->FPDFAnnot_AppendObject(annot, object.get())) return std::unexpected(std::string("PDFium could not create text"));
-      (void)object.release();  // the annotation owns it now
-    }
-    set_annot_string(pdf(), annot, "Contents", stamp.text);
-    return {};
+    return draw_text_stamp(target, font, stamp);
   }
-
   std::expected<void, std::string> operator()(const edit::ImageStamp& stamp) const {
-    auto object = picture_object(pdf(), doc.handle(), stamp.png, view.view, stamp.rect);
-    if (!object) return std::unexpected(object.error());
-    if (stamp.opacity < 0.999f)
-      pdf()->FPDFPageObj_SetFillColor(object->get(), 255, 255, 255,
-                                      static_cast<unsigned>(std::lround(std::max(stamp.opacity, 0.0f) * 255.0)));
-    set_rect(pdf(), annot, page_box_of(view.view, stamp.rect));
-    if (!pdf()->FPDFAnnot_AppendObject(annot, object->get()))
-      return std::unexpected(std::string("PDFium could not place the picture"));
-    (void)object->release();
-    set_annot_string(pdf(), annot, "Contents", stamp.label);
-    return {};
+    return draw_image_stamp(target, stamp);
   }
 };
 
 }  // namespace
 
 std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,
-                                                  const edit::AnnotSpec& spec) {
+                                                  const edit::AnnotSpec& spec, const char* spec_key) {
   const Pdfium& pdf = doc.pdf;
   FPDF_FONT font = nullptr;
   if (const auto* text = std::get_if<edit::TextStamp>(&spec)) {
@@ -169,7 +63,7 @@ std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint
       pdf, pdf->FPDFPage_CreateAnnot(view->page.get(), redact ? FPDF_ANNOT_HIGHLIGHT : FPDF_ANNOT_STAMP));
   if (!annot) return std::unexpected(std::string("PDFium could not create the annotation"));
 
-  auto drawn = std::visit(Drawing{doc, *view, annot.get(), font}, spec);
+  auto drawn = std::visit(Drawing{{pdf, doc.handle(), view->view, annot.get()}, font}, spec);
   if (!drawn) {
     // Nothing of a stamp that could not be drawn stays on the page.
     const int index = pdf->FPDFPage_GetAnnotIndex(view->page.get(), annot.get());
@@ -181,7 +75,7 @@ std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint
   set_annot_string(pdf, annot.get(), "T", doc.annotation_author);
   set_annot_string(pdf, annot.get(), "M", pdf_date_now());
   const bool image = std::holds_alternative<edit::ImageStamp>(spec);
-  set_annot_string(pdf, annot.get(), "ZkSpec", image ? std::string(kImageSpecKey) : ser_annot_spec(spec));
+  set_annot_string(pdf, annot.get(), spec_key, image ? std::string(kImageSpecKey) : ser_annot_spec(spec));
   pdf->FPDFAnnot_SetFlags(annot.get(), FPDF_ANNOT_FLAG_PRINT);
   annot.reset();
   view->page.reset();
@@ -221,7 +115,7 @@ std::expected<void, std::string> update_stamp(pdf::EngineDoc& doc, std::uint32_t
   auto found = find_annot_by_name(pdf, view->page.get(), id);
   if (!found) return std::unexpected(std::string(kStampGone));
   FPDF_ANNOTATION annot = found->annot.get();
-  if (rect) set_rect(pdf, annot, *rect);
+  if (rect) set_annot_rect(pdf, annot, *rect);
   if (opacity) {
     const std::uint8_t a = alpha_byte(*opacity);
     set_annot_string(pdf, annot, "ZkAlpha", fmt::format("{:.3f}", a / 255.0));

@@ -19,9 +19,10 @@ namespace velmo::doc {
 using PageBox = std::array<float, 4>;
 
 // Creates one stamp annotation named `id` on page `uid`, then redraws the
-// page. A stamp whose drawing fails is taken off the page again.
+// page. A stamp whose drawing fails is taken off the page again. The
+// description goes under `spec_key` (the PDF editor keeps its own key).
 std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,
-                                                  const edit::AnnotSpec& spec);
+                                                  const edit::AnnotSpec& spec, const char* spec_key = "ZkSpec");
 
 // Hides or shows the stamp `id` of page `uid` and redraws the page.
 std::expected<void, std::string> set_stamp_hidden(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,

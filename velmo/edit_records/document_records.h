@@ -86,10 +86,14 @@ using StampPlacement = std::pair<PageUid, AnnotSpec>;
 
 ReadResult<Security> read_json(json::Tag<Security>, const JsonValue& value,
                            json::RecordForm form = json::RecordForm::object);
-ReadResult<SecurityPlan> read_json(json::Tag<SecurityPlan>, const JsonValue& value);
+// The editor's form (`object_or_array`) also takes a kind's index and the
+// pair [kind, value].
+ReadResult<SecurityPlan> read_json(json::Tag<SecurityPlan>, const JsonValue& value,
+                                   json::RecordForm form = json::RecordForm::object);
 ReadResult<FoundField> read_json(json::Tag<FoundField>, const JsonValue& value,
                            json::RecordForm form = json::RecordForm::object);
-ReadResult<FieldValue> read_json(json::Tag<FieldValue>, const JsonValue& value);
+ReadResult<FieldValue> read_json(json::Tag<FieldValue>, const JsonValue& value,
+                                 json::RecordForm form = json::RecordForm::object);
 ReadResult<FieldItem> read_json(json::Tag<FieldItem>, const JsonValue& value,
                            json::RecordForm form = json::RecordForm::object);
 ReadResult<OutlineItem> read_json(json::Tag<OutlineItem>, const JsonValue& value,

@@ -47,23 +47,19 @@ std::expected<Document, std::string> ordered_pages(const pdfium::Pdfium& pdf, FP
 
 }  // namespace
 
-Result n_up_job(const pdfium::Pdfium& pdf, const NUpRequest& request) {
-  auto flat_bytes = flattened(pdf, request);
-  if (!flat_bytes) return flat_bytes;
-  auto flat = pdfium::load_document(pdf, std::move(*flat_bytes), request.password);
-  if (!flat) return std::unexpected(flat.error().text);
-
-  auto first = pdfium::load_page(pdf, flat->get(), 0);
+Result impose_pages(const pdfium::Pdfium& pdf, FPDF_DOCUMENT source, bool booklet, std::uint32_t cols,
+                    std::uint32_t rows) {
+  auto first = pdfium::load_page(pdf, source, 0);
   if (!first) return std::unexpected(first.error());
   const float width = pdf->FPDF_GetPageWidthF(first->get());
   const float height = pdf->FPDF_GetPageHeightF(first->get());
   first.value().reset();
 
-  auto ordered = ordered_pages(pdf, flat->get(), request.booklet, width, height);
+  auto ordered = ordered_pages(pdf, source, booklet, width, height);
   if (!ordered) return std::unexpected(ordered.error());
 
-  const std::uint32_t across = request.booklet ? 2 : request.cols;
-  const std::uint32_t down = request.booklet ? 1 : request.rows;
+  const std::uint32_t across = booklet ? 2 : cols;
+  const std::uint32_t down = booklet ? 1 : rows;
   const SheetSize sheet = sheet_size(width, height, across, down);
   Document imposed(nullptr, pdfium::adopt<pdfium::DocumentHandle>(
                                 pdf, pdf->FPDF_ImportNPagesToOne(ordered->get(), sheet.width, sheet.height, across, down)));
@@ -75,6 +71,14 @@ Result n_up_job(const pdfium::Pdfium& pdf, const NUpRequest& request) {
   auto check = pdfium::load_document(pdf, std::move(*saved));
   if (!check) return std::unexpected(check.error().text);
   return pdfium::save_document(pdf, check->get());
+}
+
+Result n_up_job(const pdfium::Pdfium& pdf, const NUpRequest& request) {
+  auto flat_bytes = flattened(pdf, request);
+  if (!flat_bytes) return flat_bytes;
+  auto flat = pdfium::load_document(pdf, std::move(*flat_bytes), request.password);
+  if (!flat) return std::unexpected(flat.error().text);
+  return impose_pages(pdf, flat->get(), request.booklet, request.cols, request.rows);
 }
 
 }  // namespace velmo::files

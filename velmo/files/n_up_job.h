@@ -24,4 +24,11 @@ struct NUpRequest {
 // order), no password. Errors are PDFium's texts.
 std::expected<std::string, std::string> n_up_job(const pdfium::Pdfium& pdf, const NUpRequest& request);
 
+// The imposing step alone, on a loaded document as it stands: the first
+// page's size sets the sheet and the blanks; the pages in their places,
+// `across` × `down` to a sheet (a booklet: 2 × 1 in folding order). The bytes
+// of the new file, checked to load again. Errors are PDFium's texts.
+std::expected<std::string, std::string> impose_pages(const pdfium::Pdfium& pdf, FPDF_DOCUMENT source, bool booklet,
+                                                     std::uint32_t across, std::uint32_t down);
+
 }  // namespace velmo::files

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace velmo::ocr {
 namespace {
@@ -24,8 +25,21 @@ using Pattern = std::unique_ptr<FcPattern, PatternFree>;
 
 }  // namespace
 
+std::string stand_in_family(const std::string& family) {
+  // Asked for by name: with other metric-compatible faces installed
+  // (croscore's Arimo, Tinos, Cousine) fontconfig's own aliases may pick those.
+  static constexpr std::pair<std::string_view, std::string_view> kStandIns[] = {
+      {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+      {"Calibri", "Carlito"},       {"Cambria", "Caladea"},
+  };
+  for (const auto& [windows, here] : kStandIns)
+    if (family == windows) return std::string(here);
+  return family;
+}
+
 std::optional<std::filesystem::path> font_file_for(const std::string& family) {
-  Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())));
+  const std::string asked = stand_in_family(family);
+  Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(asked.c_str())));
   if (!pattern) return std::nullopt;
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());

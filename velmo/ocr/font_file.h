@@ -9,8 +9,14 @@
 
 namespace velmo::ocr {
 
-// The file fontconfig gives for a family ("Arial" is Liberation Sans here);
-// none when it has no match or the match is not a TrueType or OpenType file.
+// The family installed here in place of a Windows one: Arial, Times New Roman
+// and Courier New are Liberation Sans, Serif and Mono, Calibri is Carlito,
+// Cambria is Caladea; any other family is itself.
+std::string stand_in_family(const std::string& family);
+
+// The file fontconfig gives for a family, asked for by its stand-in name
+// ("Arial" is Liberation Sans here); none when it has no match or the match
+// is not a TrueType or OpenType file.
 std::optional<std::filesystem::path> font_file_for(const std::string& family);
 
 // Whether a font file may be embedded: the OS/2 table's fsType must not ask

@@ -191,8 +191,10 @@ void order_words(OcrWords& words) {
   });
 }
 
-std::expected<TiledReading, std::string> TiledReading::plan(const Recogniser& engine, const BgraView& picture) {
+std::expected<TiledReading, std::string> TiledReading::plan(const Recogniser& engine, const BgraView& picture,
+                                                            const TilingRules& rules) {
   TiledReading reading;
+  reading.rules_ = rules;
   reading.limit_ = static_cast<float>(std::clamp(engine.max_side().value_or(kDefaultMaxSide), 1000u, 5000u));
   if (!picture_fits_buffer(picture)) return std::unexpected(std::string(kBadPageImage));
 
@@ -224,12 +226,13 @@ OcrWords TiledReading::finish() const {
   std::vector<Reading> all;
   for (const auto& step : readings_) all.insert(all.end(), step.begin(), step.end());
   OcrWords words = merge_readings(all);
-  order_words(words);
+  rules_.order(words);
   return words;
 }
 
-OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language) {
-  auto reading = TiledReading::plan(engine, picture);
+OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language,
+                      const TilingRules& rules) {
+  auto reading = TiledReading::plan(engine, picture, rules);
   if (!reading) return std::unexpected(reading.error());
   for (std::size_t step = 0; step < reading->steps(); ++step)
     if (auto read = reading->run(engine, step, language); !read) return std::unexpected(read.error());

@@ -55,9 +55,16 @@ OcrWords merge_readings(const std::vector<Reading>& readings);
 // then left to right.
 void order_words(OcrWords& words);
 
+// Where the programs' tiled readings part: how the merged words are put in
+// reading order.
+struct TilingRules {
+  void (*order)(OcrWords& words) = order_words;
+};
+
 // The whole recogniser. "bad page image" for a buffer too short for its size;
 // an engine error ends it with that error.
-OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language);
+OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const LanguageTag& language,
+                      const TilingRules& rules = {});
 
 // The same recogniser cut into steps that need not run in order nor on one
 // thread: one step a tile (both its readings), then the whole picture plain,
@@ -67,7 +74,8 @@ OcrResult ocr_picture(Recogniser& engine, const BgraView& picture, const Languag
 class TiledReading {
  public:
   // "bad page image" for a buffer too short for its size.
-  static std::expected<TiledReading, std::string> plan(const Recogniser& engine, const BgraView& picture);
+  static std::expected<TiledReading, std::string> plan(const Recogniser& engine, const BgraView& picture,
+                                                       const TilingRules& rules = {});
 
   std::size_t steps() const { return tiles_.size() + 2; }
 
@@ -85,6 +93,7 @@ class TiledReading {
   BgraPicture reduced_;  // the picture brought down to the working size, when it was larger
   float reduction_ = 1;
   float limit_ = kDefaultMaxSide;
+  TilingRules rules_;
   std::vector<TileRect> tiles_;
   std::vector<std::vector<Reading>> readings_;  // by step
 };

@@ -20,14 +20,15 @@ OcrWords page_words(OcrWords words, float scale) {
 }
 
 std::expected<std::optional<OcrWords>, std::string> recognise_page(Recogniser& engine, const OcrPagePicture& page,
-                                                                   const LanguageTag& language, bool skip_if_text) {
+                                                                   const LanguageTag& language, bool skip_if_text,
+                                                                   const TilingRules& rules) {
   if (skipped_for_its_text(page, skip_if_text)) return std::optional<OcrWords>();
 
   const BgraView picture = page.picture.view();
   auto words = engine.recognise(picture, language);
   if (!words) return std::unexpected(words.error());
   if (!enough_words(*words)) {
-    words = ocr_picture(engine, picture, language);
+    words = ocr_picture(engine, picture, language, rules);
     if (!words) return std::unexpected(words.error());
   }
   return std::optional<OcrWords>(page_words(std::move(*words), page.scale));

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "velmo/ocr/ocr_picture.h"
 #include "velmo/ocr/page_probe.h"
 #include "velmo/ocr/recogniser.h"
 
@@ -29,6 +30,7 @@ OcrWords page_words(OcrWords words, float scale);
 // The page's words in view-space points, in the order recognition gave them;
 // none when the page was skipped.
 std::expected<std::optional<OcrWords>, std::string> recognise_page(Recogniser& engine, const OcrPagePicture& page,
-                                                                   const LanguageTag& language, bool skip_if_text);
+                                                                   const LanguageTag& language, bool skip_if_text,
+                                                                   const TilingRules& rules = {});
 
 }  // namespace velmo::ocr

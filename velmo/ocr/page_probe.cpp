@@ -97,31 +97,26 @@ std::uint32_t ocr_picture_height(std::uint32_t width, float w, float h, std::uin
   return static_cast<std::uint32_t>(std::clamp(height, 1.0, double{std::max(max_side, 1u)}));
 }
 
-std::expected<OcrPagePicture, std::string> probe_text_layer(pdf::EngineDoc& doc, std::uint32_t uid,
-                                                            std::uint32_t max_side) {
-  const pdfium::Pdfium& pdf = doc.pdf;
-  int index = 0;
-  auto page = load_page_with_uid(doc, uid, index);
-  if (!page) return std::unexpected(page.error());
-  const pdf::PageEntry& entry = doc.pages[static_cast<std::size_t>(index)];
-
+std::expected<OcrPagePicture, std::string> probe_loaded_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                             FPDF_PAGE page, std::size_t index, float w, float h,
+                                                             std::uint32_t max_side) {
   // A page whose text cannot be read counts as having no text layer.
-  const std::string text = pdf::page_plain_text(pdf, doc.handle(), static_cast<std::uint64_t>(index)).value_or("");
+  const std::string text = pdf::page_plain_text(pdf, document, static_cast<std::uint64_t>(index)).value_or("");
   const TextLayerQuality quality = text_layer_quality(text);
 
-  const std::uint32_t width = ocr_picture_width(entry.w, entry.h, max_side);
-  const auto height = ocr_picture_height(width, entry.w, entry.h, max_side);
+  const std::uint32_t width = ocr_picture_width(w, h, max_side);
+  const auto height = ocr_picture_height(width, w, h, max_side);
 
   PageObjectTally tally;
-  const int count = pdf->FPDFPage_CountObjects(page->get());
+  const int count = pdf->FPDFPage_CountObjects(page);
   for (int i = 0; i < count; ++i)
-    if (FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page->get(), i)) classify_page_object(pdf, object, tally);
+    if (FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, i)) classify_page_object(pdf, object, tally);
 
   const bool hide_text = quality.sound();
   if (hide_text)
     for (const auto& [object, mode] : tally.texts)
       pdf->FPDFTextObj_SetTextRenderMode(object, FPDF_TEXTRENDERMODE_INVISIBLE);
-  auto picture = render_for_ocr(pdf, page->get(), width, height);
+  auto picture = render_for_ocr(pdf, page, width, height);
   if (hide_text)
     for (const auto& [object, mode] : tally.texts) pdf->FPDFTextObj_SetTextRenderMode(object, mode);
   if (!picture) return std::unexpected(picture.error());
@@ -129,9 +124,19 @@ std::expected<OcrPagePicture, std::string> probe_text_layer(pdf::EngineDoc& doc,
   OcrPagePicture out;
   out.picture = std::move(*picture);
   out.text_chars = quality.non_white;
-  out.scale = static_cast<float>(double{width} / std::max(double{entry.w}, 1e-6));
+  out.scale = static_cast<float>(double{width} / std::max(double{w}, 1e-6));
   out.busy = tally.busy();
   return out;
+}
+
+std::expected<OcrPagePicture, std::string> probe_text_layer(pdf::EngineDoc& doc, std::uint32_t uid,
+                                                            std::uint32_t max_side) {
+  int index = 0;
+  auto page = load_page_with_uid(doc, uid, index);
+  if (!page) return std::unexpected(page.error());
+  const pdf::PageEntry& entry = doc.pages[static_cast<std::size_t>(index)];
+  return probe_loaded_page(doc.pdf, doc.handle(), page->get(), static_cast<std::size_t>(index), entry.w, entry.h,
+                           max_side);
 }
 
 }  // namespace velmo::ocr

@@ -49,6 +49,12 @@ std::uint32_t ocr_picture_width(float w, float h, std::uint32_t max_side);
 // Pixels down for that width: the page's proportions, never above `max_side`.
 std::uint32_t ocr_picture_height(std::uint32_t width, float w, float h, std::uint32_t max_side);
 
+// The same for a page already loaded: `index` is its position in `document`,
+// `w` × `h` its size as shown.
+std::expected<OcrPagePicture, std::string> probe_loaded_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                             FPDF_PAGE page, std::size_t index, float w, float h,
+                                                             std::uint32_t max_side);
+
 // The engine job: the picture of the page with `uid`, drawn without
 // annotations, with its longer side within `max_side`.
 std::expected<OcrPagePicture, std::string> probe_text_layer(pdf::EngineDoc& doc, std::uint32_t uid,

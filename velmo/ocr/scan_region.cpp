@@ -178,14 +178,14 @@ std::vector<ScanLine> group_words_to_lines(const OcrWords& words, const ViewRect
 
 std::expected<ScanText, std::string> scan_region_task(Recogniser& engine, const OcrPagePicture& page,
                                                       const LanguageTag& language, const ViewRect& area,
-                                                      std::uint32_t uid) {
+                                                      std::uint32_t uid, const ScanRules& rules) {
   const BgraView picture = page.picture.view();
   const float s = page.scale;
   const std::uint32_t W = picture.width, H = picture.height;
   const PixelBox box{pixel_at(area[0] * s, W), pixel_at(area[1] * s, H), pixel_at((area[0] + area[2]) * s, W),
                      pixel_at((area[1] + area[3]) * s, H)};
   if (!(box.x1 > box.x0 + kLeastOverlap && box.y1 > box.y0 + kLeastOverlap))
-    return std::unexpected(std::string(kBoxOutsideSheet));
+    return std::unexpected(std::string(rules.box_outside));
   const std::uint32_t top = pixel_at((area[1] - kBandMargin) * s, H);
   const std::uint32_t bottom = pixel_at((area[1] + area[3] + kBandMargin) * s, H);
   if (!picture_fits_buffer(picture)) return std::unexpected(std::string(kBadPageImage));
@@ -194,7 +194,7 @@ std::expected<ScanText, std::string> scan_region_task(Recogniser& engine, const 
   auto read = engine.recognise(band.view(), language);
   if (!read) return std::unexpected(read.error());
   if (std::all_of(read->begin(), read->end(), [](const OcrWord& w) { return blank(w.text); })) {
-    read = ocr_picture(engine, band.view(), language);
+    read = ocr_picture(engine, band.view(), language, rules.tiling);
     if (!read) return std::unexpected(read.error());
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/ocr/ocr_picture.h"
 #include "velmo/ocr/page_probe.h"
 #include "velmo/ocr/recogniser.h"
 
@@ -41,10 +42,17 @@ bool scan_box_big_enough(const ViewRect& area);
 // Words (in points) grouped into the lines that lie in `area`, top to bottom.
 std::vector<ScanLine> group_words_to_lines(const OcrWords& words, const ViewRect& area);
 
+// What the programs' region scans say of a box off the picture, and how
+// their tiled reading orders words.
+struct ScanRules {
+  const char* box_outside = kBoxOutsideSheet;
+  TilingRules tiling;
+};
+
 // The region scan on a page picture; the engine reads only a band around the
 // box.
 std::expected<ScanText, std::string> scan_region_task(Recogniser& engine, const OcrPagePicture& page,
                                                       const LanguageTag& language, const ViewRect& area,
-                                                      std::uint32_t uid);
+                                                      std::uint32_t uid, const ScanRules& rules = {});
 
 }  // namespace velmo::ocr

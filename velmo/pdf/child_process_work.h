@@ -54,6 +54,9 @@ class ChildWorker {
   // Waits for the answer to the request sent; none when the child failed.
   std::optional<std::string> answer();
   bool alive() const { return fd_ >= 0; }
+  // The child's process id, -1 once it is stopped; tests stop children
+  // behind the worker's back with it.
+  pid_t pid() const { return pid_; }
 
  private:
   ChildWorker(pid_t pid, int socket) : pid_(pid), fd_(socket) {}

@@ -95,6 +95,14 @@ class LaneReceiver {
     return std::nullopt;
   }
 
+  // Queues a request the reader took, at the back of `lane`, for work served
+  // in turns: what was queued meanwhile goes first. It is served even after
+  // every sender has gone, as `next` drains both lanes.
+  void put_back(int lane, T request) {
+    std::lock_guard lock(state_->mutex);
+    state_->lanes[lane].push_back(std::move(request));
+  }
+
  private:
   std::shared_ptr<detail::LaneState<T>> state_;
 };

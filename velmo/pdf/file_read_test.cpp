@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -25,6 +26,32 @@ TEST(ReadWholeFile, ReadsARegularFileWhole) {
   const std::string bytes = std::string("%PDF-1.7\n") + std::string(200000, 'x') + std::string(1, '\0') + "end";
   EXPECT_EQ(read_whole_file(write_file("whole.pdf", bytes)), bytes);
   EXPECT_EQ(read_whole_file(write_file("empty.pdf", "")), "");
+}
+
+// The identity read with the bytes is the file's as the system reports it;
+// a file written in place, or another file at the path, has another one.
+TEST(ReadWholeFile, GivesTheIdentityTheFileHadWhileItWasRead) {
+  const fs::path file = write_file("identity.pdf", "%PDF-1.7\nfirst\n");
+  auto read = read_whole_file_and_identity(file);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->bytes, "%PDF-1.7\nfirst\n");
+  ASSERT_TRUE(read->identity);
+  EXPECT_EQ(files::identity_of(file), read->identity);
+
+  std::FILE* in_place = std::fopen(file.c_str(), "r+");
+  ASSERT_NE(in_place, nullptr);
+  std::fputs("%PDF-1.6", in_place);
+  std::fclose(in_place);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+  EXPECT_NE(files::identity_of(file), read->identity) << "same size and inode, later modification";
+
+  auto again = read_whole_file_and_identity(file);
+  ASSERT_TRUE(again && again->identity);
+  const fs::path other = write_file("identity-other.pdf", again->bytes);
+  fs::last_write_time(other, fs::last_write_time(file));
+  fs::rename(other, file);
+  EXPECT_NE(files::identity_of(file), again->identity) << "same size and time, another inode";
+  EXPECT_EQ(files::identity_of(test_dir() / "no-such.pdf"), std::nullopt);
 }
 
 TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "velmo/markup/pdfobj/deflated_bytes.h"
 #include "velmo/pdf/redaction_check.h"
 #include "velmo/text/utf8.h"
 
@@ -74,17 +75,56 @@ std::string buffer_text(const std::shared_ptr<Buffer>& buffer) {
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
+// Deflated bytes in a stream that names no filter: PDFium writes the XMP
+// packet so (its compressed bytes, its /Filter dropped), and a reader that
+// inflates them still finds the text.
+bool looks_deflated(QPDFObjectHandle dict, const std::string& data) {
+  return !dict.hasKey("/Filter") && markup::has_zlib_header(data);
+}
+
+// What was inflated before a fault is searched all the same.
+std::string inflated(const std::string& data) { return markup::inflate_bytes(data).bytes; }
+
+// The UTF-16 text strings held directly in `object` (in its arrays and
+// dictionaries, not behind references), as UTF-8: PDF syntax shows them as
+// hexadecimal digits of UTF-16, which no search form of a text matches.
+// PDFium writes annotation texts so, and many producers titles and names.
+void append_utf16_strings(QPDFObjectHandle object, std::string& out, int depth = 0) {
+  if (depth > 32) return;
+  if (object.isString()) {
+    const std::string bytes = object.getStringValue();
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE')))
+      out += ' ' + object.getUTF8Value();
+  } else if (object.isArray()) {
+    for (QPDFObjectHandle item : object.getArrayAsVector())
+      if (!item.isIndirect()) append_utf16_strings(item, out, depth + 1);
+  } else if (object.isDictionary()) {
+    for (const std::string& key : object.getKeys()) {
+      QPDFObjectHandle value = object.getKey(key);
+      if (!value.isIndirect()) append_utf16_strings(value, out, depth + 1);
+    }
+  }
+}
+
 // A stream's decoded content (its raw content when it cannot be decoded)
-// followed by its dictionary; any other object as PDF syntax.
+// followed by its dictionary; any other object as PDF syntax. Either is
+// followed by its UTF-16 text strings as text.
 std::string object_text(QPDFObjectHandle object) {
-  if (!object.isStream()) return object.unparseResolved();
+  if (!object.isStream()) {
+    std::string text = object.unparseResolved();
+    append_utf16_strings(object, text);
+    return text;
+  }
   std::string data;
   try {
     data = buffer_text(object.getStreamData(qpdf_dl_generalized));
   } catch (const std::exception&) {
     data = buffer_text(object.getRawStreamData());
   }
-  return data + object.getDict().unparse();
+  if (looks_deflated(object.getDict(), data)) data += inflated(data);
+  data += object.getDict().unparse();
+  append_utf16_strings(object.getDict(), data);
+  return data;
 }
 
 bool hit(const std::string& text, const std::vector<SearchForms>& needles) {

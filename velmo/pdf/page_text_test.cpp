@@ -3,6 +3,7 @@
 #include <sstream>
 #include <thread>
 
+#include "velmo/pdf/command_output.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/text_commands.h"
@@ -216,6 +217,92 @@ TEST(Search, KeptChildrenSearchTheDocumentAsItIsNow) {
   EXPECT_EQ(run_texts(40), expected(40, 59, 1));
   auto after_last = engine().with_doc<bool>(doc, [](EngineDoc& d) -> EngineResult<bool> { return d.search_workers.has_value(); });
   EXPECT_FALSE(after_last.value_or(true)) << "the children go after the last page";
+  close_doc(engine(), doc);
+}
+
+// Poppler's box of the page's first word `word`, as [x, y, w, h] from the top
+// left corner of the page as shown.
+std::optional<std::array<double, 4>> poppler_word_box(const fs::path& file, std::uint32_t page,
+                                                      const std::string& word) {
+  const std::string bbox = command_output(fmt::format("pdftotext -f {0} -l {0} -bbox '{1}' -", page + 1, file.string()));
+  const auto at = bbox.find(">" + word + "<");
+  if (at == std::string::npos) return std::nullopt;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (std::sscanf(bbox.c_str() + bbox.rfind("<word", at), "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                  &x0, &y0, &x1, &y1) != 4)
+    return std::nullopt;
+  return std::array<double, 4>{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The find bar's runs, served by kept search children, find what one call
+// over the whole document finds, boxes included, on pages turned and with boxes away from the origin; a run of
+// another length or another query in between is answered as asked.
+TEST(Search, TheFindBarsRunsFindWhatOneCallFinds) {
+  std::vector<PageSpec> pages;
+  for (int i = 0; i < 47; ++i) {
+    const std::string box = i % 3 == 0 ? "/MediaBox [100 200 712 992]" : "/MediaBox [0 0 612 792]";
+    const int turn = i % 4 == 1 ? 90 : i % 4 == 2 ? 270 : i % 5 == 0 ? 180 : 0;
+    const double x = i % 3 == 0 ? 172 : 72, y = i % 3 == 0 ? 900 : 700;
+    pages.push_back({text_lines({fmt::format("Sheet {} DOOR", i), "door LINE", "A4 door"}, x, y),
+                     fmt::format("{} /Rotate {}", box, turn)});
+  }
+  const fs::path file = write_file("find-bar-runs.pdf", pdf_with_pages(pages));
+  const DocId doc = static_cast<DocId>(open_ok(file));
+  const auto one_call = [&](const std::string& query) {
+    auto run = engine().with_doc<SearchRun>(doc, [&](EngineDoc& d) {
+      return match_page_text(d.pdf, d.handle(), {query, 0, 47, false, false}, 1);
+    });
+    EXPECT_TRUE(run) << (run ? "" : run.error());
+    return run ? search_run_json(*run)["hits"] : nlohmann::ordered_json();
+  };
+  // Runs from the first page to the last, of `count` pages, then of `later` from `switch_at`.
+  const auto in_runs = [&](const std::string& query, std::uint32_t count, std::uint32_t switch_at,
+                           std::uint32_t later) {
+    nlohmann::ordered_json hits = nlohmann::ordered_json::array();
+    for (std::uint32_t from = 0; from < 47;) {
+      auto run = search(engine(), doc, {query, from, from >= switch_at ? later : count, false, false});
+      EXPECT_TRUE(run) << (run ? "" : run.error());
+      if (!run) break;
+      for (auto& hit : (*run)["hits"]) hits.push_back(std::move(hit));
+      from = (*run)["next"];
+    }
+    return hits;
+  };
+  struct Case {
+    std::string query;
+    std::uint32_t count, switch_at, later;
+  } cases[] = {{"door", 10, 47, 10}, {"door", 20, 20, 7}, {"line a4", 12, 24, 12}, {"sheet 4", 47, 47, 47}};
+  for (const Case& c : cases) {
+    const auto expected = one_call(c.query);
+    EXPECT_FALSE(expected.empty()) << c.query;
+    EXPECT_EQ(in_runs(c.query, c.count, c.switch_at, c.later), expected) << c.query << " in runs of " << c.count;
+  }
+  // Another search started halfway through one is answered as asked.
+  search(engine(), doc, {"door", 0, 10, false, false});
+  EXPECT_EQ(in_runs("sheet", 10, 47, 10), one_call("sheet"));
+  // The boxes stand where poppler finds the words: "Sheet" on pages turned
+  // each way, some with their box away from the origin.
+  const auto hits = in_runs("Sheet", 10, 47, 10);
+  for (std::uint32_t page : {9u, 10u, 3u, 0u}) {
+    SCOPED_TRACE(page);
+    const auto theirs = poppler_word_box(file, page, "Sheet");
+    ASSERT_TRUE(theirs);
+    const auto ours = std::ranges::find_if(hits, [&](const auto& hit) { return hit["page"] == page; });
+    ASSERT_NE(ours, hits.end());
+    ASSERT_EQ((*ours)["rects"].size(), 1u);
+    const auto& rect = (*ours)["rects"][0];
+    // Glyph boxes against poppler's font-wide ones: the same place and
+    // length along the line within 2 pt, the same middle across it within 4.
+    const bool upright = rect[2].get<double>() > rect[3].get<double>();
+    EXPECT_EQ(upright, (*theirs)[2] > (*theirs)[3]);
+    const int along = upright ? 0 : 1;
+    for (int axis = 0; axis < 2; ++axis) {
+      const double our_middle = rect[axis].get<double>() + rect[axis + 2].get<double>() / 2;
+      const double their_middle = (*theirs)[axis] + (*theirs)[axis + 2] / 2;
+      EXPECT_NEAR(our_middle, their_middle, axis == along ? 2.0 : 4.0) << "axis " << axis;
+    }
+    EXPECT_NEAR(rect[along + 2].get<double>(), (*theirs)[along + 2], 2.0);
+  }
   close_doc(engine(), doc);
 }
 

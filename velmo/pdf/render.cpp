@@ -21,18 +21,18 @@ int round_to_i32(double value) {
   return static_cast<int>(r);
 }
 
-// PDFium's bitmap rows are B, G, R, unused; ours are R, G, B, 255.
-void copy_bgrx_rows(const std::uint8_t* source, int stride, std::uint32_t width, std::uint32_t height,
-                    std::uint8_t* out) {
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* s = source + static_cast<std::size_t>(stride) * y;
-    std::uint8_t* d = out + std::size_t{width} * 4 * y;
-    for (std::uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-      d[3] = 255;
-    }
+// White, then the page and its form fields, into a bitmap of width x height.
+void draw_region(const pdfium::Pdfium& pdf, FPDF_BITMAP bitmap, FPDF_PAGE page, const Region& region,
+                 std::uint32_t width, std::uint32_t height, FPDF_FORMHANDLE form, int flags) {
+  pdf->FPDFBitmap_FillRect(bitmap, 0, 0, static_cast<int>(width), static_cast<int>(height), 0xFFFFFFFF);
+  const FS_MATRIX matrix{region.scale, 0, 0, region.scale, -static_cast<float>(region.x),
+                         -static_cast<float>(region.y)};
+  const FS_RECTF clip{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  pdf->FPDF_RenderPageBitmapWithMatrix(bitmap, page, &matrix, &clip, flags);
+  if (form) {
+    int size_x = round_to_i32(double{pdf->FPDF_GetPageWidthF(page)} * region.scale);
+    int size_y = round_to_i32(double{pdf->FPDF_GetPageHeightF(page)} * region.scale);
+    pdf->FPDF_FFLDraw(form, bitmap, page, -region.x, -region.y, size_x, size_y, 0, flags & ~FPDF_ANNOT);
   }
 }
 
@@ -44,16 +44,7 @@ std::expected<BgrxRender, std::string> render_page_bgrx(const pdfium::Pdfium& pd
   const std::uint32_t height = clamp_side(region.h, max_side);
   auto bitmap = pdfium::create_bitmap(pdf, static_cast<int>(width), static_cast<int>(height), FPDFBitmap_BGRx);
   if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
-  pdf->FPDFBitmap_FillRect(bitmap->get(), 0, 0, static_cast<int>(width), static_cast<int>(height), 0xFFFFFFFF);
-  const FS_MATRIX matrix{region.scale, 0, 0, region.scale, -static_cast<float>(region.x),
-                         -static_cast<float>(region.y)};
-  const FS_RECTF clip{0, 0, static_cast<float>(width), static_cast<float>(height)};
-  pdf->FPDF_RenderPageBitmapWithMatrix(bitmap->get(), page, &matrix, &clip, FPDF_ANNOT);
-  if (form) {
-    int size_x = round_to_i32(double{pdf->FPDF_GetPageWidthF(page)} * region.scale);
-    int size_y = round_to_i32(double{pdf->FPDF_GetPageHeightF(page)} * region.scale);
-    pdf->FPDF_FFLDraw(form, bitmap->get(), page, -region.x, -region.y, size_x, size_y, 0, 0);
-  }
+  draw_region(pdf, bitmap->get(), page, region, width, height, form, FPDF_ANNOT);
   auto* buffer = static_cast<const std::uint8_t*>(pdf->FPDFBitmap_GetBuffer(bitmap->get()));
   if (!buffer) return std::unexpected(std::string("render failed"));
   const auto stride = static_cast<std::size_t>(pdf->FPDFBitmap_GetStride(bitmap->get()));
@@ -62,11 +53,18 @@ std::expected<BgrxRender, std::string> render_page_bgrx(const pdfium::Pdfium& pd
 
 std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
                                                    std::uint32_t max_side, FPDF_FORMHANDLE form) {
-  auto rendered = render_page_bgrx(pdf, page, region, max_side, form);
-  if (!rendered) return std::unexpected(rendered.error());
-  Bytes image = make_image_buffer(rendered->width, rendered->height);
-  copy_bgrx_rows(rendered->pixels, static_cast<int>(rendered->stride), rendered->width, rendered->height,
-                 image.data() + kImageHeaderSize);
+  const std::uint32_t width = clamp_side(region.w, max_side);
+  const std::uint32_t height = clamp_side(region.h, max_side);
+  // PDFium draws straight into the reply after its header, in R, G, B order,
+  // so the picture exists once and no pass over it swaps channels. The
+  // bitmap is the opaque kind render_page_bgrx uses, so the pixels are the
+  // same as its (a bitmap with alpha composites some blends and form text
+  // differently); the fourth bytes keep the white fill's 255.
+  Bytes image = make_image_buffer(width, height);
+  auto bitmap = pdfium::bitmap_over(pdf, static_cast<int>(width), static_cast<int>(height), FPDFBitmap_BGRx,
+                                    image.data() + kImageHeaderSize);
+  if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
+  draw_region(pdf, bitmap.get(), page, region, width, height, form, FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER);
   return image;
 }
 

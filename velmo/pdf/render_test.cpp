@@ -1,6 +1,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/engine_test_support.h"
 #include "velmo/pdf/history.h"
+#include "velmo/pdf/render.h"
 
 namespace velmo::pdf {
 namespace {
@@ -192,6 +193,76 @@ TEST(Render, FirstRenderHidesMarkupAnnotationsOnce) {
   EXPECT_EQ(*changed, (RevisionChanges{{0, 1}}));
   auto second = render(engine(), doc, 0, {1, 0, 0, 50, 50}, RenderKind::Main);
   EXPECT_EQ(pixel(*second, 10, 10), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+}
+
+
+// A page of colour: device RGB and CMYK fills, half-transparent and
+// multiplied ones over them, an axial shading, thin slanted strokes, text
+// and a small picture; its form fields come from a text field with a value.
+fs::path colour_page_file() {
+  const std::string content =
+      "q 0.2 0.6 0.9 rg 20 600 200 150 re f Q\n"
+      "q /Half gs 1 0.5 0 rg 120 650 200 120 re f Q\n"
+      "q /Mul gs 0 0.8 0.3 rg 80 560 150 150 re f Q\n"
+      "q 0.1 0.2 0.7 0 k 350 600 100 100 re f Q\n"
+      "q 50 300 300 150 re W n /Sh sh Q\n"
+      "q 1 0 1 RG 1.3 w 10 10 m 600 780 l S 0 0 1 RG 0.4 w 30 20 m 590 500 l S Q\n"
+      "BT /F1 24 Tf 0.8 0.1 0.2 rg 60 200 Td (Colour and glyphs) Tj ET\n"
+      "q 100 0 0 80 400 200 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID ff000000ff000000ffffff00> EI Q";
+  const std::size_t extra = first_extra_object(1);
+  std::vector<std::string> objects{
+      "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>",
+      "<< /Type /ExtGState /ca 0.6 /BM /Multiply >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 350 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+      fmt::format("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Filled in) /Rect [300 100 550 140] "
+                  "/F 4 /DA (/Helv 14 Tf 0 0.5 0 rg) /P 4 0 R >>"),
+  };
+  const std::string resources = fmt::format(
+      "/Font << /F1 3 0 R >> /ExtGState << /Half {} 0 R /Mul {} 0 R >> /Shading << /Sh {} 0 R >>", extra, extra + 1,
+      extra + 2);
+  const std::string page_extra = fmt::format("/MediaBox [0 0 612 792] /Annots [{} 0 R]", extra + 3);
+  const std::string form = fmt::format("/AcroForm << /Fields [{} 0 R] /DA (/Helv 0 Tf 0 g) /NeedAppearances true >>", extra + 3);
+  return write_file("colour.pdf", pdf_with_pages({{content, page_extra, resources}}, form, objects));
+}
+
+// Renders drawn straight in R, G, B, A order are, pixel for pixel, PDFium's
+// own B, G, R render with its channels swapped and every pixel opaque.
+TEST(Render, RgbaRendersEqualTheBgrRenderSwappedOnAPageOfColour) {
+  const DocId doc = static_cast<DocId>(open_ok(colour_page_file()));
+  struct Compared {
+    std::size_t pixels = 0, differing = 0, not_opaque = 0, coloured = 0;
+    std::string error;
+  };
+  const std::vector<Region> regions{{1.5f, 0, 0, 918, 1188}, {0.7f, 13, 29, 300, 400}, {3.f, 200, 600, 640, 480}};
+  for (const Region& region : regions) {
+    auto compared = engine().with_doc<Compared>(doc, [&](EngineDoc& d) -> EngineResult<Compared> {
+      auto page = pdfium::load_page(d.pdf, d.handle(), 0);
+      if (!page) return std::unexpected(page.error());
+      auto rgba = render_page_rgba(d.pdf, page->get(), region, kViewerMaxSide, d.form_handle());
+      if (!rgba) return std::unexpected(rgba.error());
+      auto bgrx = render_page_bgrx(d.pdf, page->get(), region, kViewerMaxSide, d.form_handle());
+      if (!bgrx) return std::unexpected(bgrx.error());
+      Compared c;
+      for (std::uint32_t y = 0; y < bgrx->height; ++y) {
+        for (std::uint32_t x = 0; x < bgrx->width; ++x) {
+          const std::uint8_t* b = bgrx->pixels + y * bgrx->stride + std::size_t{x} * 4;
+          const auto p = pixel(*rgba, x, y);
+          ++c.pixels;
+          if (p[0] != b[2] || p[1] != b[1] || p[2] != b[0]) ++c.differing;
+          if (p[3] != 255) ++c.not_opaque;
+          if (p[0] != p[1] || p[1] != p[2]) ++c.coloured;
+        }
+      }
+      return c;
+    });
+    ASSERT_TRUE(compared) << compared.error();
+    EXPECT_EQ(compared->pixels, std::size_t{region.w} * region.h);
+    EXPECT_EQ(compared->differing, 0u) << "scale " << region.scale;
+    EXPECT_EQ(compared->not_opaque, 0u) << "scale " << region.scale;
+    EXPECT_GT(compared->coloured, compared->pixels / 20) << "scale " << region.scale;
+  }
+  close_doc(engine(), doc);
 }
 
 }  // namespace

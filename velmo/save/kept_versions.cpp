@@ -78,6 +78,24 @@ bool write_private(const fs::path& path, const void* data, std::size_t size) {
   return ok;
 }
 
+// True when `path` is a plain file holding exactly `text`.
+bool holds_exactly(const fs::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat info{};
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == text.size();
+  std::string held(text.size(), '\0');
+  std::size_t done = 0;
+  while (same && done < held.size()) {
+    const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) same = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return same && held == text;
+}
+
 // A copy in progress carries this ending, so that one cut short by a kill is
 // never taken for a version.
 constexpr std::string_view kPartEnding = ".part";
@@ -142,7 +160,10 @@ std::optional<VersionPlace> place_version(const fs::path& file, const fs::path& 
   const std::uint64_t ms = now_ms ? *now_ms : now_milliseconds();
   place.version = place.dir / fmt::format("{}.pdf", ms);
   const std::string source = canonical_text(file);
-  (void)write_private(place.dir / kSourceName, source.data(), source.size());
+  // Written once per file: every later save finds it already right and
+  // spends no flush of the disk on it.
+  if (!holds_exactly(place.dir / kSourceName, source))
+    (void)write_private(place.dir / kSourceName, source.data(), source.size());
   struct stat own{};
   place.linkable = ::lstat(file.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_nlink == 1 &&
                    own.st_uid == ::geteuid();
@@ -154,6 +175,15 @@ std::optional<VersionPlace> place_version(const fs::path& file, const fs::path& 
 bool link_version(const fs::path& file, const fs::path& version) {
   ::unlink(version.c_str());
   return ::link(file.c_str(), version.c_str()) == 0;
+}
+
+// The kept file's pages leave the memory cache: nothing reads a version
+// until one is restored, and the new file a save writes next needs that room.
+void drop_from_cache(const fs::path& version) {
+  const int fd = ::open(version.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
 }
 
 // Copies that a kill cut short.
@@ -209,6 +239,7 @@ std::expected<void, std::string> replace_keeping_version(const fs::path& temp, c
   if (place) {
     // Only the versions folder names the old file now: it becomes private.
     if (linked) ::chmod(place->version.c_str(), 0600);
+    drop_from_cache(place->version);
     prune(place->dir, place->limit);
   }
   return {};

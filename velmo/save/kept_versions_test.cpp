@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "velmo/save/save_test_support.h"
@@ -49,6 +51,47 @@ TEST(KeptVersions, TwentyFirstSaveKeepsTwentyThenALargerFileKeepsThree) {
   make_file_of_size(file, 268'435'457);  // over 256 MiB: nothing kept, nothing pruned
   keep_previous_version(file, root, kStart + 200);
   EXPECT_EQ(names_in(folder), names);
+}
+
+// The folder's record of its file is left alone while it is right, and put
+// right by the next version when it is not: cut short, replaced by other
+// text, or a link instead of a file.
+TEST(KeptVersions, TheSourceRecordIsWrittenWhenItIsNotAlreadyRight) {
+  const fs::path dir = fresh_dir("source-record");
+  const fs::path root = dir / "versions";
+  const fs::path file = dir / "plan.pdf";
+  spit(file, small_pdf());
+  const std::string expected = fs::weakly_canonical(file).string();
+  const fs::path source = versions_dir_for(file, root) / "source.txt";
+  keep_previous_version(file, root, kStart);
+  ASSERT_EQ(slurp(source), expected);
+  struct stat first{};
+  ASSERT_EQ(::stat(source.c_str(), &first), 0);
+  keep_previous_version(file, root, kStart + 1);
+  struct stat again{};
+  ASSERT_EQ(::stat(source.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino);  // not written a second time
+  EXPECT_EQ(slurp(source), expected);
+
+  const fs::path elsewhere = dir / "elsewhere.txt";
+  spit(elsewhere, expected);
+  const std::vector<std::function<void()>> spoilers = {
+      [&] { spit(source, expected.substr(0, expected.size() - 1)); },
+      [&] { spit(source, expected + "x"); },
+      [&] { spit(source, std::string(expected.size(), 'z')); },
+      [&] {
+        fs::remove(source);
+        fs::create_symlink(elsewhere, source);
+      },
+  };
+  std::uint64_t ms = kStart + 2;
+  for (const auto& spoil : spoilers) {
+    spoil();
+    keep_previous_version(file, root, ms++);
+    EXPECT_FALSE(fs::is_symlink(source));
+    EXPECT_EQ(slurp(source), expected);
+  }
+  EXPECT_EQ(slurp(elsewhere), expected);
 }
 
 TEST(KeptVersions, CopiesArePrivateAndExact) {

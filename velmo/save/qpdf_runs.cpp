@@ -295,27 +295,34 @@ std::expected<void, std::string> run_qpdf_steps(const std::optional<fs::path>& p
 std::expected<void, std::string> run_qpdf_steps(const std::optional<fs::path>& program, const fs::path& temp,
                                                 const fs::path& step, const SecurityPlan& plan,
                                                 const std::optional<Optimize>& optimize, bool prune,
-                                                const std::optional<std::string>& password) {
+                                                const std::optional<std::string>& password,
+                                                const std::optional<fs::path>& source) {
   const bool keep = plan.kind == SecurityPlan::Kind::keep;
   if (keep && !optimize && !prune) return {};
   if (!program) return std::unexpected(std::string(kQpdfMissing));
-  const std::string in = path_text(temp);
+  // The first run reads `source` when there is one; every later run reads
+  // what the run before it left in the temporary file.
+  fs::path input = source ? *source : temp;
   const std::string out = path_text(step);
   std::optional<std::string> working = password;
 
   if (plan.kind == SecurityPlan::Kind::remove) {
-    if (auto r = run_step(*program, temp, step, remove_protection_args(working, in, out)); !r) return r;
+    if (auto r = run_step(*program, temp, step, remove_protection_args(working, path_text(input), out)); !r) return r;
     working.reset();
+    input = temp;
   } else if (plan.kind == SecurityPlan::Kind::set) {
-    if (auto r = run_step(*program, temp, step, set_protection_args(working, plan.value, in, out)); !r) return r;
+    if (auto r = run_step(*program, temp, step, set_protection_args(working, plan.value, path_text(input), out)); !r)
+      return r;
     working = owner_argument(plan.value);
+    input = temp;
   }
 
   if (optimize) {
-    if (auto r = run_step(*program, temp, step, compress_args(working, optimize->linearize, in, out)); !r) return r;
+    if (auto r = run_step(*program, temp, step, compress_args(working, optimize->linearize, path_text(input), out)); !r)
+      return r;
   } else if (keep && prune) {
     if (auto r = prepare_step_file(step); !r) return r;
-    if (auto r = run_qpdf(*program, temp, step, working); !r) {
+    if (auto r = run_qpdf(*program, input, step, working); !r) {
       ::unlink(step.c_str());
       return r;
     }

@@ -60,10 +60,13 @@ std::expected<void, std::string> run_qpdf_steps(const std::optional<std::filesys
                                                 const std::filesystem::path& temp, const SecurityPlan& plan,
                                                 const std::optional<Optimize>& optimize, bool prune,
                                                 const std::optional<std::string>& password);
-// The same with the step file named by the caller.
+// The same with the step file named by the caller. With `source` the first
+// run reads that file instead, and the temporary file need not be there
+// before it (the first run's result becomes it).
 std::expected<void, std::string> run_qpdf_steps(const std::optional<std::filesystem::path>& program,
                                                 const std::filesystem::path& temp, const std::filesystem::path& step,
                                                 const SecurityPlan& plan, const std::optional<Optimize>& optimize,
-                                                bool prune, const std::optional<std::string>& password);
+                                                bool prune, const std::optional<std::string>& password,
+                                                const std::optional<std::filesystem::path>& source = std::nullopt);
 
 }  // namespace velmo::pdf

@@ -214,6 +214,40 @@ TEST(QpdfSteps, RealQpdfProtectsDecryptsAndCompresses) {
   EXPECT_EQ(run_command("qpdf --check '" + t + "' >/dev/null"), 0);
 }
 
+// With a source, the first run reads it and its result becomes the
+// temporary file; the runs after it read that file. The source stays as it was.
+TEST(QpdfSteps, TheFirstRunReadsTheSourceWhenGivenOne) {
+  const fs::path qpdf = "/usr/bin/qpdf";
+  struct Case {
+    const char* name;
+    SecurityPlan plan;
+    std::optional<Optimize> optimize;
+    bool prune;
+    const char* password;  // what opens the result
+  };
+  const Case cases[] = {
+      {"protect, then compress", set_plan(security("open sesame", "boss")), Optimize{false}, false, "open sesame"},
+      {"remove", {SecurityPlan::Kind::remove, {}}, std::nullopt, false, nullptr},
+      {"compress", {}, Optimize{true}, false, nullptr},
+      {"clean up", {}, std::nullopt, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = fresh_dir("source");
+    const fs::path source = dir / "Site.pdf";
+    const fs::path temp = dir / "Site.pdf.velmo-tmp";
+    spit(source, small_pdf());
+    ASSERT_TRUE(run_qpdf_steps(qpdf, temp, step_path_for(temp), c.plan, c.optimize, c.prune, std::nullopt, source));
+    EXPECT_EQ(slurp(source), small_pdf());
+    EXPECT_FALSE(fs::exists(step_path_for(temp)));
+    const std::string password = c.password ? "'--password=" + std::string(c.password) + "' " : "";
+    EXPECT_EQ(run_command("qpdf " + password + "--check '" + temp.string() + "' >/dev/null"), 0);
+    if (c.password) {
+      EXPECT_NE(run_command("qpdf --check '" + temp.string() + "' >/dev/null 2>&1"), 0);
+    }
+  }
+}
+
 TEST(QpdfSteps, RealQpdfFailureGivesItsFirstLines) {
   const fs::path dir = fresh_dir("realfail");
   const fs::path temp = dir / "Site.pdf.velmo-tmp";

@@ -14,6 +14,7 @@
 #include "velmo/markup/save_files.h"
 #include "velmo/base/file_read.h"
 #include "velmo/save/kept_versions.h"
+#include "velmo/doc/metadata_filter_repair.h"
 #include "velmo/save/qpdf_runs.h"
 #include "velmo/text/utf8.h"
 
@@ -93,6 +94,9 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
   }
 
   const SaveOptions& options = request.options;
+  // Before the markups, so that their update follows the repair's.
+  if (auto repaired = velmo::doc::repair_metadata_filters(request.doc_bytes, options.password); !repaired)
+    return std::unexpected(repaired.error());
   auto saved = build_saved_bytes(session, request.doc_bytes, options.password, request.labels, request.units, steps);
   if (!saved) return std::unexpected(saved.error());
 

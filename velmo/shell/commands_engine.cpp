@@ -148,11 +148,13 @@ void render(CommandEnv& env, const json::JsonValue& args, platform::Responder re
   auto region = in.get<pdf::Region>("region");
   auto kind = in.get<pdf::RenderKind>("kind");
   if (!in) return respond(in.error());
-  // The copy into the reply is made on the runtime, keeping the engine free.
+  // The answer is sent from the runtime, keeping the engine free; the
+  // picture moves into the reply (a copy of a full page costs as much as a
+  // tenth of its render).
   pdf::render_then(engine_of(env), *doc, *page, *region, *kind,
                    [runtime = env.runtime, respond = std::move(respond)](pdf::BytesResult result) mutable {
-                     runtime->spawn([respond = std::move(respond), result = std::move(result)] {
-                       respond(bytes_reply(result));
+                     runtime->spawn([respond = std::move(respond), result = std::move(result)]() mutable {
+                       respond(bytes_reply(std::move(result)));
                      });
                    });
 }

@@ -17,17 +17,7 @@ namespace {
 using pdf::DocId;
 
 ocr::Recogniser& recogniser_of(CommandEnv& env) {
-  return app_of(env).ocr.get([&env]() -> std::unique_ptr<ocr::Recogniser> {
-    const std::filesystem::path folder = tessdata_folder(env.env).value_or(std::filesystem::path());
-    std::optional<std::string> locale;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-      if (auto value = env.env(name); value && !value->empty()) {
-        locale = value;
-        break;
-      }
-    return std::make_unique<ocr::TesseractRecogniser>(folder, ocr::installed_languages(folder, ocr::kIso639Table),
-                                                      ocr::own_languages_from_locale(locale));
-  });
+  return app_of(env).ocr.get([&env] { return make_ocr_recogniser(env.env); });
 }
 
 pdf::EngineResult<ocr::OcrPagePicture> page_picture_for_ocr(CommandEnv& env, DocId doc, std::uint32_t uid,

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "velmo/ocr/languages.h"
+#include "velmo/ocr/tesseract_recogniser.h"
 
 namespace velmo::shell {
 namespace fs = std::filesystem;
@@ -42,6 +43,18 @@ std::optional<fs::path> tessdata_folder(const EnvLookup& env) {
     if (fs::is_directory(folder, error)) return fs::path(folder);
   }
   return std::nullopt;
+}
+
+std::unique_ptr<ocr::Recogniser> make_ocr_recogniser(const EnvLookup& env) {
+  const fs::path folder = tessdata_folder(env).value_or(fs::path());
+  std::optional<std::string> locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (auto value = env(name); value && !value->empty()) {
+      locale = value;
+      break;
+    }
+  return std::make_unique<ocr::TesseractRecogniser>(folder, ocr::installed_languages(folder, ocr::kIso639Table),
+                                                    ocr::own_languages_from_locale(locale));
 }
 
 bool ocr_present(const EnvLookup& env) {

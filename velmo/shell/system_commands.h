@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/ocr/languages.h"
+#include "velmo/ocr/recogniser.h"
 #include "velmo/base/environment.h"
 
 namespace velmo::shell {
@@ -43,6 +45,10 @@ std::vector<OcrLanguage> ocr_languages_in(const std::filesystem::path& tessdata,
 std::optional<std::filesystem::path> tessdata_folder(const EnvLookup& env);
 
 inline constexpr const char* kIso639Table = ocr::kIso639Table;
+
+// The Tesseract recogniser over the installed languages, the user's own
+// taken from the locale variables (LC_ALL, LC_MESSAGES, LANG).
+std::unique_ptr<ocr::Recogniser> make_ocr_recogniser(const EnvLookup& env);
 
 // Whether Tesseract can read at least one language here. Reads the whole ISO
 // 639 table, a few tens of milliseconds.

@@ -9,6 +9,7 @@
 #include "velmo/ui/permissions.h"
 #include "velmo/ui/semver.h"
 #include "velmo/ui/web_files.h"
+#include "velmo/ui/webview_args.h"
 
 // Deployment values, set by the build (velmo/ui/CMakeLists.txt).
 #ifndef VELMO_UPDATE_ORIGIN
@@ -27,14 +28,6 @@ namespace {
 constexpr std::string_view kVersion = "0.2.1";
 constexpr std::string_view kDevUrl = "http://localhost:5194/";
 constexpr std::string_view kUpdatePath = "/velmo/updates/latest.json";
-
-constexpr std::string_view kWebviewArgs =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,msEdgeTranslate,msShoppingTrigger,"
-    "msImplicitSignin,AutofillServerCommunication,OptimizationHints,MediaRouter,Translate,"
-    "InterestFeedContentSuggestions,CalculateNativeWinOcclusion --disable-background-networking "
-    "--disable-component-update --disable-domain-reliability --disable-client-side-phishing-detection "
-    "--disable-sync --no-pings --no-first-run --disable-default-apps --disable-extensions "
-    "--metrics-recording-only --renderer-process-limit=1";
 
 platform::WindowConfig main_window() {
   platform::WindowConfig w;

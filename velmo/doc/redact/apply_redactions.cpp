@@ -92,6 +92,17 @@ struct PassResult {
   std::set<std::uint32_t> blunt;
 };
 
+}  // namespace
+
+std::string unsafe_on_one_page_text(std::string_view app) {
+  return std::string(app) + " couldn't remove the marked content safely on one page, so nothing was changed.";
+}
+std::string unsafe_text(std::string_view app) {
+  return std::string(app) + " couldn't remove the marked content safely, so nothing was changed.";
+}
+
+namespace {
+
 class Restorer {
  public:
   Restorer(pdf::EngineDoc& doc, std::size_t snapshot) : doc_(doc), snapshot_(snapshot) {}
@@ -112,8 +123,8 @@ class Restorer {
 };
 
 std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std::vector<std::uint32_t>& uids,
-                                                  std::uint32_t colour, Restorer& restorer,
-                                                  std::map<std::uint32_t, RedactMode>& modes) {
+                                                  std::uint32_t colour, std::string_view app, const PageStep& step,
+                                                  Restorer& restorer, std::map<std::uint32_t, RedactMode>& modes) {
   auto mode_of = [&](std::uint32_t uid) {
     auto it = modes.find(uid);
     return it == modes.end() ? RedactMode::chars : it->second;
@@ -124,17 +135,17 @@ std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std
     std::vector<FormTextCut> form_cuts;
     for (std::uint32_t uid : uids) {
       const RedactMode mode = mode_of(uid);
-      PageOutcome outcome = redact_page(doc, uid, colour, mode);
+      PageOutcome outcome = step ? step(doc, uid, colour, mode) : redact_page(doc, uid, colour, mode);
       if (auto* done = std::get_if<PageRedaction>(&outcome)) {
         result.marks += done->marks;
         if (done->blunt) result.blunt.insert(uid);
         if (!done->boxes.empty()) result.regions.emplace_back(uid, std::move(done->boxes));
         std::move(done->form_cuts.begin(), done->form_cuts.end(), std::back_inserter(form_cuts));
       } else if (std::holds_alternative<Escalate>(outcome)) {
-        if (mode == RedactMode::picture) return restorer.fail(kUnsafeOnOnePage);
+        if (mode == RedactMode::picture) return restorer.fail(unsafe_on_one_page_text(app));
         planned.emplace_back(uid, next_mode(mode));
       } else if (std::holds_alternative<ToRaster>(outcome)) {
-        if (mode == RedactMode::picture) return restorer.fail(kUnsafeOnOnePage);
+        if (mode == RedactMode::picture) return restorer.fail(unsafe_on_one_page_text(app));
         planned.emplace_back(uid, RedactMode::picture);
       } else {
         return restorer.fail(std::get<std::string>(outcome));
@@ -152,11 +163,11 @@ std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std
     }
     if (auto restored = restorer.restore(); !restored) return std::unexpected(restored.error());
     for (const auto& [uid, mode] : planned) {
-      if (mode_of(uid) == RedactMode::picture) return restorer.fail(kUnsafeOnOnePage);
+      if (mode_of(uid) == RedactMode::picture) return restorer.fail(unsafe_on_one_page_text(app));
       modes[uid] = mode;
     }
   }
-  return restorer.fail(kUnsafe);
+  return restorer.fail(unsafe_text(app));
 }
 
 std::vector<std::string> report_notes(const std::vector<std::uint32_t>& blunt, const std::vector<std::uint32_t>& raster) {
@@ -409,7 +420,7 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   for (const CollectedMark& mark : *marks) pages_marked.insert(mark.uid);
 
   std::map<std::uint32_t, RedactMode> modes;
-  auto pass = run_passes(doc, uids, input.colour, restorer, modes);
+  auto pass = run_passes(doc, uids, input.colour, input.app_name, input.page_step, restorer, modes);
   if (!pass) return std::unexpected(pass.error());
   if (pass->marks == 0 && pass->regions.empty()) return restorer.fail(kNoRedactionMarks);
   if (auto removed = remove_redacted_leftovers(doc, redacted_pages(doc, pass->regions, modes), texts_gone_everywhere(strings));

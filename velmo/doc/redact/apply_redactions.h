@@ -29,9 +29,10 @@ struct EngineDoc;
 namespace velmo::doc::redact {
 
 inline constexpr const char* kNoRedactionMarks = "there are no redaction marks";
-inline constexpr const char* kUnsafeOnOnePage =
-    "Velmo couldn't remove the marked content safely on one page, so nothing was changed.";
-inline constexpr const char* kUnsafe = "Velmo couldn't remove the marked content safely, so nothing was changed.";
+// "<app> couldn't remove the marked content safely on one page, so nothing was
+// changed." and the same without "on one page", in the app's own name.
+std::string unsafe_on_one_page_text(std::string_view app);
+std::string unsafe_text(std::string_view app);
 inline constexpr const char* kEncryptedCleanNote =
     "Document details and bookmarks were left as they are: the file is password protected.";
 inline constexpr int kMaxRedactionPasses = 6;
@@ -40,6 +41,10 @@ inline constexpr int kMaxRedactionPasses = 6;
 // document (the hidden-information remover with those choices).
 using CleanStep = std::function<std::expected<void, std::string>(pdf::EngineDoc&)>;
 
+// Redacts one page in one mode; `redact_page` unless a test stands in for it
+// to drive the passes into their limits.
+using PageStep = std::function<PageOutcome(pdf::EngineDoc&, std::uint32_t uid, std::uint32_t colour, RedactMode)>;
+
 struct ApplyRedactionsInput {
   std::uint32_t colour = 0;  // r + g·256 + b·65536
   bool clean = false;
@@ -47,6 +52,8 @@ struct ApplyRedactionsInput {
   // shared with the history step, never copied.
   std::shared_ptr<const pdf::RedactionInput> markup_texts;
   CleanStep clean_step;  // needed when `clean` is set on an unencrypted document
+  std::string_view app_name = "Velmo";  // names the app in the refusals
+  PageStep page_step;  // empty: `redact_page`
 };
 
 std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc& doc,

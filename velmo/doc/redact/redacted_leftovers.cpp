@@ -10,9 +10,11 @@
 #include <set>
 
 #include "velmo/doc/object_document.h"
+#include "velmo/doc/redact/unicode_map_leftovers.h"
 #include "velmo/doc/reload.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/object_scan.h"
+#include "velmo/markup/pdfobj/qpdf_convert.h"
 #include "velmo/pdf/redaction_check.h"
 
 namespace velmo::doc::redact {
@@ -37,14 +39,7 @@ bool overlaps_any(const MarkBox& rect, const MarkBoxes& boxes) {
                      [&](const MarkBox& b) { return b.overlaps(rect.x0, rect.y0, rect.x1, rect.y1); });
 }
 
-std::string decoded(QPDFObjectHandle stream) {
-  try {
-    auto data = stream.getStreamData(qpdf_dl_generalized);
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-  } catch (const std::exception&) {
-    return {};
-  }
-}
+std::string decoded(QPDFObjectHandle stream) { return markup::decoded_stream_text(stream); }
 
 // Every "/MCID n" in the content: the marked-content ids still drawn.
 void collect_mcids(const std::string& content, std::set<long long>& out) {
@@ -97,6 +92,7 @@ class Leftovers {
       if (page.index >= all.size()) continue;
       const QPDFObjGen id = all[page.index].getObjGen();
       redacted_.emplace(id, &page);
+      redacted_pages_.push_back(all[page.index]);
       mcids_.emplace(id, page_mcids(all[page.index]));
     }
   }
@@ -104,6 +100,8 @@ class Leftovers {
   bool run() {
     prune_fields();
     clean_structure();
+    std::set<QPDFObjGen> seen;
+    for (QPDFObjectHandle page : redacted_pages_) changed_ |= clean_unicode_maps(page, marked_, seen);
     return changed_;
   }
 
@@ -242,15 +240,19 @@ class Leftovers {
   const std::vector<std::string>& marked_;
   std::set<QPDFObjGen> on_pages_;
   std::map<QPDFObjGen, const RedactedPage*> redacted_;
+  std::vector<QPDFObjectHandle> redacted_pages_;
   std::map<QPDFObjGen, std::set<long long>> mcids_;
   std::set<QPDFObjGen> removed_;
   std::set<QPDFObjGen> visited_;
   bool changed_ = false;
 };
 
-// Only a form or a structure tree can hold what this pass takes out; most
-// drawings have neither and are not rewritten.
-bool may_hold_leftovers(const pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages) {
+// Only a form, a structure tree or a font's Unicode map can hold what this
+// pass takes out; a map only when a marked text is gone from every page.
+// Most drawings have none of them and are not rewritten.
+bool may_hold_leftovers(const pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
+                        const std::vector<std::string>& marked) {
+  if (!marked.empty()) return true;
   const pdfium::Pdfium& pdf = doc.pdf;
   if (pdf->FPDF_GetFormType(doc.handle()) != FORMTYPE_NONE || pdf->FPDFCatalog_IsTagged(doc.handle())) return true;
   for (const RedactedPage& p : pages) {
@@ -264,7 +266,7 @@ bool may_hold_leftovers(const pdf::EngineDoc& doc, const std::vector<RedactedPag
 
 std::expected<bool, std::string> remove_redacted_leftovers(pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
                                                            const std::vector<std::string>& marked) {
-  if (pages.empty() || !may_hold_leftovers(doc, pages)) return false;
+  if (pages.empty() || !may_hold_leftovers(doc, pages, marked)) return false;
   auto document = open_object_document(doc);
   if (!document) return std::unexpected(document.error());
   try {

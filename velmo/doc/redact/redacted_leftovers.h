@@ -31,7 +31,9 @@ struct RedactedPage {
 // - structure references to annotations taken off a redacted page;
 // - the alternate, actual and expanded texts of structure elements (and
 //   their ancestors) whose marked content on a redacted page is gone, or
-//   that hold one of the `marked` texts (compact, without white space).
+//   that hold one of the `marked` texts (compact, without white space);
+// - the entries of the redacted pages' fonts' ToUnicode maps whose text
+//   holds one of the `marked` texts.
 // The document is reloaded only when something changed; answers whether it
 // was.
 std::expected<bool, std::string> remove_redacted_leftovers(pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,

@@ -10,24 +10,17 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/text/code_points.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::text_edit {
 namespace {
 
+using text::utf8_of;
+
 bool white(char32_t c) { return text::is_unicode_white_space(c); }
 
-std::string utf8_of(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) text::append_utf8(out, c);
-  return out;
-}
 
-std::u32string code_points(std::string_view text) {
-  std::u32string out;
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(text::next_code_point_or_replacement(text, pos));
-  return out;
-}
 
 bool all_white(std::u32string_view text) { return std::all_of(text.begin(), text.end(), white); }
 
@@ -38,10 +31,7 @@ struct Line {
   std::vector<float> carets;  // along positions
 };
 
-struct Readback {
-  char32_t code;
-  float along, far;
-};
+using Readback = ReadBackChar;
 
 class Measurer {
  public:
@@ -68,27 +58,8 @@ class Measurer {
 
 std::vector<Line> break_lines(std::u32string_view text, float room, const Measurer& measure) {
   std::vector<Line> lines;
-  std::size_t paragraph = 0;
-  while (true) {
-    std::size_t paragraph_end = text.find(U'\n', paragraph);
-    if (paragraph_end == std::u32string_view::npos) paragraph_end = text.size();
-    std::size_t line_start = paragraph;
-    // Words begin at the paragraph's start and after every space.
-    for (std::size_t word = paragraph; word < paragraph_end;) {
-      std::size_t word_end = text.find(U' ', word);
-      if (word_end == std::u32string_view::npos || word_end > paragraph_end) word_end = paragraph_end;
-      if (word != line_start && measure.width(text.substr(line_start, word_end - line_start)) > room + 0.5f) {
-        lines.push_back({line_start, word - 1});
-        line_start = word;
-      }
-      if (word_end >= paragraph_end) break;
-      word = word_end + 1;
-      if (word == paragraph_end) break;
-    }
-    lines.push_back({line_start, paragraph_end});
-    if (paragraph_end >= text.size()) break;
-    paragraph = paragraph_end + 1;
-  }
+  for (const LineRange& range : break_text_lines(text, room, [&](std::u32string_view t) { return measure.width(t); }))
+    lines.push_back({range.start, range.end});
   return lines;
 }
 
@@ -135,32 +106,11 @@ float far_edge(std::uint8_t dir, const FS_RECTF& r) {
 
 std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>> read_back(const pdfium::Pdfium& pdf,
                                                                       const pdf::TextEditState& edit, bool& read) {
-  std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>> out;
-  auto text_page = pdfium::load_text_page(pdf, edit.page.get());
-  read = text_page.has_value();
-  if (!text_page) return out;
-  const int count = pdf->FPDFText_CountChars(text_page->get());
-  for (int i = 0; i < count; ++i) {
-    FPDF_PAGEOBJECT object = pdf->FPDFText_GetTextObject(text_page->get(), i);
-    if (!object || std::find(edit.objects.begin(), edit.objects.end(), object) == edit.objects.end()) continue;
-    const unsigned code = pdf->FPDFText_GetUnicode(text_page->get(), i);
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) continue;
-    double x = 0, y = 0;
-    pdf->FPDFText_GetCharOrigin(text_page->get(), i, &x, &y);
-    FS_RECTF box{0, 0, 0, 0};
-    pdf->FPDFText_GetLooseCharBox(text_page->get(), i, &box);
-    const float along = along_of(edit.dir, static_cast<float>(x), static_cast<float>(y));
-    out[object].push_back({static_cast<char32_t>(code), along, std::max(along, far_edge(edit.dir, box))});
-  }
-  return out;
+  auto chars = read_back_chars(pdf, edit.page.get(), edit.objects, edit.dir);
+  read = chars.has_value();
+  return chars ? std::move(*chars) : std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>>{};
 }
 
-std::u32string without_white(std::u32string_view text) {
-  std::u32string out;
-  for (char32_t c : text)
-    if (!white(c)) out.push_back(c);
-  return out;
-}
 
 // True when the line's characters read back as written (white space aside).
 bool check_line(Line& line, std::u32string_view chars, const std::vector<Readback>& read) {
@@ -176,7 +126,7 @@ bool check_line(Line& line, std::u32string_view chars, const std::vector<Readbac
   }
   std::u32string got;
   for (const Readback& r : read) got.push_back(r.code);
-  const bool passes = without_white(got) == without_white(chars);
+  const bool passes = text::without_white_space(got) == text::without_white_space(chars);
   const std::size_t n = chars.size();
   const float step = line.width / static_cast<float>(n == 0 ? 1 : n);
   line.carets.clear();
@@ -216,6 +166,54 @@ TextLayout layout_of(const pdf::TextEditState& edit, std::string_view text, cons
 
 }  // namespace
 
+std::optional<std::unordered_map<FPDF_PAGEOBJECT, std::vector<ReadBackChar>>> read_back_chars(
+    const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, std::uint8_t dir) {
+  auto text_page = pdfium::load_text_page(pdf, page);
+  if (!text_page) return std::nullopt;
+  std::unordered_map<FPDF_PAGEOBJECT, std::vector<ReadBackChar>> out;
+  const int count = pdf->FPDFText_CountChars(text_page->get());
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = pdf->FPDFText_GetTextObject(text_page->get(), i);
+    if (!object || std::find(objects.begin(), objects.end(), object) == objects.end()) continue;
+    const unsigned code = pdf->FPDFText_GetUnicode(text_page->get(), i);
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) continue;
+    double x = 0, y = 0;
+    pdf->FPDFText_GetCharOrigin(text_page->get(), i, &x, &y);
+    FS_RECTF box{0, 0, 0, 0};
+    pdf->FPDFText_GetLooseCharBox(text_page->get(), i, &box);
+    const float along = along_of(dir, static_cast<float>(x), static_cast<float>(y));
+    out[object].push_back({static_cast<char32_t>(code), along, std::max(along, far_edge(dir, box))});
+  }
+  return out;
+}
+
+std::vector<LineRange> break_text_lines(std::u32string_view text, float room,
+                                        const std::function<float(std::u32string_view)>& width) {
+  std::vector<LineRange> lines;
+  std::size_t paragraph = 0;
+  while (true) {
+    std::size_t paragraph_end = text.find(U'\n', paragraph);
+    if (paragraph_end == std::u32string_view::npos) paragraph_end = text.size();
+    std::size_t line_start = paragraph;
+    // Words begin at the paragraph's start and after every space.
+    for (std::size_t word = paragraph; word < paragraph_end;) {
+      std::size_t word_end = text.find(U' ', word);
+      if (word_end == std::u32string_view::npos || word_end > paragraph_end) word_end = paragraph_end;
+      if (word != line_start && width(text.substr(line_start, word_end - line_start)) > room + 0.5f) {
+        lines.push_back({line_start, word - 1});
+        line_start = word;
+      }
+      if (word_end >= paragraph_end) break;
+      word = word_end + 1;
+      if (word == paragraph_end) break;
+    }
+    lines.push_back({line_start, paragraph_end});
+    if (paragraph_end >= text.size()) break;
+    paragraph = paragraph_end + 1;
+  }
+  return lines;
+}
+
 std::string normalise_edit_text(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -228,7 +226,7 @@ std::string normalise_edit_text(std::string_view text) {
 std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf::TextEditState& edit,
                                                        std::string_view text) {
   const pdfium::Pdfium& pdf = doc.pdf;
-  const std::u32string chars = code_points(text);
+  const std::u32string chars = text::code_points_of(text);
   for (int attempt = 1;; ++attempt) {
     const std::vector<pdfium::PageObject> retired = take_off_page(pdf, edit);
     const bool substitute_needed = attempt == 2 || needs_other_font(edit, chars);

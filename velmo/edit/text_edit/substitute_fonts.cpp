@@ -114,6 +114,12 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> installed_font_file(const SubstituteCandidate& candidate) {
+  auto found = find_installed(candidate);
+  if (!found) return std::nullopt;
+  return found->file;
+}
+
 std::vector<SubstituteCandidate> choose_substitute(std::string_view base_font_name, int flags, int weight) {
   const std::string name = lower_case(base_font_name);
   const bool bold = weight > 599 || contains_any(name, {"bold", "black", "heavy"});
@@ -121,8 +127,10 @@ std::vector<SubstituteCandidate> choose_substitute(std::string_view base_font_na
   const Family& family = family_for(name, flags);
   if (&family == &kTahoma) italic = false;
   const std::size_t style = (bold ? 2 : 0) + (italic ? 1 : 0);
-  std::vector<SubstituteCandidate> out{{family_to_ask(family, name), std::string(family.files[style]), bold, italic}};
-  if (out.front().file_name != kArial.files[0]) out.push_back({family_to_ask(kArial, name), std::string(kArial.files[0])});
+  std::vector<SubstituteCandidate> out{
+      {family_to_ask(family, name), std::string(family.display), std::string(family.files[style]), bold, italic}};
+  if (out.front().file_name != kArial.files[0])
+    out.push_back({family_to_ask(kArial, name), std::string(kArial.display), std::string(kArial.files[0])});
   return out;
 }
 

@@ -21,7 +21,8 @@ struct EngineDoc;
 namespace velmo::text_edit {
 
 struct SubstituteCandidate {
-  std::string family;     // the family asked for ("Arial", "Courier New", …)
+  std::string family;     // the family fontconfig is asked for ("Liberation Sans", "Georgia", …)
+  std::string display;    // the family the rules chose ("Arial", "Courier New", …)
   std::string file_name;  // the font cache key ("arial.ttf", "courbd.ttf", …)
   bool bold = false;
   bool italic = false;
@@ -30,6 +31,10 @@ struct SubstituteCandidate {
 // The family rules in order, then regular Arial unless that was the choice.
 // `flags` and `weight` are those PDFium reports for the font.
 std::vector<SubstituteCandidate> choose_substitute(std::string_view base_font_name, int flags, int weight);
+
+// The installed file fontconfig matches to the candidate's family and style,
+// when it is a TrueType or OpenType file.
+std::optional<std::string> installed_font_file(const SubstituteCandidate& candidate);
 
 // The name without a subset tag (six capitals and "+").
 std::string strip_subset_prefix(std::string_view name);

@@ -72,12 +72,18 @@ bool all_white(const std::vector<PageChar>& chars) {
   return std::all_of(chars.begin(), chars.end(), [](const PageChar& c) { return text::is_unicode_white_space(c.code); });
 }
 
+bool upright(const FS_MATRIX& m) {
+  return std::fabs(m.b) <= 0.001f && std::fabs(m.c) <= 0.001f && m.a > 0 && m.d > 0;
+}
+
 std::optional<TextRun> run_of(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, std::uint32_t index,
-                              std::unordered_map<FPDF_PAGEOBJECT, std::vector<PageChar>>& chars) {
+                              std::unordered_map<FPDF_PAGEOBJECT, std::vector<PageChar>>& chars,
+                              TextDirections directions) {
   if (pdf->FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_TEXT) return std::nullopt;
   if (pdf->FPDFTextObj_GetTextRenderMode(object) == FPDF_TEXTRENDERMODE_INVISIBLE) return std::nullopt;
   FS_MATRIX m{1, 0, 0, 1, 0, 0};
   if (!pdf->FPDFPageObj_GetMatrix(object, &m)) m = {1, 0, 0, 1, 0, 0};
+  if (directions == TextDirections::upright_only && !upright(m)) return std::nullopt;
   const std::uint8_t dir = std::fabs(m.a) >= std::fabs(m.b) ? (m.a > 0 ? 0 : 2) : (m.b > 0 ? 1 : 3);
   float p, q, r, t;
   switch (dir) {
@@ -303,14 +309,15 @@ float along_of(std::uint8_t dir, float x, float y) {
   }
 }
 
-GroupedText group_text_runs(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::array<float, 4>& box) {
+GroupedText group_text_runs(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::array<float, 4>& box,
+                            TextDirections directions) {
   auto chars = chars_by_object(pdf, page);
   GroupedText out;
   const int count = pdf->FPDFPage_CountObjects(page);
   for (int j = 0; j < count; ++j) {
     FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, j);
     if (!object) continue;
-    if (auto run = run_of(pdf, object, static_cast<std::uint32_t>(j), chars)) out.runs.push_back(std::move(*run));
+    if (auto run = run_of(pdf, object, static_cast<std::uint32_t>(j), chars, directions)) out.runs.push_back(std::move(*run));
   }
   std::vector<TextLine> lines = join_lines(out.runs);
   for (TextLine& line : lines) spell_line(line, out.runs);

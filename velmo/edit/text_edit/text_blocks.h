@@ -69,8 +69,14 @@ struct GroupedText {
   std::vector<TextBlock> blocks;
 };
 
+// Which text objects may be grouped: straight text in any of the four
+// directions, or only upright, unmirrored text whose matrix turns or skews by
+// at most 0.001 (the PDF editor, which edits no turned text).
+enum class TextDirections { all, upright_only };
+
 // `box` is the page's visible box [left, bottom, right, top].
-GroupedText group_text_runs(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::array<float, 4>& box);
+GroupedText group_text_runs(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::array<float, 4>& box,
+                            TextDirections directions = TextDirections::all);
 
 // The view rectangle [x, y, w, h] of a box (along0, up0, along1, up1) of a
 // direction, through the page's view matrix.

@@ -15,6 +15,7 @@
 #include "velmo/markup/parse/file_tail.h"
 #include "velmo/markup/parse/object_readers.h"
 #include "velmo/markup/parse/scanned_object.h"
+#include "velmo/markup/parse/structure_facts.h"
 
 namespace velmo::markup {
 
@@ -418,6 +419,8 @@ bool was_rebuilt(QPDF& qpdf) {
   return rebuilt;
 }
 
+}  // namespace
+
 std::optional<FileEncryption> decryption_used(QPDF& qpdf, QPDFObjectHandle trailer) {
   int R = 0, P = 0, V = 0;
   QPDF::encryption_method_e streams = QPDF::e_none, strings = QPDF::e_none, files = QPDF::e_none;
@@ -442,6 +445,8 @@ std::uint32_t highest_object(const XRefTable& xref, QPDFObjectHandle trailer) {
     top = std::max(top, static_cast<std::uint32_t>(*size) - 1);
   return top;
 }
+
+namespace {
 
 // libqpdf gives each later listing of a page object in the tree a copy of
 // its own (an object the file does not have); those pages are marked, their

@@ -1,5 +1,7 @@
 #include "velmo/markup/pdfobj/qpdf_convert.h"
 
+#include <qpdf/Buffer.hh>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +33,13 @@ PdfDict convert_dict(QPDFObjectHandle v, int depth) {
 
 PdfObject convert(QPDFObjectHandle v, int depth, bool top) {
   if (depth > max_depth) return PdfNull{};
-  if (!top && v.isIndirect()) return PdfRef{object_id_of(v)};
+  if (!top && v.isIndirect()) {
+    // "-2 0 R" parses as a reference, but no object has a number below 1:
+    // like a reference to a missing object, it stands for null.
+    const QPDFObjGen og = v.getObjGen();
+    if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) return PdfNull{};
+    return PdfRef{object_id_of(v)};
+  }
   if (v.isBool()) return v.getBoolValue();
   if (v.isInteger()) return static_cast<std::int64_t>(v.getIntValue());
   if (v.isReal()) return pdf_source_real(v.getRealValue());
@@ -92,6 +100,15 @@ ObjectId object_id_of(QPDFObjectHandle indirect) {
   const QPDFObjGen og = indirect.getObjGen();
   return ObjectId{static_cast<std::uint32_t>(std::max(og.getObj(), 0)),
                   static_cast<std::uint16_t>(std::clamp(og.getGen(), 0, 65535))};
+}
+
+std::string decoded_stream_text(QPDFObjectHandle stream) {
+  try {
+    auto data = stream.getStreamData(qpdf_dl_generalized);
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace velmo::markup

@@ -3,6 +3,8 @@
 // references name objects of the given file.
 #pragma once
 
+#include <string>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -20,5 +22,8 @@ PdfObject from_qpdf_value(QPDFObjectHandle value);
 QPDFObjectHandle to_qpdf(const PdfObject& value, QPDF& file);
 
 ObjectId object_id_of(QPDFObjectHandle indirect);
+
+// A stream's data with its filters undone; empty when it cannot be decoded.
+std::string decoded_stream_text(QPDFObjectHandle stream);
 
 }  // namespace velmo::markup

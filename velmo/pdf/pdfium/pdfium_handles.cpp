@@ -1,5 +1,6 @@
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
+#include <cstdint>
 #include <new>
 
 #include <fmt/core.h>
@@ -24,6 +25,16 @@ int write_block(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
     writer->out_of_memory = true;
     return 0;
   }
+}
+
+// Counts what FPDF_SaveAsCopy writes and keeps none of it.
+struct CountingWriter : FPDF_FILEWRITE {
+  std::uint64_t size = 0;
+};
+
+int count_block(FPDF_FILEWRITE* self, const void*, unsigned long size) {
+  static_cast<CountingWriter*>(self)->size += size;
+  return 1;
 }
 
 }  // namespace
@@ -80,6 +91,10 @@ std::expected<Bitmap, std::string> create_bitmap(const Pdfium& pdf, int width, i
   return adopt<Bitmap>(pdf, raw);
 }
 
+Bitmap bitmap_over(const Pdfium& pdf, int width, int height, int format, std::uint8_t* pixels) {
+  return adopt<Bitmap>(pdf, pdf->FPDFBitmap_CreateEx(width, height, format, pixels, width * 4));
+}
+
 void insert_object(const Pdfium& pdf, FPDF_PAGE page, PageObject object) {
   pdf->FPDFPage_InsertObject(page, object.release());
 }
@@ -90,6 +105,14 @@ std::expected<FormFill, std::string> FormFill::init(const Pdfium& pdf, FPDF_DOCU
   FPDF_FORMHANDLE raw = pdf->FPDFDOC_InitFormFillEnvironment(document, info.get());
   if (!raw) return std::unexpected(pdfium_error_text(FPDF_ERR_UNKNOWN));
   return FormFill(std::move(info), adopt<FormHandle>(pdf, raw));
+}
+
+std::expected<std::uint64_t, std::string> saved_size(const Pdfium& pdf, FPDF_DOCUMENT document) {
+  CountingWriter writer;
+  writer.version = 1;
+  writer.WriteBlock = count_block;
+  if (!pdf->FPDF_SaveAsCopy(document, &writer, 0)) return std::unexpected(pdfium_error_text(FPDF_ERR_UNKNOWN));
+  return writer.size;
 }
 
 }  // namespace velmo::pdfium

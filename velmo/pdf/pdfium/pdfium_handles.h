@@ -101,6 +101,10 @@ std::expected<std::string, std::string> save_document(const Pdfium& pdf, FPDF_DO
                                                       FPDF_DWORD flags = 0,
                                                       std::optional<int> version = std::nullopt);
 
+// The size of the whole document as FPDF_SaveAsCopy writes it (flags 0),
+// counted without keeping the bytes.
+std::expected<std::uint64_t, std::string> saved_size(const Pdfium& pdf, FPDF_DOCUMENT document);
+
 // The page at `index`, checked against the page count first.
 std::expected<Page, std::string> load_page(const Pdfium& pdf, FPDF_DOCUMENT document, int index);
 
@@ -109,6 +113,11 @@ std::expected<TextPage, std::string> load_text_page(const Pdfium& pdf, FPDF_PAGE
 
 // A bitmap PDFium allocates, in one of the FPDFBitmap_* formats; not filled.
 std::expected<Bitmap, std::string> create_bitmap(const Pdfium& pdf, int width, int height, int format);
+
+// A bitmap drawn straight into memory the caller owns (a reply's buffer,
+// for one): rows of width × 4 bytes from `pixels`, which must outlive it.
+// Empty when PDFium refuses it.
+Bitmap bitmap_over(const Pdfium& pdf, int width, int height, int format, std::uint8_t* pixels);
 
 // Puts a page object on a page; the page owns it from then on.
 void insert_object(const Pdfium& pdf, FPDF_PAGE page, PageObject object);

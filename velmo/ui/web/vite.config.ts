@@ -40,11 +40,11 @@ export default defineConfig({
         warn(warning);
       },
       output: {
-        // The bridge, the icon and menu module, and the main module with
+        // The bridge (with the shell's part of it), the icon and menu module, and the main module with
         // everything the first sheet needs (the React libraries included);
         // what the page loads later (later.tsx) gets chunks of its own.
         manualChunks(id, { getModuleInfo }) {
-          if (/\/src\/engine\.ts$/.test(id)) return 'engine';
+          if (/\/src\/(engine|shellBridge)\.ts$/.test(id)) return 'engine';
           if (/\/src\/ContextMenu\.tsx$/.test(id)) return 'ContextMenu';
           if (id.includes('/node_modules/')) return 'index';
           return loadedAtStart(id, getModuleInfo) ? 'index' : undefined;

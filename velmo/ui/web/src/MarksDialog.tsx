@@ -4,10 +4,11 @@ import { useEffect, useRef, useState } from 'react';
 import * as engine from './engine';
 import { errText } from './engine';
 import {
-  appendToken, BACKGROUND_SWATCHES, batesExample, fittedPictureSize, MARK_TOKENS, marksAddedTitle, marksDate,
+  appendToken, BACKGROUND_SWATCHES, batesExample, MARK_TOKENS, marksAddedTitle, marksDate,
   marksNumberProblem, marksRecord, NUMBER_DEFAULTS, previewTiles, storedWatermark, WATERMARK_DEFAULTS,
   WATERMARK_FONTS, WATERMARK_SWATCHES, type MarksTab, type NumberFields, type Slots, type WatermarkForm,
 } from './docTools';
+import { fadedPng, readPicture } from './markPicture';
 import { useSheetPicker } from './PageDialogs';
 import { Modal } from './Prompts';
 import { edit, undo } from './saving';
@@ -25,30 +26,6 @@ const tabOf = (dialog: string): MarksTab => (dialog === 'watermark' || dialog ==
 
 const PREVIEW_W = 150;
 const PREVIEW_H = 212.27;
-
-/** The picture redrawn with its longer side at most 1600 px and faded by the opacity, as Base64 PNG. */
-function fadedPng(picture: HTMLImageElement, opacity: number): string {
-  const [w, h] = fittedPictureSize(picture.naturalWidth, picture.naturalHeight);
-  const canvas = document.createElement('canvas');
-  canvas.width = w;
-  canvas.height = h;
-  const g = canvas.getContext('2d');
-  if (!g) throw new Error('This window cannot draw pictures.');
-  g.globalAlpha = Math.min(1, Math.max(0.02, opacity));
-  g.drawImage(picture, 0, 0, w, h);
-  const url = canvas.toDataURL('image/png');
-  return url.slice(url.indexOf(',') + 1);
-}
-
-function readPicture(file: Blob): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const url = URL.createObjectURL(file);
-    const picture = new Image();
-    picture.onload = () => resolve(picture);
-    picture.onerror = () => reject(new Error('unreadable'));
-    picture.src = url;
-  });
-}
 
 function SlotRow({ name, slots, onChange }: { name: string; slots: Slots; onChange: (s: Slots) => void }) {
   const names = { left: 'left', center: 'centre', right: 'right' } as const;

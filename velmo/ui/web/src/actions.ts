@@ -25,6 +25,7 @@ import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './hando
 import { installFileTools, startWithVerb } from './fileTools';
 import { forgetPictures } from './docview/pictureCache';
 import { updateReady } from './settings/updates';
+import { pageTimes } from './startTimes';
 
 export * from './saving';
 export * from './fileTools';
@@ -66,7 +67,7 @@ export function notePagePainted(docId: number): void {
   memory.painted = true;
   loadDeferredParts();
   const ui = performance.now() - memory.openStart;
-  const detail = `${d.name} pages=${d.pages.length} open=${d.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`;
+  const detail = `${d.name} pages=${d.pages.length} open=${d.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms${pageTimes()}`;
   engine.perfReport('first-paint', detail).catch(() => {});
 }
 

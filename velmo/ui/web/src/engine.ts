@@ -4,55 +4,42 @@
 // developed with the Vite server.
 import { errText } from './errText';
 import { pageChange, withStablePages } from './pageChanges';
+import { call, callOr, callOrRefuse, isDesktop, send, type Args } from './shellBridge';
 
 export { errText };
-
-// ---------------------------------------------------------------------------
-// Shell bridge
-
-export interface ShellBridge {
-  label: string;
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
-}
+// The shell's own commands and events, for the page as part of this road.
+export {
+  closeWindow,
+  destroyWindow,
+  internalToggleMaximize,
+  isDesktop,
+  isMaximized,
+  listen,
+  minimizeWindow,
+  onCloseRequested,
+  onDragDrop,
+  onResized,
+  openDialog,
+  saveDialog,
+  setFullscreen,
+  startDragging,
+  toggleMaximize,
+} from './shellBridge';
+export type {
+  DragEvent,
+  DragPosition,
+  FileFilter,
+  OpenDialogOptions,
+  SaveDialogOptions,
+  ShellBridge,
+  Unlisten,
+  WindowSize,
+} from './shellBridge';
 
 declare global {
   interface Window {
-    __SHELL__?: ShellBridge;
     __vqstats?: RenderStats;
   }
-}
-
-const shell: ShellBridge | undefined = typeof window !== 'undefined' ? window.__SHELL__ : undefined;
-
-/** True when the page runs inside the desktop app. Fixed at load. */
-export const isDesktop: boolean = shell !== undefined;
-
-type Args = Record<string, unknown>;
-
-function call<T>(cmd: string, args: Args = {}): Promise<T> {
-  if (!shell) return Promise.reject(new Error(`${cmd} needs the desktop app`));
-  return shell.invoke(cmd, args) as Promise<T>;
-}
-
-/** With the bridge: the command's answer. Without: the given stand-in. */
-function callOr<T>(cmd: string, args: Args, preview: () => T | Promise<T>): Promise<T> {
-  if (shell) return call<T>(cmd, args);
-  try {
-    return Promise.resolve(preview());
-  } catch (e) {
-    return Promise.reject(e);
-  }
-}
-
-/** Preview refusal with one of the bridge's own texts. */
-function callOrRefuse<T>(cmd: string, args: Args, text: string): Promise<T> {
-  return shell ? call<T>(cmd, args) : Promise.reject(text);
-}
-
-/** Fire and forget: the answer and any failure are of no interest. */
-function send(cmd: string, args: Args): void {
-  if (shell) shell.invoke(cmd, args).catch(() => {});
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +396,7 @@ async function afterSheetPictures(doc: number): Promise<void> {
 }
 
 function renderRaw(doc: number, page: number, region: RenderRegion, kind: RenderKind): Promise<unknown> {
-  if (!shell) return preview.render(doc, page, region);
+  if (!isDesktop) return preview.render(doc, page, region);
   if (kind === 'thumb') return afterSheetPictures(doc).then(() => call<unknown>('render', { doc, page, region, kind }));
   const asked = call<unknown>('render', { doc, page, region, kind });
   sheetPictures.add(asked);
@@ -447,7 +434,7 @@ export async function renderOverlay(
   prevPage: number,
   region: RenderRegion,
 ): Promise<Picture | null> {
-  if (!shell) return render(doc, page, region, 'detail');
+  if (!isDesktop) return render(doc, page, region, 'detail');
   try {
     const raw = await call<unknown>('render_overlay', { doc, page, prevDoc, prevPage, region });
     return decodeRendered(asBuffer(raw));
@@ -552,7 +539,7 @@ export const textIn = (doc: number, page: number, rect: Rect) =>
   callOr<string>('text_in', { doc, page, rect }, () => '');
 
 async function floats(cmd: string, args: Args): Promise<Float32Array> {
-  if (!shell) return new Float32Array(0);
+  if (!isDesktop) return new Float32Array(0);
   const buf = asBuffer(await call<unknown>(cmd, args));
   return new Float32Array(buf, 0, buf.byteLength >> 2);
 }
@@ -695,90 +682,6 @@ export const secureSet = (name: string, value: string | null) =>
 
 /** Where the maximise button is, for systems that show snap layouts over it. */
 export const snapMaxButton = (rect: Rect | null): void => send('snap_max_button', { rect });
-
-// ---------------------------------------------------------------------------
-// The window and the native dialogs (the shell's own commands)
-
-export const minimizeWindow = () => call<void>('plugin:window|minimize');
-export const toggleMaximize = () => call<void>('plugin:window|toggle_maximize');
-export const closeWindow = () => call<void>('plugin:window|close');
-export const destroyWindow = () => call<void>('plugin:window|destroy');
-export const startDragging = () => call<void>('plugin:window|start_dragging');
-export const internalToggleMaximize = () => call<void>('plugin:window|internal_toggle_maximize');
-export const setFullscreen = (fullscreen: boolean) => call<void>('plugin:window|set_fullscreen', { fullscreen });
-export const isMaximized = () => callOr<boolean>('plugin:window|is_maximized', {}, () => false);
-
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface OpenDialogOptions {
-  title?: string;
-  multiple?: boolean;
-  directory?: boolean;
-  defaultPath?: string;
-  filters?: FileFilter[];
-}
-
-export interface SaveDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: FileFilter[];
-}
-
-/** The native open dialog: a path, a list of paths (multiple), or null when cancelled. */
-export const openDialog = (options: OpenDialogOptions = {}) =>
-  call<string | string[] | null>('plugin:dialog|open', { ...options });
-
-/** The native save dialog: the chosen path, or null when cancelled. */
-export const saveDialog = (options: SaveDialogOptions = {}) =>
-  call<string | null>('plugin:dialog|save', { ...options });
-
-// ---------------------------------------------------------------------------
-// Events
-
-export type Unlisten = () => void;
-
-/** Subscribes to a back-end or shell event; resolves with the unsubscribe function. */
-export function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
-  if (!shell) return Promise.resolve(() => {});
-  return shell.listen(event, handler as (payload: unknown) => void);
-}
-
-export interface DragPosition {
-  x: number;
-  y: number;
-}
-
-export type DragEvent =
-  | { type: 'enter'; paths: string[]; position: DragPosition }
-  | { type: 'over'; position: DragPosition }
-  | { type: 'drop'; paths: string[]; position: DragPosition }
-  | { type: 'leave' };
-
-/** Files dragged onto the window, with their local paths. */
-export async function onDragDrop(handler: (e: DragEvent) => void): Promise<Unlisten> {
-  type Moving = { paths?: string[]; position: DragPosition };
-  const offs = await Promise.all([
-    listen<Moving>('shell:drag-enter', (p) => handler({ type: 'enter', paths: p.paths ?? [], position: p.position })),
-    listen<Moving>('shell:drag-over', (p) => handler({ type: 'over', position: p.position })),
-    listen<Moving>('shell:drag-drop', (p) => handler({ type: 'drop', paths: p.paths ?? [], position: p.position })),
-    listen('shell:drag-leave', () => handler({ type: 'leave' })),
-  ]);
-  return () => offs.forEach((off) => off());
-}
-
-/** While subscribed, the window no longer closes by itself: the page calls destroyWindow. */
-export const onCloseRequested = (handler: () => void) => listen('shell:close-requested', () => handler());
-
-export interface WindowSize {
-  width: number;
-  height: number;
-  maximized: boolean;
-}
-
-export const onResized = (handler: (size: WindowSize) => void) => listen<WindowSize>('shell:resized', handler);
 
 // ---------------------------------------------------------------------------
 // The stand-in back end of a plain browser

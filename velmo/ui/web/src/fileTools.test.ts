@@ -69,3 +69,20 @@ it('starting with --combine and no files asks for them with the combine question
   expect([asked.args.title, asked.args.multiple]).toEqual(['Combine these files into one PDF', true]);
   expect(calls.some((c) => c.cmd === 'combine_files')).toBe(false);
 });
+
+it('offers a saved attachment beside the PDF under a name that stays in that folder', async () => {
+  const offered: unknown[] = [];
+  const { calls, store, tools } = await load({
+    'plugin:dialog|save': (a) => (offered.push(a.defaultPath), '/out/saved.bin'),
+    save_attachment: () => null,
+  });
+  const d = store.newDocState({ id: 1, path: '/jobs/Set.pdf', name: 'Set.pdf', pages: [], openMs: 0, encrypted: false, guard: null });
+  store.setState({ docs: [d], active: 1, ready: true });
+  await tools.saveAttachment('../../x.txt');
+  await tools.saveAttachment('..');
+  expect(offered).toEqual(['/jobs/x.txt', '/jobs/attachment']);
+  expect(calls.filter((c) => c.cmd === 'save_attachment').map((c) => c.args)).toEqual([
+    { doc: 1, name: '../../x.txt', dest: '/out/saved.bin' },
+    { doc: 1, name: '..', dest: '/out/saved.bin' },
+  ]);
+});

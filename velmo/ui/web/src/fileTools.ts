@@ -5,7 +5,7 @@ import { errText } from './engine';
 import { openPath, openPaths, repairAndOpen } from './opening';
 import { edit, undo } from './saving';
 import { PICTURE_EXTENSIONS, installRunners, type DropBox, type Verb } from './handover';
-import { extension, fileName } from './paths';
+import { attachmentFileName, extension, fileName } from './paths';
 import { activeDoc, getState, setState, toast, updateDoc } from './store';
 import { plural } from './docTools';
 
@@ -171,7 +171,7 @@ export async function saveAttachment(name: string): Promise<void> {
   const d = activeDoc(getState());
   if (!d) return;
   const dest = await engine
-    .saveDialog({ title: `Save ${name}`, defaultPath: `${folderOf(d.path)}/${lastComponent(name)}` })
+    .saveDialog({ title: `Save ${name}`, defaultPath: `${folderOf(d.path)}/${attachmentFileName(name)}` })
     .catch(() => null);
   if (!dest) return;
   try {

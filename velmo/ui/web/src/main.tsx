@@ -18,6 +18,7 @@ import { loadDeferredPartsWhenIdle } from './later';
 import { bindPaste } from './pasteHandler';
 import { focusRect, getState, setState, subscribe } from './store';
 import { applyTheme, setWindowWidth } from './theme';
+import { noteScriptsRan } from './startTimes';
 
 declare global {
   interface Window {
@@ -40,6 +41,9 @@ declare global {
     };
   }
 }
+
+// Imports run first: by here every script the first sheet needs has run.
+noteScriptsRan();
 
 const DEFERRED_PARTS_AT_LATEST_MS = 3000;
 

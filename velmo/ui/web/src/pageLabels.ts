@@ -56,11 +56,11 @@ export function labelUnder(ranges: readonly LabelRange[], index: number): string
   return range.prefix + numberIn(range.style, range.first + (index - range.start));
 }
 
-/** "Sheets: " and the first 12 labels, then ", … " and the last one when there are more. */
-export function labelsPreview(ranges: readonly LabelRange[], count: number): string {
+/** "Sheets: " (or the given word) and the first 12 labels, then ", … " and the last one when there are more. */
+export function labelsPreview(ranges: readonly LabelRange[], count: number, word = 'Sheets'): string {
   const shown = Array.from({ length: Math.min(12, count) }, (_, i) => labelUnder(ranges, i));
   const more = count > 12 ? `, … ${labelUnder(ranges, count - 1)}` : '';
-  return `Sheets: ${shown.join(', ')}${more}`;
+  return `${word}: ${shown.join(', ')}${more}`;
 }
 
 /** What "Save" sends: no ranges when the only one is the plain default. */

@@ -28,6 +28,17 @@ export function fileName(path: string): string {
   return trimmed.slice(trimmed.lastIndexOf('/') + 1) || path;
 }
 
+/**
+ * The file name offered when saving an attachment: the last part of its
+ * stored name, which comes from the file and may be a path such as
+ * "../../x.txt". A name that would start the dialog in another folder
+ * ("..", ".", or nothing) is offered as "attachment".
+ */
+export function attachmentFileName(name: string): string {
+  const base = fileName(name);
+  return base === '' || base === '.' || base === '..' || base.includes('/') ? 'attachment' : base;
+}
+
 /** Lower-cased text after the last dot of the file name, "" when there is none. */
 export function extension(path: string): string {
   const name = fileName(path);

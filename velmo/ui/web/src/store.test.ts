@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { pathKey, uniquePaths } from './paths';
+import { attachmentFileName, pathKey, uniquePaths } from './paths';
 import { colorName, getState, readSettings, setState, toast } from './store';
 
 describe('settings read at start', () => {
@@ -61,4 +61,21 @@ describe('path identity', () => {
     expect(pathKey('/home/a/Plan.pdf')).not.toBe(pathKey('/home/a/plan.pdf'));
     expect(uniquePaths(['/a/x.pdf', '/a/X.pdf', '/a//x.pdf'])).toEqual(['/a/x.pdf', '/a/X.pdf']);
   });
+});
+
+describe('the name offered for a saved attachment', () => {
+  it.each([
+    ['notes.txt', 'notes.txt'],
+    ['../../x.txt', 'x.txt'],
+    ['/etc/passwd', 'passwd'],
+    ['a/b/', 'b'],
+    ['..', 'attachment'],
+    ['../..', 'attachment'],
+    ['../../', 'attachment'],
+    ['.', 'attachment'],
+    ['/', 'attachment'],
+    ['///', 'attachment'],
+    ['', 'attachment'],
+    ['..\\..\\x.txt', '..\\..\\x.txt'], // a back slash is an ordinary character of a Linux file name
+  ])('"%s" is offered as "%s"', (name, offered) => expect(attachmentFileName(name)).toBe(offered));
 });

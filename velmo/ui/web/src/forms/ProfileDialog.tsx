@@ -4,10 +4,10 @@ import { errText } from '../engine';
 import { Modal } from '../Prompts';
 import { setState, toast } from '../store';
 import { forgetProfile, loadProfile, saveProfile } from './forms';
-import { emptyProfile, PROFILE_FIELDS, type Profile } from './formRules';
+import { emptyProfile, type Profile } from './formRules';
+import { ProfileFields } from './ProfileFields';
 
 const close = () => setState({ dialog: null });
-const WIDE = new Set(['name', 'address']);
 
 export function ProfileDialog() {
   const [p, setP] = useState<Profile>(emptyProfile);
@@ -51,31 +51,7 @@ export function ProfileDialog() {
         <p className="muted">
           Kept on this computer only, encrypted for your user account. Never uploaded, never put into fields Velmo added to a flat form.
         </p>
-        <div className="profile-grid">
-          {PROFILE_FIELDS.map((f, i) => (
-            <label key={f.key} className={WIDE.has(f.key) ? 'wide' : undefined}>
-              {f.label}
-              <input
-                className="m-input"
-                autoComplete={f.hint}
-                data-autofocus={i === 0 ? true : undefined}
-                value={p[f.key]}
-                onChange={(e) => setP({ ...p, [f.key]: e.target.value })}
-              />
-            </label>
-          ))}
-        </div>
-        <div className="modal-buttons">
-          <button type="button" className="m-btn link" onClick={() => void forget()}>
-            Forget my details
-          </button>
-          <button type="button" className="m-btn" onClick={close}>
-            Cancel
-          </button>
-          <button type="submit" className="m-btn primary">
-            Save
-          </button>
-        </div>
+        <ProfileFields profile={p} onChange={setP} onForget={() => void forget()} onCancel={close} />
       </form>
     </Modal>
   );

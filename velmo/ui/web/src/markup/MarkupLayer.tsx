@@ -4,7 +4,6 @@
 import { noteDrawing } from '../drawingNow';
 import { escapeWaiting } from '../keys';
 import { markAreas } from '../redact/redaction';
-import { RedactMarks } from '../redact/RedactMarks';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from '../engine';
@@ -39,6 +38,10 @@ import { TextEditor } from './TextEditor';
 import { TranslationProofs } from './translation';
 import * as tools from './tools';
 import { MARKUP_TOOLS, MEASURE_TOOLS, SNAPPING_TOOLS, type Drawing, type NewDraft, type Outcome } from './tools';
+import { later } from '../later';
+
+// Finding a drawing's redaction marks reads every page; the first sheet does not wait for it.
+const RedactMarks = later(() => import('../redact/RedactMarks'), (m) => m.RedactMarks);
 
 const ORANGE = '#F06424';
 const LABEL_BG = '#181D28';

@@ -2,6 +2,9 @@
 // sheet takes the colour of the sheet picture's pixel under the pointer.
 import type { Rgb } from '../engine';
 import { colorHex, getState, setState, toast, type ViewTransform } from '../store';
+import type { PixelReader } from './canvasPixels';
+
+export { canvasReader, type PixelReader } from './canvasPixels';
 
 export interface Picking {
   apply: (color: Rgb) => void;
@@ -15,8 +18,6 @@ export const pickingNow = (): Picking | null => {
 export const startPicking = (apply: (color: Rgb) => void): void => setState({ picking: { apply } satisfies Picking });
 export const cancelPicking = (): void => setState({ picking: null });
 
-/** Reads one pixel of a picture: red, green and blue, or null outside it. */
-export type PixelReader = (x: number, y: number) => Rgb | null;
 
 /**
  * The colour under a point of the sheet view (x, y relative to its top-left
@@ -28,14 +29,6 @@ export function colorAt(read: PixelReader, view: ViewTransform, scale: number, x
   return read(px, py);
 }
 
-export function canvasReader(canvas: HTMLCanvasElement): PixelReader {
-  const ctx = canvas.getContext('2d', { willReadFrequently: true });
-  return (x, y) => {
-    if (!ctx || x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return null;
-    const d = ctx.getImageData(x, y, 1, 1).data;
-    return [d[0], d[1], d[2]];
-  };
-}
 
 /** Ends the waiting pick with the colour under the point, or cancels it when there is none. */
 export function pickColorAt(read: PixelReader | null, view: ViewTransform, scale: number, x: number, y: number): Rgb | null {

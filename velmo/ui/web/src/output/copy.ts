@@ -6,6 +6,7 @@ import { idOf } from '../markup/editing';
 import { bboxOf } from '../markup/shapes';
 import { activeDoc, getState, toast, type AppState, type DocState } from '../store';
 import { pageLabel } from '../view';
+import { writeClipboardPng, writeClipboardText } from './clipboard';
 import { overlaysFor } from './overlays';
 
 export interface CopyTarget {
@@ -57,7 +58,7 @@ export async function copyPicture(): Promise<boolean> {
     const scale = copyScale(w, h, clip !== null);
     const overlays = await overlaysFor(d, d.page, scale, clip);
     const png = await engine.pagePicture(d.id, d.page, scale, clip, overlays, 'png');
-    await navigator.clipboard.write([new ClipboardItem({ 'image/png': png })]);
+    await writeClipboardPng(png);
   } catch (e) {
     toast('error', "Couldn't copy the picture", errText(e));
     return false;
@@ -75,22 +76,6 @@ async function textOf(d: DocState, s: Pick<AppState, 'textSel'>, clip: Rect | nu
     return lines.map((t) => t.trim()).join('\n');
   }
   return clip ? engine.textIn(d.id, d.page, clip) : engine.pageText(d.id, d.page);
-}
-
-async function writeClipboard(text: string): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(text);
-    return;
-  } catch {
-    // Without the asynchronous clipboard the copy command still works from a key press.
-  }
-  const area = document.createElement('textarea');
-  area.value = text;
-  document.body.append(area);
-  area.select();
-  const ok = document.execCommand('copy');
-  area.remove();
-  if (!ok) throw new Error('The clipboard refused the text');
 }
 
 /**
@@ -115,7 +100,7 @@ export async function copyText(): Promise<boolean> {
     return false;
   }
   try {
-    await writeClipboard(text);
+    await writeClipboardText(text);
   } catch (e) {
     toast('error', "Couldn't copy the text", errText(e));
     return false;

@@ -6,6 +6,9 @@ import { errText } from '../engine';
 import { docById, getState, setState, toast, type DocState } from '../store';
 import { pageLabel } from '../view';
 import { overlaysFor } from './overlays';
+import { loaded, printDocumentHtml, type PrintPicture } from './printPage';
+
+export { printDocumentHtml, type PrintPicture } from './printPage';
 
 export const PRINT_QUALITIES = [
   { label: 'Draft (150 dpi)', dpi: 150 },
@@ -17,40 +20,9 @@ export const DEFAULT_PRINT_DPI = 200;
 /** How long the print frame and its pictures stay after the print dialog opened. */
 const FRAME_LIFETIME_MS = 60_000;
 
-export interface PrintPicture {
-  url: string;
-  alt: string;
-}
-
-const escapeAttr = (v: string) => v.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-
 /** True when every chosen sheet is at least as wide as tall. */
 export const allLandscape = (doc: Pick<DocState, 'pages'>, sheets: readonly number[]): boolean =>
   sheets.length > 0 && sheets.every((i) => doc.pages[i].w >= doc.pages[i].h);
-
-/** The print document: one picture per page, each fitted to the paper, with a page break between them. */
-export function printDocumentHtml(docName: string, pictures: readonly PrintPicture[], landscape: boolean): string {
-  const title = docName.replace(/[<&]/g, '');
-  const page = `@page { margin: 8mm;${landscape ? ' size: landscape;' : ''} }`;
-  // Heights are shares of the page area: WebKit measures a frame's vh by the
-  // frame's own (zero) size even while printing, but lays the root out on the page.
-  const style =
-    `${page} html, body { margin: 0; padding: 0; height: 100%; } ` +
-    'img { display: block; width: 100%; height: calc(100% - 1px); object-fit: contain; } ' +
-    'img.break { break-after: page; page-break-after: always; }';
-  const body = pictures
-    .map((p, i) => `<img src="${escapeAttr(p.url)}" alt="${escapeAttr(p.alt)}"${i < pictures.length - 1 ? ' class="break"' : ''}>`)
-    .join('');
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title><style>${style}</style></head><body>${body}</body></html>`;
-}
-
-function loaded(img: HTMLImageElement): Promise<void> {
-  if (img.complete) return Promise.resolve();
-  return new Promise((done) => {
-    img.addEventListener('load', () => done(), { once: true });
-    img.addEventListener('error', () => done(), { once: true });
-  });
-}
 
 async function sheetPictures(doc: DocState, sheets: readonly number[], dpi: number, markups: boolean, urls: string[]) {
   const pictures: PrintPicture[] = [];

@@ -19,9 +19,10 @@ export interface Grid {
 
 type Size = Pick<PageInfo, 'w' | 'h'>;
 
-export function gridLayout(pages: readonly Size[], thumbSize: number, gridW: number): Grid {
+/** `ratio` fixes the picture area's height to width; without it the tallest page sets it, within 0.5 to 1.45. */
+export function gridLayout(pages: readonly Size[], thumbSize: number, gridW: number, fixedRatio?: number): Grid {
   const tallest = pages.reduce((r, p) => Math.max(r, p.h / p.w), 0);
-  const ratio = Math.min(1.45, Math.max(0.5, tallest));
+  const ratio = fixedRatio ?? Math.min(1.45, Math.max(0.5, tallest));
   const cellH = Math.round(thumbSize * ratio) + LABEL_STRIP;
   const columns = Math.max(1, Math.floor((gridW - 2 * GRID_MARGIN + CARD_GAP) / (thumbSize + CARD_GAP)));
   const rows = Math.ceil(pages.length / columns);

@@ -10,6 +10,9 @@ import { samePath } from '../paths';
 import { afterCommits, edit, redactedPath, saveTo, undo } from '../saving';
 import { docById, focusRect, getState, setState, toast, updateDoc, useStore, type DocState } from '../store';
 import { gotoPage } from '../view';
+import { counted, labelOrNull, type FindForm } from './redactRules';
+
+export * from './redactRules';
 
 export const MARK_COLOUR = '#C4302B';
 export const CURRENT_COLOUR = '#F06424';
@@ -41,14 +44,7 @@ export const isRedactTool = (tool: string): boolean => tool === 'redact' || tool
 export const redactHint = (tool: string): string =>
   `${tool === 'redacttext' ? "Drag across the sheet's text to mark it." : 'Drag over any area to mark it.'} Nothing is removed until you apply.`;
 
-/** n + " word" + (s). */
-export const counted = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
 
-/** The label new marks get: trimmed, or none. */
-export function labelOrNull(label: string): string | null {
-  const trimmed = label.trim();
-  return trimmed ? trimmed : null;
-}
 
 /** Marks as the back end lists them; anything malformed is left out. */
 export function readMarks(raw: unknown): Mark[] {
@@ -63,29 +59,8 @@ export function readMarks(raw: unknown): Mark[] {
   return out;
 }
 
-/** Next (+1) or previous (-1) mark, wrapping; from none, the first or the last. */
-export function stepMark(marks: Mark[], current: string | null, by: 1 | -1): Mark | null {
-  if (!marks.length) return null;
-  const at = current === null ? -1 : marks.findIndex((m) => m.id === current);
-  if (at < 0) return by === 1 ? marks[0] : marks[marks.length - 1];
-  return marks[(at + by + marks.length) % marks.length];
-}
 
-export interface FindForm {
-  query: string;
-  regex: boolean;
-  matchCase: boolean;
-  wholeWord: boolean;
-  patterns: string[];
-}
 
-/** Whether "Mark all" can run. */
-export function canMarkAll(form: FindForm, regexError: string | null, running: boolean): boolean {
-  if (running) return false;
-  const blank = form.query.trim() === '';
-  if (form.regex) return !blank && regexError === null;
-  return !blank || form.patterns.length > 0;
-}
 
 /** The `find` member of findAndRedact. */
 export function findPayload(form: FindForm) {
@@ -106,13 +81,7 @@ export function foundText(marks: Mark[]): [string, string] {
   ];
 }
 
-export const applyTitle = (marks: number): string => `Apply ${counted(marks, 'redaction')}`;
 
-/** The note on labels printed in the boxes, or null without labels. */
-export function labelNote(marks: Mark[], black: boolean): string | null {
-  const n = marks.filter((m) => m.label).length;
-  return n ? `${counted(n, 'label')} printed in ${black ? 'white' : 'black'}` : null;
-}
 
 /** A target the redacted file may not take: the drawing's own file. */
 export const isOwnPath = (target: string, docPath: string): boolean => samePath(target, docPath);

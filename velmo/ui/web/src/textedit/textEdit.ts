@@ -6,6 +6,9 @@ import * as engine from '../engine';
 import { errText, type MarkupChange, type Rect } from '../engine';
 import { applyDelta, commitHooks } from '../saving';
 import { setState, toast } from '../store';
+import { scanBoxIntoText } from './scanBox';
+
+export { SCAN_MIN } from './scanBox';
 
 export type Caret = [number, number, number, number];
 
@@ -427,46 +430,20 @@ export function selectionSpans(e: TextEdit): [Caret, Caret][] {
 // ---------------------------------------------------------------------------
 // A box drawn on a scan
 
-/** Smallest box worth reading, in points. */
-export const SCAN_MIN: [number, number] = [8, 6];
-
-const overlaps = (a: Rect, b: Rect) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
-
 /** Reads the lettering in `area`, makes it real text and opens it for editing. */
-export async function scanIntoText(doc: number, uid: number, area: Rect): Promise<void> {
-  await commitTextEdit();
-  setState({ busy: 'Reading the text…' });
-  let scan: engine.ScanText;
-  try {
-    scan = await engine.scanRegion(doc, uid, area);
-  } catch (e) {
-    toast('info', "Couldn't read text there", errText(e));
-    return;
-  } finally {
-    setState({ busy: null });
-  }
-  const lines = (scan.lines as unknown[] | undefined) ?? [];
-  if (!lines.length) {
-    toast('info', 'No text found in that box', 'Drag the box around the words, a little bigger than them.');
-    return;
-  }
-  try {
-    applyDelta(doc, await engine.editPages(doc, { kind: 'scanText', scan }));
-  } catch (e) {
-    toast('error', "Couldn't read text there", errText(e));
-    return;
-  }
-  toast(
-    'success',
-    `${lines.length} line${lines.length === 1 ? '' : 's'} ready to edit`,
-    'Shown in Arial, as a scan has no font of its own. The scan under it is covered, not removed.',
+export function scanIntoText(doc: number, uid: number, area: Rect): Promise<void> {
+  return scanBoxIntoText(
+    {
+      endEdit: commitTextEdit,
+      busy: (busy) => setState({ busy }),
+      scan: (box) => engine.scanRegion(doc, uid, box),
+      addText: async (scan) => applyDelta(doc, await engine.editPages(doc, { kind: 'scanText', scan })),
+      toast,
+      blocks: () => engine.textBlocks(doc, uid),
+      begin: (block, point) => beginTextEdit(doc, uid, block.objects, point),
+    },
+    area,
   );
-  const blocks = await engine.textBlocks(doc, uid);
-  const block = blocks.find((b) => overlaps(b.rect, area));
-  if (block) {
-    const r = block.rect;
-    await beginTextEdit(doc, uid, block.objects, [r[0] + r[2], r[1] + r[3] / 2]);
-  }
 }
 
 /** Test builds: the edit as the page holds it. */
