@@ -45,13 +45,39 @@ float opacity_of(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
   return std::clamp(ca, 0.0f, 1.0f);
 }
 
+using Rgba = std::array<std::uint8_t, 4>;
+
+Rgba rgba(unsigned r, unsigned g, unsigned b, unsigned a) {
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+          static_cast<std::uint8_t>(a)};
+}
+
+// The colour the appearance draws with: its first path's stroke, or its fill
+// when that path only fills.
+std::optional<Rgba> appearance_color(const Pdfium& pdf, FPDF_ANNOTATION annot) {
+  const int objects = pdf->FPDFAnnot_GetObjectCount(annot);
+  for (int i = 0; i < objects; ++i) {
+    FPDF_PAGEOBJECT object = pdf->FPDFAnnot_GetObject(annot, i);
+    if (!object || pdf->FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_PATH) continue;
+    int fill = FPDF_FILLMODE_NONE;
+    FPDF_BOOL stroke = false;
+    if (!pdf->FPDFPath_GetDrawMode(object, &fill, &stroke)) continue;
+    unsigned r = 0, g = 0, b = 0, a = 0;
+    if (stroke && pdf->FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a)) return rgba(r, g, b, a);
+    if (fill != FPDF_FILLMODE_NONE && pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a)) return rgba(r, g, b, a);
+  }
+  return std::nullopt;
+}
+
 // PDFium answers black for an annotation without a C entry; that one has none.
-std::optional<std::array<std::uint8_t, 4>> color_of(const Pdfium& pdf, FPDF_ANNOTATION annot) {
+// It also refuses to read C once the annotation has an appearance stream (most
+// files' annotations, and every one after PDFium has drawn the page), so the
+// colour then comes from what the appearance draws.
+std::optional<Rgba> color_of(const Pdfium& pdf, FPDF_ANNOTATION annot) {
   if (!pdf->FPDFAnnot_HasKey(annot, "C")) return std::nullopt;
   unsigned r = 0, g = 0, b = 0, a = 0;
-  if (!pdf->FPDFAnnot_GetColor(annot, FPDFANNOT_COLORTYPE_Color, &r, &g, &b, &a)) return std::nullopt;
-  return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                     static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+  if (pdf->FPDFAnnot_GetColor(annot, FPDFANNOT_COLORTYPE_Color, &r, &g, &b, &a)) return rgba(r, g, b, a);
+  return appearance_color(pdf, annot);
 }
 
 bool kind_is(const std::string& kind, std::initializer_list<std::string_view> kinds) {

@@ -65,6 +65,44 @@ TEST(AnnotList, ForeignAnnotationsListWithTheirIndexAndNoOptionalKeys) {
   EXPECT_FALSE(list_page_annots(test_pdfium(), doc.get(), uids, 5, {}));
 }
 
+// PDFium will not read C while an appearance stream stands; the listing then
+// takes the colour the appearance draws with, before and after the page is drawn.
+TEST(AnnotList, AColourIsListedWhenTheAnnotationHasAnAppearance) {
+  const std::size_t first = velmo::pdf::testing::first_extra_object(1);
+  const auto ref = [&](std::size_t n) { return std::to_string(first + n) + " 0 R"; };
+  const auto form = [](const std::string& bbox, const std::string& ops) {
+    return "<< /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Length " + std::to_string(ops.size()) +
+           " >>\nstream\n" + ops + "\nendstream";
+  };
+  const auto doc = load_pdf(pdf_with_pages(
+      {{"", "/MediaBox [0 0 595 842] /Annots [" + ref(0) + " " + ref(1) + " " + ref(2) + "]"}}, "",
+      {"<< /Type /Annot /Subtype /Square /Rect [100 700 200 800] /C [1 0 0] /AP << /N " + ref(3) + " >> >>",
+       "<< /Type /Annot /Subtype /Highlight /Rect [100 600 200 620] /C [0 0.5 1]"
+       " /QuadPoints [100 620 200 620 100 600 200 600] /AP << /N " + ref(4) + " >> >>",
+       "<< /Type /Annot /Subtype /Circle /Rect [300 700 400 800] /C [0 1 0] >>",
+       form("100 700 200 800", "1 0 0 RG 2 w 101 701 98 98 re S"),
+       form("100 600 200 620", "0 0.5 1 rg 100 600 100 20 re f")}));
+  const auto uids = uids_for(1);
+  const auto colours = [&] {
+    std::vector<std::string> out;
+    auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {});
+    if (!listed) return std::vector<std::string>{listed.error()};
+    for (const auto& a : nlohmann::ordered_json::parse(written(annot_list_json(*listed)))) out.push_back(a["color"].dump());
+    return out;
+  };
+  const std::vector<std::string> expected{"[255,0,0,255]", "[0,128,255,255]", "[0,255,0,255]"};
+  EXPECT_EQ(colours(), expected);
+  {
+    // Drawing the page with its annotations gives the circle an appearance of PDFium's own.
+    const auto& pdf = test_pdfium();
+    auto page = velmo::pdfium::load_page(pdf, doc.get(), 0);
+    ASSERT_TRUE(page) << page.error();
+    auto bitmap = velmo::pdfium::adopt<velmo::pdfium::Bitmap>(pdf, pdf->FPDFBitmap_Create(60, 84, 1));
+    pdf->FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, 60, 84, 0, FPDF_ANNOT);
+  }
+  EXPECT_EQ(colours(), expected);
+}
+
 TEST(AnnotList, RedactionMarksCarryTheirAreasAndLabel) {
   const auto doc = page_with_annots({
       "<< /Type /Annot /Subtype /Highlight /NM (m1) /Rect [100 100 300 130] /QuadPoints [100 130 200 130 100 100 200 "

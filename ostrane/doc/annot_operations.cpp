@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "ostrane/annots/create_annot.h"
+#include "ostrane/doc/note_appearance.h"
+
 namespace ostrane::doc {
 
 namespace pdfium = velmo::pdfium;
@@ -14,6 +17,7 @@ namespace op = pdf::op;
 
 namespace {
 
+constexpr int kSubtypeText = 1;
 constexpr int kSubtypeSquare = 5;
 constexpr int kSubtypeCircle = 6;
 constexpr int kSubtypeStamp = 13;
@@ -140,6 +144,13 @@ std::expected<FoundAnnot, std::string> find_annot(const pdf::DocSession& session
   return std::unexpected(annot_not_found(id));
 }
 
+OpResult add_annot(pdf::DocSession& session, const op::AddAnnot& add) {
+  if (auto made = annots::create_annot(session, add.uid, add.id, add.spec); !made)
+    return std::unexpected(made.error());
+  touch_pages(session, {add.uid});
+  return DocOp{op::SetAnnotHidden{add.uid, add.id, true}};
+}
+
 OpResult set_annot_hidden(pdf::DocSession& session, const op::SetAnnotHidden& hide) {
   auto found = find_annot(session, hide.uid, hide.id);
   if (!found) return std::unexpected(found.error());
@@ -169,6 +180,12 @@ OpResult update_annot(pdf::DocSession& session, const op::UpdateAnnot& update) {
   const op::AnnotPatch& patch = update.patch;
   if (patch.rect) apply_rect(pdf, annot, subtype, *patch.rect);
   if (patch.color) apply_colour(pdf, annot, subtype, *patch.color);
+  if (subtype == kSubtypeText && (patch.rect || patch.color)) {
+    // The icon is drawn from the colour, which PDFium reports only once the
+    // old appearance is gone: a moved note keeps its colour.
+    drop_normal_appearance(pdf, annot);
+    write_annot_appearance(pdf, annot, pdf->FPDFPage_GetRotation(found->page.get()));
+  }
   if (patch.contents) set_annot_text_value(pdf, annot, "Contents", *patch.contents);
   if (patch.status) set_annot_text_value(pdf, annot, "QzStatus", *patch.status);
   if (patch.replies) set_annot_text_value(pdf, annot, "QzReplies", *patch.replies);

@@ -27,6 +27,7 @@ struct FoundAnnot {
 std::expected<FoundAnnot, std::string> find_annot(const pdf::DocSession& session, PageUid uid, const std::string& id);
 std::string annot_not_found(std::string_view id);
 
+OpResult add_annot(pdf::DocSession& session, const pdf::op::AddAnnot& add);
 OpResult set_annot_hidden(pdf::DocSession& session, const pdf::op::SetAnnotHidden& hide);
 OpResult update_annot(pdf::DocSession& session, const pdf::op::UpdateAnnot& update);
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ostrane/text/text_export.h"
+#include "velmo/base/file_io.h"
 #include "velmo/base/json/write.h"
 #include "velmo/files/doc_properties.h"
 #include "velmo/pdf/text_commands.h"
@@ -68,7 +69,9 @@ std::expected<std::string, std::string> save_attachment_file(const Pdfium& pdf, 
 }
 
 std::expected<void, std::string> write_attachment_bytes(const std::filesystem::path& dest, std::string_view bytes) {
-  return text::write_plain_file(dest, bytes);
+  // Through a temporary sibling and a rename: a failed write leaves the file
+  // that stood there whole.
+  return velmo::shell::replace_file(dest, bytes);
 }
 
 nlohmann::ordered_json page_links_json(const std::vector<PageLink>& links) {

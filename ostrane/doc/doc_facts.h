@@ -54,7 +54,8 @@ std::vector<AttachmentEntry> list_doc_attachments(const velmo::pdfium::Pdfium& p
 std::expected<std::string, std::string> save_attachment_file(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
                                                              std::string_view name);
 
-// Creates `dest` or replaces its contents; the system's error text.
+// Creates `dest` or replaces it whole through a temporary sibling; the
+// system's error text.
 std::expected<void, std::string> write_attachment_bytes(const std::filesystem::path& dest, std::string_view bytes);
 
 nlohmann::ordered_json page_links_json(const std::vector<PageLink>& links);

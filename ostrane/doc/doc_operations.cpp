@@ -4,14 +4,20 @@
 #include <type_traits>
 #include <utility>
 
+#include "ostrane/doc/added_fields.h"
 #include "ostrane/doc/annot_operations.h"
 #include "ostrane/doc/attachment_ops.h"
 #include "ostrane/doc/doc_details.h"
 #include "ostrane/doc/field_operations.h"
 #include "ostrane/doc/flattening.h"
+#include "ostrane/doc/hidden_info.h"
+#include "ostrane/doc/optimize_preview.h"
+#include "ostrane/doc/marks.h"
+#include "ostrane/doc/recognised_text.h"
 #include "ostrane/doc/outline.h"
 #include "ostrane/doc/page_helpers.h"
 #include "ostrane/doc/page_labels.h"
+#include "ostrane/doc/redact/redaction_ops.h"
 #include "ostrane/pdf/engine/edit_model.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -127,6 +133,23 @@ OpResult set_doc_info(pdf::DocSession& session, const op::SetInfo& details) {
   return reload_rewritten(session, details_written(session.pdfium, session.handle(), session.encrypted, details.info));
 }
 
+OpResult shrink_images_op(pdf::DocSession& session, const op::ShrinkImages& shrink) {
+  if (auto shrunk = shrink_doc_images(session, shrink.dpi, shrink.quality); !shrunk)
+    return std::unexpected(shrunk.error());
+  return pdf::no_op();
+}
+
+OpResult add_marks(pdf::DocSession& session, const op::AddMarks& marks) {
+  if (auto drawn = draw_marks(session, marks.marks); !drawn) return std::unexpected(drawn.error());
+  return pdf::no_op();
+}
+
+OpResult add_fields(pdf::DocSession& session, const op::AddFields& fields) {
+  if (fields.fields.empty() && !session.encrypted) return pdf::no_op();
+  return reload_rewritten(session, fields_written(session.pdfium, session.handle(), session.encrypted, session.pages,
+                                                  fields.fields));
+}
+
 OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
   return std::visit(
       [&](const auto& value) -> OpResult {
@@ -135,6 +158,7 @@ OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
         else if constexpr (std::is_same_v<T, op::Reorder>) return reorder_pages(session, value);
         else if constexpr (std::is_same_v<T, op::RemovePages>) return remove_pages(session, value);
         else if constexpr (std::is_same_v<T, op::RestorePages>) return restore_pages(session, value);
+        else if constexpr (std::is_same_v<T, op::AddAnnot>) return add_annot(session, value);
         else if constexpr (std::is_same_v<T, op::SetAnnotHidden>) return set_annot_hidden(session, value);
         else if constexpr (std::is_same_v<T, op::UpdateAnnot>) return update_annot(session, value);
         else if constexpr (std::is_same_v<T, op::SetField>) return set_field(session, value);
@@ -150,6 +174,19 @@ OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
         else if constexpr (std::is_same_v<T, op::SetOutline>) return set_outline(session, value);
         else if constexpr (std::is_same_v<T, op::SetLabels>) return set_page_labels(session, value);
         else if constexpr (std::is_same_v<T, op::SetInfo>) return set_doc_info(session, value);
+        else if constexpr (std::is_same_v<T, op::AddRedactMark>) return redact::add_redact_mark_op(session, value);
+        else if constexpr (std::is_same_v<T, op::ApplyRedactions>) return redact::apply_redactions_op(session, value);
+        else if constexpr (std::is_same_v<T, op::SetRedactionState>) return redact::set_redaction_state_op(session, value);
+        else if constexpr (std::is_same_v<T, op::Sanitize>) {
+          if (auto removed = remove_hidden_info(session, value.options); !removed)
+            return std::unexpected(removed.error());
+          return pdf::no_op();
+        }
+        else if constexpr (std::is_same_v<T, op::ShrinkImages>) return shrink_images_op(session, value);
+        else if constexpr (std::is_same_v<T, op::AddMarks>) return add_marks(session, value);
+        else if constexpr (std::is_same_v<T, op::AddFields>) return add_fields(session, value);
+        else if constexpr (std::is_same_v<T, op::AddOcrText>) return add_ocr_text(session, value);
+        else if constexpr (std::is_same_v<T, op::ScanText>) return add_scan_text(session, value);
         else return apply_batch(session, value, OnFailure::keep_applied);
       },
       operation.kind);

@@ -44,5 +44,7 @@ OpResult detach_file(pdf::DocSession& session, const pdf::op::Detach& detach);
 OpResult set_outline(pdf::DocSession& session, const pdf::op::SetOutline& outline);
 OpResult set_page_labels(pdf::DocSession& session, const pdf::op::SetLabels& labels);
 OpResult set_doc_info(pdf::DocSession& session, const pdf::op::SetInfo& details);
+OpResult add_marks(pdf::DocSession& session, const pdf::op::AddMarks& marks);
+OpResult add_fields(pdf::DocSession& session, const pdf::op::AddFields& fields);
 
 }  // namespace ostrane::doc

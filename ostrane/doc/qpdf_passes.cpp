@@ -28,9 +28,10 @@ std::vector<std::string> protect_and_optimize_args(const std::optional<std::stri
 std::expected<void, std::string> run_save_passes(const std::optional<fs::path>& qpdf, const fs::path& temp,
                                                  const fs::path& step, const SecurityPlan& plan,
                                                  const std::optional<velmo::pdf::Optimize>& optimize, bool clean_up,
-                                                 const std::optional<std::string>& password) {
+                                                 const std::optional<std::string>& password,
+                                                 const std::optional<fs::path>& source) {
   if (plan.kind == SecurityPlan::Kind::keep || !optimize)
-    return velmo::pdf::run_qpdf_steps(qpdf, temp, step, plan, optimize, clean_up, password);
+    return velmo::pdf::run_qpdf_steps(qpdf, temp, step, plan, optimize, clean_up, password, source);
   if (!qpdf) return std::unexpected(std::string(velmo::pdf::kQpdfMissing));
   // The step file is ours before qpdf writes it: made afresh, private, and
   // never a link someone left at that name.
@@ -39,7 +40,8 @@ std::expected<void, std::string> run_save_passes(const std::optional<fs::path>& 
   if (fd < 0) return std::unexpected(velmo::files::system_error_text(errno));
   ::close(fd);
   auto ran = velmo::pdf::run_hidden(
-      *qpdf, protect_and_optimize_args(password, plan, optimize->linearize, pdf::path_text(temp), pdf::path_text(step)));
+      *qpdf, protect_and_optimize_args(password, plan, optimize->linearize, pdf::path_text(source ? *source : temp),
+                                       pdf::path_text(step)));
   if (!ran) {
     ::unlink(step.c_str());
     return ran;
@@ -50,6 +52,10 @@ std::expected<void, std::string> run_save_passes(const std::optional<fs::path>& 
     return std::unexpected(velmo::files::system_error_text(error));
   }
   return {};
+}
+
+bool save_has_passes(const SecurityPlan& plan, const std::optional<velmo::pdf::Optimize>& optimize, bool clean_up) {
+  return plan.kind != SecurityPlan::Kind::keep || optimize || clean_up;
 }
 
 }  // namespace ostrane::doc

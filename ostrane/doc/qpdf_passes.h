@@ -19,10 +19,17 @@ std::vector<std::string> protect_and_optimize_args(const std::optional<std::stri
                                                    const velmo::pdf::SecurityPlan& plan, bool linearize,
                                                    const std::string& in, const std::string& out);
 
+// With `source` the first pass reads that file, and its result becomes the
+// temporary file.
 std::expected<void, std::string> run_save_passes(const std::optional<std::filesystem::path>& qpdf,
                                                  const std::filesystem::path& temp, const std::filesystem::path& step,
                                                  const velmo::pdf::SecurityPlan& plan,
                                                  const std::optional<velmo::pdf::Optimize>& optimize, bool clean_up,
-                                                 const std::optional<std::string>& password);
+                                                 const std::optional<std::string>& password,
+                                                 const std::optional<std::filesystem::path>& source = std::nullopt);
+
+// Whether the save runs any qpdf pass.
+bool save_has_passes(const velmo::pdf::SecurityPlan& plan, const std::optional<velmo::pdf::Optimize>& optimize,
+                     bool clean_up);
 
 }  // namespace ostrane::doc

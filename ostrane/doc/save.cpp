@@ -4,15 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "ostrane/doc/file_as_opened.h"
 #include "ostrane/doc/kept_versions.h"
 #include "ostrane/doc/qpdf_passes.h"
+#include "ostrane/doc/redact/redaction_check.h"
+#include "ostrane/doc/signature_lock.h"
 #include "velmo/base/system_error.h"
 #include "velmo/base/temp_file.h"
+#include "velmo/doc/metadata_filter_repair.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/doc/annot_string.h"
 
@@ -28,17 +33,22 @@ constexpr std::string_view kStepExtension = "ostrane-step";
 
 void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
 
-// PDFium's output straight into the temporary file, through a buffer: the
-// document is never held a second time as bytes in memory.
+// PDFium's output straight into the temporary file: the document is never
+// held a second time as bytes in memory. With `start_writeback` the system is
+// told to start putting each written stretch on the disk at once, so that
+// the one flush at the end finds little left to wait for.
 struct FileWriter : FPDF_FILEWRITE {
   int fd = -1;
   int error = 0;
+  bool start_writeback = false;
   std::string buffer;
+  std::uint64_t written = 0;
+  std::uint64_t handed_to_disk = 0;
 
-  bool flush() {
+  bool write_out(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+    while (done < size) {
+      const ssize_t n = ::write(fd, data + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = n < 0 ? errno : EIO;
@@ -46,34 +56,55 @@ struct FileWriter : FPDF_FILEWRITE {
       }
       done += static_cast<std::size_t>(n);
     }
+    written += size;
+    if (start_writeback && written - handed_to_disk >= kWritebackStretch) {
+      // Only a hint: the flush before the rename is what the guarantees rest on.
+      (void)::sync_file_range(fd, static_cast<off_t>(handed_to_disk), static_cast<off_t>(written - handed_to_disk),
+                              SYNC_FILE_RANGE_WRITE);
+      handed_to_disk = written;
+    }
+    return true;
+  }
+
+  bool flush() {
+    if (!write_out(buffer.data(), buffer.size())) return false;
     buffer.clear();
     return true;
   }
+
+  static constexpr std::uint64_t kWritebackStretch = 8u << 20;
 };
 
 constexpr std::size_t kWriteBuffer = 4u << 20;
+// From this size on a piece is not worth a copy into the buffer.
+constexpr std::size_t kWriteDirect = 64u << 10;
 
+// Small pieces (PDFium writes many of a few bytes) are gathered; a larger
+// piece, such as a picture's stream, goes to the file as it is, without a
+// copy into the buffer first.
 int write_block(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
   auto* writer = static_cast<FileWriter*>(self);
   if (writer->error) return 0;
-  writer->buffer.append(static_cast<const char*>(data), size);
+  const auto* bytes = static_cast<const char*>(data);
+  if (size >= kWriteDirect) return writer->flush() && writer->write_out(bytes, size) ? 1 : 0;
+  writer->buffer.append(bytes, size);
   return writer->buffer.size() < kWriteBuffer || writer->flush() ? 1 : 0;
 }
 
-// Writes `document` whole (no incremental update) to a new private file at
-// `temp`, flushed to the disk; a leftover of that name is removed first. On
-// failure nothing stays at `temp`.
+}  // namespace
+
 std::expected<void, std::string> write_document(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                const fs::path& temp) {
+                                                const fs::path& temp, Flush flush) {
   ::unlink(temp.c_str());
   FileWriter writer;
   writer.version = 1;
   writer.WriteBlock = write_block;
   writer.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (writer.fd < 0) return std::unexpected(fmt::format("could not write {}: {}", temp.string(), velmo::files::system_error_text(errno)));
-  writer.buffer.reserve(kWriteBuffer + (1u << 16));
+  writer.start_writeback = flush == Flush::by_caller;
+  writer.buffer.reserve(kWriteBuffer + kWriteDirect);
   const bool saved = pdf->FPDF_SaveAsCopy(document, &writer, 0) && writer.flush();
-  if (saved && ::fsync(writer.fd) != 0) writer.error = errno;
+  if (saved && flush == Flush::to_disk && ::fsync(writer.fd) != 0) writer.error = errno;
   const int closed = ::close(writer.fd);
   if (saved && !writer.error && closed == 0) return {};
   ::unlink(temp.c_str());
@@ -81,20 +112,57 @@ std::expected<void, std::string> write_document(const pdfium::Pdfium& pdf, FPDF_
   return std::unexpected(pdfium::last_error_text(pdf));
 }
 
-// Writes the document to `temp`. Deleted annotations, and with `lock` the
-// pictures placed since opening, must not reach the file: then a throw-away
-// copy is written instead and the working document stays as it is.
+namespace {
+
+// Writes the document to `temp`. Deleted annotations must not reach the
+// file, and with `lock` the signatures placed since opening reach it as page
+// content: then a throw-away copy is written instead and the working
+// document stays as it is.
 std::expected<void, std::string> write_temp(DocSession& session, bool lock, const fs::path& temp) {
   const pdfium::Pdfium& pdf = session.pdfium;
   const bool drop = !session.lookups.deleted_annots.empty();
-  const bool lock_pictures = lock && !session.lookups.placed_pictures.empty();
-  if (!drop && !lock_pictures) return write_document(pdf, session.handle(), temp);
+  const bool lock_pictures = signatures_to_lock(session, lock);
+  // The file is flushed to the disk once, by the rename that puts it in
+  // place, after any qpdf pass has rewritten it.
+  if (!drop && !lock_pictures) return write_document(pdf, session.handle(), temp, Flush::by_caller);
   auto bytes = pdfium::save_document(pdf, session.handle(), 0);
   if (!bytes) return std::unexpected(bytes.error());
   auto copy = pdfium::load_document(pdf, std::move(*bytes), session.password);
   if (!copy) return std::unexpected(copy.error().text);
   drop_deleted_annots(pdf, copy->get(), session.lookups.deleted_annots);
-  return write_document(pdf, copy->get(), temp);
+  if (lock_pictures) {
+    if (auto locked = lock_signatures_in(session, copy->get()); !locked) return std::unexpected(locked.error());
+  }
+  return write_document(pdf, copy->get(), temp, Flush::by_caller);
+}
+
+// The finished temporary file, through qpdf's passes when the save has any.
+// A document still as it was read from its file gives qpdf that file to
+// read, which spares PDFium's copy; should qpdf fail on it, or the file be
+// replaced meanwhile, PDFium's copy is made after all.
+std::expected<void, std::string> make_temp(DocSession& session, bool lock, const std::optional<fs::path>& qpdf,
+                                           const fs::path& temp, const fs::path& step) {
+  const bool passes = save_has_passes(session.security, session.optimize, session.text_edited);
+  if (passes && qpdf) {
+    if (std::optional<FileAsOpened> file = file_as_opened(session)) {
+      auto ran = run_save_passes(qpdf, temp, step, session.security, session.optimize, session.text_edited,
+                                 session.password, file->path);
+      if (ran && file->still_there()) return {};
+      remove_file(temp);
+    }
+  }
+  if (auto wrote = write_temp(session, lock, temp); !wrote) return wrote;
+  if (auto repaired = velmo::doc::repair_metadata_filters(temp, session.password); !repaired) {
+    remove_file(temp);
+    return repaired;
+  }
+  if (auto ran = run_save_passes(qpdf, temp, step, session.security, session.optimize, session.text_edited,
+                                 session.password);
+      !ran) {
+    remove_file(temp);
+    return ran;
+  }
+  return {};
 }
 
 // After a save of a redacted document nothing may bring the removed content
@@ -148,28 +216,31 @@ std::expected<DocState, std::string> save_pdf(DocSession& session, const SaveReq
     return std::unexpected(std::string(kRedactedSaveAs));
 
   const fs::path temp = save_temp_path(target);
-  if (auto wrote = write_temp(session, request.lock, temp); !wrote) return std::unexpected(wrote.error());
-
-  if (auto passes = run_save_passes(qpdf, temp, save_step_path(target), session.security, session.optimize,
-                                    session.text_edited, session.password);
-      !passes) {
-    remove_file(temp);
-    return std::unexpected(passes.error());
-  }
-  if (!request.copy) session.redacted = false;
+  if (auto made = make_temp(session, request.lock, qpdf, temp, save_step_path(target)); !made)
+    return std::unexpected(made.error());
   if (auto replaced = replace_keeping_version(temp, target, versions_dir); !replaced) {
     remove_file(temp);
     return std::unexpected(fmt::format("could not replace {}: {}", target.string(), replaced.error()));
   }
   if (request.copy) return pdf::build_doc_state(session);
 
+  // Only a save that reached the file clears it: a failed one leaves the
+  // earlier versions' warning standing.
+  session.redacted = false;
   session.path = target;
   session.untitled = false;
   session.history.saved = session.history.undo.size();
   session.history.started = true;
   if (session.lookups.redaction_check) {
-    session.lookups.redaction_check.reset();
-    forget_history(session);
+    velmo::pdf::FileCheck check = redact::verify_redaction(session, *session.lookups.redaction_check, target);
+    const bool passed = redact::check_passed(check);
+    if (session.redaction) session.redaction->file = std::move(check);
+    // A file that still holds marked content, or could not be checked, is
+    // not taken for redacted: the next save checks again, and undo stays.
+    if (passed) {
+      session.lookups.redaction_check.reset();
+      forget_history(session);
+    }
   } else if (session.redaction) {
     session.redaction->file.reset();
   }

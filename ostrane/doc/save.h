@@ -25,6 +25,15 @@ std::filesystem::path save_step_path(const std::filesystem::path& target);
 // Two paths name the same file when their canonical forms are equal.
 std::string path_match_key(const std::filesystem::path& path);
 
+// Writes `document` whole (no incremental update) to a new private file at
+// `temp`, flushed to the disk unless nothing keeps it (`not_needed`) or the
+// caller flushes it later (`by_caller`: a save does, once, as it puts the file
+// in place; the disk gets the bytes as they are written meanwhile); a
+// leftover of that name is removed first. On failure nothing stays at `temp`.
+enum class Flush { to_disk, by_caller, not_needed };
+std::expected<void, std::string> write_document(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                const std::filesystem::path& temp, Flush flush = Flush::to_disk);
+
 // Removes the annotations named in `names` from every page of `document`.
 void drop_deleted_annots(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const std::set<std::string>& names);
 

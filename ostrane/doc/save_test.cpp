@@ -9,6 +9,7 @@
 
 #include "ostrane/doc/kept_versions.h"
 #include "ostrane/doc/save.h"
+#include "ostrane/edit/edit_model_test_support.h"
 #include "ostrane/pdf/engine/engine_test_support.h"
 
 namespace ostrane::pdf::testing {
@@ -148,11 +149,13 @@ TEST(Save, ProtectionIsAes256WithItsPermissionsAndNoPasswordShows) {
 }
 
 TEST(Save, ProtectedAndOptimisedInOnePassFromAProtectedFile) {
+  // Distinct enough that no other program's command line on the machine holds it.
+  constexpr const char* kOldPassword = "0ld-Qz-pw";
   LocalEngine e;
   const fs::path plain = write_file("both-plain.pdf", pages_pdf(3));
   const fs::path file = files_dir() / "both.pdf";
-  ASSERT_EQ(run_command(fmt::format("qpdf --encrypt old old 256 -- '{}' '{}'", plain.string(), file.string())).first, 0);
-  const DocState doc = e.open_ok(file, "old");
+  ASSERT_EQ(run_command(fmt::format("qpdf --encrypt {0} {0} 256 -- '{1}' '{2}'", kOldPassword, plain.string(), file.string())).first, 0);
+  const DocState doc = e.open_ok(file, kOldPassword);
   DocSession& session = e.session(doc.id);
   session.security.kind = SecurityPlan::Kind::set;
   session.security.value = Security{"", "new-owner", true, false, false, false, true};
@@ -160,7 +163,7 @@ TEST(Save, ProtectedAndOptimisedInOnePassFromAProtectedFile) {
   std::expected<DocState, std::string> saved;
   const auto lines = command_lines_during([&] { saved = e.save(doc.id); });
   ASSERT_TRUE(saved) << saved.error();
-  for (const std::string& line : lines) EXPECT_EQ(line.find("old"), std::string::npos) << line;
+  for (const std::string& line : lines) EXPECT_EQ(line.find(kOldPassword), std::string::npos) << line;
   const auto [status, shown] = run_command(fmt::format("qpdf --password=new-owner --show-encryption '{}'", file.string()));
   EXPECT_NE(shown.find("AESv3"), std::string::npos) << shown;
   EXPECT_NE(shown.find("extract for any purpose: not allowed"), std::string::npos) << shown;
@@ -169,6 +172,145 @@ TEST(Save, ProtectedAndOptimisedInOnePassFromAProtectedFile) {
   EXPECT_EQ(run_command(fmt::format("qpdf --check --password=new-owner '{}' >/dev/null 2>&1", file.string())).first, 0);
   EXPECT_EQ(run_command(fmt::format("qpdf --check-linearization --password=new-owner '{}' >/dev/null 2>&1", file.string())).first, 0);
   EXPECT_EQ(e.open_ok(file).pages.size(), 3u);  // no user password: it opens freely
+}
+
+// A qpdf that keeps, for each run, the file it was given to read (the
+// second to last argument), and runs the real one; with `only_temp` it
+// refuses to read anything but a save's temporary file.
+fs::path reading_qpdf(const fs::path& log, bool only_temp) {
+  const fs::path script = test_dir() / (only_temp ? "temp-only-qpdf.sh" : "reading-qpdf.sh");
+  std::ofstream(script) << "#!/bin/sh\n"
+                        << "args=$(mktemp)\n"
+                        << "cat > \"$args\"\n"
+                        << "input=$(tail -n 2 \"$args\" | head -n 1)\n"
+                        << "echo \"$input\" >> '" << log.string() << "'\n"
+                        << (only_temp ? "case \"$input\" in *.ostrane-tmp) ;; *) rm -f \"$args\"; exit 2;; esac\n" : "")
+                        << "/usr/bin/qpdf @\"$args\"\n"
+                        << "code=$?\n"
+                        << "rm -f \"$args\"\n"
+                        << "exit $code\n";
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void protect_and_optimise(DocSession& session) {
+  session.security.kind = SecurityPlan::Kind::set;
+  session.security.value = Security{"open-it", "own-it", true, true, true, true, true};
+  session.optimize = Optimize{false};
+}
+
+// The written file opens with the new password and holds `pages` pages that
+// qpdf finds clean.
+void expect_protected_copy(LocalEngine& e, const fs::path& file, std::size_t pages) {
+  EXPECT_EQ(run_command(fmt::format("qpdf --check --password=open-it '{}' >/dev/null 2>&1", file.string())).first, 0);
+  EXPECT_EQ(e.open(file).error(), "password");
+  EXPECT_EQ(e.open_ok(file, "open-it").pages.size(), pages);
+}
+
+// A document still as it was read gives qpdf its own file to read; after an
+// edit, or once its file was replaced on disk, qpdf reads PDFium's copy.
+TEST(Save, TheQpdfPassesOfAnUnchangedDocumentReadItsOwnFile) {
+  const fs::path log = test_dir() / "qpdf-inputs.txt";
+  fs::remove(log);
+  LocalEngine e(reading_qpdf(log, false));
+  const fs::path file = write_file("read-in-place.pdf", pages_pdf(3));
+  const fs::path out = files_dir() / "read-in-place-protected.pdf";
+  const DocState doc = e.open_ok(file);
+  protect_and_optimise(e.session(doc.id));
+  ASSERT_TRUE(e.save(doc.id, out, true));
+  expect_protected_copy(e, out, 3);
+  ASSERT_TRUE(e.save(doc.id, out, true)) << "and again, over the file the first save wrote";
+  expect_protected_copy(e, out, 3);
+  EXPECT_EQ(version_files(out), 1u);
+
+  const std::string old = read_file(file);
+  const fs::path other = file.string() + ".other";
+  write_file("read-in-place.pdf.other", old);
+  fs::rename(other, file);  // the same bytes, but not the file read
+  ASSERT_TRUE(e.save(doc.id, out, true));
+  expect_protected_copy(e, out, 3);
+
+  const DocState again = e.open_ok(file);
+  protect_and_optimise(e.session(again.id));
+  edit::testing::edit_ok(e, again.id, R"({"kind":"delete","uids":[1]})");
+  ASSERT_TRUE(e.save(again.id, out, true));
+  expect_protected_copy(e, out, 2);
+
+  const std::string temp = doc::save_temp_path(out).string();
+  EXPECT_EQ(lines_of(log), (std::vector<std::string>{file.string(), file.string(), temp, temp}));
+  EXPECT_EQ(read_file(file), old) << "the file read is never written";
+  EXPECT_FALSE(fs::exists(doc::save_temp_path(out)));
+  EXPECT_FALSE(fs::exists(doc::save_step_path(out)));
+}
+
+// Saved in place, or with one pass of each kind, from a protected file; a
+// qpdf that fails on the document's own file gets PDFium's copy instead.
+TEST(Save, AnUnchangedDocumentSavedInPlaceKeepsItsOldFileAndFallsBackWhenQpdfFails) {
+  struct Case {
+    const char* name;
+    SecurityPlan::Kind kind;
+    std::optional<Optimize> optimize;
+    bool only_temp;
+  };
+  const Case cases[] = {
+      {"protect and optimise", SecurityPlan::Kind::set, Optimize{true}, false},
+      {"protect", SecurityPlan::Kind::set, std::nullopt, false},
+      {"optimise", SecurityPlan::Kind::keep, Optimize{false}, false},
+      {"remove protection", SecurityPlan::Kind::remove, std::nullopt, false},
+      {"qpdf refuses the file", SecurityPlan::Kind::set, Optimize{false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path log = test_dir() / "qpdf-inputs-in-place.txt";
+    fs::remove(log);
+    LocalEngine e(reading_qpdf(log, c.only_temp));
+    const fs::path plain = write_file("in-place-plain.pdf", pages_pdf(4));
+    const fs::path file = files_dir() / fmt::format("in-place-{}.pdf", &c - cases);
+    fs::remove(file);
+    ASSERT_EQ(run_command(fmt::format("qpdf --encrypt was-it was-it 256 -- '{}' '{}'", plain.string(), file.string())).first, 0);
+    const std::string old = read_file(file);
+    const std::size_t versions_before = version_files(file);
+    const DocState doc = e.open_ok(file, "was-it");
+    DocSession& session = e.session(doc.id);
+    session.security.kind = c.kind;
+    session.security.value = Security{"open-it", "own-it", true, true, true, true, true};
+    session.optimize = c.optimize;
+    auto saved = e.save(doc.id);
+    ASSERT_TRUE(saved) << saved.error();
+    const std::vector<std::string> inputs = lines_of(log);
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_EQ(inputs.front(), file.string());
+    if (c.only_temp) {
+      EXPECT_EQ(inputs.back(), doc::save_temp_path(file).string());
+    }
+    // Kept protection stays the old password's; removed, none opens it.
+    const std::optional<std::string> password = c.kind == SecurityPlan::Kind::remove ? std::nullopt
+                                                : c.kind == SecurityPlan::Kind::keep ? std::optional<std::string>("was-it")
+                                                                                     : std::optional<std::string>("open-it");
+    EXPECT_EQ(run_command(fmt::format("qpdf --check {} '{}' >/dev/null 2>&1",
+                                      password ? "--password=" + *password : "", file.string()))
+                  .first,
+              0);
+    LocalEngine check;
+    EXPECT_EQ(check.open_ok(file, password).pages.size(), 4u);
+    if (password) {
+      EXPECT_EQ(check.open(file).error(), "password");
+    }
+    EXPECT_EQ(version_files(file), versions_before + 1);
+    EXPECT_FALSE(fs::exists(doc::save_temp_path(file)));
+    EXPECT_FALSE(fs::exists(doc::save_step_path(file)));
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(doc::versions_key(file, versions_dir())))
+      if (entry.path().extension() == ".pdf" && read_file(entry.path()) == old) kept = true;
+    EXPECT_TRUE(kept) << "the file it replaced is kept as it was";
+  }
 }
 
 TEST(Save, OptimisedSavesAreSmallerAndCheckClean) {

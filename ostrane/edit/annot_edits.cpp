@@ -1,16 +1,29 @@
 #include "ostrane/edit/annot_edits.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glib.h>
 
 #include "ostrane/doc/annot_operations.h"
 
 namespace ostrane::edit {
 
 namespace pdfium = velmo::pdfium;
+
+namespace {
+
+std::string lower_case(const std::string& text) {
+  gchar* lowered = g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()));
+  std::string out = lowered ? lowered : text;
+  g_free(lowered);
+  return out;
+}
+
+}  // namespace
 
 std::string new_annot_id(pdf::DocSession& session) {
   using namespace std::chrono;
@@ -29,6 +42,26 @@ std::expected<std::string, std::string> find_annot_by_id(pdf::DocSession& sessio
   if (!name.empty()) return name;
   doc::set_annot_text_value(pdf, found->annot.get(), "NM", fresh);
   return fresh;
+}
+
+std::string add_label(const annots::AnnotSpec& spec) {
+  using namespace annots;
+  return std::visit(
+      [](const auto& s) -> std::string {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, MarkupSpec>) {
+          constexpr std::array<const char*, 4> styles{"Highlight", "Underline", "Strikeout", "Squiggly"};
+          return styles[static_cast<std::size_t>(s.style)];
+        } else if constexpr (std::is_same_v<S, NoteSpec>) return "Add note";
+        else if constexpr (std::is_same_v<S, InkSpec>) return "Draw";
+        else if constexpr (std::is_same_v<S, ShapeSpec>) return s.ellipse ? "Add ellipse" : "Add rectangle";
+        else if constexpr (std::is_same_v<S, LineSpec>) return s.arrow ? "Add arrow" : "Add line";
+        else if constexpr (std::is_same_v<S, ImageSpec>) return "Add " + lower_case(s.label);
+        else if constexpr (std::is_same_v<S, TextSpec>) return "Add text";
+        else if constexpr (std::is_same_v<S, CalloutSpec>) return "Add callout";
+        else return "Mark for redaction";
+      },
+      spec);
 }
 
 std::string update_label(const kind::UpdateAnnot& update) {

@@ -21,6 +21,10 @@ std::string new_annot_id(pdf::DocSession& session);
 std::expected<std::string, std::string> find_annot_by_id(pdf::DocSession& session, PageUid uid,
                                                           const std::string& id);
 
+// The history label of adding the annotation: "Highlight", "Add note",
+// "Draw", "Add ellipse", "Add <picture label in lower case>", ...
+std::string add_label(const annots::AnnotSpec& spec);
+
 // "Move", "Change colour", "Reply", "Mark resolved", "Reopen" or "Edit comment".
 std::string update_label(const kind::UpdateAnnot& update);
 

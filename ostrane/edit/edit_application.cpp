@@ -6,11 +6,16 @@
 
 #include "ostrane/doc/doc_operations.h"
 #include "ostrane/doc/field_operations.h"
+#include "ostrane/doc/hidden_info.h"
+#include "ostrane/doc/optimize_preview.h"
 #include "ostrane/doc/page_helpers.h"
+#include "ostrane/doc/recognised_text.h"
+#include "ostrane/edit/annot_duplicate.h"
 #include "ostrane/edit/annot_edits.h"
 #include "ostrane/edit/document_history.h"
 #include "ostrane/edit/page_edits.h"
 #include "ostrane/edit/picture_pages.h"
+#include "ostrane/edit/redaction_edits.h"
 #include "ostrane/pdf/engine/edit_model.h"
 #include "ostrane/pdf/engine/engine_state.h"
 #include "ostrane/pdf/engine/text_session.h"
@@ -30,9 +35,8 @@ namespace {
 constexpr const char* kNeedsOnePage = "a PDF needs at least one page";
 constexpr const char* kHandledByWorker = "handled by the worker";
 
-Applied not_available_yet(std::string_view kind_name) {
-  return std::unexpected(fmt::format("{} is not available yet", kind_name));
-}
+template <class>
+constexpr bool kUnhandledKind = false;
 
 Applied delete_pages(DocSession& session, const kind::Delete& remove) {
   if (remove.uids.size() >= session.pages.size()) return std::unexpected(std::string(kNeedsOnePage));
@@ -85,6 +89,38 @@ Applied delete_annot(DocSession& session, const kind::DeleteAnnot& remove) {
   return apply_op_with_history(session, "Delete comment", DocOp{op::SetAnnotHidden{remove.uid, *id, true}});
 }
 
+Applied add_annot(DocSession& session, const kind::AddAnnot& add) {
+  return apply_op_with_history(session, edit::add_label(add.spec),
+                               DocOp{op::AddAnnot{add.uid, edit::new_annot_id(session), add.spec}});
+}
+
+Applied add_annots(DocSession& session, const kind::AddAnnots& add) {
+  op::Batch batch;
+  for (const auto& [uid, spec] : add.items)
+    batch.ops.push_back(DocOp{op::AddAnnot{uid, edit::new_annot_id(session), spec}});
+  return apply_op_with_history(session, "Add to every page", DocOp{std::move(batch)});
+}
+
+Applied duplicate_annot(DocSession& session, const kind::DuplicateAnnot& copy) {
+  auto id = edit::find_annot_by_id(session, copy.uid, copy.id);
+  if (!id) return std::unexpected(id.error());
+  auto spec = edit::duplicate_annot(session, copy.uid, *id);
+  if (!spec) return std::unexpected(spec.error());
+  if (!*spec) return std::unexpected(std::string(edit::kCannotDuplicate));
+  return apply_op_with_history(
+      session, "Duplicate",
+      DocOp{op::AddAnnot{copy.uid, edit::new_annot_id(session), edit::offset_annot_spec(std::move(**spec), 12, 12)}});
+}
+
+Applied replace_annot(DocSession& session, const kind::ReplaceAnnot& replace) {
+  auto id = edit::find_annot_by_id(session, replace.uid, replace.id);
+  if (!id) return std::unexpected(id.error());
+  op::Batch batch;
+  batch.ops.push_back(DocOp{op::SetAnnotHidden{replace.uid, *id, true}});
+  batch.ops.push_back(DocOp{op::AddAnnot{replace.uid, edit::new_annot_id(session), replace.spec}});
+  return apply_op_with_history(session, "Edit text", DocOp{std::move(batch)});
+}
+
 Applied update_annot(DocSession& session, const kind::UpdateAnnot& update) {
   auto id = edit::find_annot_by_id(session, update.uid, update.id);
   if (!id) return std::unexpected(id.error());
@@ -109,6 +145,19 @@ Applied set_optimize(DocSession& session, const kind::SetOptimize& optimize) {
   std::optional<Optimize> choice;
   if (optimize.optimize) choice = Optimize{optimize.optimize->linearize};
   return apply_op_with_history(session, "Optimise on save", DocOp{op::SetOptimize{choice}});
+}
+
+// One step for every page that got words; pages without any are passed over.
+Applied add_ocr_text(DocSession& session, const kind::AddOcrText& ocr) {
+  const auto n = std::ranges::count_if(ocr.pages, [](const auto& page) { return !page.words.empty(); });
+  if (n == 0) return std::unexpected(std::string("no text was found on those pages"));
+  const std::string label = n == 1 ? "Recognise text" : fmt::format("Recognise text on {} pages", n);
+  return edit::apply_op_with_snapshot(session, label, DocOp{op::AddOcrText{ocr.pages}});
+}
+
+Applied scan_text(DocSession& session, const kind::ScanText& scan) {
+  if (scan.scan.lines.empty()) return std::unexpected(std::string(doc::kNoTextThere));
+  return edit::apply_op_with_snapshot(session, "Make scanned text editable", DocOp{op::ScanText{scan.scan}});
 }
 
 Applied attach(DocSession& session, const kind::Attach& attach) {
@@ -142,6 +191,36 @@ Applied set_fields(DocSession& session, const kind::SetFields& fills) {
   return apply_op_with_history(session, fmt::format("Fill {} field{}", n, n == 1 ? "" : "s"), DocOp{std::move(batch)});
 }
 
+// An encrypted document is refused before the snapshot, so that the refusal
+// leaves even the page revisions as they were.
+Applied remove_hidden_info(DocSession& session, const kind::Sanitize& sanitize) {
+  if (session.encrypted) return std::unexpected(std::string(doc::kProtectedNoHiddenInfo));
+  return edit::apply_op_with_snapshot(session, "Remove hidden information", DocOp{op::Sanitize{sanitize.opts}});
+}
+
+// Recorded only when a picture changed; the snapshot taken first undoes it.
+Applied shrink_images(DocSession& session, const kind::ShrinkImages& shrink) {
+  auto snapshot = edit::take_snapshot(session);
+  if (!snapshot) return std::unexpected(snapshot.error());
+  auto count = doc::shrink_doc_images(session, shrink.shrink.dpi, shrink.shrink.quality);
+  if (!count) (void)restore_snapshot(session, *snapshot);
+  if (count && *count > 0)
+    edit::push_doc_history(session, {"Make pictures smaller", DocOp{op::ShrinkImages{shrink.shrink.dpi, shrink.shrink.quality}},
+                                     DocOp{op::RestoreSnapshot{*snapshot}}});
+  history_page_refs(session);
+  if (!count) return std::unexpected(count.error());
+  if (*count == 0) return std::unexpected(std::string("no pictures are above that resolution"));
+  return {};
+}
+
+// The step's label names the most prominent thing the marks add.
+std::string marks_label(const velmo::edit::Marks& marks) {
+  if (marks.header || marks.footer) return "Add header and footer";
+  if (marks.watermark && !marks.background) return "Add watermark";
+  if (marks.background && !marks.watermark) return "Add page background";
+  return "Add header and footer";
+}
+
 Applied insert_image_data(DocSession& session, const kind::InsertImageData& pasted) {
   auto bytes = velmo::edit::decode_picture_data(pasted.data, edit::kBadImageData);
   if (!bytes) return std::unexpected(bytes.error());
@@ -167,6 +246,10 @@ Applied apply_change(DocSession& session, const edit::Edit& change) {
         else if constexpr (std::is_same_v<K, kind::InsertImageData>) return insert_image_data(session, k);
         else if constexpr (std::is_same_v<K, kind::Crop>) return crop(session, k);
         else if constexpr (std::is_same_v<K, kind::CropToContent>) return crop_to_content(session, k);
+        else if constexpr (std::is_same_v<K, kind::AddAnnot>) return add_annot(session, k);
+        else if constexpr (std::is_same_v<K, kind::AddAnnots>) return add_annots(session, k);
+        else if constexpr (std::is_same_v<K, kind::DuplicateAnnot>) return duplicate_annot(session, k);
+        else if constexpr (std::is_same_v<K, kind::ReplaceAnnot>) return replace_annot(session, k);
         else if constexpr (std::is_same_v<K, kind::DeleteAnnot>) return delete_annot(session, k);
         else if constexpr (std::is_same_v<K, kind::UpdateAnnot>) return update_annot(session, k);
         else if constexpr (std::is_same_v<K, kind::SetField>) return set_field(session, k);
@@ -182,13 +265,24 @@ Applied apply_change(DocSession& session, const edit::Edit& change) {
           return edit::apply_op_with_snapshot(session, "Edit bookmarks", DocOp{op::SetOutline{k.items}});
         else if constexpr (std::is_same_v<K, kind::SetLabels>)
           return edit::apply_op_with_snapshot(session, "Number pages", DocOp{op::SetLabels{k.ranges}});
+        else if constexpr (std::is_same_v<K, kind::AddMarks>)
+          return edit::apply_op_with_snapshot(session, marks_label(k.marks), DocOp{op::AddMarks{k.marks}});
+        else if constexpr (std::is_same_v<K, kind::AddFields>)
+          return edit::apply_op_with_snapshot(session, "Make form fillable", DocOp{op::AddFields{k.fields}});
         else if constexpr (std::is_same_v<K, kind::SetInfo>)
           return edit::apply_op_with_snapshot(session, "Change document details", DocOp{op::SetInfo{k.info}});
+        else if constexpr (std::is_same_v<K, kind::AddRedactions>) return edit::add_redactions(session, k);
+        else if constexpr (std::is_same_v<K, kind::RemoveRedactions>) return edit::remove_redactions(session);
+        else if constexpr (std::is_same_v<K, kind::ApplyRedactions>) return edit::apply_redactions(session, k);
+        else if constexpr (std::is_same_v<K, kind::Sanitize>) return remove_hidden_info(session, k);
+        else if constexpr (std::is_same_v<K, kind::ShrinkImages>) return shrink_images(session, k);
+        else if constexpr (std::is_same_v<K, kind::AddOcrText>) return add_ocr_text(session, k);
+        else if constexpr (std::is_same_v<K, kind::ScanText>) return scan_text(session, k);
         else if constexpr (std::is_same_v<K, kind::Undo>) return edit::undo_step(session);
         else if constexpr (std::is_same_v<K, kind::Redo>) return edit::redo_step(session);
         else if constexpr (std::is_same_v<K, kind::Travel>) return edit::travel(session, k.by);
         else if constexpr (std::is_same_v<K, kind::PastePages>) return std::unexpected(std::string(kHandledByWorker));
-        else return not_available_yet(edit::edit_kind_name(change));
+        else static_assert(kUnhandledKind<K>, "every kind of edit is applied here");
       },
       change);
 }

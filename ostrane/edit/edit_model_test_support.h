@@ -2,7 +2,10 @@
 // the test's own thread, and small files to insert.
 #pragma once
 
+#include <sodium.h>
 #include <zlib.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -34,6 +37,15 @@ inline pdf::DocState edit_ok(LocalEngine& local, pdf::DocId doc, std::string_vie
 inline std::vector<pdf::PageUid> uids_of(const pdf::DocState& state) {
   std::vector<pdf::PageUid> out;
   for (const auto& page : state.pages) out.push_back(page.uid);
+  return out;
+}
+
+// Bytes as standard Base64 text, as the page sends pictures.
+inline std::string base64_of(const std::string& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(std::strlen(out.c_str()));
   return out;
 }
 

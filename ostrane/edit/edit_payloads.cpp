@@ -18,11 +18,4 @@ ReadResult<velmo::edit::Sanitize> read_sanitize_options(const JsonValue& value, 
   return r.finish(std::move(opts));
 }
 
-ReadResult<AnnotSpecValue> read_json(velmo::json::Tag<AnnotSpecValue>, const JsonValue& value) {
-  auto kind = velmo::json::read_tag(value, "kind", annot_kind_names, "internally tagged enum AnnotSpec",
-                                    velmo::json::TagIndex::accepted);
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  return AnnotSpecValue{*kind, value};
-}
-
 }  // namespace ostrane::edit

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ostrane/annots/annot_spec.h"
 #include "velmo/base/json/value.h"
 #include "velmo/edit_records/document_records.h"
 #include "velmo/edit_records/marks_records.h"
@@ -43,24 +44,14 @@ using Position = std::uint64_t;                // an index into the page list
 using Rgba = std::array<std::uint8_t, 4>;      // red, green, blue, opacity × 255
 
 
-inline constexpr std::array<std::string_view, 9> annot_kind_names{
-    "markup", "note", "ink", "shape", "line", "image", "text", "callout", "redact"};
-
-// An annotation description as the edit carries it: its kind, judged here,
-// and the whole record, which annotation creation reads member by member.
-struct AnnotSpecValue {
-  std::size_t kind = 0;  // index in `annot_kind_names`
-  JsonValue record;
-  // Edits compare by what they ask for; the record's members are judged by
-  // annotation creation, so two descriptions of one kind count as alike here.
-  friend bool operator==(const AnnotSpecValue& a, const AnnotSpecValue& b) { return a.kind == b.kind; }
-};
+// An annotation description, read whole where the edit is read.
+using AnnotSpecValue = annots::AnnotSpec;
+using annots::annot_kind_names;
 
 using AnnotItem = std::pair<PageUid, AnnotSpecValue>;
 
 // Which kinds of hidden information to remove: the drawing app's record,
 // read the editor's way, all eight flags required and no review flag.
 ReadResult<velmo::edit::Sanitize> read_sanitize_options(const JsonValue& value, velmo::json::RecordForm form);
-ReadResult<AnnotSpecValue> read_json(velmo::json::Tag<AnnotSpecValue>, const JsonValue& value);
 
 }  // namespace ostrane::edit

@@ -107,13 +107,14 @@ TEST(EditRequest, NestedRecordsTakeTheArrayFormTooWithTheirDefaults) {
 }
 
 TEST(EditRequest, AnnotationDescriptionsAreToldApartByKind) {
-  auto edit = read(R"({"kind":"addAnnots","items":[[3,{"kind":"note","x":1}],[4,{"kind":8}]]})");
+  auto edit = read(R"({"kind":"addAnnots","items":[[3,{"kind":"note","x":1,"y":2,"color":[1,2,3],"contents":""}],)"
+                   R"([4,{"kind":8,"rects":[]}]]})");
   ASSERT_TRUE(edit) << edit.error();
   const auto& items = std::get<kind::AddAnnots>(*edit).items;
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].first, 3u);
-  EXPECT_EQ(annot_kind_names[items[0].second.kind], "note");
-  EXPECT_EQ(annot_kind_names[items[1].second.kind], "redact");
+  EXPECT_EQ(annot_kind_names[items[0].second.index()], "note");
+  EXPECT_EQ(annot_kind_names[items[1].second.index()], "redact");
 }
 
 struct Bad {
@@ -169,7 +170,7 @@ TEST(EditRequest, RefusesWithTheReadersMessages) {
       {R"({"kind":"addRedactions","items":[{"uid":-1,"rects":[]}]})", "invalid value: integer `-1`, expected u32"},
       {R"({"kind":"addRedactions","items":[{"uid":1}]})", "missing field `rects`"},
       {R"({"kind":"addRedactions","items":[[1]]})", "invalid length 1, expected struct RedactItem with 3 elements"},
-      {R"({"kind":"addAnnots","items":[[1,{"kind":"note"},3]]})", "invalid length 3, expected 2 elements in sequence"},
+      {R"({"kind":"addAnnots","items":[[1,{"kind":"note","x":1,"y":1,"color":[0,0,0],"contents":""},3]]})", "invalid length 3, expected 2 elements in sequence"},
       {R"({"kind":"addAnnots","items":[{"kind":"note"}]})", "invalid type: map, expected a tuple of size 2"},
       {R"({"kind":"addAnnot","uid":1,"spec":{"kind":"Note"}})",
        "unknown variant `Note`, expected one of `markup`, `note`, `ink`, `shape`, `line`, `image`, `text`, "
@@ -182,6 +183,77 @@ TEST(EditRequest, RefusesWithTheReadersMessages) {
     ASSERT_FALSE(edit) << c.text;
     EXPECT_EQ(edit.error(), c.message) << c.text;
   }
+}
+
+TEST(EditRequest, FieldValuesAndSecurityPlansTakeAKindIndexAndTheKindValuePair) {
+  using namespace kind;
+  using velmo::edit::FieldChecked;
+  using velmo::edit::FieldChoice;
+  using velmo::edit::FieldText;
+  const std::string security = R"({"userPassword":"","ownerPassword":"","allowPrint":true,"allowCopy":false,)"
+                               R"("allowEdit":false,"allowComments":true,"allowForms":true})";
+  const std::vector<Good> good{
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"value":"Ann","kind":"text"}})", SetField{1, 0, FieldText{"Ann"}}},
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"kind":1,"value":true,"other":3}})",
+       SetField{1, 0, FieldChecked{true}}},
+      {R"({"kind":"setField","uid":1,"index":-1,"value":{"kind":2,"value":[]}})", SetField{1, -1, FieldChoice{}}},
+      {R"({"kind":"setField","uid":1,"index":2,"value":["choice",[0,3]]})", SetField{1, 2, FieldChoice{{0, 3}}}},
+      {R"({"kind":"setField","uid":1,"index":2,"value":[0,""]})", SetField{1, 2, FieldText{""}}},
+      {R"(["setField",1,2,[1,false]])", SetField{1, 2, FieldChecked{false}}},
+      {R"({"kind":"setFields","items":[[4,1,["text","x"]],{"uid":5,"index":0,"value":{"kind":1,"value":true}}]})",
+       SetFields{{{4, 1, FieldText{"x"}}, {5, 0, FieldChecked{true}}}}},
+      {R"({"kind":"setSecurity","plan":{"kind":0}})", SetSecurity{velmo::edit::KeepSecurity{}}},
+      {R"({"kind":"setSecurity","plan":[1,null]})", SetSecurity{velmo::edit::RemoveSecurity{}}},
+      {R"({"kind":"setSecurity","plan":{"kind":"remove"}})", SetSecurity{velmo::edit::RemoveSecurity{}}},
+      {R"({"kind":"setSecurity","plan":{"kind":2,"value":)" + security + "}}", SetSecurity{protect}},
+      {R"({"kind":"setSecurity","plan":["set",)" + security + "]}", SetSecurity{protect}},
+      // The protection itself may come as its seven values too.
+      {R"({"kind":"setSecurity","plan":[2,["","",true,false,false,true,true]]})", SetSecurity{protect}},
+  };
+  for (const Good& c : good) {
+    auto edit = read(c.text);
+    ASSERT_TRUE(edit) << c.text << ": " << edit.error();
+    EXPECT_EQ(*edit, c.expected) << c.text;
+  }
+  const std::vector<Bad> bad{
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"kind":3,"value":1}})",
+       "invalid value: integer `3`, expected variant index 0 <= i < 3"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"kind":"texts","value":""}})",
+       "unknown variant `texts`, expected one of `text`, `checked`, `choice`"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"kind":-1,"value":""}})",
+       "invalid type: integer `-1`, expected string or map"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"value":""}})", "missing field `kind`"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":{"kind":"text"}})", "missing field `value`"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":["text"]})",
+       "invalid length 1, expected adjacently tagged enum FieldValue"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":[]})",
+       "invalid length 0, expected adjacently tagged enum FieldValue"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":["text","a","b"]})",
+       "invalid length 3, expected 2 elements in sequence"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":[1,"true"]})",
+       R"(invalid type: string "true", expected a boolean)"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":["choice",[-1]]})",
+       "invalid value: integer `-1`, expected usize"},
+      {R"({"kind":"setField","uid":1,"index":0,"value":"text"})",
+       R"(invalid type: string "text", expected adjacently tagged enum FieldValue)"},
+      {R"({"kind":"setSecurity","plan":{"kind":3}})", "invalid value: integer `3`, expected variant index 0 <= i < 3"},
+      {R"({"kind":"setSecurity","plan":[0,{}]})", "invalid type: map, expected unit variant SecurityPlan::Keep"},
+      {R"({"kind":"setSecurity","plan":[2]})", "invalid length 1, expected adjacently tagged enum SecurityPlan"},
+      {R"({"kind":"setSecurity","plan":[2,null]})", "invalid type: null, expected struct Security"},
+      {R"({"kind":"setSecurity","plan":[2,["","",true]]})", "invalid length 3, expected struct Security with 7 elements"},
+      {R"({"kind":"setSecurity","plan":{"kind":"set"}})", "missing field `value`"},
+      {R"({"kind":"setSecurity","plan":"keep"})",
+       R"(invalid type: string "keep", expected adjacently tagged enum SecurityPlan)"},
+  };
+  for (const Bad& c : bad) {
+    auto edit = read(c.text);
+    ASSERT_FALSE(edit) << c.text;
+    EXPECT_EQ(edit.error(), c.message) << c.text;
+  }
+  // A kind given twice never reaches the reader: the parser refuses it.
+  auto twice = velmo::json::parse_strict(R"({"kind":"setField","uid":1,"index":0,"value":{"kind":"text","kind":"text","value":""}})");
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error(), "duplicate field `kind`");
 }
 
 TEST(EditRequest, ReadsAHugeUidListWhole) {

@@ -124,13 +124,5 @@ TEST_F(HistoryEdits, ABatchThatFailsPartWayIsTakenBackWhole) {
   EXPECT_EQ(edit_ok(local, doc, R"({"kind":"delete","uids":[2]})").pages.size(), 2u);
 }
 
-TEST_F(HistoryEdits, KindsStillToComeSayNotAvailableAndChangeNothing) {
-  const pdf::DocId doc = open_pages(1, "later.pdf");
-  auto refused = send_edit(local, doc, R"({"kind":"removeRedactions"})");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "removeRedactions is not available yet");
-  EXPECT_TRUE(local.state(doc)->steps.empty());
-}
-
 }  // namespace
 }  // namespace ostrane::edit

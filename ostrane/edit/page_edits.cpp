@@ -60,13 +60,13 @@ std::expected<pdfium::Document, std::string> open_other_pdf(const pdf::DocSessio
   return std::move(*loaded);
 }
 
+}  // namespace
+
 bool is_pdf_path(const std::string& path) {
   std::string lower = path;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower.ends_with(".pdf");
 }
-
-}  // namespace
 
 std::string counted_label(std::string_view verb, std::size_t count) {
   if (count == 1) return fmt::format("{} page", verb);

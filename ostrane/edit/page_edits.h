@@ -21,6 +21,10 @@ inline constexpr const char* kPasswordNeeded = "password";
 inline constexpr const char* kNoPagesInFile = "that PDF has no pages";
 inline constexpr const char* kPagesNotFound = "pages not found";
 
+// A path whose text ends in ".pdf" in any letter case names a PDF; any other
+// names a picture.
+bool is_pdf_path(const std::string& path);
+
 // "Rotate page" for one page, "Rotate 3 pages" otherwise.
 std::string counted_label(std::string_view verb, std::size_t count);
 

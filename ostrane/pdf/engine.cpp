@@ -49,7 +49,8 @@ void* engine_thread(void* arg) {
   {
     Engine engine(*library, std::move(start->config.versions_folder), std::move(start->config.qpdf),
                   std::move(start->wanted));
-    while (auto request = start->lanes.next()) handle_request(engine, std::move(*request));
+    while (serve_next_request(engine, start->lanes)) {
+    }
   }  // every open document goes before the library
   return nullptr;
 }

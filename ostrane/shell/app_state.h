@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ostrane/pdf/engine.h"
+#include "velmo/ocr/recogniser_slot.h"
+#include "velmo/services/speech_voice.h"
 #include "velmo/shell/cli_files.h"
 #include "velmo/base/environment.h"
 
@@ -37,6 +39,8 @@ struct AppState {
   velmo::shell::EnvLookup env = velmo::shell::process_env;
   bool test_mode = false;
   std::filesystem::path resource_folder;  // the install's; its "fonts" folder serves the page
+  velmo::ocr::RecogniserSlot ocr;          // Tesseract, loaded on the first recognition
+  velmo::shell::SpeechVoice speech;        // the system voice, one sentence at a time
 };
 
 }  // namespace ostrane::shell

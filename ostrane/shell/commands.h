@@ -27,6 +27,8 @@ Body installed_fonts;
 Body autosave_document, read_document_bytes, recovered_documents, write_document_bytes;
 // The product's site, the default-apps page, the performance log (commands_site.cpp).
 Body open_default_apps, open_url, perf_report;
+// E-mailing a copy (commands_email.cpp).
+Body email_copy;
 // Printing to PDF (commands_print.cpp).
 Body print_to_pdf;
 // The document commands, answered by the engine thread (commands_engine.cpp).
@@ -34,11 +36,10 @@ Body blank_pages, combine_files, compare_docs, doc_properties, doc_state, edit_d
     export_text, extract_pictures, find_fields, find_text, forget_versions, list_annots, list_attachments,
     list_fields, n_up, open_pdf, optimize_preview, outline, outline_tree, page_labels, page_links, page_text,
     redaction_marks, render_page, repair_pdf, save_attachment, save_doc, search, text_blocks, text_edit_begin,
-    text_edit_end, word_count;
-// Commands whose engine, edit model or recognition is not in this build yet:
-// their arguments are read as the finished commands will read them, then
-// they say so (commands_pending.cpp).
-Body pending;
-
+    text_edit_end, text_edit_update, word_count;
+// Text recognition of a page and of a box on it (commands_ocr.cpp).
+Body ocr_page, scan_region;
+// Reading aloud with the system voice (commands_speech.cpp).
+Body speak_text, speech_available, stop_speaking;
 }  // namespace commands
 }  // namespace ostrane::shell

@@ -10,7 +10,10 @@
 
 #include "ostrane/pdf/engine.h"
 #include "ostrane/shell/commands.h"
+#include <fmt/format.h>
+
 #include "velmo/base/json/path.h"
+#include "velmo/base/json/write.h"
 #include "velmo/shell/command_args.h"
 
 namespace ostrane::shell::commands {
@@ -319,6 +322,19 @@ platform::Reply text_edit_begin(CommandEnv& env, const CommandCall& call) {
   if (!in) return in.error();
   return value_reply(ask<pdf::Json>(
       env, [&](Reply<pdf::Json> r) { return rq::TextEditBegin{*doc, *uid, std::move(*objects), std::move(r)}; }));
+}
+
+// [DocState, layout].
+platform::Reply text_edit_update(CommandEnv& env, const CommandCall& call) {
+  Args in(call.args, call.name);
+  auto doc = in.get<std::uint32_t>("doc");
+  auto text = in.get<std::string>("text");
+  if (!in) return in.error();
+  auto updated = ask<pdf::TextEditUpdated>(
+      env, [&](Reply<pdf::TextEditUpdated> r) { return rq::TextEditUpdate{*doc, std::move(*text), std::move(r)}; });
+  if (!updated) return platform::Reply::error(updated.error());
+  return velmo::shell::json_text_reply(fmt::format("[{},{}]", pdf::doc_state_json(updated->state),
+                                                   velmo::json::write_json(updated->layout)));
 }
 
 platform::Reply text_edit_end(CommandEnv& env, const CommandCall& call) {

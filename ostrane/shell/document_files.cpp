@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
+#include <random>
 
 #include "velmo/base/file_io.h"
 #include "velmo/text/utf8.h"
@@ -26,10 +28,11 @@ bool kept_in_file_name(char32_t c) {
   return type == G_UNICODE_DECIMAL_NUMBER || type == G_UNICODE_LETTER_NUMBER || type == G_UNICODE_OTHER_NUMBER;
 }
 
-// Writes all of `bytes` to a new or emptied file and flushes it; the errno of
-// the first failed step.
-int write_whole(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes all of `bytes` to a file made new here (never one that is there
+// already, so no other writer shares it) and flushes it; the errno of the
+// first failed step, the file then removed.
+int write_new_file(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   int error = 0;
   for (std::size_t done = 0; done < bytes.size() && !error;) {
@@ -39,15 +42,69 @@ int write_whole(const fs::path& path, std::string_view bytes) {
   }
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
+  if (error) ::unlink(path.c_str());
   return error;
+}
+
+constexpr std::string_view kTempSuffix = ".ostrane-tmp";
+constexpr std::size_t kNameMax = 255;  // bytes in one file name on Linux file systems
+
+std::string random_hex(std::size_t digits) {
+  std::random_device source;
+  std::string out;
+  while (out.size() < digits) {
+    char chunk[9];
+    std::snprintf(chunk, sizeof chunk, "%08x", source());
+    out += chunk;
+  }
+  out.resize(digits);
+  return out;
+}
+
+// `name` cut to at most `limit` bytes, never inside a UTF-8 sequence.
+std::string_view cut_name(std::string_view name, std::size_t limit) {
+  if (name.size() <= limit) return name;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// Writes `bytes` to a fresh temporary sibling of `target`; its path, or the
+// errno of the failed step with nothing left behind.
+std::expected<fs::path, int> write_temporary(const fs::path& target, std::string_view bytes) {
+  for (int attempt = 0;; ++attempt) {
+    const fs::path temp = document_temp_path(target);
+    int error = write_new_file(temp, bytes);
+    if (!error) return temp;
+    // A name taken by chance: draw another.
+    if (error != EEXIST || attempt == 8) return std::unexpected(error);
+  }
+}
+
+struct ReplaceFailure {
+  bool at_rename;  // false: the temporary could not be written
+  int error;
+};
+
+// Writes `bytes` through a temporary sibling renamed over `target`, so the
+// target is replaced whole or not at all; no temporary stays behind.
+std::expected<void, ReplaceFailure> replace_through_temporary(const fs::path& target, std::string_view bytes) {
+  auto temp = write_temporary(target, bytes);
+  if (!temp) return std::unexpected(ReplaceFailure{false, temp.error()});
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp->c_str());
+    return std::unexpected(ReplaceFailure{true, error});
+  }
+  return {};
 }
 
 }  // namespace
 
 fs::path document_temp_path(const fs::path& target) {
-  fs::path temp = target;
-  temp.replace_extension(".ostrane-tmp");
-  return temp;
+  const std::string unique = "." + random_hex(12) + std::string(kTempSuffix);
+  const std::string name = target.filename().string();
+  return target.parent_path() / (std::string(cut_name(name, kNameMax - unique.size())) + unique);
 }
 
 std::string recovery_file_name(std::uint32_t id, std::string_view title) {
@@ -88,15 +145,12 @@ std::expected<std::string, std::string> read_document_bytes(const fs::path& path
 }
 
 std::expected<void, std::string> write_document_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  const fs::path temp = document_temp_path(path);
   std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (int error = write_whole(temp, content)) return std::unexpected("could not write file: " + errno_text(error));
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected("could not replace " + path.string() + ": " + errno_text(error));
-  }
-  return {};
+  auto replaced = replace_through_temporary(path, content);
+  if (replaced) return {};
+  if (replaced.error().at_rename)
+    return std::unexpected("could not replace " + path.string() + ": " + errno_text(replaced.error().error));
+  return std::unexpected("could not write file: " + errno_text(replaced.error().error));
 }
 
 const std::string& recovery_run_name() {
@@ -117,14 +171,8 @@ std::expected<void, std::string> autosave_document(const fs::path& app_dir, std:
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) return std::unexpected(errno_text(made.value()));
-  const fs::path target = folder / recovery_file_name(id, title);
-  const fs::path temp = document_temp_path(target);
-  if (int error = write_whole(temp, html)) return std::unexpected(errno_text(error));
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(errno_text(error));
-  }
+  auto replaced = replace_through_temporary(folder / recovery_file_name(id, title), html);
+  if (!replaced) return std::unexpected(errno_text(replaced.error().error));
   return {};
 }
 

@@ -15,8 +15,12 @@ namespace ostrane::shell {
 // Files above this size are not read: their JSON form would run to a gigabyte.
 inline constexpr std::uint64_t kDocumentReadLimit = 200ull * 1024 * 1024;
 
-// The temporary sibling a document is written through: the target with its
-// extension replaced by "ostrane-tmp" ("report.docx" -> "report.ostrane-tmp").
+// A temporary sibling to write a document through, new at every call: the
+// target's whole name, a random part and ".ostrane-tmp"
+// ("plan.docx" -> "plan.docx.3f09a1c2b7e4.ostrane-tmp"), so saves of
+// plan.docx and plan.md, or two saves of one file, never share one; in the
+// target's folder, so the rename over the target stays atomic. A name too
+// long for the file system is cut before the random part.
 std::filesystem::path document_temp_path(const std::filesystem::path& target);
 
 // "<id>-<title>.html", the title with every character but letters and digits
@@ -31,10 +35,10 @@ std::string bytes_as_json_array(std::string_view bytes);
 // document is larger than 200 MB".
 std::expected<std::string, std::string> read_document_bytes(const std::filesystem::path& path);
 
-// Body of `write_document_bytes`: the bytes through the temporary sibling,
-// renamed over the target. Errors "could not write file: <reason>" (the
-// target untouched) and "could not replace <path>: <reason>" (the temporary
-// removed). A missing folder is not made.
+// Body of `write_document_bytes`: the bytes through a temporary sibling,
+// renamed over the target. Errors "could not write file: <reason>" and
+// "could not replace <path>: <reason>", both leaving the target untouched and
+// no temporary behind. A missing folder is not made.
 std::expected<void, std::string> write_document_bytes(const std::filesystem::path& path,
                                                       std::span<const std::uint8_t> bytes);
 

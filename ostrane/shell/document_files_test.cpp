@@ -4,20 +4,51 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+#include <regex>
+#include <set>
+#include <thread>
+
 #include "velmo/base/shell_test_util.h"
+#include "velmo/text/utf8.h"
 
 namespace {
 
 using namespace ostrane::shell;
+using velmo::testing::folder_entries;
 using velmo::testing::read_file;
 using velmo::testing::TempDir;
 using velmo::testing::write_file;
 namespace fs = std::filesystem;
 
-TEST(DocumentFiles, TemporaryNamesAndRecoveryNames) {
-  EXPECT_EQ(document_temp_path("/d/report.docx"), "/d/report.ostrane-tmp");
-  EXPECT_EQ(document_temp_path("/d/archive.tar.gz"), "/d/archive.tar.ostrane-tmp");
-  EXPECT_EQ(document_temp_path("/d/notes"), "/d/notes.ostrane-tmp");
+// "<target name>.<12 hex digits>.ostrane-tmp"
+const std::regex kTempName(R"((.*)\.[0-9a-f]{12}\.ostrane-tmp)");
+
+TEST(DocumentFiles, TemporaryNamesKeepTheWholeTargetNameAndDifferEveryTime) {
+  for (const fs::path target : {"/d/report.docx", "/d/archive.tar.gz", "/d/notes", "/d/.hidden", "rel/plan.md"}) {
+    const fs::path temp = document_temp_path(target);
+    EXPECT_EQ(temp.parent_path(), target.parent_path()) << temp;
+    std::smatch parts;
+    const std::string name = temp.filename().string();
+    ASSERT_TRUE(std::regex_match(name, parts, kTempName)) << name;
+    EXPECT_EQ(parts[1], target.filename().string());
+  }
+  // Documents named alike, and two saves of one document, get names of their own.
+  std::set<fs::path> names = {document_temp_path("/d/plan.docx"), document_temp_path("/d/plan.md")};
+  for (int i = 0; i < 100; ++i) names.insert(document_temp_path("/d/plan.docx"));
+  EXPECT_EQ(names.size(), 102u);
+
+  // A name at the file system's limit is cut, on a whole character, to leave room.
+  std::string longest = "a";
+  while (longest.size() + 2 <= 255) longest += "é";  // 255 bytes, each é at an odd offset
+  const std::string cut = document_temp_path("/d/" + longest).filename().string();
+  EXPECT_LE(cut.size(), 255u);
+  EXPECT_TRUE(velmo::text::is_valid_utf8(cut)) << cut;
+  EXPECT_TRUE(std::regex_match(cut, kTempName)) << cut;
+}
+
+TEST(DocumentFiles, RecoveryNamesAndByteArrays) {
   EXPECT_EQ(recovery_file_name(3, "Quarterly plan"), "3-Quarterly plan.html");
   EXPECT_EQ(recovery_file_name(7, "Site: old/new"), "7-Site_ old_new.html");
   EXPECT_EQ(recovery_file_name(7, "   "), "7-.html");
@@ -51,7 +82,7 @@ TEST(DocumentFiles, WritesReplaceTheTargetWholeOrNotAtAll) {
   const std::vector<std::uint8_t> bytes = {'n', 'e', 'w', 0};
   ASSERT_TRUE(write_document_bytes(target, bytes));
   EXPECT_EQ(read_file(target), std::string("new\0", 4));
-  EXPECT_FALSE(fs::exists(dir / "notes.ostrane-tmp"));
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"notes.md"});
 
   auto missing = write_document_bytes(dir / "no/such/folder/x.md", bytes);
   EXPECT_TRUE(missing.error().starts_with("could not write file: ")) << missing.error();
@@ -60,7 +91,44 @@ TEST(DocumentFiles, WritesReplaceTheTargetWholeOrNotAtAll) {
   fs::create_directories(dir / "busy.md/inside");
   auto replaced = write_document_bytes(dir / "busy.md", bytes);
   EXPECT_TRUE(replaced.error().starts_with("could not replace " + (dir / "busy.md").string() + ": ")) << replaced.error();
-  EXPECT_FALSE(fs::exists(dir / "busy.ostrane-tmp"));
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"busy.md", "notes.md"}));
+  EXPECT_EQ(folder_entries(dir / "busy.md"), std::vector<std::string>{"inside"});
+}
+
+// Two saves running at once, again and again: every save succeeds and each
+// target ends with one whole content of its own writer, never the other's or
+// a mix, and no temporary is left.
+TEST(DocumentFiles, TwoSavesAtOnceNeverWriteThroughEachOther) {
+  struct Case {
+    const char* first;
+    const char* second;
+  };
+  for (const Case& c : {Case{"plan.docx", "plan.md"}, Case{"plan.md", "plan.md"}}) {
+    SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+    TempDir dir;
+    // Large enough that the two writes overlap in time.
+    const std::vector<std::uint8_t> first(256 * 1024, 'a'), second(300 * 1024, 'b');
+    std::atomic<int> failures = 0;
+    auto saver = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+      for (int i = 0; i < 60; ++i)
+        if (!write_document_bytes(dir / name, bytes)) ++failures;
+    };
+    std::thread a(saver, c.first, std::cref(first));
+    std::thread b(saver, c.second, std::cref(second));
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    const auto whole = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    if (std::string(c.first) != c.second) {
+      EXPECT_TRUE(read_file(dir / c.first) == whole(first)) << "the first target has another content";
+      EXPECT_TRUE(read_file(dir / c.second) == whole(second)) << "the second target has another content";
+      EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{c.first, c.second}));
+    } else {
+      const std::string last = read_file(dir / c.first);
+      EXPECT_TRUE(last == whole(first) || last == whole(second)) << "a mixed file of " << last.size() << " bytes";
+      EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{c.first});
+    }
+  }
 }
 
 TEST(DocumentFiles, AutosaveKeepsOneCopyPerDocumentAndTitleInTheRunsFolder) {
@@ -68,7 +136,7 @@ TEST(DocumentFiles, AutosaveKeepsOneCopyPerDocumentAndTitleInTheRunsFolder) {
   ASSERT_TRUE(autosave_document(dir.path(), "run-a", 7, "Site: old/new", "<p>one</p>"));
   ASSERT_TRUE(autosave_document(dir.path(), "run-a", 7, "Site: old/new", "<p>two</p>"));
   EXPECT_EQ(read_file(dir / "recovery/run-a/7-Site_ old_new.html"), "<p>two</p>");
-  EXPECT_FALSE(fs::exists(dir / "recovery/run-a/7-Site_ old_new.ostrane-tmp"));
+  EXPECT_EQ(folder_entries(dir / "recovery/run-a"), std::vector<std::string>{"7-Site_ old_new.html"});
   write_file(dir / "blocked", "");
   EXPECT_FALSE(autosave_document(dir / "blocked", "run-a", 1, "x", "y"));
 }

@@ -68,6 +68,10 @@ void run(std::string_view identifier, int argc, char** argv) {
   }
   GeneratedContext& ctx = *built;
   if (velmo::shell::is_test_identifier(identifier)) platform::add_probe_script(ctx.app, "OSTRANE_TEST_PROBE");
+  // Test builds: OSTRANE_TEST_PRINT_TO names the PDF file the page's prints go to.
+  if (const char* print_to = std::getenv("OSTRANE_TEST_PRINT_TO");
+      velmo::shell::is_test_identifier(identifier) && print_to && *print_to)
+    ctx.app.test_print_to = print_to;
 
   const std::optional<std::string> host_address = test_host_address(identifier);
   // The window's web view needs a display; the shell cannot be built without one.

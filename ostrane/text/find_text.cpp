@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -109,17 +110,17 @@ nlohmann::ordered_json run_json(const Run& run, More&& more) {
   return out;
 }
 
-}  // namespace
-
-std::expected<FindResult, std::string> find_text_hits(const Pdfium& pdf, FPDF_DOCUMENT document, PageUids pages,
-                                                      const FindQuery& query) {
+// The run's hits as the drawing app's search finds them, `search` being one
+// of its ways of splitting the run, each hit under its page's uid.
+template <class Search>
+std::expected<FindResult, std::string> find_hits_with(PageUids pages, const FindQuery& query, Search&& search) {
   FindResult result;
   result.total = static_cast<std::uint32_t>(pages.size());
   result.next = run_end(result.total, query.from, query.count);
   if (query.from >= result.next) return result;
   const velmo::pdf::SearchQuery asked{query.query, query.from, result.next - query.from, query.match_case,
                                       query.whole_word};
-  auto run = velmo::pdf::match_page_text(pdf, document, asked);
+  auto run = search(asked);
   if (!run) return std::unexpected(run.error());
   for (velmo::pdf::SearchHit& hit : run->hits) {
     if (hit.page >= pages.size()) continue;
@@ -127,6 +128,24 @@ std::expected<FindResult, std::string> find_text_hits(const Pdfium& pdf, FPDF_DO
                            std::move(hit.text), std::move(hit.after)});
   }
   return result;
+}
+
+}  // namespace
+
+std::expected<FindResult, std::string> find_text_hits(const Pdfium& pdf, FPDF_DOCUMENT document, PageUids pages,
+                                                      const FindQuery& query, std::size_t most_processes) {
+  return find_hits_with(pages, query, [&](const velmo::pdf::SearchQuery& asked) {
+    return velmo::pdf::match_page_text(pdf, document, asked, most_processes);
+  });
+}
+
+std::expected<FindResult, std::string> find_text_hits(const Pdfium& pdf, FPDF_DOCUMENT document, PageUids pages,
+                                                      const FindQuery& query,
+                                                      std::optional<velmo::pdf::SearchWorkers>& workers,
+                                                      std::uint64_t jobs) {
+  return find_hits_with(pages, query, [&](const velmo::pdf::SearchQuery& asked) {
+    return velmo::pdf::match_page_text(pdf, document, asked, workers, jobs);
+  });
 }
 
 std::expected<SearchResult, std::string> search_doc(const Pdfium& pdf, FPDF_DOCUMENT document, PageUids pages,

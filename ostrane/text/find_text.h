@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ostrane/text/page_chars.h"
+#include "velmo/pdf/page_text.h"
 
 namespace ostrane::text {
 
@@ -47,8 +48,20 @@ struct SearchResult {
   std::uint32_t total = 0;  // PDFium's page count
 };
 
+// A long run is split among up to `most_processes` processes (0: one per
+// core, at most four), forked children searching the first parts on their
+// copies of the document as it stands; the hits are those of one process.
 std::expected<FindResult, std::string> find_text_hits(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                      PageUids pages, const FindQuery& query);
+                                                      PageUids pages, const FindQuery& query,
+                                                      std::size_t most_processes = 0);
+
+// The same hits, the first parts searched by `workers`: children kept from
+// the previous run while `jobs`, the document's count of requests, says
+// nothing touched it since, else fresh ones of the document as it is now.
+std::expected<FindResult, std::string> find_text_hits(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                      PageUids pages, const FindQuery& query,
+                                                      std::optional<velmo::pdf::SearchWorkers>& workers,
+                                                      std::uint64_t jobs);
 
 // Case-insensitive, matches inside words. An empty query fails with
 // "TextSearchTargetIsEmpty" once a page is searched.

@@ -190,6 +190,37 @@ TEST(FindText, HitsLandOnTheWordOnEverySheetAndRotation) {
   }
 }
 
+// Forked children search the first parts of a run on their copies of the
+// document, edits not saved included: the answer is the one process's.
+TEST(FindText, ARunSplitAmongProcessesFindsWhatOneProcessFinds) {
+  std::vector<PageSpec> pages;
+  for (int i = 0; i < 40; ++i) {
+    const std::string lines = i % 4 == 0 ? text_lines({"Sheet " + std::to_string(i) + " DOOR", "door LINE", "A4 Doorway"})
+                                         : text_lines({"Sheet " + std::to_string(i) + " WALL"});
+    pages.push_back({lines, i % 3 == 0 ? "/MediaBox [0 0 612 792] /Rotate 270" : "/MediaBox [0 0 612 792]"});
+  }
+  const auto doc = load_pdf(pdf_with_pages(pages));
+  const auto& pdf = test_pdfium();
+  pdf->FPDFPage_Delete(doc.get(), 0);
+  pdf->FPDFPage_Delete(doc.get(), 10);
+  auto turned = velmo::pdfium::load_page(pdf, doc.get(), 3);
+  ASSERT_TRUE(turned);
+  pdf->FPDFPage_SetRotation(turned->get(), 1);
+  const auto uids = uids_for(38);
+  const FindQuery queries[] = {
+      {"door", false, false, 0, 38},    {"door", true, true, 0, 38},     {"Door", true, false, 2, 30},
+      {"line a4", false, false, 1, 37}, {"sheet 3", false, false, 0, 38},
+  };
+  for (const FindQuery& query : queries) {
+    const std::string label = query.query + " from " + std::to_string(query.from);
+    auto one = find_text_hits(pdf, doc.get(), uids, query, 1);
+    auto split = find_text_hits(pdf, doc.get(), uids, query, 4);
+    ASSERT_TRUE(one && split) << label;
+    EXPECT_FALSE(one->hits.empty()) << label;
+    EXPECT_EQ(written(find_result_json(*split)), written(find_result_json(*one))) << label;
+  }
+}
+
 TEST(FindText, ResultJsonKeepsMemberOrderAndShortFloats) {
   FindResult result{{{9, 2, {{0.1f, 2, 3, 4}}, "a", "b", "c"}, {9, 2, {}, "", "x", ""}}, 3, 10};
   EXPECT_EQ(written(find_result_json(result)),

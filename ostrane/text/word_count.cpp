@@ -20,10 +20,14 @@ std::uint64_t count_white_space_runs(std::string_view utf8) {
   return words;
 }
 
-std::expected<std::uint64_t, std::string> count_doc_words(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
+int doc_page_count(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
+  return std::max(0, pdf->FPDF_GetPageCount(document));
+}
+
+std::expected<std::uint64_t, std::string> count_page_range_words(const velmo::pdfium::Pdfium& pdf,
+                                                                 FPDF_DOCUMENT document, int first, int end) {
   std::uint64_t words = 0;
-  const int pages = std::max(0, pdf->FPDF_GetPageCount(document));
-  for (int i = 0; i < pages; ++i) {
+  for (int i = first; i < end; ++i) {
     auto text = velmo::pdf::page_plain_text(pdf, document, static_cast<std::uint64_t>(i));
     if (text) {
       words += count_white_space_runs(*text);
@@ -34,6 +38,10 @@ std::expected<std::uint64_t, std::string> count_doc_words(const velmo::pdfium::P
     return std::unexpected("page " + std::to_string(i + 1) + " could not be read: " + text.error());
   }
   return words;
+}
+
+std::expected<std::uint64_t, std::string> count_doc_words(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
+  return count_page_range_words(pdf, document, 0, doc_page_count(pdf, document));
 }
 
 }  // namespace ostrane::text

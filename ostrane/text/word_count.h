@@ -19,4 +19,12 @@ std::uint64_t count_white_space_runs(std::string_view utf8);
 // rather than passing for the end of the document.
 std::expected<std::uint64_t, std::string> count_doc_words(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document);
 
+// The same over the pages first … end - 1 (0-based), for a count taken a few
+// pages at a time.
+std::expected<std::uint64_t, std::string> count_page_range_words(const velmo::pdfium::Pdfium& pdf,
+                                                                 FPDF_DOCUMENT document, int first, int end);
+
+// The document's page count; 0 when PDFium reports none.
+int doc_page_count(const velmo::pdfium::Pdfium& pdf, FPDF_DOCUMENT document);
+
 }  // namespace ostrane::text

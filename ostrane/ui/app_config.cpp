@@ -10,6 +10,7 @@
 #include "velmo/ui/assets.h"
 #include "velmo/ui/permissions.h"
 #include "velmo/ui/semver.h"
+#include "velmo/ui/webview_args.h"
 
 #ifndef OSTRANE_DEV_SERVER
 #define OSTRANE_DEV_SERVER 0
@@ -23,14 +24,6 @@ constexpr std::string_view kDevUrl = "http://localhost:5190/";
 // The asset protocol's plain-HTTP local origin, which the policy names beside
 // the scheme.
 constexpr std::string_view kAssetOrigin = "http://asset.localhost";
-
-constexpr std::string_view kWebviewArgs =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,msEdgeTranslate,msShoppingTrigger,"
-    "msImplicitSignin,AutofillServerCommunication,OptimizationHints,MediaRouter,Translate,"
-    "InterestFeedContentSuggestions,CalculateNativeWinOcclusion --disable-background-networking "
-    "--disable-component-update --disable-domain-reliability --disable-client-side-phishing-detection "
-    "--disable-sync --no-pings --no-first-run --disable-default-apps --disable-extensions "
-    "--metrics-recording-only --renderer-process-limit=1";
 
 using velmo::ui::Granted;
 
@@ -115,7 +108,7 @@ std::expected<GeneratedContext, std::string> generated_context(std::string_view 
 
   ctx.package_name = "ostrane";
   ctx.package_description = "Ostrane: fast, local-first PDF editor";
-  ctx.webview_args = kWebviewArgs;
+  ctx.webview_args = velmo::ui::kWebviewArgs;
   return ctx;
 }
 

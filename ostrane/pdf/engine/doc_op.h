@@ -14,9 +14,13 @@
 #include <variant>
 #include <vector>
 
+#include "ostrane/annots/annot_spec.h"
 #include "velmo/edit_records/document_records.h"
+#include "velmo/edit_records/marks_records.h"
 #include "velmo/pdf/doc_op.h"
+#include "velmo/pdf/doc_save_state.h"
 #include "velmo/pdf/save_options.h"
+#include "velmo/pdf/save_result.h"
 
 namespace ostrane::pdf {
 
@@ -33,6 +37,13 @@ using velmo::pdf::op::Reorder;
 using velmo::pdf::op::Rotate;
 using velmo::pdf::op::SetSecurity;
 
+// Makes the annotation `spec` describes under the name `id`, fixed before
+// the step is recorded so that redo makes it again under the same name.
+struct AddAnnot {
+  std::uint32_t uid = 0;
+  std::string id;
+  annots::AnnotSpec spec;
+};
 // Hides or shows an annotation; a hidden one counts as deleted.
 struct SetAnnotHidden {
   std::uint32_t uid = 0;
@@ -64,6 +75,11 @@ struct SetOptimize {
 };
 // Draws annotations and fields into the page content; links stay.
 struct Flatten {};
+// Re-encodes the pictures shown sharper than `dpi`; undone by a snapshot.
+struct ShrinkImages {
+  float dpi = 0;
+  std::uint8_t quality = 0;
+};
 struct Attach {
   std::string name;
   std::string bytes;
@@ -76,6 +92,15 @@ using velmo::pdf::op::SetOutline;
 struct SetLabels {
   std::vector<velmo::edit::LabelRange> ranges;
 };
+// Removes the chosen kinds of hidden information; undone by its snapshot.
+struct Sanitize {
+  velmo::edit::Sanitize options;
+};
+// Headers, footers, watermarks, backgrounds and Bates numbers drawn onto
+// pages, and fillable fields added to a flat form; undone through the
+// snapshot taken before them, like the tools above.
+using velmo::pdf::op::AddFields;
+using AddMarks = velmo::pdf::op::Marks;
 // The page moves and the snapshot restore carry what the drawing app's do:
 // pages into the graveyard by uid, pages back to their positions (ascending
 // by position), and the index of a whole-document snapshot.
@@ -83,6 +108,31 @@ using velmo::pdf::op::PagePlace;
 using velmo::pdf::op::RemovePages;
 using velmo::pdf::op::RestorePages;
 using velmo::pdf::op::RestoreSnapshot;
+
+// A redaction mark placed on page `uid` under the name `id`; rectangles in
+// the page's displayed space. Its inverse hides it.
+struct AddRedactMark {
+  std::uint32_t uid = 0;
+  std::string id;
+  std::vector<velmo::edit::Rect> rects;
+  std::optional<std::string> label;
+};
+// Removes for good what lies under every redaction mark, with boxes of
+// `color`; `clean` also removes details, bookmarks and attachments. Undone
+// through the snapshot the edit takes first.
+struct ApplyRedactions {
+  std::array<std::uint8_t, 3> color{0, 0, 0};
+  bool clean = true;
+};
+// Puts back a document's redaction report and the check its next save runs.
+struct SetRedactionState {
+  std::optional<velmo::pdf::RedactionReport> report;
+  std::optional<velmo::pdf::RedactionCheck> check;
+};
+// Recognised text: invisible words over scanned pages, and a scanned box
+// redrawn as real text. Undone through the snapshot taken before them.
+using velmo::pdf::op::AddOcrText;
+using velmo::pdf::op::ScanText;
 
 // Operations applied in order; the empty batch changes nothing.
 struct Batch {
@@ -92,10 +142,10 @@ struct Batch {
 }  // namespace op
 
 struct DocOp {
-  using Kind = std::variant<op::Rotate, op::Reorder, op::RemovePages, op::RestorePages, op::SetAnnotHidden,
+  using Kind = std::variant<op::Rotate, op::Reorder, op::RemovePages, op::RestorePages, op::AddAnnot, op::SetAnnotHidden,
                             op::UpdateAnnot, op::SetField, op::SetSecurity, op::SetOptimize, op::Flatten,
                             op::RestoreSnapshot, op::Crop, op::Attach, op::Detach, op::SetOutline, op::SetLabels,
-                            op::SetInfo, op::Batch>;
+                            op::SetInfo, op::AddRedactMark, op::ApplyRedactions, op::SetRedactionState, op::Sanitize, op::ShrinkImages, op::AddMarks, op::AddFields, op::AddOcrText, op::ScanText, op::Batch>;
   Kind kind;
 };
 

@@ -4,6 +4,7 @@
 // side sees its `DocState`, a copy made by `build_doc_state`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -18,8 +19,10 @@
 
 #include "ostrane/pdf/engine/doc_op.h"
 #include "ostrane/pdf/wanted_pages.h"
+#include "velmo/base/file_identity.h"
 #include "velmo/pdf/doc_history.h"
 #include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/page_text.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/save_options.h"
 #include "velmo/pdf/save_result.h"
@@ -64,9 +67,28 @@ struct TextEditSession {
   velmo::pdfium::Page page;
   std::vector<FPDF_PAGEOBJECT> original_objects;  // the block's text objects when the edit began
   std::vector<FPDF_PAGEOBJECT> placed_objects;    // what the edit has in the page now
+  std::vector<std::size_t> original_slots;       // the page-object index of each original object
   std::string original_text;
   std::string current_text;
   bool applied = false;  // an update changed the page
+
+  // The block as it was found, for laying new text into it.
+  std::array<float, 6> view{1, 0, 0, 1, 0, 0};    // page to view: ax, ay, bx, by, ox, oy
+  std::array<float, 6> matrix{1, 0, 0, 1, 0, 0};  // a, b, c, d, e, f of the block's first run
+  std::string font_name;                          // the PDF base font name, subset tag kept
+  FPDF_FONT font = nullptr;                       // of new lines: the block's own, or the substitute
+  std::optional<std::set<char32_t>> known_codes;  // what an embedded font is known to draw
+  std::optional<std::string> substitute;          // the installed family used instead
+  std::array<unsigned, 4> fill{0, 0, 0, 255};
+  float font_size = 0;
+  float left = 0;
+  float first_baseline = 0;
+  float room = 0;
+  float spacing = 0;
+  float scan_right = -3.4028235e38f;
+  std::size_t line_count = 0;
+  bool scanned = false;  // text laid over a scan keeps to its lines
+  std::uint8_t align = 0;  // 0 left, 1 centred, 2 right
 };
 
 // What the edit, annotation and text operations keep per document.
@@ -81,6 +103,8 @@ struct DocLookups {
   std::map<std::string, velmo::pdfium::Font> fonts;
   // `NM` -> base64 PNG of each picture annotation placed since opening.
   std::map<std::string, std::string> placed_pictures;
+  // The same for the placed signatures and initials, which saving reads.
+  std::map<std::string, std::string> signature_pictures;
   // Left by applying redactions for the next save to check its file against.
   std::optional<RedactionCheck> redaction_check;
 };
@@ -117,6 +141,24 @@ struct DocSession {
   bool redacted = false;
   bool text_edited = false;  // content was removed from pages: saving drops unreferenced resources
   bool lock = true;          // the latest save's lock-signatures choice
+
+  // Requests that found this session, each counted as it starts (`find_doc`):
+  // the find bar's searching children hold the document as it was when they
+  // were forked, so they serve the next run only if nothing came between.
+  std::uint64_t jobs = 0;
+  // Requests that may have changed the document (edits, saves, text edits),
+  // each counted as it starts: a word count served in turns starts over when
+  // this moved between two of its turns.
+  std::uint64_t changes = 0;
+  // Of those, the ones whose kind leaves the document's content as it was:
+  // saves, and edits that only choose what the next save applies (its
+  // protection, its optimise choice).
+  std::uint64_t changes_leaving_content = 0;
+  // The file the document was read from, as it was then; none when the
+  // document did not come whole from a file (new, combined, repaired) or the
+  // file changed while it was read.
+  std::optional<velmo::files::FileIdentity> opened_file;
+  std::optional<velmo::pdf::SearchWorkers> search_workers;
 
   FPDF_DOCUMENT handle() const { return document.get(); }
   FPDF_FORMHANDLE form_handle() const { return form ? form->get() : nullptr; }

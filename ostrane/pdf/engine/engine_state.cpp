@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@ namespace ostrane::pdf {
 std::expected<DocSession*, std::string> find_doc(Engine& engine, DocId doc) {
   auto it = engine.docs.find(doc);
   if (it == engine.docs.end()) return std::unexpected(std::string(kDocumentClosed));
+  ++it->second->jobs;
   return it->second.get();
 }
 
@@ -26,6 +28,9 @@ std::unique_ptr<DocSession> remove_doc(Engine& engine, DocId doc) {
   if (it == engine.docs.end()) return nullptr;
   std::unique_ptr<DocSession> session = std::move(it->second);
   engine.docs.erase(it);
+  // Taken out for another document's job (pasting from it) or for good:
+  // either way a job on it.
+  ++session->jobs;
   return session;
 }
 
@@ -45,7 +50,57 @@ int lane_of(const EngineRequest& request) {
       request);
 }
 
+namespace {
+
+template <class T, class... Kinds>
+constexpr bool is_one_of = (std::is_same_v<T, Kinds> || ...);
+
+// The kinds that leave their document as it was: they read it, or copy from
+// it into files and new documents.
+template <class T>
+constexpr bool only_reads =
+    is_one_of<T, request::State, request::Render, request::Search, request::FindText, request::PageText,
+              request::WordCount, request::PageLinks, request::ListAnnots, request::ListFields, request::FindFields,
+              request::RedactionMarks, request::DocProperties, request::ListAttachments, request::SaveAttachment,
+              request::Outline, request::OutlineTree, request::PageLabels, request::TextBlocks, request::OcrImage,
+              request::ExportPages, request::ExportImages, request::ExportText, request::ExtractPictures,
+              request::BlankPages, request::OptimizePreview, request::NUp>;
+
+// Saves write copies of the document and edits of these kinds only set what
+// the next save applies: the content stays as it was.
+bool leaves_content(const EngineRequest& request) {
+  if (std::holds_alternative<request::Save>(request)) return true;
+  const auto* asked = std::get_if<request::Edit>(&request);
+  return asked && (std::holds_alternative<edit::kind::SetSecurity>(asked->edit) ||
+                   std::holds_alternative<edit::kind::SetOptimize>(asked->edit));
+}
+
+void count_change(Engine& engine, const EngineRequest& request) {
+  const std::optional<DocId> doc = document_it_may_change(request);
+  if (!doc) return;
+  auto it = engine.docs.find(*doc);
+  if (it == engine.docs.end()) return;
+  ++it->second->changes;
+  if (leaves_content(request)) ++it->second->changes_leaving_content;
+}
+
+}  // namespace
+
+// Any other kind that names a document counts as a change, so that a kind
+// added later errs on the side of a change.
+std::optional<DocId> document_it_may_change(const EngineRequest& request) {
+  return std::visit(
+      [](const auto& r) -> std::optional<DocId> {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (only_reads<T>) return std::nullopt;
+        else if constexpr (requires { r.doc; }) return r.doc;
+        else return std::nullopt;
+      },
+      request);
+}
+
 void handle_request(Engine& engine, EngineRequest request) {
+  count_change(engine, request);
   std::visit(
       [&](auto& r) {
         try {
@@ -58,6 +113,18 @@ void handle_request(Engine& engine, EngineRequest request) {
         }
       },
       request);
+}
+
+bool serve_next_request(Engine& engine, velmo::pdf::LaneReceiver<EngineRequest>& lanes) {
+  auto request = lanes.next();
+  if (!request) return false;
+  handle_request(engine, std::move(*request));
+  std::vector<EngineRequest> later = std::exchange(engine.next_turns, {});
+  for (EngineRequest& turn : later) {
+    const int lane = lane_of(turn);
+    lanes.put_back(lane, std::move(turn));
+  }
+  return true;
 }
 
 }  // namespace ostrane::pdf

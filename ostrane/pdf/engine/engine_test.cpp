@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -5,6 +6,7 @@
 
 #include "ostrane/pdf/engine/engine_test_support.h"
 #include "ostrane/pdf/engine/render_page.h"
+#include "ostrane/shell/install_folders.h"
 #include "velmo/base/json/write.h"
 
 namespace ostrane::pdf::testing {
@@ -238,33 +240,137 @@ TEST(EngineLanes, AForegroundRequestWaitsForAtMostTheBackgroundOneInProgress) {
   auto started = start_engine({pdfium_folder(), versions_dir(), qpdf_program()});
   ASSERT_TRUE(started) << started.error();
   EngineHandle& engine = **started;
-  std::string heavy;
-  for (int i = 0; i < 4000; ++i) heavy += fmt::format("{} {} m {} {} l {} {} l h f ", i % 600, i % 800, (i * 7) % 600, (i * 3) % 800, (i * 11) % 600, (i * 5) % 800);
-  auto opened = engine_open(engine, write_file("heavy.pdf", pdf_with_pages({{heavy}})), std::nullopt);
+  // Pages full of words, so that every count takes the engine a while.
+  std::string words = "BT /F1 6 Tf 8 TL 20 780 Td ";
+  for (int line = 0; line < 90; ++line) words += "(the quick brown fox jumps over the lazy dog again and again and again) ' ";
+  words += "ET";
+  auto opened = engine_open(engine, write_file("wordy.pdf", pdf_with_pages(std::vector<PageSpec>(60, {words}))), std::nullopt);
   ASSERT_TRUE(opened) << opened.error();
-  std::vector<velmo::pdf::ReplyReceiver<Bytes>> thumbs;
+  std::vector<velmo::pdf::ReplyReceiver<std::uint64_t>> counts;
   for (int i = 0; i < 20; ++i) {
-    auto [sender, receiver] = velmo::pdf::make_reply_slot<Bytes>();
-    ASSERT_TRUE(engine.send(request::Render{opened->id, 1, 1500, true, std::chrono::steady_clock::now(), std::move(sender)}));
-    thumbs.push_back(std::move(receiver));
+    auto [sender, receiver] = velmo::pdf::make_reply_slot<std::uint64_t>();
+    ASSERT_TRUE(engine.send(request::WordCount{opened->id, std::move(sender)}));
+    counts.push_back(std::move(receiver));
   }
-  // Answers taken so far; a taken answer is not there to take again.
-  std::vector<bool> taken(thumbs.size(), false);
-  auto done = [&] {
-    int n = 0;
-    for (std::size_t i = 0; i < thumbs.size(); ++i)
-      if (!taken[i] && thumbs[i].wait_until(std::chrono::steady_clock::now())) taken[i] = true, ++n;
+  ASSERT_EQ(lane_of(EngineRequest(request::WordCount{})), 1);
+  // Answers taken so far; a taken answer is not there to take again. The
+  // counts take their turns in order, so any of them may be finished.
+  std::vector<std::optional<EngineResult<std::uint64_t>>> answers(counts.size());
+  auto finished = [&] {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (!answers[i])
+        if (auto answer = counts[i].wait_until(std::chrono::steady_clock::now())) answers[i] = std::move(answer);
+      n += answers[i].has_value();
+    }
     return n;
   };
-  int finished = done();
+  const std::size_t before = finished();
+  ASSERT_LT(before, counts.size()) << "the counts were all done before the state was asked";
   auto state = engine.call<DocState>([&](Reply<DocState> r) { return EngineRequest(request::State{opened->id, std::move(r)}); });
-  ASSERT_TRUE(state);
-  finished += done();
-  EXPECT_LE(finished, 3) << "the state waited behind queued thumbnails";
-  for (std::size_t i = 0; i < thumbs.size(); ++i)
-    if (!taken[i]) {
-      EXPECT_TRUE(thumbs[i].wait_until(std::chrono::steady_clock::now() + 60s));
-    }
+  ASSERT_TRUE(state) << state.error();
+  const std::size_t after = finished();
+  EXPECT_LE(after - before, 1u) << "the state waited behind queued word counts";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (!answers[i]) answers[i] = counts[i].wait_until(std::chrono::steady_clock::now() + 120s);
+    ASSERT_TRUE(answers[i]) << "count " << i;
+    const EngineResult<std::uint64_t>& counted = *answers[i];
+    ASSERT_TRUE(counted) << counted.error();
+    EXPECT_EQ(*counted, 60u * 90 * 14) << "count " << i;
+  }
+}
+
+// Out of memory in the middle of a render: that request answers
+// "internal error: ...", and the engine, its documents and the next requests
+// carry on as before.
+TEST(EngineFaults, AnExceptionInsideARequestAnswersOnlyThatRequest) {
+  LocalEngine e;
+  const DocState big = e.open_ok(write_file("square.pdf", pdf_with_pages({{.extra = "/MediaBox [0 0 800 800]"}})));
+  const DocState other = e.open_ok(write_file("other.pdf", pages_pdf(2)));
+  e.session(other.id).history.push(DocHistoryEntry{"Rotate", no_op(), no_op()});
+
+  // Room for what is mapped now and a little more, not for an 8000 x 8000 picture.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+  std::size_t mapped = 0;
+  {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+  }
+  ASSERT_GT(mapped, 0u);
+  rlimit tight = saved;
+  tight.rlim_cur = mapped + (96u << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+  auto refused = e.render(big.id, 1, 8000);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+
+  ASSERT_FALSE(refused) << "rendered within the limit";
+  EXPECT_EQ(refused.error().rfind("internal error: ", 0), 0u) << refused.error();
+  auto again = e.render(big.id, 1, 200);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(u32_at(*again, 0), 200u);
+  const DocState after = *e.state(other.id);
+  EXPECT_EQ(after.undoLabel, "Rotate");  // the other document's unsaved work is still there
+  EXPECT_TRUE(after.dirty);
+  EXPECT_TRUE(e.render(other.id, 2, 100));
+  EXPECT_EQ(e.open_ok(write_file("third.pdf", pages_pdf(1))).id, 3u);
+}
+
+EngineResult<DocState> repair(LocalEngine& e, const fs::path& path) {
+  return e.call<DocState>([&](Reply<DocState> r) { return request::Repair{path, std::move(r)}; });
+}
+
+// Wrong cross-reference offsets, which qpdf rebuilds.
+std::string damaged_pdf(std::size_t pages) {
+  std::string bytes = pages_pdf(pages);
+  for (std::size_t at = bytes.find(" 00000 n"); at != std::string::npos; at = bytes.find(" 00000 n", at + 1))
+    bytes.replace(at - 10, 10, "0000000001");
+  return bytes;
+}
+
+TEST(EngineRepair, TheTemporaryCopyIsNamedAfterTheIdTheRepairedDocumentTakes) {
+  // A qpdf that writes down its arguments (they come on standard input,
+  // after "@-") and then runs the real one on them.
+  const fs::path args = files_dir() / "qpdf-args.txt";
+  const fs::path noting = write_file("noting-qpdf", fmt::format("#!/bin/sh\n[ \"$*\" = @- ] || exit 9\ncat > '{0}'\n"
+                                                               "exec /usr/bin/qpdf @- < '{0}'\n",
+                                                               args.string()));
+  ASSERT_EQ(::chmod(noting.c_str(), 0755), 0);
+  LocalEngine e(noting);
+  e.close(e.open_ok(write_file("before.pdf", pages_pdf(1))).id);
+  e.open_ok(write_file("before.pdf", pages_pdf(1)));
+  const fs::path damaged = write_file("q3.report.pdf", damaged_pdf(2));
+  auto repaired = repair(e, damaged);
+  ASSERT_TRUE(repaired) << repaired.error();
+  EXPECT_EQ(repaired->id, 3u);
+
+  std::vector<std::string> given;
+  {
+    std::ifstream in(args);
+    for (std::string line; std::getline(in, line);) given.push_back(line);
+  }
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given[0], damaged.string());
+  EXPECT_EQ(fs::path(given[1]).filename(), fmt::format("{}.pdf", repaired->id));
+  EXPECT_FALSE(fs::exists(given[1])) << "the temporary copy is left behind";
+  EXPECT_EQ(repaired->path, (files_dir() / "q3.report (repaired).pdf").string());
+  EXPECT_TRUE(repaired->untitled);
+  EXPECT_TRUE(repaired->dirty);
+  EXPECT_EQ(read_file(damaged), damaged_pdf(2));
+}
+
+TEST(EngineRepair, WithoutQpdfInTheInstallTheRepairSaysSoAndMakesNothing) {
+  // The install's own lookup, with no qpdf beside PDFium and none on PATH.
+  const fs::path no_programs = files_dir() / "no-programs";
+  fs::create_directories(no_programs);
+  const std::optional<fs::path> qpdf = shell::qpdf_path(pdfium_folder(), no_programs.string());
+  ASSERT_EQ(qpdf, std::nullopt);
+  LocalEngine e(qpdf);
+  const fs::path damaged = write_file("lost.pdf", damaged_pdf(1));
+  EXPECT_EQ(repair(e, damaged).error(), "qpdf is missing from this install");
+  EXPECT_FALSE(fs::exists(files_dir() / "lost (repaired).pdf"));
+  EXPECT_EQ(e.open_ok(write_file("next.pdf", pages_pdf(1))).id, 1u);  // the refusal used no id
 }
 
 }  // namespace

@@ -94,12 +94,24 @@ struct LocalEngine {
   explicit LocalEngine(std::optional<fs::path> qpdf = qpdf_program())
       : engine(test_pdfium(), versions_dir(), std::move(qpdf), std::make_shared<WantedPages>()) {}
 
-  // Serves a request built around a fresh reply slot and gives its answer.
+  // Serves a request built around a fresh reply slot, every later turn of it
+  // included, and gives its answer.
   template <class T, class Build>
   EngineResult<T> call(Build&& build) {
     auto [sender, receiver] = velmo::pdf::make_reply_slot<T>();
     handle_request(engine, EngineRequest(build(std::move(sender))));
+    while (serve_next_turn()) {
+    }
     return receiver.wait();
+  }
+
+  // Serves one waiting turn of a request served in turns; false when none waits.
+  bool serve_next_turn() {
+    if (engine.next_turns.empty()) return false;
+    EngineRequest turn = std::move(engine.next_turns.front());
+    engine.next_turns.erase(engine.next_turns.begin());
+    handle_request(engine, std::move(turn));
+    return true;
   }
 
   EngineResult<DocState> open(const fs::path& path, std::optional<std::string> password = std::nullopt) {

@@ -42,9 +42,9 @@ std::expected<std::unique_ptr<DocSession>, std::string> new_doc_session(const pd
 std::expected<DocState, std::string> open_document(Engine& engine, const fs::path& path,
                                                    const std::optional<std::string>& password) {
   const auto started = std::chrono::steady_clock::now();
-  auto bytes = velmo::pdf::read_whole_file(path);
-  if (!bytes) return std::unexpected("could not read file: " + bytes.error());
-  auto loaded = pdfium::load_document(engine.pdfium, std::move(*bytes), password);
+  auto read = velmo::pdf::read_whole_file_and_identity(path);
+  if (!read) return std::unexpected("could not read file: " + read.error());
+  auto loaded = pdfium::load_document(engine.pdfium, std::move(read->bytes), password);
   if (!loaded) {
     if (loaded.error().text.find("Password") != std::string::npos) return std::unexpected(std::string("password"));
     return std::unexpected(loaded.error().text);
@@ -52,6 +52,7 @@ std::expected<DocState, std::string> open_document(Engine& engine, const fs::pat
   const DocId id = engine.take_id();
   auto session = new_doc_session(engine.pdfium, id, path, std::move(*loaded), password, milliseconds_since(started));
   if (!session) return std::unexpected(session.error());
+  (*session)->opened_file = read->identity;
   DocState state = build_doc_state(**session);
   insert_doc(engine, id, std::move(*session));
   return state;

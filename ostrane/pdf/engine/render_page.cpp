@@ -54,9 +54,8 @@ std::expected<std::vector<std::uint8_t>, std::string> render_page_bitmap(DocSess
   std::vector<std::uint8_t> out(kHeaderBytes + stride * h);
   put_u32(out.data(), w);
   put_u32(out.data() + 4, h);
-  auto bitmap = pdfium::adopt<pdfium::Bitmap>(
-      pdf, pdf->FPDFBitmap_CreateEx(static_cast<int>(w), static_cast<int>(h), FPDFBitmap_BGRA,
-                                    out.data() + kHeaderBytes, static_cast<int>(stride)));
+  auto bitmap = pdfium::bitmap_over(pdf, static_cast<int>(w), static_cast<int>(h), FPDFBitmap_BGRA,
+                                    out.data() + kHeaderBytes);
   if (!bitmap) return std::unexpected(pdfium::last_error_text(pdf));
   pdf->FPDFBitmap_FillRect(bitmap.get(), 0, 0, static_cast<int>(w), static_cast<int>(h), 0xFFFFFFFFu);
   pdf->FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, static_cast<int>(w), static_cast<int>(h), 0,

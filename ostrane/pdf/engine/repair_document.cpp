@@ -57,6 +57,8 @@ std::expected<DocState, std::string> repair_document(Engine& engine, const fs::p
   DocSession& session = **find_doc(engine, opened->id);
   session.path = repaired_path(input);
   session.untitled = true;
+  // qpdf's repaired copy is gone: no file on disk is this document.
+  session.opened_file.reset();
   return build_doc_state(session);
 }
 

@@ -17,6 +17,7 @@
 #include "ostrane/pdf/engine/edit_model.h"
 #include "ostrane/pdf/wanted_pages.h"
 #include "velmo/base/json/read.h"
+#include "velmo/ocr/page_probe.h"
 #include "velmo/pdf/oneshot.h"
 
 namespace ostrane::pdf {
@@ -43,16 +44,21 @@ struct Shrink {
 };
 std::expected<Shrink, std::string> read_json(velmo::json::Tag<Shrink>, const velmo::json::JsonValue& value);
 
-// A page rendered for text recognition: RGBA rows, top first.
-struct PagePicture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  Bytes rgba;
-};
 // A text-edit update: the document's new state and the laid-out text.
 struct TextEditUpdated {
   DocState state;
   Json layout;
+};
+
+// A word count is served in turns of this many pages, each at the back of
+// the background lane, so a render waits for a few pages, not the document.
+inline constexpr int kWordCountPagesPerTurn = 2;
+// Where a word count served in turns stands: the next page to count, the
+// words so far, and the document's count of changes when it began.
+struct WordCountProgress {
+  std::uint32_t next_page = 0;
+  std::uint64_t words = 0;
+  std::uint64_t changes = 0;
 };
 
 namespace request {
@@ -159,6 +165,7 @@ struct BlankPages {
 struct WordCount {
   DocId doc = 0;
   Reply<std::uint64_t> reply;
+  std::optional<WordCountProgress> progress;  // none until its first turn
 };
 struct ExtractPictures {
   DocId doc = 0;
@@ -190,12 +197,13 @@ struct ListAttachments {
   DocId doc = 0;
   Reply<Json> reply;
 };
+// The page picture OCR reads, at 300 dpi or less so that its longer side
+// stays within the engine's limit.
 struct OcrImage {
   DocId doc = 0;
   PageUid uid = 0;
-  float scale = 0;
-  bool skipIfText = false;
-  Reply<std::optional<PagePicture>> reply;
+  std::uint32_t longest_side = 0;
+  Reply<velmo::ocr::OcrPagePicture> reply;
 };
 struct RedactionMarks {
   DocId doc = 0;
@@ -266,5 +274,9 @@ static_assert(std::variant_size_v<EngineRequest> == 37);
 // The lane a request travels on: 1 for thumbnails and the read-only text
 // requests, 0 for everything else.
 int lane_of(const EngineRequest& request);
+
+// The document a request may change (edits, saves, text edits, closing), or
+// none for the requests that only read or make new documents.
+std::optional<DocId> document_it_may_change(const EngineRequest& request);
 
 }  // namespace ostrane::pdf

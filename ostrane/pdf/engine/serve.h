@@ -44,6 +44,8 @@ void serve(Engine& engine, request::TextBlocks& r);
 void serve(Engine& engine, request::TextEditBegin& r);
 void serve(Engine& engine, request::TextEditUpdate& r);
 void serve(Engine& engine, request::TextEditEnd& r);
+
+// serve_ocr.cpp
 void serve(Engine& engine, request::OcrImage& r);
 
 // serve_tools.cpp
@@ -66,9 +68,6 @@ struct ReplyValue<Reply<T>> {
 template <class Request>
 using ResultOf = EngineResult<typename ReplyValue<decltype(Request::reply)>::type>;
 
-// The answer of a request whose body is not in this build yet.
-std::string not_available(std::string_view command);
-
 // Looks the request's document up and runs `work` on it, or answers
 // "document is closed".
 template <class Request, class Work>
@@ -79,12 +78,6 @@ void with_doc(Engine& engine, Request& r, Work&& work) {
     return;
   }
   velmo::pdf::send_reply(r.reply, work(**session));
-}
-
-// Answers "<command> is not available yet" once the document is found.
-template <class Request>
-void pending_on_doc(Engine& engine, Request& r, std::string_view command) {
-  with_doc(engine, r, [&](DocSession&) -> ResultOf<Request> { return std::unexpected(not_available(command)); });
 }
 
 }  // namespace ostrane::pdf

@@ -1,7 +1,7 @@
-// The reading requests: page text, search and word count, text export,
-// links, annotation and field listings, properties and attachments,
-// bookmarks and page numbering, and the word comparison of two documents.
-// Each reads the session's document as it stands and changes nothing in it.
+// The reading requests: page text, search, text export, links, annotation
+// and field listings, properties and attachments, bookmarks and page
+// numbering, and the word comparison of two documents. Each reads the
+// session's document as it stands and changes nothing in it.
 #include <filesystem>
 
 #include "ostrane/doc/annot_list.h"
@@ -10,10 +10,10 @@
 #include "ostrane/doc/form_fields.h"
 #include "ostrane/doc/outline.h"
 #include "ostrane/doc/page_labels.h"
+#include "ostrane/doc/redact/redaction_marks.h"
 #include "ostrane/pdf/engine/serve.h"
 #include "ostrane/text/find_text.h"
 #include "ostrane/text/text_export.h"
-#include "ostrane/text/word_count.h"
 
 namespace ostrane::pdf {
 namespace {
@@ -43,7 +43,8 @@ void serve(Engine& e, request::Search& r) {
 void serve(Engine& e, request::FindText& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::FindText> {
     return as_json(text::find_text_hits(session.pdfium, session.handle(), page_uids(session),
-                                        {r.query, r.matchCase, r.wholeWord, r.from, r.count}),
+                                        {r.query, r.matchCase, r.wholeWord, r.from, r.count}, session.search_workers,
+                                        session.jobs),
                    text::find_result_json);
   });
 }
@@ -52,14 +53,14 @@ void serve(Engine& e, request::PageText& r) {
     return as_json(text::read_page_text(session.pdfium, session.handle(), page_uids(session), r.uid), text::page_chars_json);
   });
 }
-void serve(Engine& e, request::WordCount& r) {
-  with_doc(e, r, [&](DocSession& session) -> ResultOf<request::WordCount> {
-    return text::count_doc_words(session.pdfium, session.handle());
-  });
-}
 void serve(Engine& e, request::PageLinks& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::PageLinks> {
     return as_json(doc::list_page_links(session.pdfium, session.handle(), page_uids(session), r.uid), doc::page_links_json);
+  });
+}
+void serve(Engine& e, request::RedactionMarks& r) {
+  with_doc(e, r, [&](DocSession& session) -> ResultOf<request::RedactionMarks> {
+    return as_json(doc::redact::read_redaction_marks(session), doc::redact::redaction_marks_json);
   });
 }
 void serve(Engine& e, request::ListAnnots& r) {

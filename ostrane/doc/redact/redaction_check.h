@@ -1,0 +1,20 @@
+// The check of the file a redacted document was just saved to: text left
+// under the boxes, marked words found more often than expected, and marked
+// words inside the file's objects. It changes no file.
+#pragma once
+
+#include <filesystem>
+
+#include "ostrane/pdf/engine/doc_session.h"
+#include "velmo/pdf/save_result.h"
+
+namespace ostrane::doc::redact {
+
+// Failures are the result's `error`, with the counts reached so far.
+velmo::pdf::FileCheck verify_redaction(pdf::DocSession& session, const pdf::RedactionCheck& check,
+                                       const std::filesystem::path& written);
+
+// Whether the file can be kept as redacted: checked to the end, no trace.
+bool check_passed(const velmo::pdf::FileCheck& check);
+
+}  // namespace ostrane::doc::redact

@@ -1,0 +1,22 @@
+// Locked signatures: the signature and initials pictures placed since the
+// document was opened become page content of the written file, so that no
+// reader can move or remove them. Only the written copy changes; the open
+// document keeps them as annotations.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "ostrane/pdf/engine/doc_session.h"
+
+namespace ostrane::doc {
+
+// True when `lock` is asked and a placed signature picture is still there.
+bool signatures_to_lock(const pdf::DocSession& session, bool lock);
+
+// Draws each placed signature picture of `copy` (a copy of the session's
+// document) into its page where its annotation showed it, and removes the
+// annotation.
+std::expected<void, std::string> lock_signatures_in(const pdf::DocSession& session, FPDF_DOCUMENT copy);
+
+}  // namespace ostrane::doc
