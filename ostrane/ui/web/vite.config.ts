@@ -25,7 +25,7 @@ export default defineConfig({
         // The engine bridge and the interface library get chunks of their own,
         // which index.html preloads beside the main script.
         manualChunks(id) {
-          if (/\/src\/(bridge|bitmapCache|browserMock|records)\.ts$/.test(id)) return 'engine';
+          if (/\/src\/(bridge|bitmapCache|browserMock|records|shellBridge)\.ts$/.test(id)) return 'engine';
           if (id.includes('/node_modules/')) return 'vendor';
           return undefined;
         },

@@ -1,22 +1,18 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App, mainView } from './App';
 import { closeDoc, freshDoc, openPath, requestQuit } from './actions';
 import { moreRows } from './Shortcuts';
 import { DETAILS_WAIT_MS } from './StatusBar';
-import { getState, resetStore, setState, showToast, START_STATE } from './store';
+import { getState, setState, showToast, START_STATE } from './store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { type Mounted, renderFresh, settle } from './testing/mount';
 
 let host: HTMLDivElement;
-let root: Root;
+let mounted: Mounted;
 
-const flush = () => act(async () => {
-  for (let i = 0; i < 10; i++) await Promise.resolve();
-});
+const flush = () => settle(10);
 const buttons = () => Array.from(host.querySelectorAll('button'));
 const button = (text: string) => {
   const found = buttons().find((b) => b.textContent === text);
@@ -33,16 +29,12 @@ function type(input: HTMLInputElement, value: string) {
 }
 
 beforeEach(async () => {
-  resetStore();
-  fakeShell.reset();
-  setState({ ready: true });
-  host = document.body.appendChild(document.createElement('div'));
-  root = createRoot(host);
-  await act(async () => root.render(<App />));
+  ({ host } = mounted = await renderFresh(<App />, () => {
+    setState({ ready: true });
+  }));
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await mounted.unmount();
   vi.useRealTimers();
 });
 

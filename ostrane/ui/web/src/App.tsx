@@ -3,27 +3,56 @@
 import { CloseQuestion, PasswordDialog, TextDocCloseQuestion } from './Questions';
 import './chrome.css';
 import { ContextMenuHost } from './ContextMenuHost';
+import { DocDialogs } from './DocDialogs';
+import { ExportDialog } from './ExportDialog';
+import { CropDialog } from './CropDialog';
 import { HistoryMenu } from './HistoryMenu';
 import { Home } from './Home';
+import { MarksDialog } from './MarksDialog';
 import { Onboarding } from './Onboarding';
 import { Palette } from './Palette';
 import { PageView } from './PageView';
+import { PrintDialog } from './PrintDialog';
+import { PageNumberingDialog } from './PageNumbering';
+import { PagesRail } from './PagesRail';
+import { SplitDialog } from './SplitDialog';
+import { CompareDialog } from './CompareDialog';
+import { CompareView } from './CompareView';
 import { Presentation } from './Presentation';
+import { RedactDialogs, RedactToolbar } from './RedactTools';
+import './redaction.css';
+import { ProfileDialog } from './ProfileDialog';
 import { ShortcutsDialog } from './Shortcuts';
 import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
+import { TextEditBar } from './TextEditBar';
 import { Toolbar } from './Toolbar';
+import { AnnotateBar } from './AnnotateBar';
+import { CommentsPanel } from './CommentsPanel';
+import { SignDialog } from './SignDialog';
+import { PictureInput } from './PicturePlacing';
 import { BusyOverlay, DropOverlay, Toasts } from './Toasts';
 import { UnavailableDialog } from './Unavailable';
 import { mainView } from './mainView';
+import { OcrDialog } from './OcrDialog';
+import { ScanOffer } from './ScanOffer';
+import './ocr.css';
 import { useStore } from './store';
 
 export { mainView, type MainView } from './mainView';
 
 function Main() {
   const view = useStore(mainView);
+  const rail = useStore((s) => s.rail);
   if (view === 'home') return <Home />;
-  return <PageView view={view} />;
+  if (view === 'compare') return <CompareView />;
+  return (
+    <>
+      {rail && view === 'workspace' && <PagesRail />}
+      <PageView view={view} />
+      {view === 'workspace' && <CommentsPanel />}
+    </>
+  );
 }
 
 export function App() {
@@ -33,9 +62,13 @@ export function App() {
     <div className="app">
       <TitleBar />
       <Toolbar />
+      <AnnotateBar />
+      <TextEditBar />
       <div className="main">
         <Main />
+        <ScanOffer />
       </div>
+      <RedactToolbar />
       <StatusBar />
       <TextDocCloseQuestion />
       <Palette />
@@ -45,7 +78,20 @@ export function App() {
       <DropOverlay />
       <HistoryMenu />
       <ShortcutsDialog />
+      <RedactDialogs />
+      <DocDialogs />
+      <ExportDialog />
+      <PrintDialog />
+      <MarksDialog />
+      <CropDialog />
+      <ProfileDialog />
+      <PageNumberingDialog />
+      <SplitDialog />
+      <CompareDialog />
+      <OcrDialog />
       <UnavailableDialog />
+      <SignDialog />
+      <PictureInput />
       <CloseQuestion />
       <ContextMenuHost />
       <Presentation />

@@ -5,6 +5,11 @@ import { useEffect, useRef, useState } from 'react';
 import { notePagePainted } from './actions';
 import { bestBitmap, cachedBitmap, MAIN_BUDGET, requestBitmap, type BitmapEntry, type FindHit, type PageRef } from './bridge';
 import { bitmapWidth, widestBitmap } from './pageLayout';
+import { RedactLayer } from './RedactLayer';
+import { AnnotLayer } from './AnnotLayer';
+import { FormLayer } from './FormLayer';
+import { docById, useStore } from './store';
+import { TextEditLayer } from './TextEditLayer';
 
 export const EXACT_WAIT_MS = 90;
 
@@ -18,6 +23,8 @@ interface PageBoxProps {
   night: boolean;
   /** False while the zoom is still settling to its fit: nothing is asked then. */
   paint: boolean;
+  /** False for a pane that only shows (the comparison): no form controls. */
+  forms?: boolean;
   hits: FindHit[];
   focused: FindHit | null;
 }
@@ -66,6 +73,8 @@ export function PageBox(props: PageBoxProps) {
   const { page, index, zoom, left, top, night, hits, focused } = props;
   const canvas = useRef<HTMLCanvasElement>(null);
   const drawn = usePagePicture(props, canvas);
+  const editing = useStore((s) => s.mode === 'edit');
+  const reading = useStore((s) => s.mode === 'read');
   const w = page.w * zoom;
   const h = page.h * zoom;
   return (
@@ -89,6 +98,15 @@ export function PageBox(props: PageBoxProps) {
           />
         )),
       )}
+      <RedactLayer page={page} zoom={zoom} />
+      <PageAnnotLayer doc={props.doc} page={page} zoom={zoom} />
+      {editing && <TextEditLayer doc={props.doc} uid={page.uid} rev={page.rev} zoom={zoom} />}
+      {reading && props.forms !== false && <FormLayer doc={props.doc} page={page} zoom={zoom} />}
     </div>
   );
+}
+
+function PageAnnotLayer({ doc, page, zoom }: { doc: number; page: PageRef; zoom: number }) {
+  const open = useStore((s) => docById(doc, s));
+  return open ? <AnnotLayer doc={open} page={page} zoom={zoom} /> : null;
 }

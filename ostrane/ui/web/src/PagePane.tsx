@@ -5,6 +5,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { FindHit } from './bridge';
 import { PageBox } from './PageBox';
+import { pageViewMenu } from './pageMenu';
 import { fitZoom, layoutPages, pageAt, type PageLayout } from './pageLayout';
 import { onJump, patchDoc, useStore, type Doc, type Layout } from './store';
 import { ZOOM_MAX, ZOOM_MIN } from './view';
@@ -113,7 +114,7 @@ export function PagePane({ doc, pane }: PaneProps) {
   const width = Math.max(size.width, layout.rowWidth + 48);
   const centre = width / 2;
   return (
-    <div ref={ref} className="page-pane scroll-thin" tabIndex={-1} data-pane={pane} onScroll={onScroll}>
+    <div ref={ref} className="page-pane scroll-thin" tabIndex={-1} data-pane={pane} onScroll={onScroll} onContextMenu={(e) => pageViewMenu(e, doc)}>
       <div className="page-column" style={{ width, height: layout.height }}>
         {drawn.map((i) => (
           <PageBox

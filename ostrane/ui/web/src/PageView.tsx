@@ -4,6 +4,8 @@
 import { useRef } from 'react';
 import './pageView.css';
 import { FindBar } from './FindBar';
+import { FormBanner } from './FormBanner';
+import { Organiser } from './Organiser';
 import { PagePane } from './PagePane';
 import { ReadingBar } from './ReadingBar';
 import { ReadingRuler } from './ReadingRuler';
@@ -15,24 +17,13 @@ export function PageView({ view }: { view: MainView }) {
   const split = useStore((s) => s.split);
   const area = useRef<HTMLDivElement>(null);
   if (!doc) return null;
-  if (view === 'organiser') {
-    return (
-      <div className="workspace">
-        <div className="workspace-pages" data-page-grid>
-          {doc.pages.map((p, i) => (
-            <div key={p.uid} data-page-cell className="sheet page-shadow" style={{ width: 120, height: (120 * p.h) / p.w }}>
-              {i + 1}
-            </div>
-          ))}
-        </div>
-      </div>
-    );
-  }
+  if (view === 'organiser') return <Organiser key={doc.id} doc={doc} />;
   return (
     <div className="workspace page-area" ref={area}>
       <PagePane key={`main-${doc.id}`} doc={doc} pane="main" />
       {split && <PagePane key={`second-${doc.id}`} doc={doc} pane="second" />}
       <FindBar />
+      <FormBanner key={`offer-${doc.id}`} doc={doc} />
       <ReadingRuler area={area} />
       <ReadingBar />
     </div>

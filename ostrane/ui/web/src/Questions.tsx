@@ -1,47 +1,24 @@
 // The questions of a document's life: its password, and whether to save
 // changes before closing.
-import { useState } from 'react';
-import { fileName } from '@velmo/paths';
 import { Icon } from './Icon';
 import { Modal } from '@velmo/Modal';
+import { PasswordForm } from '@velmo/PasswordForm';
 import { cancelPassword, openPath, resolveClosing } from './actions';
 import { docById, setState, useStore } from './store';
 
 export function PasswordDialog() {
   const password = useStore((s) => s.password);
-  const [typed, setTyped] = useState('');
   if (!password) return null;
-  const close = () => {
-    setTyped('');
-    cancelPassword();
-  };
-  const submit = (e: React.FormEvent) => {
-    e.preventDefault();
-    if (!typed) return;
-    const given = typed;
-    setTyped('');
-    void openPath(password.path, given);
-  };
   return (
-    <Modal title="This PDF is protected" onClose={close}>
-      <form onSubmit={submit}>
-        <h2 className="modal-title">
-          <Icon name="lock" />
-          This PDF is protected
-        </h2>
-        <p>{`Enter the password for ${fileName(password.path)}.`}</p>
-        <input type="password" className="m-input" aria-label="Password" value={typed} data-autofocus onChange={(e) => setTyped(e.target.value)} />
-        {password.retry && <p className="hint">That password didn't work. Try again.</p>}
-        <div className="modal-buttons">
-          <button type="button" className="m-btn" onClick={close}>
-            Cancel
-          </button>
-          <button type="submit" className="m-btn primary" disabled={!typed}>
-            Open
-          </button>
-        </div>
-      </form>
-    </Modal>
+    <PasswordForm
+      title="This PDF is protected"
+      icon={<Icon name="lock" />}
+      path={password.path}
+      retry={!!password.retry}
+      retryClass="hint"
+      onOpen={(given) => void openPath(password.path, given)}
+      onCancel={cancelPassword}
+    />
   );
 }
 

@@ -5,12 +5,12 @@ import { Icon, type IconName } from './Icon';
 import { DropButton, type DropEntry } from '@velmo/menus/DropMenu';
 import { pickAndCombine, redo, save, saveCopy, undo } from './actions';
 import { openFind } from './find';
-import { notYet } from './pending';
 import { toggleRail } from './prefs';
 import { startPresenting } from './presenting';
 import { readFromHere, stopReading } from './reading';
 import { activeDoc, getState, setState, useStore, type Doc, type Mode } from './store';
 import { toolsEntries } from './toolsMenu';
+import { extractPages } from './pageTools';
 import { gotoPage, setFit, setLayout, setZoom, toggleNight, zoomStep } from './view';
 import { useWindowWidth } from './windowWidth';
 
@@ -73,7 +73,7 @@ function saveEntries(): DropEntry[] {
     { id: 'save-copy', label: 'Save a copy…', hint: 'Ctrl Shift S', run: () => void saveCopy() },
     'separator',
     { id: 'combine', label: 'Combine files…', run: () => void pickAndCombine() },
-    { id: 'extract', label: 'Extract pages…', run: notYet('extract pages to a new PDF') },
+    { id: 'extract', label: 'Extract pages…', run: () => void extractPages() },
   ];
 }
 

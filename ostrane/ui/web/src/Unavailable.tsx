@@ -1,13 +1,12 @@
 // A dialog whose view this build does not have yet says so instead of leaving
 // the window waiting for it.
 import { Modal } from '@velmo/Modal';
+import { BUILT_DIALOGS } from './builtDialogs';
 import { setState, useStore } from './store';
-
-const BUILT = new Set(['shortcuts']);
 
 export function UnavailableDialog() {
   const dialog = useStore((s) => s.dialog);
-  if (!dialog || BUILT.has(dialog)) return null;
+  if (!dialog || BUILT_DIALOGS.has(dialog)) return null;
   const close = () => setState({ dialog: null });
   return (
     <Modal title="Not available yet" onClose={close}>

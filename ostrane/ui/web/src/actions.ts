@@ -1,6 +1,7 @@
 // What the user does with whole documents: open, combine, repair, close, save
 // and edit them, and move between tabs. Every outcome is a toast.
 import { fileName, isPdfPath, replacePdfEnding } from '@velmo/paths';
+import { pageTimes } from '@velmo/startTimes';
 import {
   closePdf,
   combineFiles,
@@ -29,7 +30,7 @@ export const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' :
 /** A new tab's view fields. */
 export const freshDoc = (state: DocState): Doc => ({ ...state, zoom: 1, fit: 'width', page: 0, search: null, sel: [] });
 
-function addTab(doc: Doc): void {
+export function addTab(doc: Doc): void {
   setState((s) => ({ docs: [...s.docs, doc], active: doc.id, view: 'pdf' }));
 }
 
@@ -443,5 +444,5 @@ export function notePagePainted(id: number): void {
   if (firstPaintReported || !doc) return;
   firstPaintReported = true;
   const ui = performance.now() - openStarted;
-  void perfReport('first-paint', `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`).catch(() => {});
+  void perfReport('first-paint', `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms${pageTimes()}`).catch(() => {});
 }

@@ -5,51 +5,29 @@
 import { errText } from '@velmo/errText';
 import { BitmapCache, type BitmapEntry } from './bitmapCache';
 import { mockOpen, mockRender, mockSearch } from './browserMock';
+import { call, callOr, callOrRefuse, isDesktop, send, type Args } from '@velmo/shellBridge';
 
 export { errText };
 
-export interface ShellBridge {
-  label: string;
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
-}
-
-declare global {
-  interface Window {
-    __SHELL__?: ShellBridge;
-  }
-}
-
-const shell: ShellBridge | undefined = typeof window !== 'undefined' ? window.__SHELL__ : undefined;
-
-/** True when the page runs inside the desktop app. Fixed at load. */
-export const isDesktop: boolean = shell !== undefined;
-
-type Args = Record<string, unknown>;
+export {
+  closeWindow,
+  destroyWindow,
+  isDesktop,
+  listen,
+  minimizeWindow,
+  onCloseRequested,
+  onDragDrop,
+  openDialog,
+  saveDialog,
+  setFullscreen,
+  startDragging,
+  toggleMaximize,
+} from '@velmo/shellBridge';
+export type { DragEvent, DragPosition, FileFilter, ShellBridge, Unlisten } from '@velmo/shellBridge';
 
 /** The shell's call primitive; the rest of the page uses it for commands without a wrapper here. */
-export function invoke<T>(cmd: string, args: Args = {}): Promise<T> {
-  if (!shell) return Promise.reject(new Error(`${cmd} needs the desktop app`));
-  return shell.invoke(cmd, args) as Promise<T>;
-}
-
-function invokeOr<T>(cmd: string, args: Args, stand: () => T | Promise<T>): Promise<T> {
-  if (shell) return invoke<T>(cmd, args);
-  try {
-    return Promise.resolve(stand());
-  } catch (e) {
-    return Promise.reject(e);
-  }
-}
-
-function invokeOrRefuse<T>(cmd: string, args: Args, text: string): Promise<T> {
-  return shell ? invoke<T>(cmd, args) : Promise.reject(new Error(text));
-}
-
-/** Fire and forget: neither the answer nor a failure is of interest. */
-function send(cmd: string, args: Args): void {
-  if (shell) shell.invoke(cmd, args).catch(() => {});
-}
+export const invoke = call;
+const invokeOrRefuse = <T>(cmd: string, args: Args, text: string) => callOrRefuse<T>(cmd, args, new Error(text));
 
 export * from './records';
 import type { DocState } from './records';
@@ -61,7 +39,7 @@ export type Settings = Record<string, unknown>;
 // Document and settings commands
 
 export const openPdf = (path: string, password?: string | null) =>
-  invokeOr<DocState>('open_pdf', { path, password: password ?? null }, () => mockOpen(path));
+  callOr<DocState>('open_pdf', { path, password: password ?? null }, () => mockOpen(path));
 
 export const combineFiles = (paths: string[]) =>
   invokeOrRefuse<DocState>('combine_files', { paths }, 'Combining files needs the desktop app');
@@ -86,10 +64,10 @@ function storedSettings(): Settings {
   }
 }
 
-export const getSettings = () => invokeOr<Settings>('get_settings', {}, storedSettings);
+export const getSettings = () => callOr<Settings>('get_settings', {}, storedSettings);
 
 export function setSettings(patch: Settings): Promise<Settings | void> {
-  return invokeOr<Settings | void>('set_settings', { patch }, () => {
+  return callOr<Settings | void>('set_settings', { patch }, () => {
     try {
       localStorage.setItem(SETTINGS_ITEM, JSON.stringify({ ...storedSettings(), ...patch }));
     } catch {
@@ -99,18 +77,18 @@ export function setSettings(patch: Settings): Promise<Settings | void> {
 }
 
 export const secureGet = (name: string) =>
-  invokeOr<string | null>('secure_get', { name }, () => localStorage.getItem(`ostrane.secure.${name}`));
+  callOr<string | null>('secure_get', { name }, () => localStorage.getItem(`ostrane.secure.${name}`));
 
 export const secureSet = (name: string, value: string | null) =>
-  invokeOr<void>('secure_set', { name, value }, () => {
+  callOr<void>('secure_set', { name, value }, () => {
     if (value === null) localStorage.removeItem(`ostrane.secure.${name}`);
     else localStorage.setItem(`ostrane.secure.${name}`, value);
   });
 
-export const startupFiles = () => invokeOr<string[]>('startup_files', {}, () => []);
+export const startupFiles = () => callOr<string[]>('startup_files', {}, () => []);
 
 export const perfReport = (label: string, detail?: string | null) =>
-  invokeOr<number | null>('perf_report', { label, detail: detail ?? null }, () => performance.now());
+  callOr<number | null>('perf_report', { label, detail: detail ?? null }, () => performance.now());
 
 /** Drops the document's bitmaps from both caches at once, then tells the back end without waiting. */
 export function closePdf(doc: number): void {
@@ -142,7 +120,7 @@ export interface FindChunk {
 }
 
 export const searchChunk = (doc: number, query: string, from: number, count: number, options: SearchOptions = {}) =>
-  invokeOr<FindChunk>(
+  callOr<FindChunk>(
     'find_text',
     { doc, query, from, count, matchCase: options.matchCase ?? false, wholeWord: options.wholeWord ?? false },
     () => mockSearch(doc, query, from, count),
@@ -227,7 +205,7 @@ function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean): 
   if (pending) return pending;
   const load = (async () => {
     try {
-      const reply = shell
+      const reply = isDesktop
         ? await invoke<ArrayBuffer>('render_page', { doc, uid: page.uid, width, thumb })
         : await mockRender(doc, page.uid, width);
       const entry = await decodeRender(reply);
@@ -260,63 +238,3 @@ export async function requestBitmap(
   stats.retried += 1;
   return loadBitmap(doc, page, width, thumb);
 }
-
-// ---------------------------------------------------------------------------
-// The window and the native dialogs (the shell's own commands)
-
-export const minimizeWindow = () => invoke<void>('plugin:window|minimize');
-export const toggleMaximize = () => invoke<void>('plugin:window|toggle_maximize');
-/** Asks the window to close; the page's close handler decides. */
-export const closeWindow = () => invoke<void>('plugin:window|close');
-export const destroyWindow = () => invoke<void>('plugin:window|destroy');
-export const startDragging = () => invoke<void>('plugin:window|start_dragging');
-
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
-
-/** The native open dialog: a path, a list of paths (multiple), or null when cancelled. */
-export const openDialog = (options: { multiple?: boolean; filters?: FileFilter[] }) =>
-  invoke<string | string[] | null>('plugin:dialog|open', { ...options });
-
-/** The native save dialog: the chosen path, or null when cancelled. */
-export const saveDialog = (options: { defaultPath?: string; filters?: FileFilter[] }) =>
-  invoke<string | null>('plugin:dialog|save', { ...options });
-
-// ---------------------------------------------------------------------------
-// Events
-
-export type Unlisten = () => void;
-
-/** Subscribes to a back-end or shell event; resolves with the unsubscribe function. */
-export function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
-  if (!shell) return Promise.resolve(() => {});
-  return shell.listen(event, handler as (payload: unknown) => void);
-}
-
-export interface DragPosition {
-  x: number;
-  y: number;
-}
-
-export type DropEvent =
-  | { type: 'enter' }
-  | { type: 'leave' }
-  | { type: 'drop'; paths: string[]; position: DragPosition };
-
-/** Files dragged onto the window, with their local paths. */
-export async function onDragDrop(handler: (e: DropEvent) => void): Promise<Unlisten> {
-  type Moving = { paths?: string[]; position?: DragPosition };
-  const offs = await Promise.all([
-    listen('shell:drag-enter', () => handler({ type: 'enter' })),
-    listen('shell:drag-leave', () => handler({ type: 'leave' })),
-    listen<Moving>('shell:drag-drop', (p) =>
-      handler({ type: 'drop', paths: p?.paths ?? [], position: p?.position ?? { x: 0, y: 0 } })),
-  ]);
-  return () => offs.forEach((off) => off());
-}
-
-/** While subscribed, the window no longer closes by itself: the page calls destroyWindow. */
-export const onCloseRequested = (handler: () => void) => listen('shell:close-requested', () => handler());
-

@@ -1,16 +1,14 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from './App';
 import { freshDoc } from './actions';
-import { getState, resetStore, setState } from './store';
+import { getState, setState } from './store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { framesOnNextTick, type Mounted, renderFresh } from './testing/mount';
 
 let host: HTMLDivElement;
-let root: Root;
+let mounted: Mounted;
 const q = <E extends Element = HTMLElement>(sel: string) => host.querySelector<E>(sel)!;
 
 function type(input: HTMLInputElement, value: string) {
@@ -20,17 +18,13 @@ function type(input: HTMLInputElement, value: string) {
 const key = (el: Element, k: string) => el.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true }));
 
 beforeEach(async () => {
-  resetStore();
-  fakeShell.reset();
-  vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => setTimeout(() => f(0), 0));
-  setState({ ready: true, docs: [freshDoc(docState(1, '/d/plan.pdf', 40)), freshDoc(docState(2, '/d/notes.pdf', 2))], active: 1 });
-  host = document.body.appendChild(document.createElement('div'));
-  root = createRoot(host);
-  await act(async () => root.render(<App />));
+  ({ host } = mounted = await renderFresh(<App />, () => {
+    framesOnNextTick();
+    setState({ ready: true, docs: [freshDoc(docState(1, '/d/plan.pdf', 40)), freshDoc(docState(2, '/d/notes.pdf', 2))], active: 1 });
+  }));
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await mounted.unmount();
 });
 
 describe('the title bar', () => {

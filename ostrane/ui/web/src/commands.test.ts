@@ -39,18 +39,6 @@ describe('palette commands', () => {
     expect(paletteEntries(q)[0].title).toBe('Go to page 12');
   });
 
-  it('names the feature that is not there yet instead of doing nothing', () => {
-    setState({ docs: [freshDoc(docState(1, '/a.pdf', 4))], active: 1 });
-    const pending = ['insert-file', 'extract', 'flatten', 'attach', 'redact', 'make-fillable', 'fill-details', 'blank-pages', 'upright', 'extract-pictures', 'two-up', 'four-up', 'booklet', 'email'];
-    for (const id of pending) {
-      setState({ toasts: [] });
-      commands.find((c) => c.id === id)!.run();
-      const toast = getState().toasts[0];
-      expect(toast?.title, id).toBe('Not available yet');
-      expect(toast?.body, id).toMatch(/^This version of Ostrane can't .+ yet\.$/);
-    }
-  });
-
   it('changes and stores the view choices it names', () => {
     setState({ docs: [freshDoc(docState(1, '/a.pdf', 4))], active: 1 });
     const run = (id: string) => commands.find((c) => c.id === id)!.run();

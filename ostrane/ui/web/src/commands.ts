@@ -1,14 +1,17 @@
 // Every command the palette offers, with its group and the keys that also run it.
 import { closeDoc, cycleTab, pickAndCombine, pickAndOpen, redo, reopenClosed, save, saveCopy, undo, edit } from './actions';
+import { fillMyDetails, makeFillable } from './formFilling';
 import { showHistory } from './history';
-import { bookmarkHere, deletePages, duplicate, rotate, targetUids } from './pageTools';
+import { bookmarkHere, deletePages, duplicate, extractPages, flatten, insertBlank, insertFilesChosen, rotate, targetUids, uprightLandscape } from './pageTools';
+import { attachFiles } from './railActions';
 import { setReopenTabs, setTheme, toggleRail } from './prefs';
-import { notYet } from './pending';
 import { startPresenting } from './presenting';
 import { readFromHere, stopReading } from './reading';
+import { startRedacting } from './RedactTools';
 import { activeDoc, getState, setState, type AppState } from './store';
 import { openFind } from './find';
 import { gotoPage, setFit, setLayout, setZoom, toggleNight, zoomStep } from './view';
+import { deleteBlankPages, emailCopy, extractPictures, nUp } from './fileTools';
 
 export type Group = 'File' | 'Edit' | 'View' | 'Pages' | 'Navigate' | 'App';
 
@@ -43,9 +46,9 @@ export const commands: Command[] = [
   docWith('rotate-ccw', 'Rotate pages left', 'Pages', () => void rotate(-1), 'Ctrl ['),
   docWith('delete-pages', 'Delete pages', 'Pages', () => void deletePages(), 'Del in Pages'),
   docWith('duplicate', 'Duplicate pages', 'Pages', () => void duplicate(), 'Ctrl D in Pages'),
-  docWith('insert-blank', 'Insert blank page', 'Pages', () => void edit({ kind: 'insertBlank', at: page() + 1 })),
-  docWith('insert-file', 'Insert pages from a file…', 'Pages', notYet('insert pages from a file')),
-  docWith('extract', 'Extract pages to a new PDF…', 'Pages', notYet('extract pages to a new PDF')),
+  docWith('insert-blank', 'Insert blank page', 'Pages', () => void insertBlank()),
+  docWith('insert-file', 'Insert pages from a file…', 'Pages', () => void insertFilesChosen()),
+  docWith('extract', 'Extract pages to a new PDF…', 'Pages', () => void extractPages()),
   docWith('split', 'Split PDF…', 'Pages', () => setState({ mode: 'pages', dialog: 'split' })),
   docWith('protect', 'Protect with a password…', 'File', dialog('protect')),
   docWith('optimize', 'Reduce file size…', 'File', dialog('optimize')),
@@ -54,7 +57,7 @@ export const commands: Command[] = [
   docWith('export', 'Save as images or text…', 'File', dialog('export')),
   docWith('print', 'Print…', 'File', dialog('print'), 'Ctrl P'),
   docWith('properties', 'Document properties', 'File', dialog('properties'), 'Ctrl D'),
-  docWith('flatten', 'Flatten comments and form fields', 'Edit', notYet('flatten comments and form fields')),
+  docWith('flatten', 'Flatten comments and form fields', 'Edit', () => void flatten()),
   docWith('background', 'Add a page background colour…', 'Edit', dialog('background')),
   docWith('crop', 'Crop pages…', 'Pages', dialog('crop')),
   docWith('labels', 'Number pages (page labels)…', 'Pages', dialog('labels')),
@@ -65,13 +68,13 @@ export const commands: Command[] = [
     const uids = targetUids(doc);
     void edit({ kind: 'cropToContent', uids: uids.length > 1 ? uids : (doc?.pages.map((p) => p.uid) ?? []), pad: 6 });
   }),
-  docWith('attach', 'Attach a file to this PDF…', 'File', notYet('attach files')),
-  docWith('redact', 'Redact: mark text or areas', 'Edit', notYet('redact')),
+  docWith('attach', 'Attach a file to this PDF…', 'File', () => void attachFiles()),
+  docWith('redact', 'Redact: mark text or areas', 'Edit', startRedacting),
   docWith('redact-find', 'Find and redact: words, a phrase, a regular expression or patterns…', 'Edit', () => setState({ mode: 'annotate', dialog: 'redactFind' })),
   docWith('redact-apply', 'Apply redactions (saves a new -redacted file)…', 'Edit', () => setState({ mode: 'annotate', dialog: 'redactApply' })),
   docWith('sanitize', 'Remove hidden information (sanitise)…', 'File', dialog('sanitize')),
-  docWith('make-fillable', 'Make this form fillable (find fields)', 'Edit', notYet('find form fields')),
-  docWith('fill-details', 'Fill in my details', 'Edit', notYet('fill in your details')),
+  docWith('make-fillable', 'Make this form fillable (find fields)', 'Edit', () => void makeFillable()),
+  docWith('fill-details', 'Fill in my details', 'Edit', () => void fillMyDetails()),
   always('profile', 'My details for forms…', 'App', dialog('profile')),
   docWith('layout-single', 'One page at a time', 'View', () => setLayout('single')),
   docWith('layout-two', 'Two pages side by side', 'View', () => setLayout('two')),
@@ -103,13 +106,13 @@ export const commands: Command[] = [
   docWith('ruler', 'Reading ruler (a band that follows the pointer)', 'View', () => setState((s) => ({ ruler: !s.ruler }))),
   docWith('split', 'Split view: this document in two panes', 'View', () => setState((s) => ({ split: !s.split }))),
   docWith('bookmark-here', 'Bookmark this page', 'Navigate', () => void bookmarkHere(), 'Ctrl Shift B'),
-  docWith('blank-pages', 'Delete blank pages', 'Pages', notYet('delete blank pages')),
-  docWith('upright', 'Turn landscape pages upright', 'Pages', notYet('turn landscape pages upright')),
-  docWith('extract-pictures', 'Save all pictures to a folder…', 'File', notYet('save the pictures to a folder')),
-  docWith('two-up', 'Two pages per sheet (new PDF)', 'File', notYet('put two pages on a sheet')),
-  docWith('four-up', 'Four pages per sheet (new PDF)', 'File', notYet('put four pages on a sheet')),
-  docWith('booklet', 'Booklet to fold and staple (new PDF)', 'File', notYet('make booklets')),
-  docWith('email', 'Email a copy…', 'File', notYet('email a copy')),
+  docWith('blank-pages', 'Delete blank pages', 'Pages', () => void deleteBlankPages()),
+  docWith('upright', 'Turn landscape pages upright', 'Pages', () => void uprightLandscape()),
+  docWith('extract-pictures', 'Save all pictures to a folder…', 'File', () => void extractPictures()),
+  docWith('two-up', 'Two pages per sheet (new PDF)', 'File', () => void nUp(2, 1)),
+  docWith('four-up', 'Four pages per sheet (new PDF)', 'File', () => void nUp(2, 2)),
+  docWith('booklet', 'Booklet to fold and staple (new PDF)', 'File', () => void nUp(2, 1, true)),
+  docWith('email', 'Email a copy…', 'File', () => void emailCopy()),
   docWith('history', 'Undo history…', 'Edit', () => showHistory(), 'Ctrl Alt Z'),
   always('shortcuts', 'Keyboard shortcuts', 'App', dialog('shortcuts'), '?'),
   always('reopen-closed', 'Reopen closed tab', 'File', () => void reopenClosed(), 'Ctrl Shift T'),

@@ -1,30 +1,25 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from './App';
 import { openPath } from './actions';
-import { getState, resetStore, setState } from './store';
+import { getState, setState } from './store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { framesOnNextTick, freshRoot, type Mounted, settle } from './testing/mount';
 
 let host: HTMLDivElement;
+let mounted: Mounted;
 let root: Root;
-const flush = () => act(async () => {
-  for (let i = 0; i < 20; i++) await Promise.resolve();
-});
+const flush = () => settle();
 
-beforeEach(async () => {
-  resetStore();
-  fakeShell.reset();
-  vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => setTimeout(() => f(0), 0));
-  host = document.body.appendChild(document.createElement('div'));
-  root = createRoot(host);
+beforeEach(() => {
+  ({ host, root } = mounted = freshRoot(() => {
+    framesOnNextTick();
+  }));
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await mounted.unmount();
 });
 
 describe('recent files', () => {

@@ -13,6 +13,11 @@ import { bindPaste } from './paste';
 import { startPage } from './startup';
 import { getState, setState, subscribe } from './store';
 import { applyTheme } from './theme';
+import { toolState } from './toolState';
+import { noteScriptsRan } from '@velmo/startTimes';
+
+// Imports run first: by here every script the first page needs has run.
+noteScriptsRan();
 
 declare global {
   interface Window {
@@ -22,12 +27,13 @@ declare global {
       subscribe: typeof subscribe;
       actions: typeof actions;
       caches: { main: typeof mainCache; thumb: typeof thumbCache };
+      tools: typeof toolState;
     };
   }
 }
 
 // For automated checks and diagnostics.
-window.__ostrane = { getState, setState, subscribe, actions, caches: { main: mainCache, thumb: thumbCache } };
+window.__ostrane = { getState, setState, subscribe, actions, caches: { main: mainCache, thumb: thumbCache }, tools: toolState };
 
 let stopTheme = applyTheme(getState().theme);
 subscribe((s, prev) => {

@@ -1,14 +1,14 @@
 // Full-screen presentation of the active document.
-import { invoke, isDesktop } from './bridge';
+import { isDesktop, setFullscreen } from './bridge';
 import { activeDoc, setState } from './store';
 
 export async function startPresenting(): Promise<void> {
   if (!activeDoc()) return;
   setState({ presenting: true });
-  if (isDesktop) await invoke('plugin:window|set_fullscreen', { fullscreen: true }).catch(() => {});
+  if (isDesktop) await setFullscreen(true).catch(() => {});
 }
 
 export async function stopPresenting(): Promise<void> {
   setState({ presenting: false });
-  if (isDesktop) await invoke('plugin:window|set_fullscreen', { fullscreen: false }).catch(() => {});
+  if (isDesktop) await setFullscreen(false).catch(() => {});
 }

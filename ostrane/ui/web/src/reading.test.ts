@@ -76,11 +76,29 @@ describe('reading aloud', () => {
     expect(fakeShell.called('page_text').map((a) => a.uid)).toEqual([100, 101, 102]);
   });
 
-  it('says so when the web view cannot speak at all', async () => {
+  it('says so when neither the web view nor the system can speak', async () => {
     vi.stubGlobal('speechSynthesis', undefined);
     delete (window as { speechSynthesis?: unknown }).speechSynthesis;
+    fakeShell.answer('speech_available', () => false);
     await startReading(1, 0);
     expect(getState().toasts.map((t) => t.title)).toEqual(['Read aloud is not available on this computer']);
+    expect(fakeShell.called('speak_text')).toHaveLength(0);
+  });
+
+  it('reads with the system voice when the web view has no speech at all', async () => {
+    vi.stubGlobal('speechSynthesis', undefined);
+    delete (window as { speechSynthesis?: unknown }).speechSynthesis;
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('de-CH');
+    fakeShell.answer('speech_available', () => true);
+    fakeShell.answer('speak_text', () => null);
+    await startReading(1, 0);
+    expect(getState().toasts).toEqual([]);
+    expect(fakeShell.called('speak_text').slice(0, 2)).toEqual([
+      { text: 'First page.', lang: 'de-CH' },
+      { text: 'It has two sentences!', lang: 'de-CH' },
+    ]);
+    expect(fakeShell.called('speak_text')).toHaveLength(6);
+    expect(getState().reading).toBeNull();
   });
 
   it('falls back to the system voice when the web view has none, and names the missing voice when neither has one', async () => {

@@ -127,7 +127,7 @@ describe('first start', () => {
 describe('dropped files', () => {
   it('ignore what is neither a PDF nor a picture, and make a new PDF of a picture', async () => {
     fakeShell.answer('combine_files', () => docState(9, '', 1, { untitled: true }));
-    handleDrop({ type: 'enter' });
+    handleDrop({ type: 'enter', paths: ['/notes.docx'], position: { x: 5, y: 5 } });
     expect(getState().dragging).toBe(true);
     handleDrop({ type: 'drop', paths: ['/notes.docx'], position: { x: 5, y: 5 } });
     await flush();
@@ -161,6 +161,25 @@ describe('dropped files', () => {
     expect(dropIndex(cells, 90, 100, 4)).toBe(1);
     expect(dropIndex(cells, 200, 100, 4)).toBe(2);
     expect(dropIndex(cells, 200, 290, 4)).toBe(4);
+  });
+
+  it('count from the first cell the scrolled grid has built', async () => {
+    setState({ docs: [freshDoc(docState(1, '/a.pdf', 60))], active: 1, mode: 'pages' });
+    fakeShell.answer('edit_doc', () => docState(1, '/a.pdf', 61));
+    const grid = document.body.appendChild(document.createElement('div'));
+    grid.setAttribute('data-page-grid', '');
+    [40, 41].forEach((index, i) => {
+      const c = grid.appendChild(document.createElement('div'));
+      c.setAttribute('data-page-cell', '');
+      c.dataset.index = String(index);
+      c.getBoundingClientRect = () => ({ left: i * 120, top: 0, width: 100, height: 140, right: i * 120 + 100, bottom: 140 }) as DOMRect;
+    });
+    document.elementFromPoint = () => null;
+    Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
+    handleDrop({ type: 'drop', paths: ['/in.pdf'], position: { x: 150, y: 100 } });
+    await flush();
+    expect(fakeShell.called('edit_doc').map((a) => a.edit)).toEqual([{ kind: 'insertFiles', paths: ['/in.pdf'], at: 41 }]);
+    grid.remove();
   });
 });
 

@@ -11,7 +11,7 @@ import {
   onCloseRequested,
   onDragDrop,
   startupFiles,
-  type DropEvent,
+  type DragEvent,
   type Settings,
   type Unlisten,
 } from './bridge';
@@ -21,6 +21,7 @@ import { loadPlaces, rememberPlace, saveTabs } from './prefs';
 import { loadProfile } from './profile';
 import { activeDoc, getState, setState, subscribe, type AppState, type Layout, type Theme } from './store';
 import { loadToolPrefs, setTool } from './toolState';
+import { loadCustomStamps } from './stamps';
 
 const THEMES: Theme[] = ['system', 'light', 'dark', 'sepia', 'contrast'];
 
@@ -85,7 +86,8 @@ export function dropIndex(cells: DOMRect[], x: number, y: number, count: number)
   return at < 0 ? count : at;
 }
 
-export function handleDrop(e: DropEvent): void {
+export function handleDrop(e: DragEvent): void {
+  if (e.type === 'over') return;
   if (e.type === 'enter') return setState({ dragging: true });
   if (e.type === 'leave') return setState({ dragging: false });
   setState({ dragging: false });
@@ -99,8 +101,11 @@ export function handleDrop(e: DropEvent): void {
   const doc = activeDoc();
   const grid = document.querySelector('[data-page-grid]');
   if (getState().mode === 'pages' && doc && grid) {
-    const cells = Array.from(grid.querySelectorAll('[data-page-cell]')).map((c) => c.getBoundingClientRect());
-    return void insertFiles(paths, dropIndex(cells, x, y, doc.pages.length));
+    // The grid builds only the rows near the view: its first cell says where they start.
+    const cells = Array.from(grid.querySelectorAll<HTMLElement>('[data-page-cell]'));
+    const first = Number(cells[0]?.dataset.index ?? 0);
+    const boxes = cells.map((c) => c.getBoundingClientRect());
+    return void insertFiles(paths, first + dropIndex(boxes, x, y, doc.pages.length - first));
   }
   void openPaths(paths);
 }
@@ -130,7 +135,9 @@ export async function startPage(): Promise<Unlisten> {
   const safe = settings && typeof settings === 'object' ? settings : {};
   setState(settingsState(safe, files.length > 0));
   loadToolPrefs(safe);
-  void loadProfile();
+  loadCustomStamps(safe);
+  // A profile that cannot be read is reported when it is used.
+  loadProfile().catch(() => {});
   loadPlaces(safe);
 
   const stops: Unlisten[] = [];

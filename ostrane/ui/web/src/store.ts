@@ -3,6 +3,8 @@
 import { useStore as useZustand } from 'zustand';
 import { createStore } from 'zustand/vanilla';
 import { errText, type DocState as BackDoc, type FindHit } from './bridge';
+import type { OpenTextEdit } from './textEditRecords';
+import type { Toast, ToastAction, ToastKind } from '@velmo/store';
 
 export type Theme = 'system' | 'light' | 'dark' | 'sepia' | 'contrast';
 export type Mode = 'read' | 'annotate' | 'edit' | 'pages';
@@ -31,20 +33,8 @@ export interface SearchState {
   index: number;
 }
 
-export type ToastKind = 'success' | 'info' | 'error';
-
-export interface ToastAction {
-  label: string;
-  run: () => void;
-}
-
-export interface Toast {
-  id: number;
-  kind: ToastKind;
-  title: string;
-  body?: string;
-  action?: ToastAction;
-}
+// Toasts are the drawing app's, shown by its toast list.
+export type { Toast, ToastAction, ToastKind };
 
 export interface AppState {
   ready: boolean;
@@ -88,6 +78,7 @@ export interface AppState {
   ruler: boolean;
   split: boolean;
   reopenTabs: boolean;
+  textEdit: OpenTextEdit | null;
 }
 
 export const START_STATE: AppState = {
@@ -132,6 +123,7 @@ export const START_STATE: AppState = {
   ruler: false,
   split: false,
   reopenTabs: false,
+  textEdit: null,
 };
 
 const store = createStore<AppState>(() => ({ ...START_STATE }));

@@ -84,7 +84,7 @@ export const toolState = tools.getState;
 export const useTool = <T>(selector: (s: ToolState) => T): T => useZustand(tools, selector);
 export const resetTools = () => tools.setState({ ...TOOL_START }, true);
 
-const defaultOpacity = (tool: string) => (tool === 'highlight' ? 0.45 : 1);
+export const defaultOpacity = (tool: string) => (tool === 'highlight' ? 0.45 : 1);
 const OPACITY_WAIT_MS = 400;
 let opacityTimer: ReturnType<typeof setTimeout> | undefined;
 
@@ -103,15 +103,30 @@ export function setTool(patch: Partial<ToolState>): void {
   tools.setState(next);
 }
 
+const RECENT_KEPT = 6;
+const sameRgb = (a: Rgb, b: Rgb) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+
+/** The recent colours with `c` first: each colour once, compared by value, at most six. */
+export const withRecent = (recent: Rgb[], c: Rgb): Rgb[] => [c, ...recent.filter((r) => !sameRgb(r, c))].slice(0, RECENT_KEPT);
+
+/** Takes a colour for the current tool (the highlight tool has its own), ends picking and remembers it. */
+export function pickColor(c: Rgb): void {
+  const s = tools.getState();
+  const recent = withRecent(s.recent, c);
+  setTool(s.tool === 'highlight' ? { highlight: c, recent, picking: false } : { color: c, recent, picking: false });
+  persist({ recentColors: recent });
+}
+
 const isRgb = (c: unknown): c is Rgb =>
   Array.isArray(c) && c.length === 3 && c.every((v) => Number.isInteger(v) && v >= 0 && v <= 255);
 
 export function loadToolPrefs(settings: Settings): void {
-  const recent = Array.isArray(settings.recentColors) ? settings.recentColors.filter(isRgb).slice(0, 6) : [];
+  const recent = Array.isArray(settings.recentColors) ? settings.recentColors.filter(isRgb).slice(0, RECENT_KEPT) : [];
   const stored = settings.toolOpacity;
   const opacityFor: Record<string, number> = {};
   if (stored && typeof stored === 'object' && !Array.isArray(stored)) {
     for (const [tool, v] of Object.entries(stored)) if (typeof v === 'number' && v >= 0.1 && v <= 1) opacityFor[tool] = v;
   }
-  tools.setState({ recent, opacityFor });
+  const tool = tools.getState().tool;
+  tools.setState({ recent, opacityFor, opacity: opacityFor[tool] ?? defaultOpacity(tool) });
 }

@@ -1,7 +1,9 @@
 // "Document tools": the editor's toolbar.
 import type { Editor } from '@tiptap/core';
-import type { ReactNode } from 'react';
+import { redoDepth, undoDepth } from '@tiptap/pm/history';
+import { useMemo, type ReactNode } from 'react';
 import { setState } from '../store';
+import { useRedrawAfterPaint } from './afterPaint';
 import { insertFootnote, insertOrUpdateContents } from './contents';
 import { saveDocument } from './files';
 import { exportDocumentPdf } from './print';
@@ -9,6 +11,7 @@ import { newFromTemplate } from './newDocuments';
 import { TEMPLATES } from './templates';
 import type { TextDoc } from './model';
 import type { FontEntry } from './fonts';
+import { pageStartPositions } from './pagination';
 import { FONT_SIZES, LINE_SPACINGS, editLink, insertPicture, setLineSpacing } from './toolActions';
 
 const STYLES = ['Normal', 'Heading 1', 'Heading 2', 'Heading 3', 'Heading 4', 'Quote', 'Code'] as const;
@@ -42,26 +45,49 @@ export interface ToolbarProps {
   record: TextDoc;
   zoom: number;
   setZoom: (zoom: number) => void;
-  breaksBefore: number[];
   openFind: () => void;
   fonts: FontEntry[];
 }
 
-export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore, openFind, fonts }: ToolbarProps) {
-  const run = (f: (e: Editor) => void) => () => f(editor);
+/** The font list, each name in its own face; the same elements while the list and the current family stay. */
+function FontOptions({ fonts, family }: { fonts: FontEntry[]; family: string }) {
+  return useMemo(() => {
+    const families = fonts.some((f) => f.family === family) ? fonts.map((f) => f.family) : [family, ...fonts.map((f) => f.family)];
+    return <>{families.map((f) => <option key={f} value={f} style={{ fontFamily: `"${f}"` }}>{f}</option>)}</>;
+  }, [fonts, family]);
+}
+
+/** What the toolbar shows of the editor's state at the selection. */
+function selectionState(editor: Editor) {
   const style = editor.getAttributes('textStyle');
-  const family = (style.fontFamily as string | undefined)?.split(',')[0].replace(/["']/g, '').trim() || record.setup.font || 'Carlito';
-  const size = parseFloat((style.fontSize as string | undefined) ?? '') || record.setup.fontSize || 11;
-  const families = fonts.some((f) => f.family === family) ? fonts.map((f) => f.family) : [family, ...fonts.map((f) => f.family)];
+  return {
+    style: currentStyle(editor),
+    family: (style.fontFamily as string | undefined)?.split(',')[0].replace(/["']/g, '').trim() || null,
+    size: parseFloat((style.fontSize as string | undefined) ?? '') || null,
+    lineHeight: (editor.getAttributes('paragraph').lineHeight as string | null) ?? '1.15',
+    inTable: editor.isActive('table'),
+    // What the undo and redo commands would find, without building a command chain per keystroke.
+    canUndo: undoDepth(editor.state) > 0,
+    canRedo: redoDepth(editor.state) > 0,
+  };
+}
+
+export function DocToolbar({ editor, record, zoom, setZoom, openFind, fonts }: ToolbarProps) {
+  // The buttons' state follows the selection, after the typed character is painted.
+  useRedrawAfterPaint(editor, (e) => JSON.stringify(selectionState(e)));
+  const run = (f: (e: Editor) => void) => () => f(editor);
+  const at = selectionState(editor);
+  const family = at.family || record.setup.font || 'Carlito';
+  const size = at.size || record.setup.fontSize || 11;
   const sizes = FONT_SIZES.includes(size) ? FONT_SIZES : [size, ...FONT_SIZES];
-  const lineHeight = (editor.getAttributes('paragraph').lineHeight as string | null) ?? '1.15';
+  const { lineHeight } = at;
   return (
     <div className="qz-toolbar" role="toolbar" aria-label="Document tools">
-      <select aria-label="Style" value={currentStyle(editor)} onChange={(e) => applyStyle(editor, e.target.value)}>
+      <select aria-label="Style" value={at.style} onChange={(e) => applyStyle(editor, e.target.value)}>
         {STYLES.map((s) => <option key={s}>{s}</option>)}
       </select>
       <select aria-label="Font" value={family} onChange={(e) => editor.chain().focus().setFontFamily(e.target.value).run()}>
-        {families.map((f) => <option key={f} value={f} style={{ fontFamily: `"${f}"` }}>{f}</option>)}
+        <FontOptions fonts={fonts} family={family} />
       </select>
       <select aria-label="Font size" value={String(size)} onChange={(e) => editor.chain().focus().setFontSize(`${e.target.value}pt`).run()}>
         {sizes.map((n) => <option key={n} value={String(n)}>{n}</option>)}
@@ -90,7 +116,7 @@ export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore, openFi
       <Tool title="Picture" onClick={() => void insertPicture(editor)}>🖼</Tool>
       <Tool title="Link" onClick={run(editLink)}>🔗</Tool>
       <Tool title="Table (3 × 3)" onClick={run((e) => e.chain().focus().insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run())}>▦</Tool>
-      {editor.isActive('table') && (
+      {at.inTable && (
         <>
           <Tool title="Add row below" onClick={run((e) => e.chain().focus().addRowAfter().run())}>+▤</Tool>
           <Tool title="Add column after" onClick={run((e) => e.chain().focus().addColumnAfter().run())}>+▥</Tool>
@@ -102,7 +128,7 @@ export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore, openFi
       <Tool title="Horizontal rule" onClick={run((e) => e.chain().focus().setHorizontalRule().run())}>―</Tool>
       <Tool title="Page break (Ctrl+Enter)" onClick={run((e) => e.chain().focus().insertContent({ type: 'pageBreak' }).run())}>⤓</Tool>
       <Tool title="Page setup, header and footer" onClick={() => setState({ dialog: 'pageSetup' })}>▭</Tool>
-      <Tool title="Insert or update a table of contents from the headings" onClick={() => insertOrUpdateContents(editor, breaksBefore)}>Contents</Tool>
+      <Tool title="Insert or update a table of contents from the headings" onClick={() => insertOrUpdateContents(editor, pageStartPositions(editor.state))}>Contents</Tool>
       <Tool title="Insert a footnote (a numbered note at the end of the document)" onClick={run(insertFootnote)}>¹</Tool>
       <Tool title="Find and replace (Ctrl+F)" onClick={openFind}>⌕</Tool>
       <select aria-label="New from template" title="New document from a template" value=""
@@ -111,8 +137,8 @@ export function DocToolbar({ editor, record, zoom, setZoom, breaksBefore, openFi
         {TEMPLATES.map((t) => <option key={t.id} value={t.id}>{t.name}</option>)}
       </select>
       <span className="qz-toolbar-gap" />
-      <Tool title="Undo (Ctrl+Z)" disabled={!editor.can().undo()} onClick={run((e) => e.chain().focus().undo().run())}>↶</Tool>
-      <Tool title="Redo (Ctrl+Y)" disabled={!editor.can().redo()} onClick={run((e) => e.chain().focus().redo().run())}>↷</Tool>
+      <Tool title="Undo (Ctrl+Z)" disabled={!at.canUndo} onClick={run((e) => e.chain().focus().undo().run())}>↶</Tool>
+      <Tool title="Redo (Ctrl+Y)" disabled={!at.canRedo} onClick={run((e) => e.chain().focus().redo().run())}>↷</Tool>
       <Tool title="Zoom out" onClick={() => setZoom(zoomBy(zoom, -0.1))}>−</Tool>
       <span className="qz-zoom">{Math.round(zoom * 100)}%</span>
       <Tool title="Zoom in" onClick={() => setZoom(zoomBy(zoom, 0.1))}>+</Tool>

@@ -1,7 +1,7 @@
 // The document editor view: the toolbar, the sheets with the text flowing
 // over them, the status line, and the periodic crash copy.
 import type { Editor } from '@tiptap/core';
-import { useEffect, useReducer, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { invoke, isDesktop } from '../bridge';
 import { useStore } from '../store';
@@ -13,7 +13,7 @@ import { loadFontList, type FontEntry } from './fonts';
 import { bindDocKeys } from './keys';
 import { PAGE_MM, SHEET_GAP_PX, pageGeometry, type TextDoc } from './model';
 import { PageSetupDialog } from './PageSetupDialog';
-import { repaginate, type LayoutResult, type SheetLayout } from './pagination';
+import { repaginate, type SheetLayout } from './pagination';
 import { textDocById, updateTextDoc } from './records';
 import { substitutionsOf } from './substitutions';
 import './docs.css';
@@ -26,20 +26,8 @@ const countsOf = (editor: Editor) => ({
   characters: editor.storage.characterCount.characters() as number,
 });
 
-/** `work` once, after the next paint, however often it is asked for before: the keystroke's character comes first. */
-function afterPaint(work: () => void): () => void {
-  let pending = false;
-  return () => {
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => setTimeout(() => {
-      pending = false;
-      work();
-    }, 0));
-  };
-}
-
-function Sheets({ record, pages, zoom }: { record: TextDoc; pages: number; zoom: number }) {
+// Sheets and status line draw again only when what they show changes, not on every keystroke.
+const Sheets = memo(function Sheets({ record, pages, zoom }: { record: TextDoc; pages: number; zoom: number }) {
   const g = pageGeometry(record.setup);
   const footerRow = record.footer || record.pageNumbers;
   const band = { left: g.margins.left * zoom, right: g.margins.right * zoom, fontSize: `${9 * zoom}pt` };
@@ -58,9 +46,9 @@ function Sheets({ record, pages, zoom }: { record: TextDoc; pages: number; zoom:
       ))}
     </>
   );
-}
+});
 
-function StatusLine({ record, pages, words, characters, zoom }: { record: TextDoc; pages: number; words: number; characters: number; zoom: number }) {
+const StatusLine = memo(function StatusLine({ record, pages, words, characters, zoom }: { record: TextDoc; pages: number; words: number; characters: number; zoom: number }) {
   const [w, h] = PAGE_MM[record.setup.size];
   const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
   return (
@@ -73,7 +61,7 @@ function StatusLine({ record, pages, words, characters, zoom }: { record: TextDo
       <span>{`${Math.round(zoom * 100)}%`}</span>
     </div>
   );
-}
+});
 
 /** The print copy: the editor's content as laid out, page-start marks and all. */
 function PrintCopy({ editor, record }: { editor: Editor; record: TextDoc }) {
@@ -103,11 +91,11 @@ export function DocView({ record }: { record: TextDoc }) {
   const host = useRef<HTMLDivElement>(null);
   const [editor, setEditor] = useState<Editor | null>(null);
   const [zoom, setZoom] = useState(1);
-  const [layout, setLayout] = useState<LayoutResult>({ pages: 1, breaksBefore: [] });
+  const [pages, setPages] = useState(1);
+  const shownPages = useRef(pages);
   const [fonts, setFonts] = useState<FontEntry[]>([]);
   const [finding, setFinding] = useState(false);
   const [counts, setCounts] = useState({ words: 0, characters: 0 });
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
   const printing = useStore((s) => s.printing);
   const sheet = useRef<SheetLayout>({ contentHeight: 0, marginTop: 0, marginBottom: 0, zoom: 1 });
   const g = pageGeometry(record.setup);
@@ -127,7 +115,14 @@ export function DocView({ record }: { record: TextDoc }) {
     const made = createDocEditor({
       element: host.current!,
       html: record.html,
-      pagination: { layout: () => sheet.current, onLayout: (result) => setLayout((old) => (sameLayout(old, result) ? old : result)) },
+      pagination: { layout: () => sheet.current, onLayout: (result) => {
+        // Most runs find the count unchanged: no update is asked of React
+        // then. Where the sheets begin is read from the editor when needed, as
+        // it moves with every keystroke above them.
+        if (shownPages.current === result.pages) return;
+        shownPages.current = result.pages;
+        setPages(result.pages);
+      } },
       onChange: (_, byWriter) => {
         edited ||= byWriter;
         store.ask();
@@ -135,7 +130,6 @@ export function DocView({ record }: { record: TextDoc }) {
     });
     const unregister = registerFlush(record.id, store.now);
     setCounts(countsOf(made));
-    made.on('transaction', afterPaint(() => made.isDestroyed || redraw()));
     setEditor(made);
     return () => {
       store.now();
@@ -167,23 +161,20 @@ export function DocView({ record }: { record: TextDoc }) {
   } as React.CSSProperties;
   return (
     <div className="qz-docview" data-doc={record.id}>
-      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} breaksBefore={layout.breaksBefore} openFind={() => setFinding(true)} fonts={fonts} />}
+      {editor && <DocToolbar editor={editor} record={record} zoom={zoom} setZoom={setZoom} openFind={() => setFinding(true)} fonts={fonts} />}
       {editor && finding && <FindBar editor={editor} close={() => setFinding(false)} />}
       {record.substitutions.length > 0 && (
         <div className="qz-subst">{record.substitutions.map((s) => `${s.wanted} (not installed, shown with ${s.shown})`).join(' · ')}</div>
       )}
       <div className="qz-desk">
         <div className="qz-pages" style={{ width: g.width * zoom }}>
-          <Sheets record={record} pages={layout.pages} zoom={zoom} />
+          <Sheets record={record} pages={pages} zoom={zoom} />
           <div className="qz-flow" style={flow} ref={host} />
         </div>
       </div>
-      <StatusLine record={record} pages={layout.pages} words={counts.words} characters={counts.characters} zoom={zoom} />
+      <StatusLine record={record} pages={pages} words={counts.words} characters={counts.characters} zoom={zoom} />
       <PageSetupDialog record={record} />
       {printing && editor && <PrintCopy editor={editor} record={record} />}
     </div>
   );
 }
-
-const sameLayout = (a: LayoutResult, b: LayoutResult) =>
-  a.pages === b.pages && a.breaksBefore.length === b.breaksBefore.length && a.breaksBefore.every((p, i) => p === b.breaksBefore[i]);

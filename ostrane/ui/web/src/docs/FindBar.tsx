@@ -1,6 +1,7 @@
 // "Find in document": the find-and-replace bar.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
+import { useRedrawAfterPaint } from './afterPaint';
 import { clearFindTr, findKey, replaceAllTr, replaceCurrentTr, searchTr, stepTr } from './find';
 
 // The bar keeps the last query for its next opening.
@@ -15,6 +16,11 @@ function scrollToCurrent(editor: Editor): void {
 }
 
 export function FindBar({ editor, close }: { editor: Editor; close: () => void }) {
+  // The counter follows the matches as the text changes.
+  useRedrawAfterPaint(editor, (e) => {
+    const found = findKey.getState(e.state)!;
+    return `${found.current} ${found.ranges.length}`;
+  });
   const [query, setQuery] = useState(lastQuery);
   const [replacement, setReplacement] = useState('');
   const [matchCase, setMatchCase] = useState(false);

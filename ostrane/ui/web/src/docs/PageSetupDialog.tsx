@@ -7,8 +7,10 @@ import { updateTextDoc } from './records';
 
 const SIDES = [['top', 'Top'], ['bottom', 'Bottom'], ['left', 'Left'], ['right', 'Right']] as const;
 
+export const PAGE_SETUP_DIALOG = 'pageSetup';
+
 export function PageSetupDialog({ record }: { record: TextDoc }) {
-  const open = useStore((s) => s.dialog === 'pageSetup' && s.view === 'doc' && s.tactive === record.id);
+  const open = useStore((s) => s.dialog === PAGE_SETUP_DIALOG && s.view === 'doc' && s.tactive === record.id);
   return open ? <PageSetupForm record={record} /> : null;
 }
 

@@ -1,0 +1,178 @@
+// The comments panel beside the page in the Annotate mode: every comment of
+// the document in page order, filtered by text and status, with replies,
+// resolving and deleting. Clicking one selects it on its page.
+import { useEffect, useState } from 'react';
+import { dateTimeText } from '@velmo/panels/listRows';
+import { edit } from './actions';
+import { pageAnnots } from './annotCache';
+import { commentMatches, deleteEdit, gatherComments, modifiedText, replyEdit, statusEdit, type Comment, type StatusFilter } from './comments';
+import { Icon, type IconName } from './Icon';
+import { profileName } from './profile';
+import { activeDoc, jumpTo, useStore, type Doc } from './store';
+import { setTool } from './toolState';
+import './comments.css';
+
+const ICONS: Record<string, IconName> = {
+  Highlight: 'highlighter',
+  Underline: 'underline',
+  Strikethrough: 'strike',
+  Squiggly: 'underline',
+  Note: 'note',
+  'Text box': 'type',
+  Text: 'type',
+  Callout: 'callout',
+  Drawing: 'pencil',
+  Rectangle: 'square',
+  Ellipse: 'circle',
+  Line: 'line',
+  Stamp: 'stamp',
+};
+
+const STATUSES: [StatusFilter, string][] = [
+  ['all', 'All'],
+  ['open', 'Open'],
+  ['resolved', 'Resolved'],
+];
+
+/** The document's comments, gathered again whenever a page changes; null until the first list arrives. */
+function useComments(doc: Doc): Comment[] | null {
+  const [comments, setComments] = useState<Comment[] | null>(null);
+  const pagesKey = doc.pages.map((p) => `${p.uid}:${p.rev}`).join(',');
+  useEffect(() => {
+    let live = true;
+    void gatherComments(doc.pages, (page) => pageAnnots(doc.id, page), (list) => setComments(list), () => live);
+    return () => {
+      live = false;
+    };
+  }, [doc.id, pagesKey]);
+  return comments;
+}
+
+const byline = (...parts: string[]) => parts.filter(Boolean).join(' · ');
+
+function tint(c: Comment): { color: string; background: string } {
+  const rgb = Array.isArray(c.info.color) ? (c.info.color as number[]).slice(0, 3).join(',') : '90,96,110';
+  return { color: `rgb(${rgb})`, background: `rgba(${rgb},0.18)` };
+}
+
+function ReplyBox({ comment, done }: { comment: Comment; done: () => void }) {
+  const [text, setText] = useState('');
+  const send = async () => {
+    if (!text.trim()) return;
+    const author = await profileName();
+    if (await edit(replyEdit(comment, author, text.trim()))) done();
+  };
+  return (
+    <div className="comment-reply-box" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
+      <textarea
+        autoFocus
+        className="m-input"
+        aria-label="Reply"
+        placeholder="Reply"
+        rows={2}
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Escape') done();
+        }}
+      />
+      <button type="button" className="m-btn primary" onClick={() => void send()}>
+        Send
+      </button>
+    </div>
+  );
+}
+
+function CommentItem({ doc, comment }: { doc: Doc; comment: Comment }) {
+  const [replying, setReplying] = useState(false);
+  const { info, label, resolved } = comment;
+  const open = () => {
+    setTool({ tool: 'select', selected: { uid: comment.uid, id: info.id, info } });
+    jumpTo(doc.id, comment.page, info.rect[1]);
+  };
+  const stop = (run: () => void) => (e: React.MouseEvent) => {
+    e.stopPropagation();
+    run();
+  };
+  return (
+    <li
+      className={resolved ? 'comment-item resolved' : 'comment-item'}
+      data-comment={info.id}
+      tabIndex={0}
+      aria-label={`${label} on page ${comment.page + 1}`}
+      onClick={open}
+      onKeyDown={(e) => {
+        if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+        e.preventDefault();
+        open();
+      }}
+    >
+      <div className="comment-head">
+        <span className="comment-icon" style={tint(comment)}>
+          <Icon name={ICONS[label] ?? 'comments'} size={14} />
+        </span>
+        <span className="comment-kind">{label}</span> <span className="muted">· p. {comment.page + 1}</span>
+        {resolved && <> <span className="comment-badge">Resolved</span></>}
+        <button type="button" className="m-btn ghost comment-delete" aria-label="Delete comment" title="Delete comment" onClick={stop(() => void edit(deleteEdit(comment)))}>
+          <Icon name="trash" size={14} />
+        </button>
+      </div>
+      {typeof info.contents === 'string' && info.contents && <div className="comment-contents">{info.contents}</div>}
+      <div className="comment-by muted">{byline(String(info.author ?? ''), modifiedText(String(info.modified ?? '')))}</div>
+      {comment.replies.map((r, i) => (
+        <div key={i} className="comment-reply">
+          <div>{r.text}</div>
+          <div className="muted">{byline(r.author, r.date ? dateTimeText(r.date) : '')}</div>
+        </div>
+      ))}
+      {replying ? (
+        <ReplyBox comment={comment} done={() => setReplying(false)} />
+      ) : (
+        <div className="comment-actions">
+          <button type="button" className="m-btn" onClick={stop(() => setReplying(true))}>
+            Reply
+          </button>
+          <button type="button" className="m-btn" onClick={stop(() => void edit(statusEdit(comment)))}>
+            {resolved ? 'Reopen' : 'Resolve'}
+          </button>
+        </div>
+      )}
+    </li>
+  );
+}
+
+function Panel({ doc }: { doc: Doc }) {
+  const comments = useComments(doc);
+  const [filter, setFilter] = useState('');
+  const [status, setStatus] = useState<StatusFilter>('all');
+  const shown = comments?.filter((c) => commentMatches(c, filter, status)) ?? [];
+  return (
+    <aside className="comments-panel" aria-label="Comments">
+      <div className="comments-heading">
+        COMMENTS <span className="comments-count">{comments === null ? '…' : comments.length}</span>
+      </div>
+      <input className="m-input" aria-label="Filter comments" placeholder="Filter comments" value={filter} onChange={(e) => setFilter(e.target.value)} />
+      <div className="comments-status" role="radiogroup" aria-label="Status">
+        {STATUSES.map(([id, text]) => (
+          <button key={id} type="button" role="radio" aria-checked={status === id} className={status === id ? 'm-btn on' : 'm-btn'} onClick={() => setStatus(id)}>
+            {text}
+          </button>
+        ))}
+      </div>
+      {comments !== null && shown.length === 0 && (
+        <p className="muted comments-empty">{comments.length > 0 ? 'No comments match.' : 'No comments yet. Pick a tool above and mark up the page.'}</p>
+      )}
+      <ul className="comments-list">
+        {shown.map((c) => (
+          <CommentItem key={`${c.uid}:${c.info.id}`} doc={doc} comment={c} />
+        ))}
+      </ul>
+    </aside>
+  );
+}
+
+export function CommentsPanel() {
+  const doc = useStore(activeDoc);
+  const shown = useStore((s) => s.mode === 'annotate' && s.comments);
+  return doc && shown ? <Panel key={doc.id} doc={doc} /> : null;
+}
