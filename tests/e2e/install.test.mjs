@@ -1,7 +1,8 @@
 // The apps' own installers, run for real into a fresh home: silent install,
 // the menu entry and PDF default the desktop tools read, the installed app
 // started from its install folder (its test host answers and renders a page
-// of a real PDF), and the uninstaller leaving the home as it was.
+// of a real PDF; the editor also serves the document fonts it came with), and
+// the uninstaller leaving the home as it was.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -148,9 +149,36 @@ async function checkInstalledOstrane(folder, env, config) {
     let inked = 0;
     for (let i = 8; i < bytes.length; i += 4) if (bytes[i] < 128) inked++;
     assert.ok(inked > 50, `the page's text is drawn (${inked} dark pixels)`);
+    await checkInstalledFonts(folder, base);
     checkLoadedFrom(app, folder);
   } finally {
     await stopChild(app, { killAfterMs: 5000 });
+  }
+}
+
+/**
+ * The editor's document fonts came with it: the installed fonts folder is the
+ * build's, file for file, and the installed app names it and serves its files.
+ */
+async function checkInstalledFonts(folder, base) {
+  const fonts = path.join(folder, 'fonts');
+  assert.equal(await hostCommand(base, 'fonts_dir'), fonts);
+  const asset = async (file) => {
+    const res = await fetch(`${base}/asset/${encodeURIComponent(file)}`);
+    assert.equal(res.status, 200, file);
+    return Buffer.from(await res.arrayBuffer());
+  };
+  const listed = JSON.parse(await asset(path.join(fonts, 'fonts.json')));
+  assert.deepEqual(listed, JSON.parse(readFileSync(path.join(buildDir, 'fonts', 'fonts.json'), 'utf8')));
+  for (const family of ['Carlito', 'Gelasio', 'Libre Baskerville', 'Libre Franklin'])
+    assert.ok(listed.some((f) => f.family === family), `${family} is installed`);
+  for (const { folder: familyFolder, files } of listed) {
+    for (const { file } of files) {
+      const installed = readFileSync(path.join(fonts, familyFolder, file));
+      assert.ok(installed.equals(readFileSync(path.join(buildDir, 'fonts', familyFolder, file))), `${familyFolder}/${file} as built`);
+    }
+    const served = await asset(path.join(fonts, familyFolder, files[0].file));
+    assert.ok(served.equals(readFileSync(path.join(fonts, familyFolder, files[0].file))), `${familyFolder}/${files[0].file} served whole`);
   }
 }
 

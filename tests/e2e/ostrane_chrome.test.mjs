@@ -1,34 +1,33 @@
 // The PDF editor's title bar, tabs, toolbar, palette, home screen and themes
-// in Chromium against its real back end (the test host). Where the engine
-// cannot open files yet, tab records are put in the page as the back end
-// would send them; every command the page sends still goes to the back end.
+// in Chromium against its real back end (the test host). The layout tests put
+// tab records in the page as the back end describes documents (fifty tabs of
+// sheets in three sizes); the tab, home-screen and reopening tests open real
+// files through the back end.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { hostCommand, startPageSession, writePdf } from './support.mjs';
+import { hostCommand, startPageSession, writeA4Lines } from './support.mjs';
+import { pageUntil } from './ostrane_page_steps.mjs';
 
 const WIDTHS = [760, 900, 960, 1100, 1280, 1440, 1600];
 
 /** A PDF of `pages` A4 pages with a line of text each. */
-function writeA4(file, pages) {
-  const kids = Array.from({ length: pages }, (_, i) => `${3 + i * 2} 0 R`).join(' ');
-  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`];
-  for (let i = 0; i < pages; i++) {
-    const text = `BT /F1 24 Tf 72 760 Td (Page ${i + 1}) Tj ET`;
-    objects.push(
-      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents ${4 + i * 2} 0 R /Resources << /Font << /F1 ${3 + pages * 2} 0 R >> >> >>`,
-      `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
-    );
-  }
-  objects.push('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
-  writePdf(file, objects);
-}
+const writeA4 = (file, pages) => writeA4Lines(file, pages, (n) => `Page ${n}`);
 
 let session;
 let plan;
+let other;
 before(async () => {
-  session = await startPageSession({ app: 'ostrane', prefix: 'ostrane-chrome-', prepare: (dir) => writeA4(path.join(dir, 'plan.pdf'), 40) });
+  session = await startPageSession({
+    app: 'ostrane',
+    prefix: 'ostrane-chrome-',
+    prepare: (dir) => {
+      writeA4(path.join(dir, 'plan.pdf'), 40);
+      writeA4(path.join(dir, 'other.pdf'), 2);
+    },
+  });
   plan = path.join(session.dir, 'plan.pdf');
+  other = path.join(session.dir, 'other.pdf');
   session.page.on('pageerror', (e) => assert.fail(`page error: ${e.message}`));
 });
 after(() => session?.close());
@@ -45,16 +44,20 @@ const addTabs = (files) => session.act((files) => {
   }));
   window.__ostrane.setState((s) => ({ docs: [...s.docs, ...docs], active: docs[0].id, view: 'pdf' }));
 }, files);
+/** Opens `file` through the page's action and the real back end; answers its document id. */
+const openReal = async (file) => {
+  await session.act((p) => window.__ostrane.actions.openPath(p), file);
+  const id = await session.act((p) => window.__ostrane.getState().docs.find((d) => d.path === p)?.id ?? null, file);
+  assert.ok(id, `${file} did not open`);
+  return id;
+};
 const clearTabs = () => session.act(() => window.__ostrane.setState({ docs: [], active: null, toasts: [], find: false, palette: false }));
 afterEach(() => clearTabs());
 const state = () => session.act(() => {
   const s = window.__ostrane.getState();
   return { active: s.active, theme: s.theme, toasts: s.toasts.map((t) => [t.kind, t.title, t.body ?? null]), docs: s.docs.map((d) => ({ id: d.id, page: d.page, search: d.search })) };
 });
-const until = async (check, what, limitMs = 5000) => {
-  for (const end = Date.now() + limitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) if (await check()) return;
-  assert.fail(`never: ${what}`);
-};
+const until = (check, what, limitMs = 5000) => pageUntil(check, what, limitMs);
 
 /** Controls of the title bar and toolbar that stick out of the window or overlap their neighbour. */
 const misfits = () => session.act(() => {
@@ -122,21 +125,22 @@ describe('window widths', () => {
 });
 
 describe('tabs', () => {
-  test('a tab closed with Ctrl W comes back with Ctrl Shift T through the back end, whose refusal is shown and loses no tab', async () => {
+  test('a tab closed with Ctrl W comes back with Ctrl Shift T, opened again by the back end', async () => {
     await session.page.setViewportSize({ width: 1280, height: 800 });
-    await addTabs([[plan, 301, 40], ['/files/other.pdf', 302, 2]]);
+    const planId = await openReal(plan);
+    const otherId = await openReal(other);
     await session.page.getByRole('tab', { name: /plan\.pdf/ }).click();
     await session.page.keyboard.press('Control+w');
     await until(async () => (await state()).docs.length === 1, 'closed');
-    const opened = await hostCommand(session.base, 'open_pdf', { path: plan, password: null }).then(() => true, () => false);
+    assert.equal(await hostCommand(session.base, 'doc_state', { doc: planId }).catch((e) => e), 'document is closed');
     await session.page.keyboard.press('Control+Shift+T');
-    if (opened) {
-      await until(async () => (await state()).docs.length === 2, 'reopened');
-    } else {
-      await until(async () => (await state()).toasts.length === 1, 'the refusal');
-      assert.deepEqual((await state()).toasts, [['error', 'Could not open', 'plan.pdf looks damaged.']]);
-      assert.deepEqual((await state()).docs.map((d) => d.id), [302]);
-    }
+    await until(async () => (await state()).docs.length === 2, 'reopened');
+    const s = await state();
+    const reopened = s.docs.find((d) => d.id !== otherId);
+    assert.ok(reopened.id > otherId, 'a fresh document id');
+    assert.equal(s.active, reopened.id);
+    assert.equal((await hostCommand(session.base, 'doc_state', { doc: reopened.id })).path, plan);
+    assert.deepEqual(s.toasts, []);
     await clearTabs();
   });
 
@@ -155,8 +159,8 @@ describe('tabs', () => {
 });
 
 describe('the palette', () => {
-  test('Ctrl K offers "Go to page 12" for page 12 and goes there; a pending feature says it is not there yet', async () => {
-    await addTabs([[plan, 501, 40]]);
+  test('Ctrl K offers "Go to page 12" for page 12 and goes there; the booklet it runs comes back as a new tab', async () => {
+    const planId = await openReal(plan);
     await session.page.keyboard.press('Control+k');
     const box = session.page.getByRole('combobox', { name: 'Type a command or a page number' }).or(session.page.getByLabel('Type a command or a page number'));
     await box.fill('page 12');
@@ -166,39 +170,54 @@ describe('the palette', () => {
     await session.page.keyboard.press('Control+k');
     await box.fill('booklet');
     await box.press('Enter');
-    await until(async () => (await state()).toasts.length > 0, 'a toast');
-    assert.deepEqual((await state()).toasts.at(-1), ['info', 'Not available yet', "This version of Ostrane can't make booklets yet."]);
+    await until(async () => (await state()).docs.length === 2, 'the booklet tab');
+    const s = await state();
+    const booklet = s.docs.find((d) => d.id !== planId);
+    assert.equal(s.active, booklet.id);
+    const made = await hostCommand(session.base, 'doc_state', { doc: booklet.id });
+    // 40 pages, two to a side, four to a folded sheet: 20 sides.
+    assert.deepEqual([made.name, made.pages.length, made.untitled], ['plan (booklet).pdf', 20, true]);
+    assert.deepEqual(s.toasts.at(-1), ['success', 'Booklet ready', 'Print double-sided, flip on the short edge, then fold and staple.']);
     await clearTabs();
   });
 });
 
 describe('the page view on the real back end', () => {
-  test('renders the back end refuses leave the page numbers showing, and the view keeps answering', async () => {
-    await addTabs([[plan, 601, 40]]);
-    await until(async () => (await session.page.locator('.page-box .page-number').count()) > 0, 'page boxes');
+  test('pages render as they scroll into view, and zooming with Ctrl = keeps the view answering', async () => {
+    await openReal(plan);
+    const drawn = () => session.act(() => [...document.querySelectorAll('.page-box canvas')].filter((c) => c.width > 0 && c.style.visibility !== 'hidden').length);
+    await until(async () => (await drawn()) > 0, 'a drawn page');
     await session.page.locator('[data-pane=main]').evaluate((el) => (el.scrollTop = 5000));
     await until(async () => (await state()).docs[0].page > 0, 'scrolled on');
+    const page = (await state()).docs[0].page;
+    await until(() => session.act((n) => {
+      const box = document.querySelector(`.page-box[data-page="${n + 1}"]`);
+      const c = box?.querySelector('canvas');
+      return !!c && c.width > 0 && c.style.visibility !== 'hidden';
+    }, page), `page ${page + 1} drawn`);
     await session.page.keyboard.press('Control+Equal');
     await until(async () => (await session.page.locator('.toolbar .zoom-select').inputValue()) === 'custom', 'zoomed');
+    assert.deepEqual((await state()).toasts, []);
   });
 
-  test('a search the back end cannot run stops with its message; one of only spaces or 10,000 letters freezes nothing', async () => {
-    await addTabs([[plan, 602, 40]]);
+  test('a search finds its hits on every page; one of only spaces or 10,000 letters freezes nothing', async () => {
+    await openReal(plan);
     await session.page.keyboard.press('Control+f');
     const box = session.page.getByRole('textbox', { name: 'Find in document' });
-    await box.fill('plan');
+    await box.fill('page');
     await box.press('Enter');
     await until(async () => (await state()).docs[0].search?.done, 'search ended');
-    const [kind, title] = (await state()).toasts.at(-1) ?? [];
     const search = (await state()).docs[0].search;
-    if (kind === 'error') assert.equal(title, 'Search stopped');
-    else assert.ok(search.hits.length > 0);
+    assert.equal(search.hits.length, 40);
+    assert.deepEqual([...new Set(search.hits.map((h) => h.page))].length, 40);
+    assert.deepEqual((await state()).toasts, []);
     await box.fill('     ');
     await box.press('Enter');
     assert.equal((await state()).docs[0].search, null);
     await box.fill('x'.repeat(10_000));
     await box.press('Enter');
     await until(async () => (await state()).docs[0].search?.done, 'long search ended');
+    assert.equal((await state()).docs[0].search.hits.length, 0);
     await box.press('Escape');
     assert.equal(await session.page.locator('.find-bar').count(), 0);
     await clearTabs();
@@ -226,7 +245,7 @@ describe('themes and the home screen', () => {
     await until(async () => (await look()).cls === '', 'light from the system');
   });
 
-  test('a drop tile and a home action on a PDF the back end cannot open show why and leave no tab', async () => {
+  test('a compress drop or home action opens the PDF under the optimise dialog; a sign drop of no PDF asks for one', async () => {
     await clearTabs();
     const tiles = await session.page.locator('[data-drop]').evaluateAll((t) => t.map((x) => [x.dataset.drop, x.title]));
     assert.deepEqual(tiles, [
@@ -237,9 +256,15 @@ describe('themes and the home screen', () => {
     ]);
     await session.act((p) => window.__ostrane.actions.homeAction('compress', [p]), plan);
     const s = await state();
-    if (s.docs.length) assert.equal((await session.act(() => window.__ostrane.getState().dialog)), 'optimize');
-    else assert.deepEqual(s.toasts.at(-1), ['error', 'Could not open', 'plan.pdf looks damaged.']);
+    assert.equal(s.docs.length, 1);
+    assert.equal((await hostCommand(session.base, 'doc_state', { doc: s.docs[0].id })).pages.length, 40);
+    assert.equal(s.active, s.docs[0].id);
+    assert.equal(await session.act(() => window.__ostrane.getState().dialog), 'optimize');
+    assert.deepEqual(s.toasts, []);
+    await session.act(() => window.__ostrane.setState({ dialog: null }));
+    await clearTabs();
     await session.act(() => window.__ostrane.actions.homeAction('sign', ['/x/notes.txt']));
     assert.deepEqual((await state()).toasts.at(-1), ['info', 'That needs a PDF', 'Drop a PDF here.']);
+    assert.deepEqual((await state()).docs, []);
   });
 });

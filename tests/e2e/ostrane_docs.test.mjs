@@ -302,6 +302,94 @@ describe('pagination', () => {
   });
 });
 
+/** Which top-level blocks begin a sheet, each with its top in the flow, and the number of sheets. */
+const pageStarts = () => session.act(() => {
+  const doc = document.querySelector('.qz-doc');
+  const flowTop = doc.getBoundingClientRect().top;
+  const starts = [...doc.children].flatMap((b, i) => (b.classList.contains('qz-page-start') ? [[i, Math.round(b.getBoundingClientRect().top - flowTop)]] : []));
+  return { sheets: document.querySelectorAll('.qz-sheet').length, starts };
+});
+
+async function settledStarts() {
+  let last = '';
+  for (let i = 0; i < 40; i++) {
+    await session.page.waitForTimeout(100);
+    const now = JSON.stringify(await pageStarts());
+    if (now === last) return JSON.parse(now);
+    last = now;
+  }
+  return JSON.parse(last);
+}
+
+describe('pagination while typing', () => {
+  test('after edits on several pages the sheets begin where they do for the same text opened afresh', async () => {
+    const blocks = Array.from({ length: 60 }, (_, i) =>
+      i % 17 === 5 ? '<hr data-page-break="" class="qz-break">' : i % 11 === 3 ? `<h2>Part ${i}</h2>` : `<p>Block ${i} ${'text '.repeat(20 + ((i * 37) % 90))}</p>`);
+    blocks.splice(30, 0, `<p>${'tall '.repeat(2500)}</p>`);
+    await session.act((html) => window.__qzdocs.newDocument(html, 'Typing'), blocks.join(''));
+    const initial = await settledStarts();
+    assert.ok(initial.starts.length >= 6, JSON.stringify(initial));
+    const paragraph = (n) => session.page.locator('.qz-doc > p').nth(n);
+    const edits = [
+      ['typing at the end', async () => {
+        await session.page.locator('.qz-doc').click();
+        await session.page.keyboard.press('Control+End');
+        await session.page.keyboard.type(' and more words at the end of it all');
+        // Enough new lines to need another sheet.
+        for (let i = 0; i < 40; i++) {
+          await session.page.keyboard.press('Enter');
+          await session.page.keyboard.type(`line ${i}`);
+        }
+      }],
+      ['a long sentence on the second page', async () => {
+        await paragraph(8).click();
+        await session.page.keyboard.press('End');
+        await session.page.keyboard.type(' This sentence is long enough to take a few more lines on its page. '.repeat(3));
+      }],
+      ['a paragraph split and a page break in the middle', async () => {
+        await paragraph(20).click();
+        await session.page.keyboard.press('Home');
+        await session.page.keyboard.press('Enter');
+        await session.page.keyboard.press('Control+Enter');
+      }],
+      ['a page start emptied', async () => {
+        const start = session.page.locator('.qz-doc > p.qz-page-start').nth(2);
+        await start.click();
+        await session.page.keyboard.press('End');
+        await session.page.keyboard.press('Shift+Home');
+        await session.page.keyboard.press('Backspace');
+      }],
+      ['a paragraph on the first page joined to the next', async () => {
+        await paragraph(1).click();
+        await session.page.keyboard.press('End');
+        await session.page.keyboard.press('Delete');
+      }],
+      // Most keys leave every block below as it was, and some add a line.
+      ['words typed into the first page, a few lines of them', async () => {
+        await paragraph(0).click();
+        await session.page.keyboard.press('Home');
+        await session.page.keyboard.type('Words typed one key at a time, which now and then push the rest down a line. '.repeat(3));
+      }],
+    ];
+    const marker = await session.act(() => window.__ostrane.getState().tdocs.at(-1).html);
+    let before = marker;
+    for (const [what, edit] of edits) {
+      await edit();
+      const edited = await settledStarts();
+      // The record follows once typing pauses.
+      await session.page.waitForFunction((old) => window.__ostrane.getState().tdocs.at(-1).html !== old, before);
+      before = await session.act(() => window.__ostrane.getState().tdocs.at(-1).html);
+      const id = await session.act((html) => window.__qzdocs.newDocument(html, 'Afresh').id, before);
+      const afresh = await settledStarts();
+      await session.act((i) => window.__qzdocs.closeTextDoc(i, true), id);
+      assert.deepEqual(edited, afresh, what);
+      assert.notDeepEqual(edited, initial, what);
+      await settledStarts();
+    }
+    await closeAll();
+  });
+});
+
 describe('crash copies', () => {
   test('a dirty document is copied to this run\'s folder every 30 s, and a later run offers it back', async () => {
     await session.page.clock.install();

@@ -4,24 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { realWindowFile } from './support.mjs';
+import { probeSource, realWindowFile, reported, writeAppSettings } from './support.mjs';
 
 const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
 const file = realWindowFile('ostrane-docs-window-', buildDir, 'ostrane');
 const skip = file.skip ?? (!process.env.DBUS_SESSION_BUS_ADDRESS && 'no session bus');
-
-async function logged(log, label, limitMs = 60_000) {
-  for (const end = Date.now() + limitMs; ; await new Promise((r) => setTimeout(r, 50))) {
-    const lines = existsSync(log) ? readFileSync(log, 'utf8').split('\n') : [];
-    const failed = lines.find((l) => l.startsWith('probe-failed\t'));
-    if (failed) throw new Error(failed);
-    const line = lines.find((l) => l.startsWith(`${label}\t`));
-    if (line) return JSON.parse(line.split('\t')[2]);
-    if (Date.now() > end) throw new Error(`no ${label} in the perf log:\n${lines.join('\n')}`);
-  }
-}
 
 const words = (text) => text.replace(/\s+/g, ' ').trim();
 // Letters and digits only, without the pairs the font sets as one ligature,
@@ -31,12 +19,11 @@ const letters = (text) => text.replace(/[^A-Za-z0-9]/g, '').replace(/ti|fi|fl|ff
 test('the sheets show the header, footer and page numbers, and the PDF has the same pages and text', { skip }, async () => {
   const { dir } = file;
   const dest = path.join(dir, 'printed', 'plan.pdf');
-  const probe = readFileSync(path.join(import.meta.dirname, 'probes', 'ostrane_docs_probe.js'), 'utf8').replaceAll('@DEST@', dest);
+  const probe = probeSource('ostrane_docs', { '@DEST@': dest }, 'ostrane');
   // The welcome tour has been seen.
-  mkdirSync(path.join(dir, 'config', 'com.quennid.ostrane.test'), { recursive: true });
-  writeFileSync(path.join(dir, 'config', 'com.quennid.ostrane.test', 'settings.json'), JSON.stringify({ onboarded: 1 }));
+  writeAppSettings(path.join(dir, 'config'), { onboarded: 1 }, 'ostrane');
   const window = await file.start({ probe, env: { OSTRANE_PERF_EXIT: undefined } });
-  const { sheets, starts, offsets } = await logged(window.log, 'docs-layout');
+  const { sheets, starts, offsets } = await reported(window.log, 'docs-layout');
   const shotFile = process.env.OSTRANE_SCREENSHOT ?? path.join(dir, 'docs.png');
   await window.screenshot(shotFile);
   assert.ok(sheets.length >= 3, `${sheets.length} sheets`);
@@ -47,7 +34,7 @@ test('the sheets show the header, footer and page numbers, and the PDF has the s
     assert.match(text, new RegExp(`Company\\s+Page ${i + 1} of ${sheets.length}`));
   });
 
-  const printed = await logged(window.log, 'docs-printed', 150_000);
+  const printed = await reported(window.log, 'docs-printed', 150_000);
   assert.equal(printed.printed, true, JSON.stringify(printed.toasts));
   assert.equal(printed.kept, true);
   assert.ok(printed.toasts.some(([kind, title, body]) => kind === 'success' && title === 'PDF made' && body === 'plan.pdf'), JSON.stringify(printed.toasts));
@@ -60,6 +47,6 @@ test('the sheets show the header, footer and page numbers, and the PDF has the s
     assert.ok(letters(text).startsWith(letters(starts[page - 1]).slice(0, 20)), `page ${page} begins "${text.slice(0, 60)}", the editor's "${starts[page - 1]}"`);
   }
 
-  const refused = await logged(window.log, 'docs-print-refused', 150_000);
+  const refused = await reported(window.log, 'docs-print-refused', 150_000);
   assert.deepEqual(refused, { failed: false, toast: ['error', 'Could not make the PDF'], kept: true, printing: false, busy: null });
 });

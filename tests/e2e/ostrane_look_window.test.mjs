@@ -1,31 +1,13 @@
 // The PDF editor's window under Xvfb at 760 and 1600 px wide in the light and
 // dark themes: the title bar, tabs and toolbar drawn in the theme's colours.
 // The screenshots are kept when OSTRANE_LOOK_DIR names a folder.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { endWindowDisplay, startWindow, startWindowDisplay, testApp, writePdf } from './support.mjs';
+import { probeSource, realWindowFile, reported, writeAppSettings, writePdf } from './support.mjs';
 
-const buildDir = path.resolve(import.meta.dirname, process.env.VELMO_BUILD_DIR ?? '../../build');
-const program = path.join(buildDir, testApp('ostrane').program);
-const skip = !existsSync(program) ? `no ${program}` : !process.env.DBUS_SESSION_BUS_ADDRESS && 'no session bus';
-const children = [];
-let dir;
-let display;
-before(async () => {
-  if (!skip) ({ dir, display } = await startWindowDisplay('ostrane-look-', children));
-});
-after(() => endWindowDisplay(children, dir));
-
-async function logged(log, label, limitMs = 30_000) {
-  for (const end = Date.now() + limitMs; ; await new Promise((r) => setTimeout(r, 50))) {
-    const lines = existsSync(log) ? readFileSync(log, 'utf8').split('\n') : [];
-    const line = lines.find((l) => l.startsWith(`${label}\t`));
-    if (line) return JSON.parse(line.split('\t')[2]);
-    if (Date.now() > end) throw new Error(`no ${label} in the perf log:\n${lines.join('\n')}`);
-  }
-}
+const win = realWindowFile('ostrane-look-', undefined, 'ostrane');
+const skip = win.skip ?? (!process.env.DBUS_SESSION_BUS_ADDRESS && 'no session bus');
 
 /** A page of the given size with a title and ruled lines, so that a drawn page is told from a blank one. */
 function sheet(file, w, h) {
@@ -53,12 +35,10 @@ const THEMES = {
 for (const [theme, colours] of Object.entries(THEMES)) {
   test(`the ${theme} theme at 760 and 1600 px`, { skip }, async () => {
     const config = `config-${theme}`;
-    const settingsDir = path.join(dir, config, testApp('ostrane').identifier);
-    mkdirSync(settingsDir, { recursive: true });
-    writeFileSync(path.join(settingsDir, 'settings.json'), JSON.stringify({ onboarded: 1, theme }));
-    const files = [sheet(path.join(dir, 'site plan A1.pdf'), 1684, 2384), sheet(path.join(dir, 'report.pdf'), 595, 842)];
-    const probe = readFileSync(path.join(import.meta.dirname, 'probes', 'ostrane_look_probe.js'), 'utf8').replace('@FILES@', JSON.stringify(files));
-    const window = await startWindow({ display, dir, children, probe, probeFile: `probe-${theme}.js`, log: `perf-${theme}.log`, config, app: 'ostrane', env: { OSTRANE_PERF_EXIT: undefined } });
+    writeAppSettings(path.join(win.dir, config), { onboarded: 1, theme }, 'ostrane');
+    const files = [sheet(path.join(win.dir, 'site plan A1.pdf'), 1684, 2384), sheet(path.join(win.dir, 'report.pdf'), 595, 842)];
+    const probe = probeSource('ostrane_look', { '@FILES@': JSON.stringify(files) }, 'ostrane');
+    const window = await win.start({ probe, probeFile: `probe-${theme}.js`, log: `perf-${theme}.log`, config, env: { OSTRANE_PERF_EXIT: undefined } });
     // One instance runs at a time: the next theme's window starts after this one ends.
     try {
       await shoot(window, theme, colours);
@@ -71,7 +51,7 @@ for (const [theme, colours] of Object.entries(THEMES)) {
 }
 
 async function shoot(window, theme, colours) {
-    assert.equal(await logged(window.log, 'look-ready'), theme === 'dark' ? 'dark' : '');
+    assert.equal(await reported(window.log, 'look-ready'), theme === 'dark' ? 'dark' : '');
     for (const width of [760, 1600]) {
       await window.x('xdotool', ['windowsize', '--sync', window.id, String(width), '800']);
       await new Promise((r) => setTimeout(r, 800));
@@ -82,10 +62,10 @@ async function shoot(window, theme, colours) {
       assert.ok(edge >= 0 && edge <= 8, `window ${shot.width} px wide for ${width}`);
       const at = (x, y) => shot.rgb(Math.round(edge + x), Math.round(edge + y));
       assert.ok(close(at(width * 0.6, 22), rgbOf('#181d28')), `title bar is ${hex(at(width * 0.6, 22))}`);
-      // The toolbar's empty middle, and the canvas beside the fitted page.
+      // The toolbar's empty middle, and the canvas between the 168 px pages rail and the fitted page.
       const toolbarAt = at(width * 0.62, 70);
       assert.ok(close(toolbarAt, rgbOf(colours.toolbar)), `toolbar is ${hex(toolbarAt)}`);
-      const canvasAt = at(10, 200);
+      const canvasAt = at(180, 200);
       assert.ok(close(canvasAt, rgbOf(colours.canvas)), `canvas is ${hex(canvasAt)}`);
     }
 }

@@ -2,13 +2,14 @@
 // A1, 36 x 24 in sheets and turned pages opened from a file and drawn sharp,
 // finding words across pages with the hits over them, the zoom steps and fits,
 // a gone recent file, a protected one, closing while pages are drawn, and
-// reading aloud without a voice.
+// reading aloud through the system voice.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import path from 'node:path';
 import { startPageSession, writePdf } from './support.mjs';
+import { closeEveryDoc, pageUntil } from './ostrane_page_steps.mjs';
 
 // [width, height, rotation] in points: A4, A1, a 36 x 24 in sheet, A4 turned a quarter and a half.
 const SHEETS = [[595, 842, 0], [1684, 2384, 0], [2592, 1728, 0], [595, 842, 90], [595, 842, 180]];
@@ -48,11 +49,7 @@ before(async () => {
   sheets = path.join(session.dir, 'sheets.pdf');
 });
 after(() => session?.close());
-afterEach(() => session.act(() => {
-  const s = window.__ostrane.getState();
-  s.docs.forEach((d) => window.__ostrane.actions.closeDoc(d.id, true));
-  window.__ostrane.setState({ toasts: [], find: false });
-}));
+afterEach(() => closeEveryDoc(session, { toasts: [], find: false }));
 
 const open = (file, password) => session.act(([f, p]) => window.__ostrane.actions.openPath(f, p), [file, password]);
 const doc = () => session.act(() => {
@@ -61,10 +58,7 @@ const doc = () => session.act(() => {
   return d && { id: d.id, zoom: d.zoom, fit: d.fit, page: d.page, pages: d.pages, search: d.search };
 });
 const toasts = () => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]));
-const until = async (check, what, limitMs = 10_000) => {
-  for (const end = Date.now() + limitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) if (await check()) return;
-  assert.fail(`never: ${what}`);
-};
+const until = (check, what, limitMs = 10_000) => pageUntil(check, what, limitMs);
 /** Drawn canvases of the main pane: page number, bitmap width, box width in CSS pixels. */
 const drawn = () => session.page.$$eval('[data-pane=main] .page-box', (boxes) => boxes
   .map((b) => ({ n: Number(b.dataset.page), canvas: b.querySelector('canvas'), box: b.getBoundingClientRect().width }))
@@ -181,14 +175,22 @@ describe('a protected recent file', () => {
 });
 
 describe('reading aloud', () => {
-  test('without a voice on this computer it says which is missing and reads nothing', async () => {
+  test('without a voice in the web view it reads through the system voice, and Stop ends it', async () => {
     await open(sheets);
     await session.page.getByRole('button', { name: 'View' }).click();
     await session.page.getByRole('menuitem', { name: 'Read aloud from this page' }).click();
-    await until(async () => (await toasts()).length === 1, 'a toast', 5000);
-    const [kind, title] = (await toasts())[0];
-    assert.equal(kind, 'info');
-    assert.ok(['No offline voice installed', 'Read aloud is not available on this computer'].includes(title), title);
-    assert.equal(await session.act(() => window.__ostrane.getState().reading), null);
+    await until(async () => (await session.act(() => window.__ostrane.getState().reading)) !== null, 'reading', 5000);
+    // The pages are short, so the voice may already be past the first one.
+    const { reading, active, pages } = await session.act(() => {
+      const s = window.__ostrane.getState();
+      return { reading: s.reading, active: s.active, pages: s.docs.find((d) => d.id === s.active).pages.length };
+    });
+    assert.equal(reading.doc, active);
+    assert.ok(reading.page >= 0 && reading.page < pages, `page ${reading.page} of ${pages}`);
+    assert.deepEqual(await toasts(), []);
+    // The bar is redrawn as the voice moves from page to page, so the click is
+    // sent to the button itself rather than waiting for it to stand still.
+    await session.page.getByRole('button', { name: 'Stop reading' }).dispatchEvent('click');
+    await until(async () => (await session.act(() => window.__ostrane.getState().reading)) === null, 'stopped', 5000);
   });
 });

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostCommand, scratchSpace, startTestHost, writePdf } from './support.mjs';
 
@@ -108,6 +108,31 @@ test('properties, attachments, bookmarks and page numbering read from the file',
   // pdfinfo reads the same page count and version.
   const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
   assert.match(info, /Pages:\s+2/);
+});
+
+test('an attachment stored as ../../x.txt is written only to the path chosen for it', async () => {
+  const dir = space.tempDir();
+  const file = path.join(dir, 'Climb.pdf');
+  textPdf(file, ['one'], {
+    catalog: '/Names << /EmbeddedFiles << /Names [(../../x.txt) 6 0 R] >> >>',
+    more: ['<< /Type /Filespec /F (../../x.txt) /UF (../../x.txt) /EF << /F 7 0 R >> >>',
+      '<< /Type /EmbeddedFile /Length 5 >>\nstream\nhello\nendstream'],
+  });
+  const host = await startHost();
+  const doc = (await host.call('open_pdf', { path: file })).id;
+  const chosen = path.join(dir, 'a', 'b');
+  mkdirSync(chosen, { recursive: true });
+  const dest = path.join(chosen, 'x.txt');
+  assert.equal(await host.call('save_attachment', { doc, name: '../../x.txt', dest }), null);
+  assert.equal(readFileSync(dest, 'utf8'), 'hello');
+  // The stored name never becomes part of the path: nothing lands two folders up, beside the
+  // chosen file, or beside the document.
+  assert.deepEqual(readdirSync(chosen), ['x.txt']);
+  assert.deepEqual(readdirSync(path.join(dir, 'a')), ['b']);
+  assert.deepEqual(readdirSync(dir).sort(), ['Climb.pdf', 'a']);
+  // A folder chosen in place of a file is refused, and left as it was.
+  assert.match(await host.refused('save_attachment', { doc, name: '../../x.txt', dest: chosen }), /./);
+  assert.deepEqual(readdirSync(chosen), ['x.txt']);
 });
 
 test('annotations and form fields are listed; two documents compare word by word', async () => {

@@ -3,26 +3,10 @@
 // the window-wide keys, the status bar and the theme.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, statSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { hostCommand, startPageSession, writePdf } from './support.mjs';
-
-const A4 = '[0 0 595 842]';
-
-/** A PDF of `pages` A4 pages, each with one line of text. */
-function writeA4(file, pages) {
-  const kids = Array.from({ length: pages }, (_, i) => `${3 + i * 2} 0 R`).join(' ');
-  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`];
-  for (let i = 0; i < pages; i++) {
-    const text = `BT /F1 24 Tf 72 760 Td (Page ${i + 1} of the plan) Tj ET`;
-    objects.push(
-      `<< /Type /Page /Parent 2 0 R /MediaBox ${A4} /Contents ${4 + i * 2} 0 R /Resources << /Font << /F1 ${3 + pages * 2} 0 R >> >> >>`,
-      `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
-    );
-  }
-  objects.push('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
-  writePdf(file, objects);
-}
+import { hostCommand, startPageSession, writeA4Lines } from './support.mjs';
 
 const ostrane = (options) => startPageSession({ app: 'ostrane', prefix: 'ostrane-root-', ...options });
 const state = (session) => session.act(() => {
@@ -61,26 +45,26 @@ describe('first start', () => {
 });
 
 describe('the command line', () => {
-  test('a PDF named there skips the tour, and a failed open shows the failure and leaves no tab', async () => {
+  test('a PDF named there opens without the tour, and a failed open shows the failure and leaves no tab', async () => {
     const session = await ostrane({
       settings: { onboarded: undefined },
-      prepare: (dir) => writeA4(path.join(dir, 'plan.pdf'), 3),
+      prepare: (dir) => {
+        writeA4Lines(path.join(dir, 'plan.pdf'), 3);
+        writeFileSync(path.join(dir, 'broken.pdf'), '%PDF-1.7\nthis is no PDF at all\n');
+      },
       args: (dir) => [path.join(dir, 'plan.pdf')],
     });
     try {
       const plan = path.join(session.dir, 'plan.pdf');
-      const answer = await hostCommand(session.base, 'open_pdf', { path: plan, password: null }).then(() => null, (e) => e);
-      await session.page.waitForFunction(() => window.__ostrane.getState().toasts.length > 0 || window.__ostrane.getState().docs.length > 0);
+      await session.page.waitForFunction(() => window.__ostrane.getState().docs.length > 0);
       const s = await state(session);
       assert.equal(s.onboarding, false);
       assert.equal(await session.page.getByRole('dialog').count(), 0);
-      if (answer === null) {
-        assert.deepEqual(s.docs.map((d) => d.path), [plan]);
-      } else {
-        // The back end cannot open it: the page says so and opens nothing.
-        assert.deepEqual(s.docs, []);
-        assert.deepEqual(s.toasts.map((t) => [t.kind, t.title, t.body]), [['error', 'Could not open', 'plan.pdf looks damaged.']]);
-      }
+      assert.deepEqual(s.docs.map((d) => [d.path, d.pages]), [[plan, 3]]);
+      await session.act((p) => window.__ostrane.actions.openPath(p), path.join(session.dir, 'broken.pdf'));
+      const after = await state(session);
+      assert.deepEqual(after.docs.map((d) => d.path), [plan]);
+      assert.deepEqual(after.toasts.map((t) => [t.kind, t.title, t.body]), [['error', 'Could not open', 'broken.pdf looks damaged.']]);
     } finally {
       await session.close();
     }
@@ -93,59 +77,58 @@ describe('one window session', () => {
   before(async () => {
     session = await ostrane({
       settings: { theme: 'sepia' },
-      prepare: (dir) => writeA4(path.join(dir, 'plan.pdf'), 4),
+      prepare: (dir) => {
+        writeA4Lines(path.join(dir, 'plan.pdf'), 4);
+        mkdirSync(path.join(dir, 'drafts'));
+        writeA4Lines(path.join(dir, 'drafts', 'draft.pdf'), 2);
+      },
     });
     plan = path.join(session.dir, 'plan.pdf');
   });
   after(() => session?.close());
 
-  /**
-   * Puts a tab for `file` in the page as the back end would describe it. The
-   * editor's engine cannot open files yet, so the record is made here; every
-   * command the page sends for it still goes to the real back end.
-   */
-  const addTab = (file, id, extra = {}) => session.act(({ file, id, extra }) => {
-    const pages = [1, 2, 3, 4].map((uid) => ({ uid, rev: 0, w: 595, h: 842 }));
-    const record = {
-      id, path: file, name: file.slice(file.lastIndexOf('/') + 1), pages, dirty: false, canUndo: true, canRedo: false,
-      undoLabel: 'Rotate', redoLabel: null, openMs: 1, untitled: false, encrypted: false, security: { kind: 'keep' },
-      optimize: null, redacted: false, redaction: null, steps: ['Rotate'], future: [],
-      zoom: 1, fit: 'width', page: 0, search: null, sel: [], ...extra,
-    };
-    const s = window.__ostrane.getState();
-    window.__ostrane.setState({ docs: [...s.docs, record], active: id, toasts: [] });
-  }, { file, id, extra });
+  /** Opens `file` through the page's own action and the real back end; answers its document id. */
+  const openTab = async (file) => {
+    await session.act((p) => window.__ostrane.actions.openPath(p), file);
+    const id = await session.act((p) => window.__ostrane.getState().docs.find((d) => d.path === p)?.id ?? null, file);
+    assert.ok(id, `${file} did not open: ${JSON.stringify(await toasts())}`);
+    await session.act(() => window.__ostrane.setState({ toasts: [] }));
+    return id;
+  };
   const toasts = () => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body]));
-  const refusal = (cmd, args) => hostCommand(session.base, cmd, args).then(() => assert.fail(`${cmd} worked`), (e) => e);
+  const pageSizes = async (id) => (await hostCommand(session.base, 'doc_state', { doc: id })).pages.map((p) => [p.w, p.h]);
+  const rotations = (file) => [...execFileSync('pdfinfo', ['-f', '1', '-l', '999', file], { encoding: 'utf8' })
+    .matchAll(/^Page\s+\d+ rot:\s+(\d+)/gm)].map((m) => Number(m[1]));
 
   test('puts the stored theme on the root element', async () => {
     assert.equal(await session.page.evaluate(() => document.documentElement.className), 'sepia');
   });
 
-  test('shows the status of the active document with the size the back end reports', async () => {
-    await addTab(plan, 1);
+  test('shows the status of the active document with its size and the words the back end counts', async () => {
+    await openTab(plan);
     const kb = `${Math.max(1, Math.round(statSync(plan).size / 1024))} KB`;
     await session.page.waitForFunction((kb) => document.querySelector('.status')?.textContent.includes(kb), kb);
     const status = await statusText(session);
     for (const part of ['Page 1 of 4', 'Fit width', plan, 'Local only']) assert.ok(status.includes(part), `${part} in ${status}`);
-    // The word count the back end cannot give yet is left out rather than shown as 0.
-    await new Promise((r) => setTimeout(r, 900));
-    assert.doesNotMatch(await statusText(session), /word/);
+    // Four pages of "Page n of the plan".
+    await session.page.waitForFunction(() => document.querySelector('.status')?.textContent.includes('20 words'));
   });
 
-  test('sends undo, rotate and save to the back end and shows its refusals as errors', async () => {
-    const edit = await refusal('edit_doc', { doc: 1, edit: { kind: 'undo' } });
-    const saving = await refusal('save_doc', { doc: 1, dest: null, copy: false, lock: true });
-    await session.page.keyboard.press('Control+z');
+  test('rotates with Ctrl ], undoes with Ctrl Z and saves with Ctrl S through the back end', async () => {
+    const id = (await state(session)).docs[0].id;
     await session.page.keyboard.press('Control+]');
+    await session.page.waitForFunction(() => window.__ostrane.getState().docs[0].dirty);
+    assert.deepEqual((await pageSizes(id))[0], [842, 595]);
+    await session.page.keyboard.press('Control+z');
+    await session.page.waitForFunction(() => !window.__ostrane.getState().docs[0].dirty);
+    assert.deepEqual((await pageSizes(id))[0], [595, 842]);
+    await session.page.keyboard.press('Control+]');
+    await session.page.waitForFunction(() => window.__ostrane.getState().docs[0].dirty);
     await session.page.keyboard.press('Control+s');
-    await session.page.waitForFunction(() => window.__ostrane.getState().toasts.length === 3);
-    assert.deepEqual(await toasts(), [
-      ['error', "That didn't work", edit],
-      ['error', "That didn't work", edit],
-      ['error', 'Could not save', saving],
-    ]);
-    assert.equal((await state(session)).docs[0].dirty, false);
+    await session.page.waitForFunction(() => !window.__ostrane.getState().docs[0].dirty);
+    assert.deepEqual(rotations(plan), [90, 0, 0, 0]);
+    assert.deepEqual(await toasts(), [['success', 'Saved', 'plan.pdf. The previous version is kept in case you need it.']]);
+    await session.act(() => window.__ostrane.setState({ toasts: [] }));
   });
 
   test('pages with Home, End and the palette, and zooms with Ctrl keys', async () => {
@@ -168,7 +151,13 @@ describe('one window session', () => {
   });
 
   test('asks before closing unsaved changes, keeps the tab when saving fails, and closes on Don\'t save', async () => {
-    await addTab(plan.replace('plan.pdf', 'draft.pdf'), 2, { dirty: true, name: 'draft.pdf' });
+    const draft = path.join(session.dir, 'drafts', 'draft.pdf');
+    const planId = (await state(session)).docs[0].id;
+    const draftId = await openTab(draft);
+    await session.page.keyboard.press('Control+]');
+    await session.page.waitForFunction((id) => window.__ostrane.getState().docs.find((d) => d.id === id).dirty, draftId);
+    // Its folder is gone, so saving it cannot write.
+    rmSync(path.dirname(draft), { recursive: true });
     await session.page.keyboard.press('Control+w');
     const question = session.page.getByRole('alertdialog', { name: 'Save changes to draft.pdf?' });
     await question.waitFor();
@@ -177,24 +166,22 @@ describe('one window session', () => {
     assert.equal(await question.count(), 1, 'the question stays after a failed save');
     await question.getByRole('button', { name: "Don't save" }).click();
     assert.equal(await question.count(), 0);
-    assert.deepEqual((await state(session)).docs.map((d) => d.id), [1]);
+    assert.deepEqual((await state(session)).docs.map((d) => d.id), [planId]);
+    assert.equal(await hostCommand(session.base, 'doc_state', { doc: draftId }).catch((e) => e), 'document is closed');
   });
 
-  test('closes a tab with Ctrl W and tries to open it again with Ctrl Shift T', async () => {
+  test('closes a tab with Ctrl W and opens it again with Ctrl Shift T', async () => {
     await session.act(() => window.__ostrane.setState({ toasts: [] }));
     await session.page.keyboard.press('Control+w');
     assert.deepEqual((await state(session)).docs, []);
     assert.match(await statusText(session), /No PDF open/);
     await session.page.keyboard.press('Control+Shift+t');
-    await session.page.waitForFunction(() => window.__ostrane.getState().toasts.length > 0 || window.__ostrane.getState().docs.length > 0);
-    // An engine that opens files brings the tab back; one that cannot yet says why.
-    const reopened = (await state(session)).docs;
-    if (reopened.length) assert.deepEqual(reopened.map((d) => d.path), [plan]);
-    else assert.deepEqual(await toasts(), [['error', 'Could not open', 'plan.pdf looks damaged.']]);
+    await session.page.waitForFunction(() => window.__ostrane.getState().docs.length > 0);
+    assert.deepEqual((await state(session)).docs.map((d) => [d.path, d.pages, d.dirty]), [[plan, 4, false]]);
+    assert.deepEqual(await toasts(), []);
   });
 
   test('lists the keyboard shortcuts with ? and closes the list with Escape', async () => {
-    await addTab(plan, 3);
     await session.page.keyboard.press('Shift+?');
     const list = session.page.getByRole('dialog', { name: 'Keyboard shortcuts' });
     await list.waitFor();

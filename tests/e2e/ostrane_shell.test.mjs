@@ -80,18 +80,18 @@ async function waitForFile(file, ms = 10000) {
 const COMMANDS = {
   main: ['autosave_document', 'close_pdf', 'file_size', 'fonts_dir', 'get_settings', 'installed_fonts', 'ocr_languages',
     'open_default_apps', 'open_link', 'open_url', 'paths_exist', 'perf_report', 'read_document_bytes', 'recovered_documents',
-    'reveal_in_explorer', 'secure_get', 'secure_set', 'set_settings', 'set_wanted', 'startup_action', 'startup_files',
-    'take_cli_files', 'unique_path', 'user_name', 'write_document_bytes'],
+    'reveal_in_explorer', 'secure_get', 'secure_set', 'set_settings', 'set_wanted', 'speech_available', 'startup_action',
+    'startup_files', 'stop_speaking', 'take_cli_files', 'unique_path', 'user_name', 'write_document_bytes'],
   task: ['blank_pages', 'combine_files', 'compare_docs', 'doc_properties', 'doc_state', 'edit_doc', 'email_copy',
     'export_images', 'export_pages', 'export_text', 'extract_pictures', 'find_fields', 'find_text', 'forget_versions',
     'list_annots', 'list_attachments', 'list_fields', 'n_up', 'ocr_page', 'open_pdf', 'optimize_preview', 'outline',
     'outline_tree', 'page_labels', 'page_links', 'page_text', 'print_to_pdf', 'redaction_marks', 'render_page',
-    'repair_pdf', 'save_attachment', 'save_doc', 'scan_region', 'search', 'text_blocks', 'text_edit_begin',
+    'repair_pdf', 'save_attachment', 'save_doc', 'scan_region', 'search', 'speak_text', 'text_blocks', 'text_edit_begin',
     'text_edit_end', 'text_edit_update', 'word_count'],
 };
 
 test('every command of the table exists; other names, however close, are not found', async () => {
-  assert.equal(COMMANDS.main.length + COMMANDS.task.length, 64);
+  assert.equal(COMMANDS.main.length + COMMANDS.task.length, 67);
   const host = await startHost();
   for (const name of [...COMMANDS.main, ...COMMANDS.task]) {
     const answer = await host.call(name, {});
@@ -129,8 +129,7 @@ test('arguments: missing and mistyped keys give the dispatcher texts; later part
     ['open_pdf', { path: '/tmp/no-such-dir/a.pdf' }, 'could not read file: No such file or directory'],
     ['save_doc', { doc: 1, copy: false }, 'document is closed'],
     ['edit_doc', { doc: 1, edit: { kind: 'rotate' } }, 'invalid args `edit` for command `edit_doc`: missing field `uids`'],
-    ['ocr_page', { doc: 1, uid: 2, lang: null, skipIfText: true },
-      'ocr_page is not available yet: this build of Ostrane has no text recognition'],
+    ['ocr_page', { doc: 1, uid: 2, skipIfText: true }, 'document is closed'],
   ];
   for (const [cmd, args, text] of cases) assert.equal(error(await host.call(cmd, args)), text, `${cmd} ${JSON.stringify(args)}`);
   // Closing what was never opened, and recording an empty wanted set, are fine.
@@ -314,7 +313,10 @@ test('system commands: files, user name, fonts, the command line, links through 
   // The build gathers the editor's fonts beside its programs, as an install does.
   const fontsFolder = value(await call('fonts_dir'));
   assert.equal(fontsFolder, path.join(path.dirname(program), 'fonts'));
-  assert.ok(JSON.parse(readFileSync(path.join(fontsFolder, 'fonts.json'), 'utf8')).some((f) => f.family === 'Carlito' && f.standsIn === 'Calibri'));
+  const shipped = JSON.parse(readFileSync(path.join(fontsFolder, 'fonts.json'), 'utf8'));
+  // From Debian's packages, and from npm where Debian has none.
+  for (const [family, standsIn] of [['Carlito', 'Calibri'], ['Gelasio', 'Georgia'], ['Libre Baskerville', 'Baskerville'], ['Libre Franklin', 'Franklin Gothic']])
+    assert.ok(shipped.some((f) => f.family === family && f.standsIn === standsIn), family);
   assert.ok(value(await call('ocr_languages')).some((l) => l.tag === 'en' && l.name === 'English'));
 
   for (const uri of ['ftp://example.com/a', 'javascript:alert(1)', 'file:///etc/passwd', '', 'https:/x', 'https://a\u0000b'])
@@ -359,7 +361,7 @@ test('rich-text document files: read whole, written through a temporary, autosav
 
   assert.equal(value(await host.call('write_document_bytes', { path: path.join(dir, 'notes.md'), bytes: [104, 105] })), null);
   assert.equal(readFileSync(path.join(dir, 'notes.md'), 'utf8'), 'hi');
-  assert.equal(existsSync(path.join(dir, 'notes.ostrane-tmp')), false);
+  assert.deepEqual(readdirSync(dir).filter((name) => name.includes('ostrane-tmp')), []);
   assert.match(error(await host.call('write_document_bytes', { path: path.join(dir, 'no', 'x.md'), bytes: [] })), /^could not write file: /);
 
   assert.equal(value(await host.call('autosave_document', { id: 7, title: 'Site: old/new', html: '<p>x</p>' })), null);

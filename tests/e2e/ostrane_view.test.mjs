@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { startBuiltPage } from './support.mjs';
+import { pageUntil } from './ostrane_page_steps.mjs';
 
 const dist = path.resolve(import.meta.dirname, '../../ostrane/ui/web/dist');
 const skip = existsSync(path.join(dist, 'index.html')) ? false : `no ${dist}`;
@@ -25,17 +26,17 @@ const activeDoc = () => session.act(() => {
   return d && { id: d.id, zoom: d.zoom, fit: d.fit, page: d.page, search: d.search && { ...d.search, hits: d.search.hits.length } };
 });
 /** Page boxes drawn in the main pane: page number, left and top relative to the column's centre and top. */
-const boxes = () => session.page.$$eval('[data-pane=main] .page-box', (list) => {
-  const column = list[0]?.parentElement.getBoundingClientRect();
+const boxes = () => session.page.$$eval('[data-pane=main] .page-box', (found) => {
+  // A box the pane has just let go of has no column any more: it is not drawn.
+  const list = found.filter((b) => b.parentElement);
+  if (list.length === 0) return [];
+  const column = list[0].parentElement.getBoundingClientRect();
   return list.map((b) => {
     const r = b.getBoundingClientRect();
     return { n: Number(b.dataset.page), left: Math.round(r.left - column.left - column.width / 2), right: Math.round(r.right - column.left - column.width / 2), top: Math.round(r.top - column.top) };
   });
 });
-const until = async (check, what, limitMs = 5000) => {
-  for (const end = Date.now() + limitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) if (await check()) return;
-  assert.fail(`never: ${what}`);
-};
+const until = (check, what, limitMs = 5000) => pageUntil(check, what, limitMs);
 
 describe('the page view', { skip }, () => {
   test('the cover layout of five pages stands page 1 right of the centre, then 2 + 3 and 4 + 5', async () => {

@@ -275,7 +275,8 @@ describe('tool styles edited by hand into the wrong types', { skip: !existsSync(
       ['r', 'rect', [200, 400], [300, 480]],
       ['l', 'line', [60, 600], [300, 650]],
     ];
-    for (const [key, , a, b] of cases) {
+    // One shape at a time: each is checked in the order it was drawn.
+    for (const [i, [key, , a, b]] of cases.entries()) {
       await page.keyboard.press(key);
       await page.keyboard.down('Alt');
       await page.mouse.move(...(await screen(a)));
@@ -283,8 +284,8 @@ describe('tool styles edited by hand into the wrong types', { skip: !existsSync(
       await page.mouse.move(...(await screen(b)), { steps: 4 });
       await page.mouse.up();
       await page.keyboard.up('Alt');
+      await page.waitForFunction((n) => window.__velmo.getState().docs[0]?.markups.length === n, i + 1);
     }
-    await page.waitForFunction((n) => window.__velmo.getState().docs[0]?.markups.length === n, cases.length);
     assert.deepEqual(errors, []);
     assert.equal(await page.getByTestId('sheet-view').count(), 1, 'the sheet is still shown');
     const styles = await act(() => window.__velmo.getState().docs[0].markups.map((m) => [m.kind, m.style]));

@@ -387,11 +387,12 @@ test('documents: the first PDF of the command line is pre-opened unless the firs
   const host = await startHost(freshUser().env, ['--compress', a, b]);
   assert.deepEqual(value(await host.call('startup_files')), [a, b]);
   assert.equal(value(await host.call('startup_action')), 'compress');
-  // The engine numbers documents as it opens them: a took 1 at start-up.
-  const second = value(await host.call('open_pdf', { path: b, password: null }));
-  assert.equal(second.id, 2);
+  // The engine numbers documents as it opens them: a took 1 at start-up, and
+  // asking for it takes that open, whether or not it has finished yet.
   const first = value(await host.call('open_pdf', { path: a }));
   assert.equal(first.id, 1);
+  const second = value(await host.call('open_pdf', { path: b, password: null }));
+  assert.equal(second.id, 2);
   assert.deepEqual(Object.keys(first), ['id', 'path', 'name', 'pages', 'openMs', 'encrypted', 'guard']);
   assert.equal(first.name, 'a.pdf');
   assert.equal(first.pages.length, 1);

@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
+import { crc32, deflateSync } from 'node:zlib';
 import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
@@ -140,11 +141,13 @@ export const near = (a, b, tolerance, what) =>
 
 /**
  * Starts Xvfb (no window manager) with `screens` screens of 1920×1080 and adds
- * it to `children`; resolves with the display name (":N").
+ * it to `children`; resolves with the display name (":N"). The server does not
+ * reset when its last client leaves: a window started just then would find no
+ * display.
  */
 export function startXvfb(children, screens = 1) {
   const screenArgs = Array.from({ length: screens }, (_, n) => ['-screen', String(n), '1920x1080x24']).flat();
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', ...screenArgs], {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', ...screenArgs], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   children.push(xvfb);
@@ -182,6 +185,21 @@ export async function reported(log, label, limitMs = 60_000) {
 }
 
 /**
+ * The first detail (parsed) the perf log gives for `label` that passes
+ * `check`; waits until there is one. A probe's failure is thrown at once.
+ */
+export async function reportedWhere(log, label, check, limitMs = 60_000) {
+  for (const start = Date.now(); ; await delay(50)) {
+    const lines = existsSync(log) ? readFileSync(log, 'utf8').split('\n') : [];
+    const failed = lines.find((l) => l.startsWith('probe-failed\t'));
+    if (failed) throw new Error(`the probe failed: ${failed}`);
+    const found = lines.filter((l) => l.startsWith(`${label}\t`)).map((l) => JSON.parse(l.split('\t')[2])).find(check);
+    if (found !== undefined) return found;
+    if (Date.now() - start > limitMs) throw new Error(`no "${label}" line that passes in ${log} after ${limitMs} ms:\n${lines.join('\n')}`);
+  }
+}
+
+/**
  * Ends `child` (SIGTERM) and waits until it is gone; nothing if it has already
  * ended. With `killAfterMs`, a child still there by then gets SIGKILL.
  */
@@ -205,6 +223,13 @@ export function testApp(app = 'velmo') {
   };
 }
 
+/** Writes `settings` as the settings.json that `app`'s test build reads under the config folder `config`. */
+export function writeAppSettings(config, settings, app = 'velmo') {
+  const folder = path.join(config, testApp(app).identifier);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(path.join(folder, 'settings.json'), JSON.stringify(settings));
+}
+
 /**
  * The test build of `app` ('velmo' unless given: `velmo-test`, or
  * `ostrane-test`) serving on a free port with its settings under `config`
@@ -225,11 +250,8 @@ export async function startTestHost({
   stderr = 'pipe',
   buildDir = defaultBuildDir(),
 } = {}) {
-  const { program, hostVariable, identifier } = testApp(app);
-  if (settings) {
-    mkdirSync(path.join(config, identifier), { recursive: true });
-    writeFileSync(path.join(config, identifier, 'settings.json'), JSON.stringify(settings));
-  }
+  const { program, hostVariable } = testApp(app);
+  if (settings) writeAppSettings(config, settings, app);
   const merged = { ...process.env, [hostVariable]: '127.0.0.1:0', XDG_CONFIG_HOME: config, ...env };
   for (const key of Object.keys(merged)) if (merged[key] === undefined) delete merged[key];
   const host = spawn(path.join(buildDir, program), args, { env: merged, stdio: ['ignore', 'pipe', stderr] });
@@ -451,6 +473,21 @@ export function sheetPointer(pageOf) {
   return { screen, clickAt };
 }
 
+/** Writes a PDF of `pages` A4 pages, page n (from 1) with the line `line(n)` in 24 pt Helvetica at height `y`. */
+export function writeA4Lines(file, pages, line = (n) => `Page ${n} of the plan`, y = 760) {
+  const kids = Array.from({ length: pages }, (_, i) => `${3 + i * 2} 0 R`).join(' ');
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`];
+  for (let i = 0; i < pages; i++) {
+    const text = `BT /F1 24 Tf 72 ${y} Td (${line(i + 1)}) Tj ET`;
+    objects.push(
+      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents ${4 + i * 2} 0 R /Resources << /Font << /F1 ${3 + pages * 2} 0 R >> >> >>`,
+      `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
+    );
+  }
+  objects.push('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
+  writePdf(file, objects);
+}
+
 /** A one-page PDF with the given media box, content stream, turn and crop box, written out by hand. */
 export function writeOnePagePdf(file, mediaBox, content, rotate = 0, cropBox = null) {
   const turn = (cropBox ? ` /CropBox [${cropBox.join(' ')}]` : '') + (rotate ? ` /Rotate ${rotate}` : '');
@@ -523,13 +560,13 @@ export async function endWindowDisplay(children, dir, stopping = {}) {
 /**
  * The window probe probes/<name>_probe.js inside the frame every probe runs
  * in (probes/probe_frame.js), each key of `fill` in the probe's text replaced
- * by its value.
+ * by its value; the frame runs in `app`'s window (velmo or ostrane).
  */
-export function probeSource(name, fill = {}) {
+export function probeSource(name, fill = {}, app = 'velmo') {
   const probes = path.join(import.meta.dirname, 'probes');
   let body = readFileSync(path.join(probes, `${name}_probe.js`), 'utf8');
   for (const [key, value] of Object.entries(fill)) body = body.replaceAll(key, value);
-  return readFileSync(path.join(probes, 'probe_frame.js'), 'utf8').replace('/* @PROBE@ */', () => body);
+  return probeInFrame(body, app);
 }
 
 const run = promisify(execFile);
@@ -622,10 +659,10 @@ export async function probedPageOffset({ x, id, log }) {
   return { at, ready, offset: [probeAt[0] - ready.client[0], probeAt[1] - ready.client[1]] };
 }
 
-/** A probe's own lines, given as text (they define `run`), in the frame every window probe runs in. */
-export function probeInFrame(body) {
+/** A probe's own lines, given as text (they define `run`), in the frame every window probe runs in, in `app`'s window. */
+export function probeInFrame(body, app = 'velmo') {
   const frame = readFileSync(path.join(import.meta.dirname, 'probes', 'probe_frame.js'), 'utf8');
-  return frame.replace('/* @PROBE@ */', () => body);
+  return frame.replace('"@APP@"', () => JSON.stringify(app)).replace('/* @PROBE@ */', () => body);
 }
 
 /**
@@ -690,4 +727,23 @@ export async function startBuiltPage({ dist, viewport = { width: 1400, height: 9
   await session.page.goto(base);
   await session.page.waitForFunction((g) => window[g]?.getState().ready, appGlobal);
   return session;
+}
+
+/** A PNG of one colour `rgb`, `w` × `h` pixels, made here. */
+export function solidPng(w, h, rgb) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(w * 3, Buffer.from(rgb))]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: h }, () => row)));
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
 }

@@ -145,7 +145,10 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     assert.ok(got.ink > 5000, `the sheet has ink: ${JSON.stringify(got)}`);
     assert.ok(got.inked > 0.95 && got.white > 0.98, JSON.stringify(got));
     await eventually(() =>
-      assert.match(readFileSync(perfLog, 'utf8'), /^first-paint\t\d+\.\d\tA1\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms$/m),
+      assert.match(
+        readFileSync(perfLog, 'utf8'),
+        /^first-paint\t\d+\.\d\tA1\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms page=\d+\.\dms scripts=\d+\.\dms$/m,
+      ),
     );
   });
 
@@ -563,7 +566,13 @@ describe('the real window', { skip: (!existsSync(velmo) && `no ${velmo}`) || (!e
         timeout: 60_000,
       });
       assert.equal(done.status, 0, done.stderr);
-      assert.match(readFileSync(log, 'utf8'), /^first-paint\t\d+\.\d\tSheet\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms$/m);
+      const line = /^first-paint\t(\d+\.\d)\tSheet\.pdf pages=1 open=\d+\.\dms ui=(\d+\.\d)ms page=(\d+\.\d)ms scripts=(\d+\.\d)ms$/m.exec(
+        readFileSync(log, 'utf8'),
+      );
+      assert.ok(line, readFileSync(log, 'utf8'));
+      // The page's figures count from its navigation start, inside the shell's run.
+      const [shell, ui, page, scripts] = line.slice(1).map(Number);
+      assert.ok(scripts > 0 && scripts < page && ui < page && page < shell, line[0]);
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }

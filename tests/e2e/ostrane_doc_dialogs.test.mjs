@@ -1,0 +1,149 @@
+// The PDF editor's protection, file-size, properties and hidden-information
+// dialogs in Chromium on the real back end (the test host): each change is
+// made through its dialog, saved, and the saved file read back with qpdf and
+// poppler.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { startPageSession, writePdf } from './support.mjs';
+import { closeEveryDoc, pageUntil } from './ostrane_page_steps.mjs';
+
+/** An A4 page with a crop box off the origin, a web link, a link that starts a program, a note, a script run on opening, a bookmark and an XMP packet. */
+function writeHidden(file) {
+  const text = 'BT /F1 18 Tf 72 700 Td (Site report) Tj ET';
+  const xmp = '<x:xmpmeta xmlns:x="adobe:ns:meta/">XmpMarker</x:xmpmeta>';
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R /OpenAction 6 0 R /Names << /JavaScript << /Names [(s) 6 0 R] >> >> /Outlines 7 0 R /PageMode /UseOutlines /Metadata 9 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /CropBox [20 30 575 812] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> /Annots [10 0 R 11 0 R 12 0 R] >>',
+    `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+    '<< /S /JavaScript /JS (OpenScript;) >>',
+    '<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>',
+    '<< /Title (OutlineTitle) /Parent 7 0 R /Dest [3 0 R /Fit] >>',
+    `<< /Type /Metadata /Subtype /XML /Length ${xmp.length} >>\nstream\n${xmp}\nendstream`,
+    '<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /A << /S /URI /URI (https://example.com/kept) >> >>',
+    '<< /Type /Annot /Subtype /Link /Rect [72 640 200 660] /Border [0 0 0] /A 13 0 R >>',
+    '<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (StickyNote) /F 4 >>',
+    '<< /S /Launch /F (calc.exe) >>',
+  ]);
+}
+
+let session;
+before(async () => {
+  session = await startPageSession({
+    app: 'ostrane',
+    prefix: 'ostrane-doc-dialogs-',
+    viewport: { width: 1400, height: 900 },
+    prepare: (dir) => {
+      for (const name of ['hidden.pdf', 'protect.pdf', 'details.pdf', 'size.pdf']) writeHidden(path.join(dir, name));
+      // qpdf reads the password from its argument list here; it is a test file's.
+      execFileSync('qpdf', ['--encrypt', 'letmein', 'owner-pw', '256', '--', path.join(dir, 'hidden.pdf'), path.join(dir, 'locked.pdf')]);
+    },
+  });
+});
+after(() => session?.close());
+afterEach(() => closeEveryDoc(session, { toasts: [], dialog: null }));
+
+const file = (name) => path.join(session.dir, name);
+const open = (f, password) => session.act(([p, pw]) => window.__ostrane.actions.openPath(p, pw), [f, password]);
+const show = (dialog) => session.act((d) => window.__ostrane.setState({ dialog: d }), dialog);
+const saveActive = () => session.act(() => window.__ostrane.actions.save());
+const until = (check, what, limitMs = 15_000) => pageUntil(check, what, limitMs);
+const toastSeen = (title) => until(async () => (await session.toastTitles()).includes(title), `the toast "${title}"`);
+/** What the saved file reaches, expanded and uncompressed, as qpdf writes it. */
+const expanded = (f) => execFileSync('qpdf', ['--qdf', '--object-streams=disable', f, '-']).toString('latin1');
+
+describe('document dialogs on the real engine', () => {
+  test('hidden information: the default choices leave web links and remove the rest of what nobody sees', async () => {
+    const f = file('hidden.pdf');
+    assert.match(expanded(f), /\/Launch/);
+    await open(f);
+    await show('sanitize');
+    const dialog = session.page.getByRole('dialog', { name: 'Remove hidden information' });
+    await dialog.getByText('Before you send a PDF outside').waitFor();
+    assert.equal(await dialog.locator('[data-option=invisibleText] input').isChecked(), false);
+    await dialog.getByRole('button', { name: 'Remove' }).click();
+    await toastSeen('Hidden information removed');
+    assert.equal(await session.act(() => window.__ostrane.getState().dialog), null);
+    assert.equal(await saveActive(), true);
+    const saved = expanded(f);
+    for (const gone of ['/Launch', 'calc.exe', 'OpenScript', '/JavaScript', 'XmpMarker', 'StickyNote', 'OutlineTitle', '/UseOutlines'])
+      assert.ok(!saved.includes(gone), `${gone} is still in the saved file`);
+    assert.ok(saved.includes('https://example.com/kept'), 'the web link lost its address');
+    assert.match(execFileSync('pdfinfo', ['-box', f]).toString(), /MediaBox:\s+20\.00\s+30\.00\s+575\.00\s+812\.00/);
+  });
+
+  test('hidden information: a protected file is refused in the dialog', async () => {
+    await open(file('locked.pdf'), 'letmein');
+    await show('sanitize');
+    const dialog = session.page.getByRole('dialog', { name: 'Remove hidden information' });
+    await dialog.getByText('This PDF has a password. Remove it first (Tools › Protect), then protect it again afterwards.').waitFor();
+    assert.equal(await dialog.getByRole('button', { name: 'Remove' }).isDisabled(), true);
+  });
+
+  test('protection: the same password twice is refused; the saved file opens only with its password and keeps the permissions', async () => {
+    const f = file('protect.pdf');
+    await open(f);
+    await show('protect');
+    const dialog = session.page.getByRole('dialog', { name: 'Protect this PDF' });
+    await dialog.getByLabel('Password', { exact: true }).fill('abcdef');
+    await dialog.getByLabel('Type it again').fill('abcdef');
+    await dialog.getByText('Restrict printing, copying and editing').click();
+    await dialog.getByLabel('Permissions password').fill('abcdef');
+    assert.equal(await dialog.getByRole('alert').textContent(), 'Use a different permissions password from the open password.');
+    assert.equal(await dialog.getByRole('button', { name: 'Protect', exact: true }).isDisabled(), true);
+    await dialog.getByLabel('Permissions password').fill('owner-secret');
+    await dialog.getByText('Allow copying text and images').click();
+    await dialog.getByRole('button', { name: 'Protect', exact: true }).click();
+    await toastSeen('Protection set');
+    assert.equal(await saveActive(), true);
+
+    const refused = spawnSync('pdfinfo', [f]);
+    assert.notEqual(refused.status, 0, 'poppler opened the file without a password');
+    const asUser = execFileSync('pdfinfo', ['-upw', 'abcdef', f]).toString();
+    assert.match(asUser, /Encrypted:\s+yes \(print:yes copy:no change:no addNotes:yes algorithm:AES-256\)/);
+    const asOwner = execFileSync('pdfinfo', ['-opw', 'owner-secret', f]).toString();
+    assert.match(asOwner, /Encrypted:\s+yes/);
+    assert.equal(spawnSync('pdfinfo', ['-upw', 'owner-wrong', f]).status === 0, false);
+  });
+
+  test('properties: the details as read from the file, and new ones saved with it', async () => {
+    const f = file('details.pdf');
+    await open(f);
+    await show('properties');
+    const dialog = session.page.getByRole('dialog', { name: 'Document properties' });
+    await dialog.getByText('PDF version').waitFor();
+    const rows = await dialog.locator('dl.rows').textContent();
+    assert.match(rows, /Pages1/);
+    assert.match(rows, /Page size196 mm × 276 mm/);
+    assert.match(rows, /SecurityNone/);
+    assert.match(rows, /Title—/);
+    await dialog.getByRole('button', { name: 'Edit details' }).click();
+    await dialog.getByLabel('Title').fill('Site report, issue 2');
+    await dialog.getByLabel('Author').fill('Zoë Ng');
+    await dialog.getByRole('button', { name: 'Save details' }).click();
+    await toastSeen('Details changed');
+    await until(async () => /Site report, issue 2/.test(await dialog.locator('dl.rows').textContent()), 'the new title in the list');
+    assert.equal(await saveActive(), true);
+    const info = execFileSync('pdfinfo', [f]).toString();
+    assert.match(info, /Title:\s+Site report, issue 2/);
+    assert.match(info, /Author:\s+Zoë Ng/);
+  });
+
+  test('file size: the preview is asked for each choice, and saving losslessly writes a file for fast web view', async () => {
+    const f = file('size.pdf');
+    await open(f);
+    await show('optimize');
+    const dialog = session.page.getByRole('dialog', { name: 'Reduce file size' });
+    // The size preview comes from the back end when it has one; without it the dialog says it could not measure.
+    await until(async () => (await session.toastTitles()).includes("Couldn't measure")
+      || /smaller|Already compact/.test(await dialog.locator('[data-size=after]').textContent()), 'a measurement or its failure');
+    await dialog.getByRole('button', { name: 'Optimise and save' }).click();
+    await toastSeen('Saved');
+    assert.match(execFileSync('qpdf', ['--check-linearization', f]).toString(), /no linearization errors/);
+    const state = await session.act(() => window.__ostrane.getState().docs[0].optimize);
+    assert.deepEqual(state, { linearize: true });
+  });
+});

@@ -1,0 +1,16 @@
+// Runs inside the ostrane window for ostrane_speech_window.test.mjs: opens the
+// file, says what speech the web view has, reads the page aloud from the View
+// menu and reports "speech-done" with the toasts once the reading has ended.
+const button = (text) => Array.from(document.querySelectorAll("button, [role=menuitem]")).find((b) => b.textContent.includes(text));
+async function run() {
+  const app = await poll(() => window.__ostrane && window.__ostrane.getState().ready && window.__ostrane);
+  await app.actions.openPath(@FILE@);
+  await poll(() => app.getState().active !== null);
+  const synth = window.speechSynthesis;
+  report("speech-web", { synthesis: !!synth, voices: synth ? synth.getVoices().filter((v) => v.localService).length : 0 });
+  (await poll(() => document.querySelector('button[title="View options"]'))).click();
+  (await poll(() => button("Read aloud from this page"))).click();
+  await poll(() => app.getState().reading);
+  await poll(() => !app.getState().reading);
+  report("speech-done", app.getState().toasts.map((t) => [t.title, t.body || null]));
+}
