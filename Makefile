@@ -39,6 +39,7 @@ bench: build
 	$(BUILD)/compare_bench
 	$(BUILD)/save_bench
 	$(BUILD)/ostrane_engine_bench
+	$(BUILD)/ostrane_file_tools_bench
 	$(BUILD)/markup_write_bench
 	$(BUILD)/search_bench
 	$(BUILD)/page_edit_bench
@@ -46,15 +47,31 @@ bench: build
 	$(BUILD)/redact_bench
 	$(BUILD)/ocr_bench
 	$(BUILD)/files_bench
+	$(BUILD)/picture_bench
+	$(BUILD)/ostrane_edit_model_bench
+	$(BUILD)/ostrane_marks_bench
+	$(BUILD)/ostrane_redact_bench
+	$(BUILD)/ostrane_ocr_bench
+	$(BUILD)/reading_bench
+	$(BUILD)/text_edit_bench
 	bench/setup_install.sh $(BUILD)
 
-# First paint of the real window against pdftoppm, and renders per zoom gesture.
+# First paint of the real window against pdftoppm, renders per zoom gesture, and
+# the pages of both front ends in Chromium.
 bench-ui: build
 	bench/first_paint.sh $(BUILD)
 	node bench/zoom_renders.mjs $(BUILD)
 	node bench/view_modes.mjs $(BUILD)
 	node bench/palette_query.mjs
 	node bench/second_launch.mjs $(BUILD)
+	node bench/editor_scroll.mjs $(BUILD)
+	node bench/editor_zoom.mjs $(BUILD)
+	node bench/editor_palette.mjs
+	node bench/editor_organiser.mjs $(BUILD)
+	node bench/editor_text_edit.mjs $(BUILD)
+	node bench/annots_page.mjs $(BUILD)
+	node bench/docs_editor.mjs $(BUILD)
+	xvfb-run -a dbus-run-session -- node bench/docs_print.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,16 +1,27 @@
-// Usage: node bench/docs_editor.mjs [build]   — the rich-text editor on a 100-page .docx.
+// Usage: node bench/docs_editor.mjs [build] [rounds] [--trace=FILE]   — the rich-text editor on a 100-page .docx.
 //
 // Through the test host in Chromium: opening a 100-page Word document until
 // its pages are laid out (against python-docx reading the same file), typing
-// at its end from key to painted character (95th percentile, against the
-// same typing in a plain editable block of the same content; the target is
-// one frame, 16 ms), and re-paginating after an edit on page 1 (against one
-// full layout of the same content).
+// at its end and on its first page from key to painted character (median and
+// 95th percentile, against the same typing in a plain editable block of the
+// same content; the target is one frame, 16 ms, at the 95th), and
+// re-paginating after an edit on page 1 (against one full layout of the same
+// content). Each typing runs `rounds` times (3 unless told), the editor and
+// the plain block taking turns, so a loaded machine shows as the spread
+// between rounds. With --trace, a Chromium trace of the typing is
+// written to FILE and the main thread's time per key is broken down by kind
+// of work, for the editor and for the plain block.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { startPageSession } from '../tests/e2e/support.mjs';
+import { traceBreakdown } from './trace_breakdown.mjs';
 
-const buildDir = path.resolve(process.argv[2] ?? path.join(import.meta.dirname, '../build'));
+const traceArg = process.argv.find((a) => a.startsWith('--trace='));
+const positional = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const buildDir = path.resolve(positional[0] ?? path.join(import.meta.dirname, '../build'));
+const rounds = Math.max(1, Number(positional[1] ?? 3));
+const traceFile = traceArg ? path.resolve(traceArg.slice('--trace='.length)) : null;
+const TYPED = 'the quick brown fox jumps over the lazy dog again and again';
 
 function makeDocx(file) {
   execFileSync('/usr/bin/python3', ['-c', `
@@ -52,38 +63,78 @@ try {
   console.log(`open 100-page .docx: ${opened.ms.toFixed(0)} ms to ${opened.pages} laid-out pages; python-docx reads it in ${reference.toFixed(0)} ms; ratio ${(opened.ms / reference).toFixed(2)}`);
 
   // Key to painted character: from the key event to the frame after the change.
-  const typingIn = async (selector) => {
+  const AT_THE_END = ['Control+End'];
+  const ON_THE_FIRST_PAGE = ['Control+Home', 'ArrowDown', 'End'];
+  const typingIn = async (selector, mark, place) => {
     await session.page.locator(selector).click();
-    await session.page.keyboard.press('Control+End');
-    await session.act((sel) => {
+    for (const key of place) await session.page.keyboard.press(key);
+    await session.act(([sel, name]) => {
       window.__typed = [];
-      const el = document.querySelector(sel);
-      el.addEventListener('keydown', (e) => {
+      window.__onKey = (e) => {
         const start = e.timeStamp;
-        requestAnimationFrame(() => setTimeout(() => window.__typed.push(performance.now() - start), 0));
-      });
-    }, selector);
-    for (const ch of 'the quick brown fox jumps over the lazy dog again and again'.split('')) {
+        performance.mark(`${name}-start`);
+        requestAnimationFrame(() => setTimeout(() => {
+          performance.mark(`${name}-end`);
+          window.__typed.push(performance.now() - start);
+        }, 0));
+      };
+      document.querySelector(sel).addEventListener('keydown', window.__onKey);
+    }, [selector, mark]);
+    for (const ch of TYPED.split('')) {
       await session.page.keyboard.type(ch);
       await session.page.waitForTimeout(20);
     }
     await session.page.waitForTimeout(200);
-    return session.act(() => window.__typed);
+    return session.act((sel) => {
+      document.querySelector(sel).removeEventListener('keydown', window.__onKey);
+      return window.__typed;
+    }, selector);
   };
-  const typed = await typingIn('.qz-doc');
-  await session.act(() => {
-    const plain = document.createElement('div');
-    plain.id = 'plain-reference';
-    plain.contentEditable = 'true';
-    plain.style.cssText = 'position:fixed;inset:0;overflow:auto;background:#fff;z-index:100';
-    plain.innerHTML = document.querySelector('.qz-doc').innerHTML;
-    document.body.appendChild(plain);
-  });
-  const plainTyped = await typingIn('#plain-reference');
-  await session.act(() => document.getElementById('plain-reference').remove());
-  const p95 = percentile(typed, 0.95);
-  const plainP95 = percentile(plainTyped, 0.95);
-  console.log(`typing at the end: p95 ${p95.toFixed(1)} ms key to paint (target 16 ms); plain editable block ${plainP95.toFixed(1)} ms; ratio ${(p95 / plainP95).toFixed(2)}`);
+  const typingInPlainBlock = async (place, mark) => {
+    await session.act(() => {
+      const plain = document.createElement('div');
+      plain.id = 'plain-reference';
+      plain.contentEditable = 'true';
+      plain.style.cssText = 'position:fixed;inset:0;overflow:auto;background:#fff;z-index:100';
+      plain.innerHTML = document.querySelector('.qz-doc').innerHTML;
+      document.body.appendChild(plain);
+    });
+    const typed = await typingIn('#plain-reference', mark, place);
+    await session.act(() => document.getElementById('plain-reference').remove());
+    return typed;
+  };
+  const spread = (values) => `p50 ${percentile(values, 0.5).toFixed(1)} ms, p95 ${percentile(values, 0.95).toFixed(1)} ms`;
+  const ratio = (typed, plain) => (percentile(typed, 0.95) / percentile(plain, 0.95)).toFixed(2);
+  /** The typing rounds at `place`, the editor's keys marked `<mark>-doc`, the plain block's `<mark>-plain`. */
+  const typingRounds = async (where, place, mark) => {
+    const editorAll = [];
+    const plainAll = [];
+    for (let round = 1; round <= rounds; round++) {
+      const typed = await typingIn('.qz-doc', `${mark}-doc`, place);
+      const plainTyped = await typingInPlainBlock(place, `${mark}-plain`);
+      editorAll.push(...typed);
+      plainAll.push(...plainTyped);
+      console.log(`typing ${where}, round ${round}: ${spread(typed)} key to paint; plain editable block ${spread(plainTyped)}; ratio ${ratio(typed, plainTyped)}`);
+    }
+    console.log(`typing ${where}: ${spread(editorAll)} key to paint (target 16 ms at p95); plain editable block ${spread(plainAll)}; ratio ${ratio(editorAll, plainAll)}`);
+    return { where, mark, keys: editorAll.length };
+  };
+  if (traceFile) await session.browser.startTracing(session.page, { path: traceFile, categories: ['devtools.timeline', 'blink', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline', 'toplevel'] });
+  const typings = [
+    await typingRounds('at the end', AT_THE_END, 'end-key'),
+    // Above every page start, each key moves all the blocks after it.
+    await typingRounds('on the first page', ON_THE_FIRST_PAGE, 'top-key'),
+  ];
+  if (traceFile) {
+    const events = JSON.parse((await session.browser.stopTracing()).toString('utf8'));
+    console.log(`trace in ${traceFile}; the page's main thread from the key event to the frame drawn, mean per key:`);
+    for (const { where, mark, keys } of typings) {
+      for (const [title, name] of [['editor', `${mark}-doc`], ['plain editable block', `${mark}-plain`]]) {
+        console.log(`  typing ${where}, ${title}`);
+        for (const [what, ms] of traceBreakdown(events, keys, name)) console.log(`    ${what.padEnd(36)} ${ms.toFixed(2).padStart(7)} ms`);
+      }
+    }
+  }
 
   // Re-pagination after an edit on page 1, against one full layout of the same flow.
   const repaginated = await session.act(async () => {

@@ -7,11 +7,10 @@
 // at the 95th), blank page area shown per second (page boxes in view without
 // their picture, in screen pixels), renders skipped, and for the editor the
 // most its two page caches held against their budgets. Ratios are the
-// editor's figures against the drawing app's of the same run. When the
-// editor's back end cannot open the file yet, the editor is measured on its
-// browser stand-in instead, and the line says so.
+// editor's figures against the drawing app's of the same run. A file the
+// editor's back end refuses ends the run with its reason.
 import path from 'node:path';
-import { startBuiltPage, startPageSession, writePdf } from '../tests/e2e/support.mjs';
+import { startPageSession, writePdf } from '../tests/e2e/support.mjs';
 
 const root = path.resolve(import.meta.dirname, '..');
 const buildDir = path.resolve(root, process.argv[2] ?? 'build');
@@ -96,23 +95,16 @@ const line = (name, r) =>
 async function editor() {
   let file;
   const session = await startPageSession({ app: 'ostrane', prefix: 'ostrane-scroll-bench-', buildDir, viewport: { width: 1600, height: 1000 }, prepare: (dir) => writeLongPdf((file = path.join(dir, 'long.pdf'))) });
-  let where = 'test host';
-  let run = session;
   try {
     await session.act((p) => window.__ostrane.actions.openPath(p), file);
-    if (!(await session.act(() => window.__ostrane.getState().docs.length))) {
-      where = `browser stand-in (the back end said: ${await session.act(() => window.__ostrane.getState().toasts.at(-1)?.body)})`;
-      await session.close();
-      run = await startBuiltPage({ dist: path.join(root, 'ostrane/ui/web/dist'), storageKey: 'ostrane.settings', appGlobal: '__ostrane', settings: { onboarded: 1 } });
-      await run.act(() => window.__ostrane.actions.openPath('/bench/long-2000p.pdf'));
-    }
-    await run.page.waitForSelector('[data-pane=main] .page-box');
-    const r = await measure(run.page, {
+    if (!(await session.act(() => window.__ostrane.getState().docs.length)))
+      throw new Error(`the editor did not open ${file}: ${await session.act(() => window.__ostrane.getState().toasts.at(-1)?.body)}`);
+    await session.page.waitForSelector('[data-pane=main] .page-box');
+    return await measure(session.page, {
       pane: '[data-pane=main]', box: '.page-box', shown: 'visibility', stats: '__qzstats', caches: true,
     });
-    return { ...r, where };
   } finally {
-    await run.close();
+    await session.close();
   }
 }
 
@@ -140,7 +132,6 @@ async function drawingApp() {
 }
 
 const ours = await editor();
-console.log(`editor on the ${ours.where}`);
 console.log(line('editor page view', ours));
 const theirs = await drawingApp();
 console.log(line('drawing app document view', theirs));

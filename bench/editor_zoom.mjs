@@ -5,8 +5,8 @@
 // view are final ("sharp": the moment they stop changing), in the editor's
 // page view and in the drawing app's document view on the same file, each
 // against its test host. The target is the editor within 1.1 times the
-// drawing app. When the editor's back end cannot
-// open the file yet, the editor line says so and no ratio is printed.
+// drawing app. A sheet the editor's back end refuses ends the run with its
+// reason.
 import path from 'node:path';
 import { startPageSession, writePdf } from '../tests/e2e/support.mjs';
 
@@ -65,9 +65,8 @@ async function editor() {
   const session = await startPageSession({ app: 'ostrane', prefix: 'ostrane-zoom-bench-', buildDir, viewport: { width: 1600, height: 1000 }, prepare: (dir) => writeSheet((file = path.join(dir, 'sheet.pdf'))) });
   try {
     await session.act((p) => window.__ostrane.actions.openPath(p), file);
-    if (!(await session.act(() => window.__ostrane.getState().docs.length))) {
-      return { refused: await session.act(() => window.__ostrane.getState().toasts.at(-1)?.body) };
-    }
+    if (!(await session.act(() => window.__ostrane.getState().docs.length)))
+      throw new Error(`the editor did not open ${file}: ${await session.act(() => window.__ostrane.getState().toasts.at(-1)?.body)}`);
     const times = [];
     for (let i = 0; i < ROUNDS; i++) {
       await session.act(() => window.__ostrane.setState((s) => ({ docs: s.docs.map((d) => ({ ...d, fit: 'width' })) })));
@@ -110,7 +109,6 @@ async function drawingApp() {
 
 const ours = await editor();
 const theirs = await drawingApp();
-if (ours.refused) console.log(`editor: not measured, the back end cannot open the sheet yet (${ours.refused})`);
-else console.log(`editor page view: fit to 400 % sharp in ${ours.ms.toFixed(0)} ms (median of ${ROUNDS})`);
+console.log(`editor page view: fit to 400 % sharp in ${ours.ms.toFixed(0)} ms (median of ${ROUNDS})`);
 console.log(`drawing app document view: fit to 400 % sharp in ${theirs.ms.toFixed(0)} ms (median of ${ROUNDS})`);
-if (!ours.refused) console.log(`ratio editor / drawing app: ${(ours.ms / theirs.ms).toFixed(2)} (target 1.1 or less)`);
+console.log(`ratio editor / drawing app: ${(ours.ms / theirs.ms).toFixed(2)} (target 1.1 or less)`);

@@ -44,7 +44,9 @@ best_median() {
 }
 
 # One start of the window of $2 (velmo unless given) on $1 with a fresh home. Prints
-# "<wall ms to the line> <wall ms to exit> <shell ms> <open ms> <ui ms> <shell ms before the page opens>".
+# "<wall ms to the line> <wall ms to exit> <shell ms> <open ms> <ui ms> <shell ms before the page opens>
+# <shell ms before the page's navigation starts> <page's ms to its scripts having run>
+# <page's ms from its scripts to asking to open>".
 first_paint_once() {
   local file=$1 app=${2:-velmo} home log line="" start seen="" code=0
   local APP=${app^^}
@@ -76,13 +78,18 @@ first_paint_once() {
     return 1
   fi
   [[ $code == 0 ]] || echo "note: $app exited $code after its first-paint line" >&2
-  # first-paint<TAB>ms since the shell started<TAB>NAME pages=N open=Xms ui=Yms
-  local shell_ms open_ms ui_ms
+  # first-paint<TAB>ms since the shell started<TAB>NAME pages=N open=Xms ui=Yms page=Zms scripts=Wms
+  # (page= and scripts= count from the page's navigation start)
+  local shell_ms open_ms ui_ms page_ms scripts_ms
   shell_ms=$(cut -f2 <<<"$line")
   open_ms=$(sed -n 's/.* open=\([0-9.]*\)ms.*/\1/p' <<<"$line")
   ui_ms=$(sed -n 's/.* ui=\([0-9.]*\)ms.*/\1/p' <<<"$line")
+  page_ms=$(sed -n 's/.* page=\([0-9.]*\)ms.*/\1/p' <<<"$line")
+  scripts_ms=$(sed -n 's/.* scripts=\([0-9.]*\)ms.*/\1/p' <<<"$line")
   echo "$(((seen - start) / 1000)) $(((ended - start) / 1000)) $shell_ms $open_ms $ui_ms" \
-    "$(awk -v s="$shell_ms" -v u="$ui_ms" 'BEGIN { print s - u }')"
+    "$(awk -v s="$shell_ms" -v u="$ui_ms" 'BEGIN { print s - u }')" \
+    "$(awk -v s="$shell_ms" -v p="${page_ms:-0}" 'BEGIN { print s - p }')" "${scripts_ms:-0}" \
+    "$(awk -v p="${page_ms:-0}" -v u="$ui_ms" -v r="${scripts_ms:-0}" 'BEGIN { print p - u - r }')"
   helpers_gone "$home"
 }
 
@@ -131,6 +138,9 @@ for name in site-plan set-300-a1 a1-dense; do
   read -r open_best open_med < <(column 4 "$work/fp.txt")
   read -r ui_best ui_med < <(column 5 "$work/fp.txt")
   read -r pre_best pre_med < <(column 6 "$work/fp.txt")
+  read -r nav_best nav_med < <(column 7 "$work/fp.txt")
+  read -r scripts_best scripts_med < <(column 8 "$work/fp.txt")
+  read -r ask_best ask_med < <(column 9 "$work/fp.txt")
   read -r floor_best floor_med < <(best_median <"$work/floor.txt")
   limit=$(awk -v f="$floor_med" 'BEGIN { printf "%.0f", 1.5 * f + 300 }')
   ratio=$(awk -v p="$paint_med" -v f="$floor_med" 'BEGIN { printf "%.2f", p / f }')
@@ -140,6 +150,9 @@ for name in site-plan set-300-a1 a1-dense; do
     "process start -> first-paint line" "$paint_best" "$paint_med" \
     "  shell start -> first-paint (line's own)" "$shell_best" "$shell_med" \
     "    shell start -> page asks to open (minus ui=)" "$pre_best" "$pre_med" \
+    "      shell start -> page's navigation (minus page=)" "$nav_best" "$nav_med" \
+    "      navigation -> page's scripts run (scripts=)" "$scripts_best" "$scripts_med" \
+    "      scripts run -> page asks to open" "$ask_best" "$ask_med" \
     "  open= (engine opens the file)" "$open_best" "$open_med" \
     "  ui= (page asks to open -> sheet painted)" "$ui_best" "$ui_med" \
     "process start -> exit 0" "$exit_best" "$exit_med" \

@@ -15,9 +15,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_pdfium.h"
 #include "ostrane/edit/edit_request.h"
 #include "ostrane/pdf/engine/edit_model.h"
 #include "ostrane/pdf/engine/engine_state.h"
+#include "bench/ostrane_bench_session.h"
 #include "ostrane/pdf/engine/open_document.h"
 #include "velmo/base/json/parse.h"
 #include "velmo/pdf/pdf_from_objects.h"
@@ -25,6 +27,8 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace ostrane;
+using ostrane::bench::bench_pdfium;
+using ostrane::bench::open_session;
 
 fs::path bench_folder() {
   static const fs::path folder = [] {
@@ -35,14 +39,6 @@ fs::path bench_folder() {
   return folder;
 }
 
-const velmo::pdfium::Pdfium& bench_pdfium() {
-  static auto* pdf = [] {
-    auto loaded = velmo::pdfium::Pdfium::load(fs::path(BENCH_BUILD_DIR) / "pdfium");
-    if (!loaded) throw std::runtime_error(loaded.error());
-    return new velmo::pdfium::Pdfium(std::move(*loaded));
-  }();
-  return *pdf;
-}
 
 // `count` A4 pages of lines and a box; `padding` bytes of picture data on
 // every page make the file as large as wanted.
@@ -67,16 +63,6 @@ fs::path sheets_pdf(const std::string& name, int count, std::size_t padding = 0)
                            "/Annots [<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /C [1 0 0] >>] >>"));
   std::ofstream(path, std::ios::binary) << std::move(writer).finish(1);
   return path;
-}
-
-std::unique_ptr<pdf::DocSession> open_session(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  auto document = velmo::pdfium::load_document(bench_pdfium(), std::move(bytes));
-  if (!document) throw std::runtime_error(document.error().text);
-  auto session = pdf::new_doc_session(bench_pdfium(), 1, path, std::move(*document), std::nullopt, 0);
-  if (!session) throw std::runtime_error(session.error());
-  return std::move(*session);
 }
 
 void run_edit(pdf::DocSession& session, const std::string& json) {

@@ -13,9 +13,11 @@
 //   over `mutool draw`'s own in-process time (-stm) for the same page at the
 //   same width (target: vs_mutool at most 1.0).
 // PlainSave100MB: a save in place over cp + sync of the same file (target
-//   vs_cp_sync at most 1.5). ProtectOptimise200MB: a protected, optimised
+//   vs_cp_sync at most 1.5), the median of seven rounds taken in turns, with
+//   the lowest and highest round. ProtectOptimise200MB: a protected, optimised
 //   save of a 200 MB scan over the qpdf command line doing the same (target
-//   vs_qpdf at most 1.1). SavesInARow: 25 saves of one path.
+//   vs_qpdf at most 1.1; three rounds in turns, with their spread).
+//   SavesInARow: 25 saves of one path.
 // RenderAtClamp: the peak memory a render at 8000 × 8000 adds, over the
 //   bitmap's own size (target: under 2).
 #include <benchmark/benchmark.h>
@@ -36,6 +38,7 @@
 #include <fmt/format.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_pdfs.h"
 #include "ostrane/doc/save.h"
 #include "ostrane/pdf/engine.h"
 #include "ostrane/pdf/engine/open_document.h"
@@ -56,21 +59,7 @@ fs::path bench_dir() {
 fs::path pdf_file(const std::string& name, std::size_t pages, float w, float h,
                   const std::function<std::string(std::size_t)>& content, const std::string& resources = "") {
   const fs::path file = bench_dir() / name;
-  if (fs::exists(file)) return file;
-  velmo::pdf::testing::PdfObjectWriter pdf;
-  const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  const int tree = pdf.reserve();
-  pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  std::string kids;
-  for (std::size_t i = 0; i < pages; ++i) {
-    const std::string data = content(i);
-    const int stream = pdf.add(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", data.size(), data));
-    const int page = pdf.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R >> {} >> /Contents {} 0 R >>",
-                                         w, h, resources, stream));
-    kids += fmt::format("{} 0 R ", page);
-  }
-  pdf.object(tree, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
-  std::ofstream(file, std::ios::binary) << std::move(pdf).finish(catalog);
+  if (!fs::exists(file)) velmo::bench::write_pages_pdf(file, pages, w, h, content, resources);
   return file;
 }
 
@@ -203,34 +192,19 @@ void FirstRender(benchmark::State& state, bool sheet) {
   state.counters["vs_mutool"] = velmo::bench::median(ratios);
 }
 
-// A file of `count` pictures of `each` bytes, stored as JPEG data as scans and
-// photos are (PDFium and qpdf copy such streams as they are; the bytes are
-// never decoded by a save), on one page that draws the first.
+// A scan-like file of `count` pictures of `each` bytes, written once per name.
 fs::path pictures_file(const std::string& name, int count, std::size_t each) {
   const fs::path file = bench_dir() / name;
-  if (fs::exists(file)) return file;
-  std::string data(each, '\0');
-  std::uint64_t x = 88172645463325252ull;
-  for (char& c : data) {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    c = static_cast<char>(x);
-  }
-  velmo::pdf::testing::PdfObjectWriter pdf;
-  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-  pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  std::string names;
-  for (int i = 0; i < count; ++i) names += fmt::format("/Im{} {} 0 R ", i, 5 + i);
-  pdf.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << {} >> >> "
-                      "/Contents 4 0 R >>",
-                      names));
-  const std::string draw = "q 1 0 0 rg 0 0 612 792 re f Q";
-  pdf.add(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", draw.size(), draw));
-  for (int i = 0; i < count; ++i)
-    pdf.add(fmt::format("<< /Type /XObject /Subtype /Image /Width 4000 /Height 3000 /ColorSpace /DeviceRGB "
-                        "/BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n{}\nendstream",
-                        data.size(), data));
-  std::ofstream(file, std::ios::binary) << std::move(pdf).finish(1);
+  if (!fs::exists(file)) velmo::bench::write_scan_pdf(file, count, each);
   return file;
+}
+
+// The lowest and highest of the rounds' ratios beside their median: the
+// machine these run on is shared, and one round can land on a busy moment.
+void note_spread(benchmark::State& state, const std::string& name, const std::vector<double>& ratios) {
+  if (ratios.empty()) return;
+  state.counters[name + "_lowest"] = *std::ranges::min_element(ratios);
+  state.counters[name + "_highest"] = *std::ranges::max_element(ratios);
 }
 
 double cp_sync_seconds(const fs::path& file) {
@@ -255,6 +229,7 @@ void PlainSave100MB(benchmark::State& state) {
     ratios.push_back(ours / cp_sync_seconds(file));
   }
   state.counters["vs_cp_sync"] = velmo::bench::median(ratios);
+  note_spread(state, "vs_cp_sync", ratios);
 }
 
 // The protection and the optimise choice are set on the session, as the
@@ -287,6 +262,7 @@ void ProtectOptimise200MB(benchmark::State& state) {
     ratios.push_back(ours / velmo::bench::seconds_since(t0));
   }
   state.counters["vs_qpdf"] = velmo::bench::median(ratios);
+  note_spread(state, "vs_qpdf", ratios);
 }
 
 void SavesInARow(benchmark::State& state) {
@@ -322,8 +298,8 @@ void RenderAtClamp(benchmark::State& state) {
 BENCHMARK(Scroll2000Pages)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstRender, sheet, true)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstRender, text, false)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainSave100MB)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(ProtectOptimise200MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainSave100MB)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProtectOptimise200MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SavesInARow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderAtClamp)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,8 +3,9 @@
 // - find_text over 1,000 pages in the find bar's runs of 40 pages: the time to
 //   the first hit and to all hits, against `pdftotext file - | grep -c`
 //   (target: all hits within 1.0 × the pipe);
-// - the word count of 1,000 pages, against `pdftotext file - | wc -w`, alone
-//   and with a page rendered between two counts as the viewer would;
+// - the word count of 1,000 pages, against `pdftotext file - | wc -w`; and the
+//   waits of main-view renders sent to the engine while it counts, against
+//   the same renders with the engine idle (p50 and p95);
 // - comparing two 500-page documents (about 250,000 words) and two 1,000-page
 //   ones word by word, with the memory it takes, against `git diff --no-index
 //   --word-diff` of their pdftotext output.
@@ -14,11 +15,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "bench/bench_clock.h"
 #include "bench/schedule_document.h"
 #include "ostrane/doc/doc_compare.h"
+#include "ostrane/pdf/engine.h"
 #include "ostrane/text/find_text.h"
 #include "ostrane/text/word_count.h"
 #include "velmo/pdf/pdf_from_objects.h"
@@ -81,11 +85,16 @@ long pipe_number(const std::string& command, double& seconds) {
   return value;
 }
 
-// Hits up to the first one (first) or over the whole document, in runs of 40.
+// Hits up to the first one (first) or over the whole document, in runs of 40,
+// as the engine serves the find bar: one request after another, the searching
+// children kept from run to run.
 std::size_t find_all(const BenchDoc& doc, bool stop_at_first) {
   std::size_t hits = 0;
+  std::optional<velmo::pdf::SearchWorkers> workers;
+  std::uint64_t jobs = 0;
   for (std::uint32_t from = 0; from < doc.uids.size();) {
-    auto run = ostrane::text::find_text_hits(pdfium(), doc.document.get(), doc.uids, {"h3", false, false, from, 40});
+    auto run = ostrane::text::find_text_hits(pdfium(), doc.document.get(), doc.uids, {"h3", false, false, from, 40},
+                                             workers, ++jobs);
     if (!run) throw std::runtime_error(run.error());
     hits += run->hits.size();
     from = run->next;
@@ -123,17 +132,7 @@ void FindText(benchmark::State& state) {
 }
 BENCHMARK(FindText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// A 200-pixel-wide picture of one page, as the page rail draws it.
-void render_thumbnail(const BenchDoc& doc, int index) {
-  auto page = velmo::pdfium::load_page(pdfium(), doc.document.get(), index);
-  if (!page) return;
-  auto bitmap = velmo::pdfium::create_bitmap(pdfium(), 200, 283, FPDFBitmap_BGRA);
-  if (!bitmap) return;
-  pdfium()->FPDFBitmap_FillRect(bitmap->get(), 0, 0, 200, 283, 0xFFFFFFFF);
-  pdfium()->FPDF_RenderPageBitmap(bitmap->get(), page->get(), 0, 0, 200, 283, 0, 0);
-}
-
-void WordCount(benchmark::State& state, bool with_renders) {
+void WordCount(benchmark::State& state) {
   const BenchDoc& doc = bench_doc(1000, false);
   std::vector<double> ours_ms, theirs_ms, ratios;
   std::uint64_t words = 0;
@@ -143,9 +142,6 @@ void WordCount(benchmark::State& state, bool with_renders) {
       auto counted = ostrane::text::count_doc_words(pdfium(), doc.document.get());
       if (!counted) return state.SkipWithError(counted.error().c_str());
       words = *counted;
-      // The viewer's renders wait for the count on the one engine thread.
-      if (with_renders)
-        for (int page = 0; page < 20; ++page) render_thumbnail(doc, page * 50);
       const double ours = seconds_since(start);
       double theirs = 0;
       pipe_number(fmt::format("pdftotext '{}' - | wc -w", doc.path.string()), theirs);
@@ -159,8 +155,76 @@ void WordCount(benchmark::State& state, bool with_renders) {
   state.counters["pdftotext_wc_ms"] = median(theirs_ms);
   state.counters["ratio"] = median(ratios);
 }
-BENCHMARK_CAPTURE(WordCount, alone, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(WordCount, with_20_renders, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(WordCount)->Name("WordCount/alone")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+namespace engine = ostrane::pdf;
+
+engine::EngineHandle& bench_engine() {
+  static auto* handle = [] {
+    const fs::path versions = fs::temp_directory_path() / fmt::format("ostrane-reading-{}-versions", ::getpid());
+    auto started = engine::start_engine({fs::path(BENCH_BUILD_DIR) / "pdfium", versions, fs::path("/usr/bin/qpdf")});
+    if (!started) throw std::runtime_error(started.error());
+    return new std::shared_ptr<engine::EngineHandle>(*started);
+  }();
+  return **handle;
+}
+
+// One main-view render, sent on the fast lane and waited for: its wait in ms.
+double render_wait_ms(engine::DocId doc, engine::PageUid uid) {
+  const auto sent = std::chrono::steady_clock::now();
+  auto drawn = bench_engine().call<engine::Bytes>([&](engine::Reply<engine::Bytes> r) {
+    return engine::EngineRequest(engine::request::Render{doc, uid, 900, false, sent, std::move(r)});
+  });
+  if (!drawn) throw std::runtime_error(drawn.error());
+  return seconds_since(sent) * 1000;
+}
+
+double percentile(std::vector<double> values, int p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, values.size() * p / 100)];
+}
+
+// Main-view renders on the engine thread, one after another, first with the
+// engine idle, then while the slow lane counts the words of 1,000 pages: the
+// renders' waits in both cases, from the same run. Only renders answered
+// before the count are taken as "during"; how many that was is reported.
+void WordCountWithRenders(benchmark::State& state) {
+  const BenchDoc& doc = bench_doc(1000, false);
+  auto opened = engine::engine_open(bench_engine(), doc.path, std::nullopt);
+  if (!opened) return state.SkipWithError(opened.error().c_str());
+  constexpr int kRenders = 20;
+  std::vector<double> idle_ms, during_ms, count_ms;
+  std::uint64_t words = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (int k = 0; k < kRenders; ++k)
+        idle_ms.push_back(render_wait_ms(opened->id, static_cast<engine::PageUid>(1 + k * 50 + round)));
+      auto [sender, count] = velmo::pdf::make_reply_slot<std::uint64_t>();
+      const auto count_start = std::chrono::steady_clock::now();
+      bench_engine().send(engine::request::WordCount{opened->id, std::move(sender)});
+      std::optional<velmo::pdf::EngineResult<std::uint64_t>> counted;
+      for (int k = 0; k < kRenders; ++k) {
+        const double wait = render_wait_ms(opened->id, static_cast<engine::PageUid>(1 + k * 50 + round));
+        if (!counted) counted = count.wait_until(std::chrono::steady_clock::now());
+        if (counted) break;
+        during_ms.push_back(wait);
+      }
+      if (!counted) counted = count.wait();
+      count_ms.push_back(seconds_since(count_start) * 1000);
+      if (!*counted) return state.SkipWithError(counted->error().c_str());
+      words = **counted;
+    }
+  }
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["count_ms"] = median(count_ms);
+  state.counters["renders_during_count"] = static_cast<double>(during_ms.size());
+  state.counters["idle_p50_ms"] = percentile(idle_ms, 50);
+  state.counters["idle_p95_ms"] = percentile(idle_ms, 95);
+  state.counters["during_count_p50_ms"] = percentile(during_ms, 50);
+  state.counters["during_count_p95_ms"] = percentile(during_ms, 95);
+}
+BENCHMARK(WordCountWithRenders)->Name("WordCount/with_20_renders")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 double max_rss_mb() {
   rusage usage{};

@@ -20,7 +20,10 @@ DEBIAN_PACKAGES=(
   # The rich-text editor's stand-ins for common Office fonts, and python-docx, which
   # reads the .docx files it writes back in the tests.
   fonts-croscore fonts-comic-neue fonts-ebgaramond python3-docx
-  tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev iso-codes espeak-ng
+  # The stand-ins Debian lacks come from npm as web fonts; fontTools (with brotli
+  # for woff2) turns them into TrueType at build time.
+  python3-fonttools python3-brotli
+  tesseract-ocr tesseract-ocr-eng libtesseract-dev libleptonica-dev libicu-dev iso-codes espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
   # The readers' coverage-guided fuzzing (scripts/fuzz.sh): libFuzzer and the
   # sanitizers of clang 19, the one of Debian 12 that builds the C++23 code.
@@ -75,7 +78,7 @@ install_pdfium() {
 
 install_node_modules() {
   local dir
-  for dir in velmo/ui/web ostrane/ui/web setup/ui tests/e2e; do
+  for dir in velmo/ui/web ostrane/ui/web ostrane/fonts setup/ui tests/e2e; do
     [[ -f $dir/package-lock.json ]] || continue
     # npm ci only when the lock file changed since the last install.
     local stamp=$dir/node_modules/.lock-sha256

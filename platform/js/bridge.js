@@ -46,7 +46,7 @@
   }
 
   // Large byte replies in the window arrive apart from their answer, as
-  // buffers over shared memory that the shell's web extension hands in; the
+  // buffers that the shell's web extension reads from a pipe and hands in; the
   // answer names the buffer. Either may come first.
   const HANDED_OVER = "application/vnd.shell.handed-over";
   const arrived = new Map();

@@ -1,5 +1,5 @@
 // Large byte replies (rendered pictures of tens of megabytes) reach the page
-// through shared memory that the shell's web extension maps in the page's web
+// through a pipe that the shell's web extension reads in the page's web
 // process, instead of through the ipc scheme's stream, which WebKit reads
 // 8 KiB at a time and sends to the page one message each.
 #pragma once
@@ -27,9 +27,10 @@ class BytesHandover {
  public:
   // Listens for the extension's word that a page of `view` can take buffers.
   void watch(WebKitWebView* view);
-  // Sends the bytes to the page as buffer number N and returns N; nullopt
-  // (the bytes untouched) when the page cannot take them this way.
-  std::optional<std::uint64_t> send(WebKitWebView* view, const Reply& reply);
+  // Sends the reply's bytes to the page as buffer number N and returns N,
+  // having taken the bytes over; nullopt, the reply untouched, when the page
+  // cannot take them this way.
+  std::optional<std::uint64_t> send(WebKitWebView* view, Reply& reply);
 
  private:
   bool ready_ = false;

@@ -1,17 +1,16 @@
-// The shell's web extension, loaded into the page's web process: it maps the
-// shared memory of a large byte reply and gives it to the page's bridge as an
-// ArrayBuffer, one copy in all, instead of the thousands of 8 KiB messages the
-// ipc scheme's stream would take. (JavaScriptCore keeps array buffers in its
-// own cage: a buffer over outside memory is refused, so the bytes are copied
-// into one it made.)
+// The shell's web extension, loaded into the page's web process: it reads a
+// large byte reply from the pipe the shell feeds with the reply's own pages
+// into an ArrayBuffer for the page's bridge, one copy in all, instead of the
+// thousands of 8 KiB messages the ipc scheme's stream would take.
+// (JavaScriptCore keeps array buffers in its own cage and the web process
+// forbids leaving it: a buffer over outside memory would end the process, so
+// the bytes go into one it made.)
 #include <gio/gunixfdlist.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -19,26 +18,6 @@ namespace {
 
 constexpr const char* kReadyMessage = "shell:handover-ready";
 constexpr const char* kBytesMessage = "shell:bytes";
-
-struct Mapping {
-  void* data = nullptr;
-  std::size_t size = 0;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  Mapping(void* d, std::size_t s) : data(d), size(s) {}
-  ~Mapping() {
-    if (data) munmap(data, size);
-  }
-};
-
-std::unique_ptr<Mapping> map_memory_file(int fd) {
-  struct stat facts {};
-  if (fstat(fd, &facts) != 0 || facts.st_size <= 0) return nullptr;
-  const auto size = static_cast<std::size_t>(facts.st_size);
-  void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) return nullptr;
-  return std::make_unique<Mapping>(data, size);
-}
 
 template <class T>
 struct Unref {
@@ -49,18 +28,44 @@ struct Unref {
 template <class T>
 using Held = std::unique_ptr<T, Unref<T>>;
 
-// Hands buffer `number` to the bridge of the page's main frame.
-void deliver(WebKitWebPage* page, std::uint64_t number, const Mapping& bytes) {
+// Closes the descriptor it was given when it goes.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// `size` bytes from the pipe into `data`; false when it ends or fails first.
+bool read_whole(int fd, void* data, std::size_t size) {
+  auto* into = static_cast<char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    ssize_t got = read(fd, into + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Hands the pipe's `size` bytes, as buffer `number`, to the bridge of the page's main frame.
+void deliver(WebKitWebPage* page, std::uint64_t number, int fd, std::size_t size) {
   Held<JSCContext> js(webkit_frame_get_js_context(webkit_web_page_get_main_frame(page)));
   Held<JSCValue> hub(jsc_context_get_value(js.get(), "__SHELL_BYTES__"));
   Held<JSCValue> make(jsc_context_get_value(js.get(), "ArrayBuffer"));
   if (!jsc_value_is_object(hub.get()) || !jsc_value_is_constructor(make.get())) return;
   Held<JSCValue> buffer(
-      jsc_value_constructor_call(make.get(), G_TYPE_DOUBLE, static_cast<double>(bytes.size), G_TYPE_NONE));
-  gsize size = 0;
-  void* data = buffer && jsc_value_is_array_buffer(buffer.get()) ? jsc_value_array_buffer_get_data(buffer.get(), &size) : nullptr;
-  if (!data || size != bytes.size) return;
-  std::memcpy(data, bytes.data, size);
+      jsc_value_constructor_call(make.get(), G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE));
+  gsize made = 0;
+  void* data = buffer && jsc_value_is_array_buffer(buffer.get()) ? jsc_value_array_buffer_get_data(buffer.get(), &made) : nullptr;
+  if (!data || made != size || !read_whole(fd, data, size)) return;
   Held<JSCValue> result(jsc_value_object_invoke_method(hub.get(), "arrive", G_TYPE_DOUBLE, static_cast<double>(number),
                                                        JSC_TYPE_VALUE, buffer.get(), G_TYPE_NONE));
 }
@@ -69,15 +74,13 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (std::string_view(webkit_user_message_get_name(message)) != kBytesMessage) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!parameters || !fds || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(th)"))) return TRUE;
-  guint64 number = 0;
+  if (!parameters || !fds || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tth)"))) return TRUE;
+  guint64 number = 0, size = 0;
   gint32 index = -1;
-  g_variant_get(parameters, "(th)", &number, &index);
-  int fd = g_unix_fd_list_get(fds, index, nullptr);
-  if (fd < 0) return TRUE;
-  auto bytes = map_memory_file(fd);
-  close(fd);
-  if (bytes) deliver(page, number, *bytes);
+  g_variant_get(parameters, "(tth)", &number, &size, &index);
+  OwnedFd fd(g_unix_fd_list_get(fds, index, nullptr));
+  if (fd.get() < 0) return TRUE;
+  if (size > 0) deliver(page, number, fd.get(), static_cast<std::size_t>(size));
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #   PDFIUM    libpdfium.so;  WEB_EXTENSION  the shell's web extension module
 #   QPDF      the qpdf program;  ICON  the app's SVG icon;  UNINSTALL  the uninstaller
 #   STRIP     the strip program: debug information stays in the build tree
+#   FONTS     optional: a folder carried as the tree's `fonts` (the editor's document fonts)
 string(REPLACE "|" ";" LIBRARIES "${LIBRARIES}")
 file(REMOVE_RECURSE ${TREE})
 file(MAKE_DIRECTORY ${TREE}/pdfium ${TREE}/web-extensions ${TREE}/qpdf)
@@ -30,3 +31,9 @@ copy_stripped(${UNINSTALL} ${TREE}/uninstall)
 file(COPY_FILE ${QPDF} ${TREE}/qpdf/qpdf)
 file(CHMOD ${TREE}/qpdf/qpdf PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(COPY_FILE ${ICON} ${TREE}/icon.svg)
+if(FONTS)
+  if(NOT EXISTS ${FONTS}/fonts.json)
+    message(FATAL_ERROR "no fonts.json in ${FONTS}")
+  endif()
+  file(COPY ${FONTS}/ DESTINATION ${TREE}/fonts)
+endif()
