@@ -43,6 +43,20 @@ phase "front-end tests (drawing app)" run_vitest velmo/ui/web velmo
 phase "front-end tests (editor)" run_vitest ostrane/ui/web ostrane
 phase "end-to-end tests" run_e2e
 
+# The last lines each failed C++ test printed, so that a log read from its end
+# says why, not only which.
+failed_test_output() {
+  local log=$build/Testing/Temporary/LastTest.log name
+  [[ -f $log ]] || return 0
+  cut -d: -f2 "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | head -5 | while read -r name; do
+    echo "  -- $name"
+    awk -v name="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " && substr($0, index($0, "Test: ") + 6) == name { on = 1; next }
+      on && /^<end of output>/ { exit }
+      on { print }' "$log" | tail -25 | sed 's/^/    /'
+  done
+}
+
 echo "== summary"
 if ((${#failed[@]} == 0)); then
   echo "every phase passed"
@@ -51,7 +65,9 @@ fi
 for name in "${failed[@]}"; do
   echo "FAILED: $name"
   case $name in
-    "C++ tests") sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true ;;
+    "C++ tests")
+      sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+      failed_test_output ;;
     fuzzing) grep -v ' nothing$' "$build/fuzz-summary.txt" 2>/dev/null | sed 's/^/  /' || true ;;
     "front-end tests (drawing app)") grep -E ' FAIL ' "$build/vitest-velmo.txt" 2>/dev/null | sed 's/^/  /' | head -40 || true ;;
     "front-end tests (editor)") grep -E ' FAIL ' "$build/vitest-ostrane.txt" 2>/dev/null | sed 's/^/  /' | head -40 || true ;;

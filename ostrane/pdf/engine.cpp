@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstring>
 #include <future>
 
@@ -11,13 +12,24 @@
 namespace ostrane::pdf {
 namespace fs = std::filesystem;
 
+// How long a handle that goes waits for the engine to end: long enough for a
+// save under way to finish, short enough that quitting never hangs.
+constexpr auto kEngineEndPatience = std::chrono::seconds(20);
+
 EngineHandle::EngineHandle(velmo::pdf::LaneSender<EngineRequest> lane0, velmo::pdf::LaneSender<EngineRequest> lane1,
-                           std::shared_ptr<WantedPages> wanted)
-    : lane0_(std::move(lane0)), lane1_(std::move(lane1)), wanted_(std::move(wanted)) {}
+                           std::shared_ptr<WantedPages> wanted, std::future<void> engine_ended)
+    : lane0_(std::move(lane0)), lane1_(std::move(lane1)), wanted_(std::move(wanted)),
+      engine_ended_(std::move(engine_ended)) {}
+
+EngineHandle::~EngineHandle() {
+  lane0_.reset();
+  lane1_.reset();
+  if (engine_ended_.valid()) engine_ended_.wait_for(kEngineEndPatience);
+}
 
 bool EngineHandle::send(EngineRequest request) {
   auto& lane = lane_of(request) == 1 ? lane1_ : lane0_;
-  return !lane.send(std::move(request)).has_value();
+  return !lane->send(std::move(request)).has_value();
 }
 
 std::string pdfium_not_found(const fs::path& library_file, std::string_view why) {
@@ -35,6 +47,7 @@ struct ThreadStart {
   velmo::pdf::LaneReceiver<EngineRequest> lanes;
   EngineConfig config;
   std::shared_ptr<WantedPages> wanted;
+  std::promise<void> ended;  // kept once PDFium is let go
 };
 
 void* engine_thread(void* arg) {
@@ -52,6 +65,8 @@ void* engine_thread(void* arg) {
     while (serve_next_request(engine, start->lanes)) {
     }
   }  // every open document goes before the library
+  library = std::unexpected(std::string());
+  start->ended.set_value();
   return nullptr;
 }
 
@@ -60,8 +75,9 @@ void* engine_thread(void* arg) {
 std::expected<std::shared_ptr<EngineHandle>, std::string> start_engine(EngineConfig config) {
   auto lanes = velmo::pdf::make_lanes<EngineRequest>();
   auto wanted = std::make_shared<WantedPages>();
-  auto* start = new ThreadStart{StartReport{}, std::move(lanes.receiver), std::move(config), wanted};
+  auto* start = new ThreadStart{StartReport{}, std::move(lanes.receiver), std::move(config), wanted, {}};
   auto started = start->report.get_future();
+  auto ended = start->ended.get_future();
 
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -83,7 +99,8 @@ std::expected<std::shared_ptr<EngineHandle>, std::string> start_engine(EngineCon
     return std::unexpected(std::string("receiving on a closed channel"));
   }
   if (!outcome) return std::unexpected(outcome.error());
-  return std::make_shared<EngineHandle>(std::move(lanes.lane0), std::move(lanes.lane1), std::move(wanted));
+  return std::make_shared<EngineHandle>(std::move(lanes.lane0), std::move(lanes.lane1), std::move(wanted),
+                                        std::move(ended));
 }
 
 EngineResult<DocState> engine_open(EngineHandle& engine, const fs::path& path,

@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,13 @@ struct EngineConfig {
 class EngineHandle {
  public:
   EngineHandle(velmo::pdf::LaneSender<EngineRequest> lane0, velmo::pdf::LaneSender<EngineRequest> lane1,
-               std::shared_ptr<WantedPages> wanted);
+               std::shared_ptr<WantedPages> wanted, std::future<void> engine_ended = {});
+  EngineHandle(const EngineHandle&) = delete;
+  EngineHandle& operator=(const EngineHandle&) = delete;
+  // Closes the lanes and waits a while for the engine thread to serve what is
+  // queued and let PDFium go: a process that exits while the thread unloads
+  // the library crashes in the library's exit handlers.
+  ~EngineHandle();
 
   // Queues on the request's own lane without waiting; false when the engine
   // thread has ended.
@@ -48,9 +55,10 @@ class EngineHandle {
   }
 
  private:
-  velmo::pdf::LaneSender<EngineRequest> lane0_;
-  velmo::pdf::LaneSender<EngineRequest> lane1_;
+  std::optional<velmo::pdf::LaneSender<EngineRequest>> lane0_;
+  std::optional<velmo::pdf::LaneSender<EngineRequest>> lane1_;
   std::shared_ptr<WantedPages> wanted_;
+  std::future<void> engine_ended_;
 };
 
 // The text of a PDFium that cannot be loaded.
