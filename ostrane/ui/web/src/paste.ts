@@ -1,9 +1,10 @@
 // Pasting into the window: copied pages, pictures and plain text.
 import { inField } from '@velmo/textFields';
 import { edit } from './actions';
+import { placePicture } from './PicturePlacing';
 import { clipboardHoldsMarker, clipboardMarkerWritten, hasPageClipboard, pasteCopiedPages, pasteImage, pasteIndex } from './pageTools';
 import { activeDoc, getState, windowHeld, type Doc } from './store';
-import { setTool, toolState } from './toolState';
+import { toolState } from './toolState';
 
 export const PASTE_WAIT_MS = 250;
 export const TEXT_ANNOT_CHARS = 4000;
@@ -22,20 +23,6 @@ export function pastePagesSoon(doc: Doc): void {
     const now = activeDoc();
     if (now) void pasteCopiedPages(now, pasteIndex(now));
   }, PASTE_WAIT_MS);
-}
-
-function placePicture(file: File): void {
-  const reader = new FileReader();
-  reader.onload = () => {
-    const url = String(reader.result);
-    const img = new Image();
-    img.onload = () => {
-      // A picture is placed at 72 dpi until the user sizes it.
-      setTool({ pending: { png: url.slice(url.indexOf(',') + 1), w: img.naturalWidth, h: img.naturalHeight, label: file.name } });
-    };
-    img.src = url;
-  };
-  reader.readAsDataURL(file);
 }
 
 export function handlePaste(e: ClipboardEvent): void {
