@@ -1,15 +1,15 @@
 // The PDF editor's annotate tools in Chromium on the real engine (the test
 // host): boxes too small to keep, every kind made with the pointer as the
 // toolbar sets it, a callout dragged or clicked, a resized stamp that keeps
-// its proportions, an own stamp named like a built-in one, and a waiting
-// picture placed where it is clicked. What each gesture made is read back
-// from the engine.
+// its proportions, an own stamp named like a built-in one, a waiting
+// picture placed where it is clicked, and text and a picture pasted into the
+// window. What each gesture made is read back from the engine.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { annotating, pngOf, until } from './ostrane_annotating.mjs';
-import { hostCommand, startPageSession, writePdf } from './support.mjs';
+import { annotsByPage, hostCommand, near, startPageSession, writePdf } from './support.mjs';
 
 /** Two pages: A4 upright and A4 turned a quarter, each with a line of words. */
 function writeSheets(file) {
@@ -262,5 +262,60 @@ describe('annotating with the pointer', () => {
     await stepsAfter(d, 2);
     assert.equal((await activeDoc()).undoLabel, 'Add to every page');
     assert.equal((await listed(d.id, d.pages[1].uid)).length, 1);
+  });
+});
+
+describe('pasting into the window', () => {
+  test('pasted text becomes a text annotation at 48, 72 on the current page, kept when saved', async () => {
+    const copy = path.join(session.dir, 'pasted text.pdf');
+    copyFileSync(file, copy);
+    const d = await openAnnotating(copy);
+    const text = 'Check the grid  \r\nbefore Friday';
+    await session.page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.base });
+    await session.act((t) => navigator.clipboard.writeText(t), `  ${text}\r\n`);
+    await session.page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+    await session.page.keyboard.press('Control+v');
+    await stepsAfter(d, 1);
+    const [note] = await listed(d.id, d.pages[0].uid);
+    // Placed text is a stamp of this app's own, its text kept as the comment.
+    assert.deepEqual([note.kind, note.ours], ['stamp', true]);
+    assert.equal(note.contents, 'Check the grid  \nbefore Friday');
+    const spec = JSON.parse(note.spec);
+    assert.deepEqual([spec.kind, spec.x, spec.y, spec.text], ['text', 48, 72, 'Check the grid  \nbefore Friday']);
+    assert.deepEqual(spec.color, [220, 38, 38]);
+    near(note.rect[0], 48, 2, 'left');
+    near(note.rect[1], 72, 2, 'top');
+    assert.equal(await session.act(() => window.__ostrane.actions.save()), true);
+    assert.deepEqual(annotsByPage(copy).map((page) => page.map((a) => a.subtype)), [['/Stamp'], []]);
+    // The saved file, opened again, has the text and its description.
+    const back = await hostCommand(session.base, 'open_pdf', { path: copy, password: null });
+    const [reread] = await listed(back.id, back.pages[0].uid);
+    await hostCommand(session.base, 'close_pdf', { doc: back.id });
+    assert.deepEqual([reread.kind, reread.contents, JSON.parse(reread.spec)], ['stamp', note.contents, spec]);
+  });
+
+  test('a pasted picture waits for the pointer at three quarters of a point a pixel and lands where it is clicked', async () => {
+    const d = await openAnnotating();
+    await session.page.getByRole('button', { name: 'Highlight', exact: true }).click();
+    const png = readFileSync(path.join(session.dir, 'wide.png')).toString('base64');
+    await session.act((data) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const dt = new DataTransfer();
+      dt.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
+      dt.setData('text/plain', 'image.png');
+      document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+    }, png);
+    await until(async () => (await session.toastTitles()).includes('Click where the image should go'), 'the toast');
+    const waiting = await session.act(() => {
+      const t = window.__ostrane.tools();
+      return t.pending && { w: t.pending.w, h: t.pending.h, label: t.pending.label, tool: t.tool, png: t.pending.png.slice(0, 8) };
+    });
+    // 80 × 40 px: 60 × 30 points, kept as a PNG.
+    assert.deepEqual(waiting, { w: 60, h: 30, label: 'Image', tool: 'select', png: 'iVBORw0K' });
+    await click([300, 400]);
+    await stepsAfter(d, 1);
+    const [picture] = await listed(d.id, d.pages[0].uid);
+    assert.equal(picture.kind, 'stamp');
+    assert.deepEqual(picture.rect.map((v) => Math.round(v)), [270, 385, 60, 30]);
   });
 });
