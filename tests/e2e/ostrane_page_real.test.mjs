@@ -30,6 +30,21 @@ function writeSheets(file, sheets, copies = 1) {
   writePdf(file, objects);
 }
 
+/** `pages` A4 pages, each with `lines` lines "Bay <page>.<line> of the grid". */
+function writeBays(file, pages, lines) {
+  const kids = Array.from({ length: pages }, (_, i) => `${3 + i * 2} 0 R`).join(' ');
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`];
+  for (let i = 0; i < pages; i++) {
+    const text = Array.from({ length: lines }, (_, j) => `BT /F1 12 Tf 72 ${800 - j * 18} Td (Bay ${i + 1}.${j + 1} of the grid) Tj ET`).join('\n');
+    objects.push(
+      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents ${4 + i * 2} 0 R /Resources << /Font << /F1 ${3 + pages * 2} 0 R >> >> >>`,
+      `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
+    );
+  }
+  objects.push('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
+  writePdf(file, objects);
+}
+
 let session;
 let sheets;
 before(async () => {
@@ -40,6 +55,7 @@ before(async () => {
     prepare: (dir) => {
       writeSheets(path.join(dir, 'sheets.pdf'), SHEETS);
       writeSheets(path.join(dir, 'long.pdf'), [[595, 842, 0]], 60);
+      writeBays(path.join(dir, 'bays.pdf'), 30, 40);
       writeSheets(path.join(dir, 'gone.pdf'), [[595, 842, 0]]);
       writeSheets(path.join(dir, 'open.pdf'), [[595, 842, 0]]);
       // qpdf reads the password from its argument list here; it is a test file's.
@@ -130,6 +146,29 @@ describe('pages from the real engine', () => {
     await session.page.getByRole('button', { name: 'Show all results' }).click();
     assert.equal(await session.page.locator('.find-list li').count(), 60);
     assert.match(await session.page.locator('.find-list li').first().innerText(), /^p\. 1…\s*Plan note 1/);
+  });
+
+  test('with 1,200 hits the list holds the first 500 and says how to see the rest', async () => {
+    await open(path.join(session.dir, 'bays.pdf'));
+    // The list's switch is the window's, left as an earlier search left it.
+    await session.act(() => window.__ostrane.setState({ findList: false }));
+    await session.page.keyboard.press('Control+f');
+    const box = session.page.getByRole('textbox', { name: 'Find in document' });
+    await box.fill('of the grid');
+    await box.press('Enter');
+    await until(async () => (await doc()).search?.done, 'search done', 30_000);
+    assert.equal((await doc()).search.hits.length, 1200);
+    await session.page.getByRole('button', { name: 'Show all results' }).click();
+    const list = session.page.getByRole('list', { name: 'Results' });
+    await list.waitFor();
+    const hits = list.getByRole('button');
+    assert.equal(await hits.count(), 500);
+    // The first 500 in document order: 40 a page, so the last listed is page 13's last line.
+    assert.match(await hits.first().innerText(), /^p\. 1…[\s\S]*\bBay 1\.1\s*of the grid/);
+    assert.match(await hits.last().innerText(), /^p\. 13…[\s\S]*\bBay 13\.20\s*of the grid/);
+    const items = list.locator(':scope > li');
+    assert.equal(await items.count(), 501);
+    assert.equal(await items.last().innerText(), 'Showing the first 500 of 1200. Narrow the search to see the rest.');
   });
 
   test('closing a document while its pages are drawn loses no other tab and shows no error', async () => {
