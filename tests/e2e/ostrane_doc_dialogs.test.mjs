@@ -5,8 +5,10 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
+import { statSync } from 'node:fs';
+import { deflateSync } from 'node:zlib';
 import path from 'node:path';
-import { startPageSession, writePdf } from './support.mjs';
+import { hostCommand, startPageSession, writePdf } from './support.mjs';
 import { closeEveryDoc, pageUntil } from './ostrane_page_steps.mjs';
 
 /** An A4 page with a crop box off the origin, a web link, a link that starts a program, a note, a script run on opening, a bookmark and an XMP packet. */
@@ -30,6 +32,22 @@ function writeHidden(file) {
   ]);
 }
 
+/** An A4 page showing a 400 × 400 picture of noise 100 points wide (288 dpi), which no lossless compression makes much smaller. */
+function writePhoto(file) {
+  let seed = 7;
+  const noise = Buffer.alloc(400 * 400 * 3, 0);
+  for (let i = 0; i < noise.length; i++) noise[i] = (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 24;
+  const picture = deflateSync(noise).toString('latin1');
+  const content = 'q 100 0 0 100 72 600 cm /Im1 Do Q';
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> >> >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+    `<< /Type /XObject /Subtype /Image /Width 400 /Height 400 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length ${picture.length} >>\nstream\n${picture}\nendstream`,
+  ]);
+}
+
 let session;
 before(async () => {
   session = await startPageSession({
@@ -37,7 +55,8 @@ before(async () => {
     prefix: 'ostrane-doc-dialogs-',
     viewport: { width: 1400, height: 900 },
     prepare: (dir) => {
-      for (const name of ['hidden.pdf', 'protect.pdf', 'details.pdf', 'size.pdf']) writeHidden(path.join(dir, name));
+      for (const name of ['hidden.pdf', 'protect.pdf', 'details.pdf']) writeHidden(path.join(dir, name));
+      writePhoto(path.join(dir, 'size.pdf'));
       // qpdf reads the password from its argument list here; it is a test file's.
       execFileSync('qpdf', ['--encrypt', 'letmein', 'owner-pw', '256', '--', path.join(dir, 'hidden.pdf'), path.join(dir, 'locked.pdf')]);
     },
@@ -132,17 +151,41 @@ describe('document dialogs on the real engine', () => {
     assert.match(info, /Author:\s+Zoë Ng/);
   });
 
-  test('file size: the preview is asked for each choice, and saving losslessly writes a file for fast web view', async () => {
+  test('file size: the sizes are measured for each choice, and saving losslessly writes a file of the size foretold for fast web view', async () => {
     const f = file('size.pdf');
     await open(f);
+    const doc = await session.act(() => window.__ostrane.getState().active);
     await show('optimize');
     const dialog = session.page.getByRole('dialog', { name: 'Reduce file size' });
-    // The size preview comes from the back end when it has one; without it the dialog says it could not measure.
-    await until(async () => (await session.toastTitles()).includes("Couldn't measure")
-      || /smaller|Already compact/.test(await dialog.locator('[data-size=after]').textContent()), 'a measurement or its failure');
+    const shown = async () => Promise.all(['now', 'after'].map(async (box) => (await dialog.locator(`[data-size=${box}]`).innerText()).replace(/\s+/g, ' ').trim()));
+    /** Waits for the sizes of a choice and checks they are the back end's own measurement of it. */
+    const measured = async (linearize, shrink) => {
+      const [now, after] = await hostCommand(session.base, 'optimize_preview', { doc, linearize, shrink });
+      const kb = (bytes) => (bytes > 1_048_576 ? `${(bytes / 1_048_576).toFixed(2)} MB` : `${Math.max(1, Math.round(bytes / 1024))} KB`);
+      const saving = after >= now ? 'Already compact' : `${Math.round(((now - after) / now) * 100)}% smaller`;
+      const want = [`Now ${kb(now)}`, `After ${kb(after)} ${saving}`];
+      await until(async () => JSON.stringify(await shown()) === JSON.stringify(want), `the sizes ${want}`);
+      return [now, after];
+    };
+    const [now, lossless] = await measured(true, null);
+    // The document as it is now, saved, is about the size of its file; noise hardly compresses.
+    const size = statSync(f).size;
+    assert.ok(Math.abs(now - size) < size * 0.02, `now ${now}, the file ${size} bytes`);
+    assert.ok(lossless > now * 0.9, `lossless ${lossless} of ${now}`);
+    await dialog.getByText('Screen and email').click();
+    await dialog.getByLabel(/Fast web view/).uncheck();
+    // Resampled to 150 dpi and stored as JPEG, the picture is a fraction of what it was.
+    const [, screen] = await measured(false, { dpi: 150, quality: 75 });
+    assert.ok(screen < now / 3, `screen ${screen} of ${now}`);
+    await dialog.getByText('Keep pictures as they are').click();
+    await dialog.getByLabel(/Fast web view/).check();
+    const [, after] = await measured(true, null);
+    assert.equal((await session.toastTitles()).includes("Couldn't measure"), false);
     await dialog.getByRole('button', { name: 'Optimise and save' }).click();
     await toastSeen('Saved');
     assert.match(execFileSync('qpdf', ['--check-linearization', f]).toString(), /no linearization errors/);
+    const written = statSync(f).size;
+    assert.ok(Math.abs(written - after) <= after * 0.05, `foretold ${after} bytes, written ${written}`);
     const state = await session.act(() => window.__ostrane.getState().docs[0].optimize);
     assert.deepEqual(state, { linearize: true });
   });
