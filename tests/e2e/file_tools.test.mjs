@@ -12,6 +12,9 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { hostCommand, openLoaded, startTestHost, writePdf as writeObjects } from './support.mjs';
+import {
+  afterHandOffWaitMs, endedAndReaped, killStayingMail, processThere, settlesWithin, stayingMailPid, stayingMailScript,
+} from './mail_stand_in.mjs';
 
 const here = import.meta.dirname;
 const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
@@ -73,8 +76,13 @@ async function refused(promise) {
 
 /** A stand-in for xdg-email: records its arguments one per line and ends with `code`. */
 function standInMail(code) {
+  writeStandIn(`#!/bin/sh\nprintf '%s\\n' "$@" > '${stubs}/xdg-email.argv'\nexit ${code}\n`);
+}
+
+/** The stand-in xdg-email, first on the host's PATH, made of this script. */
+function writeStandIn(text) {
   const script = path.join(stubs, 'xdg-email');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${stubs}/xdg-email.argv'\nexit ${code}\n`);
+  writeFileSync(script, text);
   chmodSync(script, 0o755);
 }
 
@@ -213,6 +221,28 @@ test('E-mail hands a safely named copy to xdg-email; without a mail program the 
   assert.equal(path.basename(copy), 'x_y_.pdf');
   assert.ok(existsSync(copy));
   assert.equal(await refused(call('email_copy', { doc: 9999 })), 'document is closed');
+});
+
+test('E-mail to a mail program that stays open answers "sent" after a short wait; the program is reaped when it ends', async () => {
+  const folder = freshFolder('mail-open');
+  const file = writePdf(path.join(folder, 'Site.pdf'), { pages: 1 });
+  const { id: doc } = await openLoaded(base, file, noPassword);
+  const argsFile = path.join(stubs, 'xdg-email.argv');
+  const pidFile = path.join(stubs, 'xdg-email.pid');
+  writeStandIn(stayingMailScript(argsFile, pidFile));
+  try {
+    assert.equal(await settlesWithin(call('email_copy', { doc }), afterHandOffWaitMs, 'email_copy'), 'sent');
+    const argv = readFileSync(argsFile, 'utf8').trimEnd().split('\n');
+    assert.deepEqual(argv.slice(0, 3), ['--subject', 'Site', '--attach']);
+    assert.match(argv[3], new RegExp(`^${runtime}/velmo-\\d+/Velmo email/${doc}-[0-9a-f]+/Site\\.pdf$`));
+    assert.equal(pageCount(argv[3]), 1);
+    const pid = stayingMailPid(pidFile);
+    assert.ok(pid && processThere(pid), 'the answer came while the mail program still ran');
+    assert.ok(await endedAndReaped(pid), 'the ended mail program is not left a zombie');
+  } finally {
+    killStayingMail(pidFile);
+    standInMail(0);
+  }
 });
 
 test('Attached files are listed, saved, and opened from their own folder under a safe name', async () => {

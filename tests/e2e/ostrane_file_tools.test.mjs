@@ -6,6 +6,9 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, symlinkSync, 
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { hostCommand, scratchSpace, solidPng, startTestHost, writePdf } from './support.mjs';
+import {
+  afterHandOffWaitMs, endedAndReaped, killStayingMail, processThere, settlesWithin, stayingMailPid, stayingMailScript,
+} from './mail_stand_in.mjs';
 
 const space = scratchSpace('ostrane-file-tools-');
 
@@ -108,6 +111,29 @@ test('an e-mailed copy goes to xdg-email from a private folder, or comes back as
   assert.equal(kept, path.join(without.runtime, 'Ostrane email', 'REPORT.PDF'));
   assert.ok(existsSync(kept));
   assert.match(await without.refused('email_copy', { doc: 77, name: 'x' }), /document is closed/);
+});
+
+test('a mail program that stays open has the copy: the command answers after a short wait and the program is reaped when it ends', async () => {
+  const dir = space.tempDir();
+  const argsFile = path.join(dir, 'xdg-email.args');
+  const pidFile = path.join(dir, 'xdg-email.pid');
+  const host = await startHost(toolFolder(stayingMailScript(argsFile, pidFile)));
+  const file = path.join(dir, 'letter.pdf');
+  pagesPdf(file, 1);
+  const doc = (await host.call('open_pdf', { path: file })).id;
+  try {
+    const answer = await settlesWithin(host.call('email_copy', { doc, name: 'Letter' }), afterHandOffWaitMs, 'email_copy');
+    assert.equal(answer, 'sent');
+    const copy = path.join(host.runtime, 'Ostrane email', 'Letter.pdf');
+    assert.deepEqual(readFileSync(argsFile, 'utf8').split('\n').slice(0, 4), ['--subject', 'Letter', '--attach', copy]);
+    assert.equal(readFileSync(copy, 'latin1').slice(0, 5), '%PDF-');
+    const pid = stayingMailPid(pidFile);
+    assert.ok(pid && processThere(pid), 'the answer came while the mail program still ran');
+    assert.equal((await host.call('doc_state', { doc })).path, file);
+    assert.ok(await endedAndReaped(pid), 'the ended mail program is not left a zombie');
+  } finally {
+    killStayingMail(pidFile);
+  }
 });
 
 // What qpdf reads of a file's first page: its annotations' names and how many
