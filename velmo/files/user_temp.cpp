@@ -19,14 +19,19 @@ fs::path temp_base(const EnvRead& env) {
   return "/tmp";
 }
 
-std::expected<fs::path, std::string> user_temp_folder(const fs::path& base) {
-  const fs::path folder = base / fmt::format("velmo-{}", ::getuid());
+std::expected<fs::path, std::string> private_folder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error_text(errno));
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(system_error_text(errno));
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 022) != 0)
     return std::unexpected(fmt::format("{} is not a private folder of this user", folder.string()));
+  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    return std::unexpected(system_error_text(errno));
   return folder;
+}
+
+std::expected<fs::path, std::string> user_temp_folder(const fs::path& base) {
+  return private_folder(base / fmt::format("velmo-{}", ::getuid()));
 }
 
 std::string time_stamp_hex() {

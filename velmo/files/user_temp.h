@@ -19,9 +19,13 @@ using EnvRead = std::function<std::optional<std::string>(const char* name)>;
 // The first of $XDG_RUNTIME_DIR and $TMPDIR that is an absolute path, else /tmp.
 std::filesystem::path temp_base(const EnvRead& env);
 
-// `base`/velmo-<uid>, made with mode 0700 when missing. A folder of that name
-// that is a link, not a folder, or not the user's own is refused, so nobody
-// else can have a copy read from or written into their folder.
+// `folder`, made with mode 0700 when missing. One that is a link, not a
+// folder, not the user's own or writable by others is refused, so nobody else
+// can read a copy from it or plant one in it; one of the user's that others may
+// only read (left by a looser umask) is closed to them first.
+std::expected<std::filesystem::path, std::string> private_folder(const std::filesystem::path& folder);
+
+// private_folder(`base`/velmo-<uid>).
 std::expected<std::filesystem::path, std::string> user_temp_folder(const std::filesystem::path& base);
 
 // The current time as nanoseconds since 1970 in lower-case hexadecimal; "0"

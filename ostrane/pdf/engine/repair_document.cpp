@@ -10,6 +10,7 @@
 
 #include "ostrane/pdf/engine/open_document.h"
 #include "velmo/base/system_error.h"
+#include "velmo/files/user_temp.h"
 #include "velmo/save/qpdf_runs.h"
 
 namespace ostrane::pdf {
@@ -28,14 +29,7 @@ std::expected<fs::path, std::string> work_folder(const std::string& name) {
   std::error_code error;
   fs::path base = runtime && *runtime ? fs::path(runtime) : fs::temp_directory_path(error);
   if (error) return std::unexpected(error.message());
-  const fs::path folder = base / (runtime && *runtime ? name : fmt::format("{}-{}", name, ::geteuid()));
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(velmo::files::system_error_text(errno));
-  struct stat info{};
-  if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(velmo::files::system_error_text(errno));
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-    return std::unexpected(fmt::format("{} is not a folder of this user's", folder.string()));
-  return folder;
+  return velmo::files::private_folder(base / (runtime && *runtime ? name : fmt::format("{}-{}", name, ::geteuid())));
 }
 
 std::expected<void, std::string> run_qpdf_repair(const fs::path& qpdf, const fs::path& input, const fs::path& output) {
