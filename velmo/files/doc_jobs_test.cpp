@@ -14,6 +14,7 @@
 #include "velmo/files/outline_tree.h"
 #include "velmo/files/save_pictures_job.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdf_from_objects.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -104,6 +105,24 @@ TEST(SavePictures, AFolderThatCannotBeMadeIsTheSystemsText) {
   auto saved = save_pictures(doc, test_dir() / "a-file" / "inside");
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "Not a directory");
+}
+
+TEST(SavePictures, APageThatCannotBeReadFailsTheJobNamingIt) {
+  // The page tree counts three pages but holds one: the others cannot be loaded.
+  const std::string bytes = pdf::testing::pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 3 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+  });
+  const auto doc = static_cast<pdf::DocId>(open_ok(write_file("short-tree.pdf", bytes)));
+  auto pages = engine().with_doc<int>(doc, [](pdf::EngineDoc& d) -> std::expected<int, std::string> {
+    return d.pdf->FPDF_GetPageCount(d.handle());
+  });
+  ASSERT_TRUE(pages);
+  if (*pages != 3) GTEST_SKIP() << "PDFium counted " << *pages << " pages";
+  auto saved = save_pictures(doc, test_dir() / "short tree");
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("page 2 could not be read")) << saved.error();
 }
 
 TEST(ConvertBitmap, EachFormatBecomesGreyOrRgba) {

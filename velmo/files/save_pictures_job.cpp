@@ -102,7 +102,9 @@ std::expected<std::uint64_t, std::string> save_pictures_job(const pdfium::Pdfium
   const int pages = pdf->FPDF_GetPageCount(document);
   for (int index = 0; index < pages; ++index) {
     auto page = pdfium::load_page(pdf, document, index);
-    if (!page) break;
+    // A page that can't be read fails the job, so a partial set is never
+    // reported as all the document's pictures.
+    if (!page) return std::unexpected(fmt::format("page {} could not be read: {}", index + 1, page.error()));
     int saved_on_page = 0;
     const int objects = pdf->FPDFPage_CountObjects(page->get());
     for (int i = 0; i < objects; ++i) {
