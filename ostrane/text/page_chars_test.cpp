@@ -1,5 +1,9 @@
 #include "ostrane/text/page_chars.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <nlohmann/json.hpp>
 
 #include "ostrane/text/reading_test_support.h"
@@ -89,6 +93,26 @@ TEST(TextExport, PagesArePartedByFormFeeds) {
   auto refused = export_doc_text(test_pdfium(), doc.get(), scratch_dir() / "no such folder" / "x.txt");
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().empty());
+}
+
+TEST(TextExport, AWriteThatFailsLeavesTheEarlierExportWhole) {
+  const auto doc = load_pdf(pdf_with_pages({{text_lines({"a line long enough to pass the file size limit"})}}));
+  const auto dest = scratch_dir() / "kept.txt";
+  ASSERT_TRUE(velmo::shell::write_file_atomic(dest, "earlier"));
+  // Files may grow to 4 bytes only while exporting: the write fails part way.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tight = before;
+  tight.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  auto failed = export_doc_text(test_pdfium(), doc.get(), dest);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_signal);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(velmo::shell::read_whole_file(dest).value_or(""), "earlier");
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_dir()))
+    EXPECT_EQ(entry.path().filename().string().find("velmo-tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace
