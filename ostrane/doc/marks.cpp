@@ -48,6 +48,7 @@ class MarksRun {
 
   std::expected<void, std::string> run() {
     if (marks_.bates_digits > kMostBatesDigits) return fail(kTooManyBatesDigits);
+    if (auto sized = velmo::doc::check_watermark_size(marks_); !sized) return sized;
     if (marks_.watermark && marks_.watermark->image) {
       auto size = velmo::doc::watermark_picture_size(*marks_.watermark->image, kBadImageData, kUnreadableImage);
       if (!size) return fail(size.error());

@@ -226,9 +226,15 @@ TEST(MarksEdits, ValuesThatWouldHangOrFillMemoryAndBadPicturesAreRefusedWithNoth
     std::string members;
     std::string error;  // a prefix
   } cases[] = {
-      {R"("watermark":{"text":"TILE","size":0,"color":[0,0,0],"opacity":1,"rotation":30,"behind":false,)"
+      {R"("watermark":{"text":"TILE","size":0.001,"color":[0,0,0],"opacity":1,"rotation":30,"behind":false,)"
        R"("font":null,"position":null,"tile":true,"image":null})",
        "That watermark is too small to repeat across the page. Choose a larger size or turn off repeating."},
+      {R"("watermark":{"text":"ONCE","size":0,"color":[0,0,0],"opacity":1,"rotation":0,"behind":false,)"
+       R"("font":null,"position":null,"tile":false,"image":null})",
+       "Choose a watermark size above 0 points."},
+      {R"("watermark":{"text":"ONCE","size":-3,"color":[0,0,0],"opacity":1,"rotation":0,"behind":false,)"
+       R"("font":null,"position":null,"tile":true,"image":null})",
+       "Choose a watermark size above 0 points."},
       {R"("batesDigits":1000000,"footer":{"left":"","center":"{bates}","right":""})",
        "Bates numbers can have at most 65,535 digits."},
       {R"("watermark":{"text":"","size":10,"color":[0,0,0],"opacity":1,"rotation":0,"behind":false,)"

@@ -192,14 +192,23 @@ class PageMarksDrawer {
   MarkedPage marked_;
 };
 
+}  // namespace
+
+std::expected<void, std::string> check_watermark_size(const edit::Marks& marks) {
+  const bool text = marks.watermark && !marks.watermark->image;
+  if (text && !(marks.watermark->size > 0 && std::isfinite(marks.watermark->size))) return fail(kWatermarkSize);
+  return {};
+}
+
+namespace {
+
 class MarksDrawer {
  public:
   MarksDrawer(EngineDoc& doc, const Marks& marks) : doc_(doc), marks_(marks) {}
 
   std::expected<void, std::string> run() {
     const std::vector<std::uint32_t> uids = chosen_pages();
-    if (const edit::Watermark* w = text_watermark(); w && !(w->size > 0 && std::isfinite(w->size)))
-      return fail(kWatermarkSize);
+    if (auto sized = check_watermark_size(marks_); !sized) return sized;
     if (marks_.watermark && marks_.watermark->image) {
       auto size = watermark_picture_size(*marks_.watermark->image, edit::kUnreadablePicture,
                                          "could not read the picture: ");
@@ -222,10 +231,6 @@ class MarksDrawer {
     std::vector<std::uint32_t> all;
     for (const pdf::PageEntry& page : doc_.pages) all.push_back(page.uid);
     return all;
-  }
-
-  const edit::Watermark* text_watermark() const {
-    return marks_.watermark && !marks_.watermark->image ? &*marks_.watermark : nullptr;
   }
 
   std::expected<void, std::string> mark_page(std::uint32_t uid, const std::vector<MarkText>& texts) {

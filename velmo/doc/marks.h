@@ -57,6 +57,10 @@ struct PictureSize {
   std::uint32_t width = 1, height = 1;
 };
 
+// kWatermarkSize when the marks hold a text watermark whose size is not a
+// positive number of points: such a mark would be drawn nowhere to be seen.
+std::expected<void, std::string> check_watermark_size(const edit::Marks& marks);
+
 // The watermark picture's size in pixels, each at least 1. `bad_data` when
 // the text is not Base64; `unreadable` followed by the decoder's text when
 // the bytes are no picture it can read.
