@@ -114,16 +114,14 @@ TEST(EngineOpen, PasswordsAndUnreadableFilesGiveTheirTexts) {
   std::string noise(5000, '\0');
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919) % 251);
   for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"noise.pdf", noise}, {"empty.pdf", ""}, {"tenth.pdf", whole.substr(0, whole.size() / 10)}}) {
+           {"noise.pdf", noise},
+           {"empty.pdf", ""},
+           {"tenth.pdf", whole.substr(0, whole.size() / 10)},
+           {"most.pdf", whole.substr(0, whole.size() * 6 / 10)}}) {  // short of its trailer: only a repair reads it
     auto refused = e.open(write_file(name, bytes));
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(refused.error().find("Password"), std::string::npos) << name;
     EXPECT_NE(refused.error().rfind("could not read file", 0), 0u) << name;
-  }
-  // Truncated at 60 % PDFium still finds the objects before the cut.
-  auto most = e.open(write_file("most.pdf", whole.substr(0, whole.size() * 6 / 10)));
-  if (most) {
-    EXPECT_LE(most->pages.size(), 4u);
   }
 }
 
