@@ -25,13 +25,32 @@ const DRAG_TOOLS = new Set(['rect', 'ellipse', 'line', 'arrow']);
 const CORNERS: Corner[] = ['nw', 'ne', 'sw', 'se'];
 const hex = (c: number[]) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`;
 
+/**
+ * A comment without a name is known by its place on the page ("#2") until its
+ * first change gives it one; the selection follows it to that name, or it
+ * would lose its outline while the keys still act on it.
+ */
+function followRenamed(uid: number, before: AnnotInfo[], now: AnnotInfo[]): void {
+  const sel = toolState().selected;
+  if (!sel || sel.uid !== uid || !sel.id.startsWith('#') || !before.length || now.some((a) => a.id === sel.id)) return;
+  const known = new Set(before.map((a) => a.id));
+  const named = now.filter((a) => !known.has(a.id));
+  if (named.length === 1) setTool({ selected: { ...sel, id: named[0].id, info: { ...sel.info, id: named[0].id } } });
+}
+
 /** The page's annotations, asked again whenever the page's revision changes. */
 function useAnnots(doc: number, page: PageRef): AnnotInfo[] {
   const [list, setList] = useState<AnnotInfo[]>([]);
+  const last = useRef(list);
   useEffect(() => {
     let live = true;
     invoke<AnnotInfo[]>('list_annots', { doc, uid: page.uid })
-      .then((found) => live && setList(found))
+      .then((found) => {
+        if (!live) return;
+        followRenamed(page.uid, last.current, found);
+        last.current = found;
+        setList(found);
+      })
       .catch(() => live && setList([]));
     return () => {
       live = false;
