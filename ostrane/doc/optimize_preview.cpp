@@ -47,6 +47,10 @@ std::expected<std::uint64_t, std::string> write_qpdf_input(const pdf::DocSession
 
 }  // namespace
 
+SizeCount count_size_now(const pdf::DocSession& session) {
+  return pdfium::saved_size(session.pdfium, session.handle());
+}
+
 void RemovedFolder::remove() {
   if (folder_.empty()) return;
   std::error_code ignored;
@@ -59,6 +63,11 @@ std::expected<SizePair, std::string> PendingPreview::measure() {
   if (auto ran = velmo::pdf::run_hidden(qpdf, qpdf_args); !ran) smaller = std::unexpected(ran.error());
   else if (read_in_place && !read_in_place->still_there()) smaller = std::unexpected(std::string(kFileChangedMeanwhile));
   else smaller = size_of_file(output);
+  if (now_counted) {
+    SizeCount counted = now_counted->get();
+    if (counted) now = *counted;
+    else if (smaller) smaller = std::unexpected(counted.error());
+  }
   // Gone before the answer, so that whoever hears it never finds the folder.
   work_dir.remove();
   if (!smaller) return std::unexpected(smaller.error());
@@ -83,10 +92,7 @@ std::expected<PendingPreview, std::string> start_preview(const pdf::DocSession& 
                          output};
   if (in_place) {
     // qpdf reads the file itself; the size now is still what PDFium would
-    // write, counted without writing it.
-    auto now = pdfium::saved_size(session.pdfium, session.handle());
-    if (!now) return std::unexpected(now.error());
-    pending.now = *now;
+    // write, which count_size_now gives.
     pending.read_in_place = std::move(in_place);
     return pending;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +38,12 @@ class RemovedFolder {
   std::filesystem::path folder_;  // empty once removed or moved from
 };
 
+using SizeCount = std::expected<std::uint64_t, std::string>;
+
 // A preview whose PDFium half is done: the qpdf input lies written in the
-// work folder, or is the document's own file (`read_in_place`), and the
-// document's size now is known. What is left needs no PDFium, so it may run
-// on any thread while the engine goes on. The work folder goes with it,
-// whatever happened.
+// work folder, or is the document's own file (`read_in_place`). What is left
+// needs no PDFium, so it may run on any thread while the engine goes on. The
+// work folder goes with it, whatever happened.
 struct PendingPreview {
   RemovedFolder work_dir;
   std::filesystem::path qpdf;
@@ -49,6 +51,9 @@ struct PendingPreview {
   std::filesystem::path output;
   std::uint64_t now = 0;
   std::optional<FileAsOpened> read_in_place;
+  // With `read_in_place` the size now is counted by PDFium while qpdf runs;
+  // the engine thread that counts it fills this in (count_size_now).
+  std::optional<std::future<SizeCount>> now_counted;
 
   // Runs qpdf and gives [now, smaller]; the work folder is gone when it
   // returns.
@@ -61,11 +66,15 @@ struct PendingPreview {
 // still as it was read from its file, without shrinking, is that file: qpdf
 // reads it where it lies and "now" is its size. On failure
 // the folder is already removed; the document, its history and its file stay
-// as they are in every case.
+// as they are in every case. When qpdf reads the file in place, `now` is left
+// to count_size_now, to be run once qpdf is under way.
 std::expected<PendingPreview, std::string> start_preview(const pdf::DocSession& session, bool linearize,
                                                          const std::optional<velmo::edit::Shrink>& shrink,
                                                          const std::optional<std::filesystem::path>& qpdf,
                                                          const std::filesystem::path& work_dir);
+
+// What the document would take saved now, counted without writing it.
+SizeCount count_size_now(const pdf::DocSession& session);
 
 // Re-encodes the pictures above `dpi`; the number changed. With any change
 // every page gets a new revision and the next save drops what the old

@@ -20,11 +20,13 @@ void serve(Engine& engine, request::NUp& r) {
   send_reply(r.reply, n_up_document(engine, r.doc, r.cols, r.rows, r.booklet));
 }
 
-// Only writing qpdf's input needs PDFium and so this thread; the qpdf run
-// finishes on a worker, which answers, while this thread serves on.
+// Only writing qpdf's input and counting the size now need PDFium and so
+// this thread; the qpdf run finishes on a worker, which answers, while this
+// thread serves on. When qpdf reads the file itself, the count is made here
+// while it runs.
 void serve(Engine& engine, request::OptimizePreview& r) {
+  auto session = find_doc(engine, r.doc);
   auto pending = [&]() -> std::expected<doc::PendingPreview, std::string> {
-    auto session = find_doc(engine, r.doc);
     if (!session) return std::unexpected(session.error());
     if (!engine.qpdf) return std::unexpected(std::string(kQpdfMissing));
     auto folder = work_folder(fmt::format("ostrane-opt-{}-{}", ::getpid(), ++engine.previews_started));
@@ -37,6 +39,8 @@ void serve(Engine& engine, request::OptimizePreview& r) {
     send_reply(r.reply, std::unexpected(pending.error()));
     return;
   }
+  std::optional<std::promise<doc::SizeCount>> count;
+  if (pending->read_in_place) pending->now_counted = count.emplace().get_future();
   engine.workers.run([pending = std::move(*pending), reply = std::move(r.reply)]() mutable {
     auto sizes = [&]() -> ResultOf<request::OptimizePreview> {
       try {
@@ -49,6 +53,7 @@ void serve(Engine& engine, request::OptimizePreview& r) {
     }();
     send_reply(reply, std::move(sizes));
   });
+  if (count) count->set_value(doc::count_size_now(**session));
 }
 
 void serve(Engine& e, request::ExportPages& r) {
