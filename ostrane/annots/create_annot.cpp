@@ -275,24 +275,29 @@ std::string annot_author(const velmo::shell::EnvLookup& env) {
 
 std::expected<void, std::string> create_annot(pdf::DocSession& session, pdf::PageUid uid, const std::string& id,
                                               const AnnotSpec& spec) {
+  auto page = doc::load_page_by_uid(session, uid);
+  if (!page) return std::unexpected(page.error());
+  return create_annot_on(session, *page, id, spec);
+}
+
+std::expected<void, std::string> create_annot_on(pdf::DocSession& session, doc::LoadedPage& page,
+                                                 const std::string& id, const AnnotSpec& spec) {
   FPDF_FONT font = nullptr;
   if (const std::string* text = text_of(spec)) {
     auto loaded = load_text_font(session, *text);
     if (!loaded) return std::unexpected(loaded.error());
     font = *loaded;
   }
-  auto page = doc::load_page_by_uid(session, uid);
-  if (!page) return std::unexpected(page.error());
   const pdfium::Pdfium& pdf = session.pdfium;
-  auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_CreateAnnot(page->get(), subtype_of(spec)));
+  auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_CreateAnnot(page.get(), subtype_of(spec)));
   if (!annot) return std::unexpected(std::string("PDFium could not create the annotation"));
 
-  auto written = std::visit(KindEntries{session, *page, annot.get(), font}, spec);
+  auto written = std::visit(KindEntries{session, page, annot.get(), font}, spec);
   if (!written) {
     // Nothing of an annotation that could not be made stays on the page.
-    const int index = pdf->FPDFPage_GetAnnotIndex(page->get(), annot.get());
+    const int index = pdf->FPDFPage_GetAnnotIndex(page.get(), annot.get());
     annot.reset();
-    if (index >= 0) pdf->FPDFPage_RemoveAnnot(page->get(), index);
+    if (index >= 0) pdf->FPDFPage_RemoveAnnot(page.get(), index);
     return std::unexpected(written.error());
   }
   doc::set_annot_text_value(pdf, annot.get(), "NM", id);
@@ -301,7 +306,6 @@ std::expected<void, std::string> create_annot(pdf::DocSession& session, pdf::Pag
   doc::set_annot_text_value(pdf, annot.get(), kSpecKey, ser_annot_spec(spec));
   pdf->FPDFAnnot_SetFlags(annot.get(), kPrintFlag);
   annot.reset();
-  page->page.reset();
   if (const auto* picture = std::get_if<ImageSpec>(&spec)) remember_picture(session, id, *picture);
   return {};
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ostrane/annots/annot_spec.h"
+#include "ostrane/doc/page_helpers.h"
 #include "ostrane/pdf/engine/doc_session.h"
 #include "velmo/base/environment.h"
 
@@ -17,6 +18,11 @@ namespace ostrane::annots {
 // is a "Signature" or "Initials"). On failure nothing stays on the page.
 std::expected<void, std::string> create_annot(pdf::DocSession& session, pdf::PageUid uid, const std::string& id,
                                               const AnnotSpec& spec);
+
+// The same on a page already loaded, which stays loaded: for making many on
+// one page without parsing its content again for each.
+std::expected<void, std::string> create_annot_on(pdf::DocSession& session, doc::LoadedPage& page, const std::string& id,
+                                                 const AnnotSpec& spec);
 
 // `USERNAME`, else `USER`, else "Ostrane"; an empty value is kept.
 std::string annot_author(const velmo::shell::EnvLookup& env = velmo::shell::process_env);

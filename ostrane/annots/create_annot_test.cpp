@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "ostrane/annots/annot_spec.h"
 #include "ostrane/annots/create_annot.h"
 #include "ostrane/annots/drawn_page_test_support.h"
 #include "ostrane/doc/annot_operations.h"
 #include "ostrane/edit/edit_model_test_support.h"
+#include "velmo/base/file_io.h"
 #include "velmo/doc/pdfium_routines.h"
 
 namespace ostrane::annots {
@@ -358,6 +360,60 @@ TEST_F(Annotations, AddingToEveryPageIsOneStep) {
   EXPECT_NE(text(last(1).annot.get(), "NM"), text(last(3).annot.get(), "NM"));
   edit_ok(local, doc, R"({"kind":"undo"})");
   EXPECT_EQ(session().lookups.deleted_annots.size(), 2u);
+}
+
+TEST_F(Annotations, ManyOnOnePageInOneStepAreMadeUndoneAndRedoneTogether) {
+  const auto count = [&](pdf::PageUid uid) {
+    auto page = doc::load_page_by_uid(session(), uid);
+    return session().pdfium->FPDFPage_GetAnnotCount(page->get());
+  };
+  const auto hidden = [&](pdf::PageUid uid) {
+    auto page = doc::load_page_by_uid(session(), uid);
+    int n = 0;
+    for (int i = 0; i < session().pdfium->FPDFPage_GetAnnotCount(page->get()); ++i) {
+      auto annot = velmo::pdfium::adopt<velmo::pdfium::Annotation>(
+          session().pdfium, session().pdfium->FPDFPage_GetAnnot(page->get(), i));
+      n += (session().pdfium->FPDFAnnot_GetFlags(annot.get()) & doc::kHiddenFlag) != 0;
+    }
+    return n;
+  };
+  const std::string square = R"({"kind":"shape","ellipse":false,"rect":[40,40,20,20],"color":[200,0,0],"width":2,"opacity":1})";
+  const auto shown = [&](pdf::PageUid uid) { return count(uid) - hidden(uid); };
+  // A bad one in the middle of a page's run: those before it are taken back,
+  // hidden as undo hides them, and gone from the saved file.
+  auto refused = send_edit(local, doc,
+                           fmt::format(R"({{"kind":"addAnnots","items":[[1,{0}],[1,{0}],)"
+                                       R"([1,{{"kind":"image","rect":[0,0,9,9],"png":"@@@","label":"Image"}}],[1,{0}]]}})",
+                                       square));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "bad image data");
+  EXPECT_EQ(shown(1), 0);
+  EXPECT_TRUE(local.state(doc)->steps.empty());
+  const std::size_t taken_back = session().lookups.deleted_annots.size();
+
+  edit_ok(local, doc, fmt::format(R"({{"kind":"addAnnots","items":[[1,{0}],[1,{0}],[1,{0}],[3,{0}],[1,{0}]]}})", square));
+  EXPECT_EQ(shown(1), 4);
+  EXPECT_EQ(shown(3), 1);
+  std::set<std::string> names;
+  for (int i = count(1) - 4; i < count(1); ++i)
+    names.insert(text(doc::find_annot(session(), 1, fmt::format("#{}", i))->annot.get(), "NM"));
+  EXPECT_EQ(names.size(), 4u);  // each its own name
+  edit_ok(local, doc, R"({"kind":"undo"})");
+  EXPECT_EQ(shown(1), 0);
+  EXPECT_EQ(shown(3), 0);
+  EXPECT_EQ(session().lookups.deleted_annots.size(), taken_back + 5);
+  edit_ok(local, doc, R"({"kind":"redo"})");
+  EXPECT_EQ(shown(1), 4);
+  EXPECT_EQ(shown(3), 1);
+  EXPECT_EQ(session().lookups.deleted_annots.size(), taken_back);
+  // The saved file holds only what is shown: the taken-back ones are left out.
+  auto bytes = velmo::shell::read_whole_file(saved("many-on-one-page.pdf"));
+  ASSERT_TRUE(bytes);
+  auto reread = velmo::pdfium::load_document(session().pdfium, *bytes);
+  ASSERT_TRUE(reread);
+  auto first = velmo::pdfium::load_page(session().pdfium, reread->get(), 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(session().pdfium->FPDFPage_GetAnnotCount(first->get()), 4);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <cmath>
 #include <vector>
 
@@ -194,6 +195,89 @@ OpResult update_annot(pdf::DocSession& session, const op::UpdateAnnot& update) {
   found->page.page.reset();
   touch_pages(session, {update.uid});
   return DocOp{op::UpdateAnnot{update.uid, update.id, std::move(before)}};
+}
+
+namespace {
+
+// The page both kinds of run are on, and whether the op is of the run's kind.
+std::optional<PageUid> run_page(const DocOp& member, std::size_t kind) {
+  if (member.kind.index() != kind) return std::nullopt;
+  if (const auto* add = std::get_if<op::AddAnnot>(&member.kind)) return add->uid;
+  if (const auto* hide = std::get_if<op::SetAnnotHidden>(&member.kind)) return hide->uid;
+  return std::nullopt;
+}
+
+std::expected<void, std::string> add_run(pdf::DocSession& session, std::span<const DocOp> run,
+                                         std::vector<DocOp>& inverses) {
+  const PageUid uid = std::get<op::AddAnnot>(run.front().kind).uid;
+  auto page = load_page_by_uid(session, uid);
+  if (!page) return std::unexpected(page.error());
+  std::expected<void, std::string> result;
+  for (const DocOp& member : run) {
+    const auto& add = std::get<op::AddAnnot>(member.kind);
+    if (result = annots::create_annot_on(session, *page, add.id, add.spec); !result) break;
+    inverses.push_back(DocOp{op::SetAnnotHidden{uid, add.id, true}});
+  }
+  page->page.reset();
+  touch_pages(session, {uid});
+  return result;
+}
+
+std::expected<void, std::string> hide_run(pdf::DocSession& session, std::span<const DocOp> run,
+                                          std::vector<DocOp>& inverses) {
+  const PageUid uid = std::get<op::SetAnnotHidden>(run.front().kind).uid;
+  auto page = load_page_by_uid(session, uid);
+  if (!page) return std::unexpected(page.error());
+  const auto& pdf = session.pdfium;
+  // Each name is looked up once for the whole run, not once per member.
+  std::unordered_map<std::string, int> by_name;
+  const int count = pdf->FPDFPage_GetAnnotCount(page->get());
+  for (int i = 0; i < count; ++i) {
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page->get(), i));
+    if (annot) by_name.try_emplace(annot_text_value(pdf, annot.get(), "NM"), i);
+  }
+  std::expected<void, std::string> result;
+  for (const DocOp& member : run) {
+    const auto& hide = std::get<op::SetAnnotHidden>(member.kind);
+    std::optional<int> index = annot_index_of(hide.id);
+    if (!index) {
+      const auto named = by_name.find(hide.id);
+      if (named != by_name.end()) index = named->second;
+    }
+    auto annot = index && *index >= 0 && *index < count
+                     ? pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page->get(), *index))
+                     : pdfium::Annotation{};
+    if (!annot) {
+      result = std::unexpected(annot_not_found(hide.id));
+      break;
+    }
+    const int flags = pdf->FPDFAnnot_GetFlags(annot.get());
+    pdf->FPDFAnnot_SetFlags(annot.get(), (flags & ~kHiddenFlag) | (hide.hidden ? kHiddenFlag : 0));
+    if (hide.hidden) session.lookups.deleted_annots.insert(hide.id);
+    else session.lookups.deleted_annots.erase(hide.id);
+    inverses.push_back(DocOp{op::SetAnnotHidden{uid, hide.id, !hide.hidden}});
+  }
+  page->page.reset();
+  touch_pages(session, {uid});
+  return result;
+}
+
+}  // namespace
+
+std::size_t annot_run_length(std::span<const DocOp> ops) {
+  if (ops.empty()) return 0;
+  const std::size_t kind = ops.front().kind.index();
+  const std::optional<PageUid> uid = run_page(ops.front(), kind);
+  if (!uid) return 0;
+  std::size_t n = 1;
+  while (n < ops.size() && run_page(ops[n], kind) == uid) ++n;
+  return n >= 2 ? n : 0;
+}
+
+std::expected<void, std::string> apply_annot_run(pdf::DocSession& session, std::span<const DocOp> run,
+                                                 std::vector<DocOp>& inverses) {
+  if (std::holds_alternative<op::AddAnnot>(run.front().kind)) return add_run(session, run, inverses);
+  return hide_run(session, run, inverses);
 }
 
 }  // namespace ostrane::doc

@@ -1,6 +1,7 @@
 #include "ostrane/doc/doc_operations.h"
 
 #include <algorithm>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -36,15 +37,24 @@ enum class OnFailure { keep_applied, roll_back };
 OpResult apply_batch(pdf::DocSession& session, const op::Batch& batch, OnFailure on_failure) {
   op::Batch inverse;
   inverse.ops.reserve(batch.ops.size());
-  for (const DocOp& member : batch.ops) {
+  const auto fail = [&](std::string error) -> OpResult {
+    if (on_failure == OnFailure::roll_back) {
+      for (auto back = inverse.ops.rbegin(); back != inverse.ops.rend(); ++back) (void)apply_doc_op(session, *back);
+    }
+    return std::unexpected(std::move(error));
+  };
+  const std::span<const DocOp> members(batch.ops);
+  for (std::size_t i = 0; i < members.size();) {
+    if (const std::size_t run = annot_run_length(members.subspan(i))) {
+      if (auto applied = apply_annot_run(session, members.subspan(i, run), inverse.ops); !applied)
+        return fail(applied.error());
+      i += run;
+      continue;
+    }
+    const DocOp& member = members[i++];
     auto undone = on_failure == OnFailure::roll_back ? apply_doc_op_whole(session, member)
                                                      : apply_doc_op(session, member);
-    if (!undone) {
-      if (on_failure == OnFailure::roll_back) {
-        for (auto back = inverse.ops.rbegin(); back != inverse.ops.rend(); ++back) (void)apply_doc_op(session, *back);
-      }
-      return std::unexpected(undone.error());
-    }
+    if (!undone) return fail(undone.error());
     inverse.ops.push_back(std::move(*undone));
   }
   std::reverse(inverse.ops.begin(), inverse.ops.end());
