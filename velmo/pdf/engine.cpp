@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 #include <type_traits>
@@ -21,11 +22,22 @@ EngineContext::EngineContext(const pdfium::Pdfium& library, std::filesystem::pat
 EngineContext::~EngineContext() { docs.clear(); }
 
 EngineHandle::EngineHandle(LaneSender<EngineRequest> lane0, LaneSender<EngineRequest> lane1,
-                           std::shared_ptr<RenderState> render_state)
-    : lane0_(std::move(lane0)), lane1_(std::move(lane1)), render_state_(std::move(render_state)) {}
+                           std::shared_ptr<RenderState> render_state, std::future<void> engine_ended)
+    : lane0_(std::move(lane0)), lane1_(std::move(lane1)), render_state_(std::move(render_state)),
+      engine_ended_(std::move(engine_ended)) {}
+
+// Long enough for a save under way to finish, short enough that quitting
+// never hangs.
+constexpr auto kEngineEndPatience = std::chrono::seconds(20);
+
+EngineHandle::~EngineHandle() {
+  lane0_.reset();
+  lane1_.reset();
+  if (engine_ended_.valid()) engine_ended_.wait_for(kEngineEndPatience);
+}
 
 bool EngineHandle::send(EngineRequest request, int lane) {
-  return !(lane == 1 ? lane1_ : lane0_).send(std::move(request)).has_value();
+  return !(lane == 1 ? lane1_ : lane0_)->send(std::move(request)).has_value();
 }
 
 namespace {
@@ -44,7 +56,7 @@ void serve(EngineContext& engine, LaneReceiver<EngineRequest>& lanes) {
 }
 
 void run_engine_thread(StartReport report, LaneReceiver<EngineRequest> lanes, EngineConfig config,
-                       std::shared_ptr<RenderState> render_state) {
+                       std::shared_ptr<RenderState> render_state, std::promise<void> ended) {
   pthread_setname_np(pthread_self(), "pdfium");
   std::string library_path = (config.pdfium_folder / pdfium::kPdfiumLibraryName).string();
   auto failed = [&](const std::string& why) {
@@ -61,9 +73,13 @@ void run_engine_thread(StartReport report, LaneReceiver<EngineRequest> lanes, En
     return;
   }
   report.set_value({});
-  EngineContext engine(*library, std::move(config.undo_folder), std::move(render_state));
-  engine.compare = std::move(config.compare);
-  serve(engine, lanes);
+  {
+    EngineContext engine(*library, std::move(config.undo_folder), std::move(render_state));
+    engine.compare = std::move(config.compare);
+    serve(engine, lanes);
+  }  // every open document goes before the library
+  library = std::unexpected(std::string());
+  ended.set_value();
 }
 
 }  // namespace
@@ -73,11 +89,15 @@ std::expected<std::shared_ptr<EngineHandle>, std::string> start_engine(EngineCon
   auto render_state = std::make_shared<RenderState>();
   StartReport report;
   auto started = report.get_future();
-  std::thread(run_engine_thread, std::move(report), std::move(lanes.receiver), std::move(config), render_state)
+  std::promise<void> ended;
+  auto engine_ended = ended.get_future();
+  std::thread(run_engine_thread, std::move(report), std::move(lanes.receiver), std::move(config), render_state,
+              std::move(ended))
       .detach();
   auto outcome = started.get();
   if (!outcome) return std::unexpected(outcome.error());
-  return std::make_shared<EngineHandle>(std::move(lanes.lane0), std::move(lanes.lane1), std::move(render_state));
+  return std::make_shared<EngineHandle>(std::move(lanes.lane0), std::move(lanes.lane1), std::move(render_state),
+                                        std::move(engine_ended));
 }
 
 EngineResult<OpenAnswer> engine_open(EngineHandle& engine, const std::string& path,

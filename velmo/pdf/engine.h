@@ -8,8 +8,10 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "velmo/pdf/engine_lanes.h"
@@ -69,8 +71,14 @@ struct EngineConfig {
 // The command side's way to the engine; shared by every command.
 class EngineHandle {
  public:
+  // `engine_ended` is ready once the engine thread has let PDFium go.
   EngineHandle(LaneSender<EngineRequest> lane0, LaneSender<EngineRequest> lane1,
-               std::shared_ptr<RenderState> render_state);
+               std::shared_ptr<RenderState> render_state, std::future<void> engine_ended = {});
+  EngineHandle(const EngineHandle&) = delete;
+  EngineHandle& operator=(const EngineHandle&) = delete;
+  // Closes the lanes and waits a while for the engine thread to end, so that
+  // the library is not unloaded while the process runs its exit handlers.
+  ~EngineHandle();
 
   // Queues a request without waiting. False when the engine thread has ended.
   bool send(EngineRequest request, int lane = 0);
@@ -104,10 +112,11 @@ class EngineHandle {
   std::uint64_t next_render_sequence() { return render_sequence_.fetch_add(1); }
 
  private:
-  LaneSender<EngineRequest> lane0_;
-  LaneSender<EngineRequest> lane1_;
+  std::optional<LaneSender<EngineRequest>> lane0_;
+  std::optional<LaneSender<EngineRequest>> lane1_;
   std::shared_ptr<RenderState> render_state_;
   std::atomic<std::uint64_t> render_sequence_{1};
+  std::future<void> engine_ended_;
 };
 
 // Starts the "pdfium" thread and waits for its start-up report: the handle,
