@@ -112,6 +112,16 @@ void apply_colour(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, int subtype,
   }
 }
 
+// Hidden is how the editor deletes, so that undo can show it again; the
+// saved file leaves the hidden ones out.
+void set_hidden(pdf::DocSession& session, FPDF_ANNOTATION annot, const op::SetAnnotHidden& hide) {
+  const auto& pdf = session.pdfium;
+  const int flags = pdf->FPDFAnnot_GetFlags(annot);
+  pdf->FPDFAnnot_SetFlags(annot, (flags & ~kHiddenFlag) | (hide.hidden ? kHiddenFlag : 0));
+  if (hide.hidden) session.lookups.deleted_annots.insert(hide.id);
+  else session.lookups.deleted_annots.erase(hide.id);
+}
+
 }  // namespace
 
 std::optional<int> annot_index_of(std::string_view id) {
@@ -155,13 +165,9 @@ OpResult add_annot(pdf::DocSession& session, const op::AddAnnot& add) {
 OpResult set_annot_hidden(pdf::DocSession& session, const op::SetAnnotHidden& hide) {
   auto found = find_annot(session, hide.uid, hide.id);
   if (!found) return std::unexpected(found.error());
-  const auto& pdf = session.pdfium;
-  const int flags = pdf->FPDFAnnot_GetFlags(found->annot.get());
-  pdf->FPDFAnnot_SetFlags(found->annot.get(), (flags & ~kHiddenFlag) | (hide.hidden ? kHiddenFlag : 0));
+  set_hidden(session, found->annot.get(), hide);
   found->annot.reset();
   found->page.page.reset();
-  if (hide.hidden) session.lookups.deleted_annots.insert(hide.id);
-  else session.lookups.deleted_annots.erase(hide.id);
   touch_pages(session, {hide.uid});
   return DocOp{op::SetAnnotHidden{hide.uid, hide.id, !hide.hidden}};
 }
@@ -251,10 +257,7 @@ std::expected<void, std::string> hide_run(pdf::DocSession& session, std::span<co
       result = std::unexpected(annot_not_found(hide.id));
       break;
     }
-    const int flags = pdf->FPDFAnnot_GetFlags(annot.get());
-    pdf->FPDFAnnot_SetFlags(annot.get(), (flags & ~kHiddenFlag) | (hide.hidden ? kHiddenFlag : 0));
-    if (hide.hidden) session.lookups.deleted_annots.insert(hide.id);
-    else session.lookups.deleted_annots.erase(hide.id);
+    set_hidden(session, annot.get(), hide);
     inverses.push_back(DocOp{op::SetAnnotHidden{uid, hide.id, !hide.hidden}});
   }
   page->page.reset();
