@@ -195,8 +195,25 @@ std::expected<std::vector<edit::FoundField>, std::string> find_fields_job(pdf::E
   return out;
 }
 
+namespace {
+
+bool has_widgets(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+  const int count = pdf->FPDFPage_GetAnnotCount(page);
+  for (int k = 0; k < count; ++k) {
+    auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, k));
+    if (annot && pdf->FPDFAnnot_GetSubtype(annot.get()) == FPDF_ANNOT_WIDGET) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<FieldInfo> list_page_fields(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form, FPDF_PAGE page,
                                         const PageViewTransform& view) {
+  // Taking the page into the form environment makes an object for every
+  // annotation on it, which on a page of thousands of comments costs far more
+  // than the few fields there may be; a page without fields skips it.
+  if (!has_widgets(pdf, page)) return {};
   pdf->FORM_OnAfterLoadPage(page, form);
   std::vector<FieldInfo> out;
   const int count = pdf->FPDFPage_GetAnnotCount(page);
