@@ -71,20 +71,27 @@ std::vector<LabelRange> read_ranges(const Pdfium& pdf, FPDF_DOCUMENT document) {
 }
 
 std::string pdfium_label(const Pdfium& pdf, FPDF_DOCUMENT document, int index) {
-  std::string label = velmo::pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
+  return velmo::pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
     return pdf->FPDF_GetPageLabel(document, index, buffer, length);
   });
-  return label.empty() ? std::to_string(index + 1) : label;
 }
 
 }  // namespace
 
 PageLabels read_page_labels(const Pdfium& pdf, FPDF_DOCUMENT document, bool encrypted) {
   PageLabels out;
-  if (!encrypted) out.ranges = read_ranges(pdf, document);
   const int pages = std::max(0, pdf->FPDF_GetPageCount(document));
   out.labels.reserve(static_cast<std::size_t>(pages));
-  for (int i = 0; i < pages; ++i) out.labels.push_back(pdfium_label(pdf, document, i));
+  bool numbered = false;
+  for (int i = 0; i < pages; ++i) {
+    std::string label = pdfium_label(pdf, document, i);
+    numbered = numbered || !label.empty();
+    out.labels.push_back(label.empty() ? std::to_string(i + 1) : std::move(label));
+  }
+  // The ranges are read from the objects, which means writing the whole
+  // document out and parsing it again; a document none of whose pages has a
+  // label has no numbering to read, and is spared that after every edit.
+  if (!encrypted && numbered) out.ranges = read_ranges(pdf, document);
   return out;
 }
 
