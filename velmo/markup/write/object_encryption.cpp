@@ -71,13 +71,15 @@ Bytes object_key(QPDFCryptoImpl& crypto, const FileEncryption& e, ObjectId id, b
   return Bytes(reinterpret_cast<const char*>(digest), std::min<std::size_t>(e.key.size() + 5, 16));
 }
 
-// Revision 4 may name the Identity filter for strings or streams: those stay in clear.
+// From version 4 on, strings or streams may go through the Identity filter
+// and stay in clear: when StrF or StmF names it, and when it is missing or no
+// name, as Identity is the default (which is how libqpdf reads them too).
 bool identity_filter(const FileEncryption& e, const char* key) {
   if (e.V < 4) return false;
   QPDFObjectHandle dict = e.dictionary;
   if (!dict.isDictionary()) return false;
   QPDFObjectHandle name = dict.getKey(key);
-  return name.isName() && name.getName() == "/Identity";
+  return !name.isName() || name.getName() == "/Identity";
 }
 
 PdfObject encrypt_value(const Cipher& strings, const Cipher& streams, const PdfObject& v) {

@@ -97,5 +97,32 @@ TEST(UpdateXref, ADirectEncryptDictionaryIsWrittenOnceMoreAfterTheObjects) {
   EXPECT_NE(out->bytes.find("/Encrypt 22 0 R/Prev 4242/Size 23>>"), std::string::npos);
 }
 
+TEST(UpdateXref, AMissingStringFilterMeansStringsInClear) {
+  // Identity is the default for StrF and StmF, which is how every reader takes
+  // the file's own strings: new ones written encrypted would read as garbage.
+  for (const char* filters : {"/StmF /StdCF", "/StmF /StdCF /StrF 7"}) {
+    SCOPED_TRACE(filters);
+    Structure s;
+    FileEncryption e;
+    e.dictionary = QPDFObjectHandle::parse(
+        std::string("<< /Filter /Standard /V 5 /R 6 /Length 256 /O <01> /U <02> /OE <03> /UE <04> /Perms <05> /P -4 ") +
+        filters + " /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> >>");
+    e.V = 5;
+    e.R = 6;
+    e.P = -4;
+    e.key = std::string(32, '\x22');
+    e.streamsAes = true;
+    s.fs.encryption = e;
+    std::vector<std::pair<ObjectId, PdfObject>> objects;
+    PdfStream stream;
+    stream.data = "plain";
+    objects.emplace_back(ObjectId{21, 0}, PdfArray{PdfString{"fuzz-14"}, stream});
+    auto out = write_update_objects(std::move(objects), s.fs, 0);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_NE(out->bytes.find("[(fuzz-14) <</Length "), std::string::npos) << out->bytes;
+    EXPECT_EQ(out->bytes.find("stream\nplain\n"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace velmo::markup
