@@ -49,6 +49,10 @@ struct FileEncryption {
   std::string key;     // the file encryption key
   bool stringsAes = false;
   bool streamsAes = false;
+  // Left in clear, as the reader took them (from version 4 on: an Identity
+  // filter, or one whose method it found to be none).
+  bool stringsClear = false;
+  bool streamsClear = false;
 };
 
 struct PageRec {

@@ -427,8 +427,11 @@ std::optional<FileEncryption> decryption_used(QPDF& qpdf, QPDFObjectHandle trail
   if (!qpdf.isEncrypted(R, P, V, streams, strings, files)) return std::nullopt;
   if (streams == QPDF::e_unknown || strings == QPDF::e_unknown) return std::nullopt;
   const auto is_aes = [](QPDF::encryption_method_e m) { return m == QPDF::e_aes || m == QPDF::e_aesv3; };
+  // Before version 4 libqpdf names no method: everything is RC4 then.
+  const auto clear = [V](QPDF::encryption_method_e m) { return V >= 4 && m == QPDF::e_none; };
   return FileEncryption{resolve_object(trailer.getKey("/Encrypt")), V, R, P,
-                        qpdf.getEncryptionKey(), is_aes(strings), is_aes(streams)};
+                        qpdf.getEncryptionKey(), is_aes(strings), is_aes(streams),
+                        clear(strings), clear(streams)};
 }
 
 // The cross-reference information names every object of the file, and the

@@ -112,10 +112,11 @@ std::expected<PdfObject, std::string> encrypt_object(const FileEncryption& e, Ob
   try {
     auto crypto = QPDFCryptoProvider::getImpl();
     if (e.key.empty()) return std::unexpected("could not encrypt: the file key is unknown");
+    // The new objects are written the way the reader decrypted the file's own.
     const Cipher strings{crypto, object_key(*crypto, e, id, e.stringsAes), e.stringsAes,
-                         identity_filter(e, "/StrF")};
+                         e.stringsClear || identity_filter(e, "/StrF")};
     const Cipher streams{crypto, object_key(*crypto, e, id, e.streamsAes), e.streamsAes,
-                         identity_filter(e, "/StmF")};
+                         e.streamsClear || identity_filter(e, "/StmF")};
     return encrypt_value(strings, streams, object);
   } catch (const std::exception& ex) {
     return std::unexpected(std::string("could not encrypt: ") + ex.what());
