@@ -58,6 +58,12 @@ function timeToSharp(page, zoomIn, pictures) {
   }, { zoomIn, pictures });
 }
 
+/** Bitmap pixels per device pixel of the sharpest picture shown: 1 is as sharp as the screen. */
+const sharpness = (page, selector) =>
+  page.evaluate((selector) => Math.max(...[...document.querySelectorAll(selector)]
+    .filter((c) => c.style.display !== 'none' && c.style.visibility !== 'hidden' && c.getBoundingClientRect().width > 0)
+    .map((c) => c.width / (c.getBoundingClientRect().width * devicePixelRatio))), selector);
+
 const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
 
 async function editor() {
@@ -73,9 +79,9 @@ async function editor() {
       await session.page.waitForTimeout(1500);
       times.push(await timeToSharp(session.page,
         "const s = window.__ostrane.getState(); window.__ostrane.setState({ docs: s.docs.map((d) => ({ ...d, zoom: 4, fit: null })) });",
-        "return [...document.querySelectorAll('[data-pane=main] .page-box canvas')].map((c) => `${c.width}:${c.style.visibility}`).join();"));
+        "return [...document.querySelectorAll('[data-pane=main] .page-box canvas')].map((c) => `${c.width}:${c.style.visibility}:${c.style.display}`).join();"));
     }
-    return { ms: median(times) };
+    return { first: times[0], ms: median([...times]), sharpness: await sharpness(session.page, '[data-pane=main] .page-box canvas') };
   } finally {
     await session.close();
   }
@@ -101,7 +107,7 @@ async function drawingApp() {
         "const s = window.__velmo.getState(); window.__velmo.setState({ docs: s.docs.map((d) => ({ ...d, dzoom: { ...d.dzoom, zoom: 4, fit: null } })) });",
         "return [...document.querySelectorAll('.docview-page canvas, .docview-page img')].map((c) => `${c.width}:${c.hidden}`).join();"));
     }
-    return { ms: median(times) };
+    return { first: times[0], ms: median([...times]), sharpness: await sharpness(session.page, '.docview-page canvas') };
   } finally {
     await session.close();
   }
@@ -109,6 +115,7 @@ async function drawingApp() {
 
 const ours = await editor();
 const theirs = await drawingApp();
-console.log(`editor page view: fit to 400 % sharp in ${ours.ms.toFixed(0)} ms (median of ${ROUNDS})`);
-console.log(`drawing app document view: fit to 400 % sharp in ${theirs.ms.toFixed(0)} ms (median of ${ROUNDS})`);
+console.log(`editor page view: fit to 400 % sharp in ${ours.ms.toFixed(0)} ms (median of ${ROUNDS}), ${ours.sharpness.toFixed(2)} bitmap pixels a screen pixel`);
+console.log(`drawing app document view: fit to 400 % sharp in ${theirs.ms.toFixed(0)} ms (median of ${ROUNDS}), ${theirs.sharpness.toFixed(2)} bitmap pixels a screen pixel`);
+console.log(`first zoom of each run: editor ${ours.first.toFixed(0)} ms, drawing app ${theirs.first.toFixed(0)} ms, ratio ${(ours.first / theirs.first).toFixed(2)}`);
 console.log(`ratio editor / drawing app: ${(ours.ms / theirs.ms).toFixed(2)} (target 1.1 or less)`);

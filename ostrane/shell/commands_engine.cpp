@@ -129,9 +129,14 @@ platform::Reply render_page(CommandEnv& env, const CommandCall& call) {
   auto uid = in.get<std::uint32_t>("uid");
   auto width = in.get<std::uint32_t>("width");
   auto thumb = in.get<bool>("thumb");
+  // A close-up asks for [x, y, w, h] of the page drawn `width` wide.
+  auto rect = in.get_optional<std::vector<std::uint32_t>>("rect");
   if (!in) return in.error();
+  if (*rect && (*rect)->size() != 4) return platform::Reply::error("rect must be [x, y, width, height]");
+  std::optional<pdf::PixelRect> part;
+  if (const auto& r = *rect) part = pdf::PixelRect{(*r)[0], (*r)[1], (*r)[2], (*r)[3]};
   return velmo::shell::bytes_reply(ask<pdf::Bytes>(env, [&](Reply<pdf::Bytes> r) {
-    return rq::Render{*doc, *uid, *width, *thumb, stamp, std::move(r)};
+    return rq::Render{*doc, *uid, *width, *thumb, stamp, std::move(r), part};
   }));
 }
 

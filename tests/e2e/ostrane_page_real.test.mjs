@@ -45,6 +45,31 @@ function writeBays(file, pages, lines) {
   writePdf(file, objects);
 }
 
+/** A 36 x 24 in sheet of thin strokes with a red box near its far corner. */
+function writeLinework(file) {
+  const strokes = Array.from({ length: 3000 }, (_, i) => {
+    const x = 36 + ((i * 37) % 2520);
+    const y = 36 + ((i * 53) % 1656);
+    return `${x} ${y} m ${x + 40 + (i % 90)} ${y + (i % 7) * 6} l`;
+  }).join(' ');
+  const content = `0.4 w ${strokes} S 1 0 0 rg 2400 60 80 50 re f`;
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Contents 4 0 R >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+  ]);
+}
+
+/** pdftoppm's picture of a part of page 1 at `dpi`, as RGB bytes. */
+function popplerPart(file, dpi, { x, y, w, h }) {
+  const ppm = execFileSync('pdftoppm', ['-r', String(dpi), '-x', String(x), '-y', String(y), '-W', String(w), '-H', String(h), '-f', '1', '-l', '1', file], { maxBuffer: 64 << 20 });
+  // "P6\n<w> <h>\n255\n" then the pixels.
+  let at = 0;
+  for (let lines = 0; lines < 3; at++) if (ppm[at] === 10) lines++;
+  return ppm.subarray(at);
+}
+
 let session;
 let sheets;
 before(async () => {
@@ -56,6 +81,7 @@ before(async () => {
       writeSheets(path.join(dir, 'sheets.pdf'), SHEETS);
       writeSheets(path.join(dir, 'long.pdf'), [[595, 842, 0]], 60);
       writeBays(path.join(dir, 'bays.pdf'), 30, 40);
+      writeLinework(path.join(dir, 'linework.pdf'));
       writeSheets(path.join(dir, 'gone.pdf'), [[595, 842, 0]]);
       writeSheets(path.join(dir, 'open.pdf'), [[595, 842, 0]]);
       // qpdf reads the password from its argument list here; it is a test file's.
@@ -179,6 +205,66 @@ describe('pages from the real engine', () => {
     await until(async () => (await drawn()).length > 0, 'the other tab drawn');
     assert.equal((await doc()).id, first);
     assert.deepEqual(await toasts(), []);
+  });
+});
+
+describe('a large sheet zoomed in', () => {
+  /** The close-up over the page: its rectangle in bitmap pixels, and every 5th pixel of it as base64 RGB. */
+  const closeUp = () => session.page.$eval('[data-pane=main] .page-box canvas.page-close-up', (c) => {
+    if (c.style.display === 'none') return null;
+    const box = c.parentElement.getBoundingClientRect();
+    const perPixel = box.width / 10368;
+    const rect = { x: Math.round(parseFloat(c.style.left) / perPixel), y: Math.round(parseFloat(c.style.top) / perPixel), w: c.width, h: c.height };
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let rgb = '';
+    for (let y = 0; y < c.height; y += 5) for (let x = 0; x < c.width; x += 5) {
+      const i = (y * c.width + x) * 4;
+      rgb += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    }
+    return { rect, css: parseFloat(c.style.width), sample: btoa(rgb) };
+  });
+  const pane = () => session.page.locator('[data-pane=main]').evaluate((el) => ({ left: el.scrollLeft, top: el.scrollTop, w: el.clientWidth, h: el.clientHeight }));
+  /** Whether the close-up holds what the pane shows of the 10368 x 6912 page, whose box stands 24 px in. */
+  const covers = (r, p) => {
+    const [left, top] = [Math.max(0, p.left - 24), Math.max(0, p.top - 24)];
+    const [right, bottom] = [Math.min(10368, p.left - 24 + p.w), Math.min(6912, p.top - 24 + p.h)];
+    return r.x <= left && r.y <= top && r.x + r.w >= right && r.y + r.h >= bottom;
+  };
+
+  test('at 400 % the part in view is drawn at full sharpness, as poppler draws it, over a whole picture of bounded size', async () => {
+    const file = path.join(session.dir, 'linework.pdf');
+    await open(file);
+    await session.act(() => window.__ostrane.setState((s) => ({ docs: s.docs.map((x) => ({ ...x, zoom: 4, fit: null })) })));
+    // Scroll to the red box near the sheet's bottom right: (2440, 85) pt from the bottom left is 9760, 6572 px at 400 %.
+    await session.page.locator('[data-pane=main]').evaluate((el) => el.scrollTo(9760 + 24 - el.clientWidth / 2, 6572 + 24 - el.clientHeight / 2));
+    const shown = await until(async () => {
+      const c = await closeUp();
+      const p = await pane();
+      return c && covers(c.rect, p) && c;
+    }, 'a close-up covering the view', 20_000);
+    assert.equal(shown.css, shown.rect.w, 'one bitmap pixel a CSS pixel: as sharp as the screen');
+    const whole = await session.page.$eval('[data-pane=main] .page-box canvas.page-canvas', (c) => c.width * c.height * 4);
+    assert.ok(whole <= 33_554_432 / 4, `whole picture ${whole} bytes`);
+
+    const theirs = popplerPart(file, 288, shown.rect);
+    const ours = Buffer.from(shown.sample, 'base64');
+    let difference = 0;
+    let n = 0;
+    let red = 0;
+    for (let y = 0; y < shown.rect.h; y += 5) for (let x = 0; x < shown.rect.w; x += 5, n++) {
+      const i = (y * shown.rect.w + x) * 3;
+      for (let c = 0; c < 3; c++) difference += Math.abs(ours[n * 3 + c] - theirs[i + c]);
+      if (ours[n * 3] > 200 && ours[n * 3 + 1] < 60) red += 1;
+    }
+    assert.ok(difference / (n * 3) < 8, `mean difference from poppler ${difference / (n * 3)}`);
+    assert.ok(red > 100, `the red box shows (${red} samples)`);
+
+    // Scrolled elsewhere, a new close-up comes for the new view.
+    await session.page.locator('[data-pane=main]').evaluate((el) => el.scrollTo(1000, 500));
+    await until(async () => {
+      const c = await closeUp();
+      return c && covers(c.rect, await pane()) && c.rect.x < 2000;
+    }, 'a close-up of the new view', 20_000);
   });
 });
 

@@ -155,10 +155,11 @@ struct Picture {
   std::uint32_t w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
 };
-Picture pdftoppm_rgb(const fs::path& file, int page, double dpi) {
+// `crop` is pdftoppm's own cut of the page, such as "-x 10 -y 20 -W 30 -H 40".
+Picture pdftoppm_rgb(const fs::path& file, int page, double dpi, const std::string& crop = "") {
   const fs::path out = files_dir() / fmt::format("ppm-{}", page);
-  auto [status, _] = run_command(
-      fmt::format("pdftoppm -cropbox -f {0} -l {0} -r {1} -singlefile '{2}' '{3}'", page, dpi, file.string(), out.string()));
+  auto [status, _] = run_command(fmt::format("pdftoppm -cropbox -f {0} -l {0} -r {1} {4} -singlefile '{2}' '{3}'", page,
+                                             dpi, file.string(), out.string(), crop));
   EXPECT_EQ(status, 0);
   const std::string ppm = read_file(out.string() + ".ppm");
   // "P6\n<w> <h>\n255\n" then the pixels.
@@ -202,6 +203,97 @@ TEST(EngineRender, TurnedAndOffsetPagesLookAsPopplerDrawsThem) {
                                  int(theirs.rgb[(std::size_t{y} * theirs.w + x) * 3 + c]));
     EXPECT_LT(difference / (double(cw) * ch * 3), 8.0) << "page " << i + 1 << " " << w << "x" << h;
   }
+}
+
+TEST(EngineRender, APartOfAPageIsWhatLiesOnThePage) {
+  struct Case {
+    float pw, ph;
+    std::uint32_t width;
+    PixelRect asked;
+    std::optional<PageCut> cut;  // none: refused
+  };
+  const std::vector<Case> cases = {
+      // A 36 x 24 in sheet at 400 %: far wider than one whole bitmap may be.
+      {2592, 1728, 10368, {1000, 2000, 1024, 768}, PageCut{10368, 6912, {1000, 2000, 1024, 768}}},
+      {2592, 1728, 10368, {9000, 6500, 2000, 1000}, PageCut{10368, 6912, {9000, 6500, 1368, 412}}},
+      {2592, 1728, 10368, {0, 0, 9000, 100}, PageCut{10368, 6912, {0, 0, 8000, 100}}},
+      {612, 792, 100000, {0, 0, 10, 10}, PageCut{65536, 84811, {0, 0, 10, 10}}},
+      {612, 792, 5, {0, 0, 64, 64}, PageCut{16, 21, {0, 0, 16, 21}}},
+      {2592, 1728, 10368, {10368, 0, 10, 10}, std::nullopt},
+      {2592, 1728, 10368, {0, 6912, 10, 10}, std::nullopt},
+      {2592, 1728, 10368, {0, 0, 0, 10}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto cut = cut_of_page(c.pw, c.ph, c.width, c.asked);
+    const std::string name = fmt::format("{}x{} at {}, [{} {} {} {}]", c.pw, c.ph, c.width, c.asked.x, c.asked.y,
+                                         c.asked.w, c.asked.h);
+    if (!c.cut) {
+      EXPECT_EQ(cut.error(), "that part lies outside the page") << name;
+      continue;
+    }
+    ASSERT_TRUE(cut) << name;
+    EXPECT_EQ(cut->page_w, c.cut->page_w) << name;
+    EXPECT_EQ(cut->page_h, c.cut->page_h) << name;
+    EXPECT_EQ(cut->part, c.cut->part) << name;
+  }
+}
+
+// Mean difference per channel between a part of a render and the same
+// rectangle of a picture `pic_w` pixels wide with `step` bytes a pixel.
+double mean_difference(const Bytes& part, const std::uint8_t* pic, std::uint32_t pic_w, int step, std::uint32_t x0,
+                       std::uint32_t y0) {
+  const std::uint32_t w = u32_at(part, 0), h = u32_at(part, 4);
+  double total = 0;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        total += std::abs(int(part[8 + (std::size_t{y} * w + x) * 4 + c]) -
+                          int(pic[(std::size_t{y + y0} * pic_w + x + x0) * step + c]));
+  return total / (double(w) * h * 3);
+}
+
+TEST(EngineRender, PartsOfAPageMatchTheWholePageAndPoppler) {
+  const std::string l_shape = "0 0 0 rg 110 220 40 300 re f 110 220 200 40 re f 1 0 0 rg 300 500 60 60 re f";
+  const std::vector<PageSpec> turned = {
+      {l_shape, "/MediaBox [100 200 712 992] /Rotate 90"},
+      {l_shape, "/MediaBox [0 0 900 1200] /CropBox [100 200 712 992]"},
+      {l_shape, "/MediaBox [100 200 712 992] /CropBox [105 210 600 900] /Rotate 180"},
+      {l_shape, "/MediaBox [100 200 712 992] /Rotate 270"},
+  };
+  LocalEngine e;
+  const DocState doc = e.open_ok(write_file("parts.pdf", pdf_with_pages(turned)));
+  for (PageUid uid = 1; uid <= 4; ++uid) {
+    auto whole = e.render(doc.id, uid, 640);
+    ASSERT_TRUE(whole);
+    auto part = e.render_part(doc.id, uid, 640, {37, 211, 300, 250});
+    ASSERT_TRUE(part) << part.error();
+    ASSERT_EQ(u32_at(*part, 0), 300u);
+    ASSERT_EQ(u32_at(*part, 4), 250u);
+    EXPECT_LT(mean_difference(*part, whole->data() + 8, u32_at(*whole, 0), 4, 37, 211), 0.5) << "page " << uid;
+  }
+  EXPECT_EQ(e.render_part(doc.id, 1, 640, {640, 0, 10, 10}).error(), "that part lies outside the page");
+  EXPECT_EQ(e.render_part(doc.id, 9, 640, {0, 0, 10, 10}).error(), "page not found");
+
+  // A 36 x 24 in sheet at 400 % (288 dpi), a part near its far corner, against poppler's cut of the same page.
+  std::string strokes = "0.4 w 0 0 0 RG";
+  for (int i = 0; i < 400; ++i)
+    strokes += fmt::format(" {} {} m {} {} l", 36 + (i * 37) % 2520, 36 + (i * 53) % 1656, 80 + (i * 37) % 2520,
+                           40 + (i * 53) % 1656);
+  const fs::path sheet = write_file("sheet.pdf", pdf_with_pages({{strokes + " S 1 0 0 rg 2400 60 80 50 re f",
+                                                                 "/MediaBox [0 0 2592 1728]"}}));
+  const DocState big = e.open_ok(sheet);
+  const PixelRect near_corner{9200, 6300, 1024, 512};
+  auto part = e.render_part(big.id, 1, 10368, near_corner);
+  ASSERT_TRUE(part) << part.error();
+  ASSERT_EQ(u32_at(*part, 0), 1024u);
+  const Picture theirs = pdftoppm_rgb(sheet, 1, 288, "-x 9200 -y 6300 -W 1024 -H 512");
+  ASSERT_EQ(theirs.w, 1024u);
+  ASSERT_EQ(theirs.h, 512u);
+  EXPECT_LT(mean_difference(*part, theirs.rgb.data(), theirs.w, 3, 0, 0), 8.0);
+  // The red box is there, where poppler puts it.
+  const std::size_t red = 8 + (std::size_t{(1728 - 85) * 4 - 6300} * 1024 + (2440 * 4 - 9200)) * 4;
+  EXPECT_GT((*part)[red], 200);
+  EXPECT_LT((*part)[red + 1], 60);
 }
 
 TEST(EngineRender, RendersOfPagesNoLongerWantedAreSkipped) {

@@ -129,6 +129,11 @@ struct LocalEngine {
                              Instant instant = std::chrono::steady_clock::now()) {
     return call<Bytes>([&](Reply<Bytes> r) { return request::Render{doc, uid, width, thumb, instant, std::move(r)}; });
   }
+  EngineResult<Bytes> render_part(DocId doc, PageUid uid, std::uint32_t width, PixelRect rect) {
+    return call<Bytes>([&](Reply<Bytes> r) {
+      return request::Render{doc, uid, width, false, std::chrono::steady_clock::now(), std::move(r), rect};
+    });
+  }
   EngineResult<DocState> save(DocId doc, std::optional<fs::path> dest = std::nullopt, bool copy = false,
                               bool lock = true) {
     return call<DocState>([&](Reply<DocState> r) { return request::Save{doc, dest, copy, lock, std::move(r)}; });

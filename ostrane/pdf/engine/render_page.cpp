@@ -37,17 +37,27 @@ std::pair<std::uint32_t, std::uint32_t> render_size(float pw, float ph, std::uin
   return {round_pixels(pw * scale), round_pixels(ph * scale)};
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> render_page_bitmap(DocSession& session, PageUid uid,
-                                                                         std::uint32_t width) {
-  const auto entry = std::ranges::find(session.pages, uid, &PageInfo::uid);
-  if (entry == session.pages.end()) return std::unexpected(std::string(kPageNotFound));
+std::expected<PageCut, std::string> cut_of_page(float pw, float ph, std::uint32_t width, const PixelRect& rect) {
+  const double scale = static_cast<double>(std::clamp(width, kRenderMinWidth, kRegionMaxWidth)) / pw;
+  PageCut cut{round_pixels(pw * scale), round_pixels(ph * scale), rect};
+  if (rect.w == 0 || rect.h == 0 || rect.x >= cut.page_w || rect.y >= cut.page_h)
+    return std::unexpected(std::string("that part lies outside the page"));
+  cut.part.w = std::min({rect.w, cut.page_w - rect.x, kRenderMaxSide});
+  cut.part.h = std::min({rect.h, cut.page_h - rect.y, kRenderMaxSide});
+  return cut;
+}
+
+namespace {
+
+// Renders `cut.part` of the page drawn `cut.page_w` × `cut.page_h`: the same
+// call for a whole page (the part is all of it) and for a close-up, so the
+// pixels of both agree.
+std::expected<std::vector<std::uint8_t>, std::string> draw_cut(DocSession& session, FPDF_PAGE page,
+                                                               const PageCut& cut) {
   const pdfium::Pdfium& pdf = session.pdfium;
-  auto page = pdfium::load_page(pdf, session.handle(), static_cast<int>(entry - session.pages.begin()));
-  if (!page) return std::unexpected(page.error());
-  const auto [w, h] = render_size(pdf->FPDF_GetPageWidthF(page->get()), pdf->FPDF_GetPageHeightF(page->get()), width);
+  const auto [x, y, w, h] = cut.part;
   if (w == 0 || h == 0 || w > kRenderMaxSide || h > kRenderMaxSide)
     return std::unexpected(pdfium::pdfium_error_text(FPDF_ERR_PAGE));
-
   // PDFium draws straight into the reply's buffer, after its eight header
   // bytes: the picture exists once, not once in PDFium and once in the reply.
   const std::size_t stride = std::size_t{w} * 4;
@@ -58,15 +68,36 @@ std::expected<std::vector<std::uint8_t>, std::string> render_page_bitmap(DocSess
                                     out.data() + kHeaderBytes);
   if (!bitmap) return std::unexpected(pdfium::last_error_text(pdf));
   pdf->FPDFBitmap_FillRect(bitmap.get(), 0, 0, static_cast<int>(w), static_cast<int>(h), 0xFFFFFFFFu);
-  pdf->FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, static_cast<int>(w), static_cast<int>(h), 0,
-                             kRenderFlags);
+  const int left = -static_cast<int>(x), top = -static_cast<int>(y);
+  const int size_x = static_cast<int>(cut.page_w), size_y = static_cast<int>(cut.page_h);
+  pdf->FPDF_RenderPageBitmap(bitmap.get(), page, left, top, size_x, size_y, 0, kRenderFlags);
   if (FPDF_FORMHANDLE form = session.form_handle()) {
-    pdf->FORM_OnAfterLoadPage(page->get(), form);
-    pdf->FPDF_FFLDraw(form, bitmap.get(), page->get(), 0, 0, static_cast<int>(w), static_cast<int>(h), 0,
-                      kRenderFlags);
-    pdf->FORM_OnBeforeClosePage(page->get(), form);
+    pdf->FORM_OnAfterLoadPage(page, form);
+    pdf->FPDF_FFLDraw(form, bitmap.get(), page, left, top, size_x, size_y, 0, kRenderFlags);
+    pdf->FORM_OnBeforeClosePage(page, form);
   }
   return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> render_page_bitmap(DocSession& session, PageUid uid,
+                                                                         std::uint32_t width,
+                                                                         const std::optional<PixelRect>& rect) {
+  const auto entry = std::ranges::find(session.pages, uid, &PageInfo::uid);
+  if (entry == session.pages.end()) return std::unexpected(std::string(kPageNotFound));
+  const pdfium::Pdfium& pdf = session.pdfium;
+  auto page = pdfium::load_page(pdf, session.handle(), static_cast<int>(entry - session.pages.begin()));
+  if (!page) return std::unexpected(page.error());
+  const float pw = pdf->FPDF_GetPageWidthF(page->get());
+  const float ph = pdf->FPDF_GetPageHeightF(page->get());
+  if (rect) {
+    auto cut = cut_of_page(pw, ph, width, *rect);
+    if (!cut) return std::unexpected(cut.error());
+    return draw_cut(session, page->get(), *cut);
+  }
+  const auto [w, h] = render_size(pw, ph, width);
+  return draw_cut(session, page->get(), PageCut{w, h, PixelRect{0, 0, w, h}});
 }
 
 }  // namespace ostrane::pdf

@@ -15,6 +15,7 @@
 
 #include "ostrane/pdf/engine/doc_session.h"
 #include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/pdf/engine/render_page.h"
 #include "ostrane/pdf/wanted_pages.h"
 #include "velmo/base/json/read.h"
 #include "velmo/ocr/page_probe.h"
@@ -86,6 +87,7 @@ struct Render {
   bool thumb = false;
   Instant instant;  // when the command started: the skip rule compares it
   Reply<Bytes> reply;
+  std::optional<PixelRect> rect;  // a part of the page, or the whole page
 };
 struct Search {
   DocId doc = 0;

@@ -30,7 +30,7 @@ void serve(Engine& engine, request::Render& r) {
     send_reply(r.reply, std::unexpected(std::string("skipped")));
     return;
   }
-  with_doc(engine, r, [&](DocSession& session) { return render_page_bitmap(session, r.uid, r.width); });
+  with_doc(engine, r, [&](DocSession& session) { return render_page_bitmap(session, r.uid, r.width, r.rect); });
 }
 
 namespace {

@@ -82,3 +82,55 @@ describe('drawing a page', () => {
     expect(host.querySelector('.page-number')?.textContent).toBe('1');
   });
 });
+
+describe('a large sheet zoomed in', () => {
+  const SHEET = { uid: 4, rev: 0, w: 2592, h: 1728 }; // 36 x 24 in
+  const view = { left: 3000, top: 2000, width: 1600, height: 1000 };
+  const showSheet = (zoom: number, at = view) =>
+    act(async () => root.render(<PageBox doc={9} page={SHEET} index={0} zoom={zoom} left={24} top={24} night={false} paint view={at} hits={[]} focused={null} />));
+  const rectsAsked = () => fakeShell.called('render_page').map((a) => a.rect ?? null);
+  const closeUp = () => host.querySelector<HTMLCanvasElement>('canvas.page-close-up')!;
+
+  beforeEach(() => fakeShell.answer('render_page', (a) => (a.rect ? reply((a.rect as number[])[2], (a.rect as number[])[3]) : reply(a.width as number, 2))));
+
+  it('keeps the fitted picture under a sharp close-up of the view, asked 90 ms later', async () => {
+    vi.useFakeTimers();
+    await requestBitmap(9, SHEET, 1600, false);
+    fakeShell.reset();
+    fakeShell.answer('render_page', (a) => reply((a.rect as number[])[2], (a.rect as number[])[3]));
+    await showSheet(4);
+    expect(host.querySelector<HTMLCanvasElement>('canvas.page-canvas')!.width).toBe(1600);
+    expect(closeUp().style.display).toBe('none');
+    await act(async () => vi.advanceTimersByTimeAsync(EXACT_WAIT_MS));
+    // No whole page of 10368 pixels: the fitted one is wide enough under the close-up.
+    expect(fakeShell.called('render_page')).toEqual([{ doc: 9, uid: 4, width: 10368, thumb: false, rect: [2816, 1792, 2048, 1536] }]);
+    await act(async () => vi.advanceTimersByTimeAsync(10));
+    expect(closeUp().style.display).not.toBe('none');
+    expect([closeUp().style.left, closeUp().style.top, closeUp().style.width, closeUp().width]).toEqual(['2816px', '1792px', '2048px', 2048]);
+
+    // A small scroll inside the close-up asks nothing more; the way back to the fit hides it.
+    await showSheet(4, { ...view, left: 3100 });
+    await act(async () => vi.advanceTimersByTimeAsync(200));
+    expect(fakeShell.called('render_page')).toHaveLength(1);
+    await showSheet(0.6);
+    expect(closeUp().style.display).toBe('none');
+  });
+
+  it('asks for a whole picture of bounded size when nothing of the page is held', async () => {
+    await showSheet(4);
+    expect(widthsAsked()).toEqual([1728]);
+    expect(rectsAsked()).toEqual([null]);
+  });
+
+  it('never asks for close-ups without a view, and keeps a page at a modest zoom whole', async () => {
+    vi.useFakeTimers();
+    await act(async () => root.render(<PageBox doc={9} page={SHEET} index={0} zoom={4} left={0} top={0} night={false} paint hits={[]} focused={null} />));
+    await act(async () => vi.advanceTimersByTimeAsync(500));
+    expect(rectsAsked().every((r) => r === null)).toBe(true);
+    fakeShell.reset();
+    fakeShell.answer('render_page', (a) => reply(a.width as number, 2));
+    await show(1.5);
+    await act(async () => vi.advanceTimersByTimeAsync(500));
+    expect(rectsAsked().every((r) => r === null)).toBe(true);
+  });
+});

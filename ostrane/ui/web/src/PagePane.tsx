@@ -60,6 +60,7 @@ export function PagePane({ doc, pane }: PaneProps) {
   const ref = useRef<HTMLDivElement>(null);
   const size = usePaneSize(ref);
   const [scroll, setScroll] = useState(0);
+  const [scrollLeft, setScrollLeft] = useState(0);
   const main = pane === 'main';
   const layout = useMemo(() => layoutPages(doc.pages, doc.zoom, layoutKind), [doc.pages, doc.zoom, layoutKind]);
 
@@ -97,6 +98,7 @@ export function PagePane({ doc, pane }: PaneProps) {
     const el = ref.current;
     if (!el) return;
     setScroll(el.scrollTop);
+    setScrollLeft(el.scrollLeft);
     if (!main || place.current.jumping) {
       place.current.jumping = false;
       return;
@@ -113,6 +115,7 @@ export function PagePane({ doc, pane }: PaneProps) {
   const focused = doc.search && doc.search.index >= 0 ? doc.search.hits[doc.search.index] : null;
   const width = Math.max(size.width, layout.rowWidth + 48);
   const centre = width / 2;
+  const view = { left: scrollLeft, top: scroll, width: size.width, height: size.height };
   return (
     <div ref={ref} className="page-pane scroll-thin" tabIndex={-1} data-pane={pane} onScroll={onScroll} onContextMenu={(e) => pageViewMenu(e, doc)}>
       <div className="page-column" style={{ width, height: layout.height }}>
@@ -127,6 +130,7 @@ export function PagePane({ doc, pane }: PaneProps) {
             top={layout.tops[i]}
             night={night}
             paint={settled}
+            view={view}
             hits={hits.get(i) ?? []}
             focused={focused}
           />

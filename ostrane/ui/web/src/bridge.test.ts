@@ -5,7 +5,9 @@ import {
   bitmapKey,
   cachedBitmap,
   closePdf,
+  heldCloseUp,
   mainCache,
+  requestCloseUp,
   requestBitmap,
   searchChunk,
   stats,
@@ -230,5 +232,43 @@ describe('the browser stand-in', () => {
     expect(found.hits.map((h) => h.page)).toEqual([40, 41, 42, 43, 44, 45, 46, 47, 48, 49]);
     expect(found.hits[0]).toEqual({ uid: 41, page: 40, rects: [[48, 50, 60, 24]] });
     expect(mockSearch(doc.id, 'pages', 0, 40).hits).toEqual([]);
+  });
+});
+
+describe('close-ups of a part of a page', () => {
+  const sheet = { uid: 9, rev: 0, w: 2592, h: 1728 };
+  const part = { x: 1024, y: 512, w: 1792, h: 1280 };
+
+  it('asks for the part once, keeps it apart from whole pages and finds it for any view inside it', async () => {
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    fakeShell.answer('render_page', async (a) => (await gate, reply((a.rect as number[])[2], (a.rect as number[])[3])));
+    const a = requestCloseUp(7, sheet, 10368, part);
+    const b = requestCloseUp(7, sheet, 10368, part);
+    release();
+    const [ea, eb] = await Promise.all([a, b]);
+    expect(ea).toBe(eb);
+    expect(fakeShell.called('render_page')).toEqual([{ doc: 7, uid: 9, width: 10368, thumb: false, rect: [1024, 512, 1792, 1280] }]);
+    expect(mainCache.map.has('7:9:0:r:10368:1024,512,1792,1280')).toBe(true);
+    // The widest whole page is not a close-up, however wide.
+    expect(bestBitmap(7, sheet, false)).toBeUndefined();
+    expect(heldCloseUp(7, sheet, 10368, { x: 1280, y: 768, w: 1024, h: 512 })).toMatchObject({ whole: true, held: { rect: part } });
+    // A view reaching past it gets it as a part, and nothing at another width or revision.
+    expect(heldCloseUp(7, sheet, 10368, { x: 2560, y: 512, w: 1024, h: 512 })).toMatchObject({ whole: false, held: { rect: part } });
+    expect(heldCloseUp(7, sheet, 10368, { x: 4096, y: 0, w: 256, h: 256 })).toBeNull();
+    expect(heldCloseUp(7, sheet, 10432, part)).toBeNull();
+    expect(heldCloseUp(7, { ...sheet, rev: 1 }, 10368, part)).toBeNull();
+    closePdf(7);
+    expect(heldCloseUp(7, sheet, 10368, part)).toBeNull();
+  });
+
+  it('tries a skipped close-up once more while it is still wanted', async () => {
+    vi.useFakeTimers();
+    const answers = [() => { throw 'skipped'; }, () => reply(256, 256)];
+    fakeShell.answer('render_page', () => answers.shift()!());
+    const result = requestCloseUp(7, sheet, 10368, { x: 0, y: 0, w: 256, h: 256 }, () => true);
+    await vi.advanceTimersByTimeAsync(120);
+    expect(await result).toMatchObject({ w: 256, h: 256 });
+    expect(fakeShell.called('render_page')).toHaveLength(2);
   });
 });

@@ -197,17 +197,19 @@ function noteFailure(doc: number, page: PageRef, width: number, thumb: boolean, 
   }
 }
 
-function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean): Promise<BitmapEntry | null> {
-  const key = bitmapKey(doc, page, width, thumb);
+/** One render under its key: at most one under way, kept in the cache of its kind. */
+function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean, rect?: PixelRect): Promise<BitmapEntry | null> {
+  const key = rect ? closeUpKey(doc, page, width, rect) : bitmapKey(doc, page, width, thumb);
   const held = cacheOf(thumb).get(key);
   if (held) return Promise.resolve(held);
   const pending = inFlight.get(key);
   if (pending) return pending;
+  const part = rect ? [rect.x, rect.y, rect.w, rect.h] : undefined;
   const load = (async () => {
     try {
       const reply = isDesktop
-        ? await invoke<ArrayBuffer>('render_page', { doc, uid: page.uid, width, thumb })
-        : await mockRender(doc, page.uid, width);
+        ? await invoke<ArrayBuffer>('render_page', part ? { doc, uid: page.uid, width, thumb, rect: part } : { doc, uid: page.uid, width, thumb })
+        : await mockRender(doc, page.uid, width, part);
       const entry = await decodeRender(reply);
       stats.renders += 1;
       cacheOf(thumb).put(key, entry);
@@ -223,18 +225,77 @@ function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean): 
   return load;
 }
 
+/** Loads once, and once more after a pause when the caller still wants it. */
+async function loadWithRetry(load: () => Promise<BitmapEntry | null>, stillWanted?: () => boolean): Promise<BitmapEntry | null> {
+  const first = await load();
+  if (first || !stillWanted) return first;
+  await new Promise((resolve) => setTimeout(resolve, RETRY_WAIT_MS));
+  if (!stillWanted()) return null;
+  stats.retried += 1;
+  return load();
+}
+
 /** The page's bitmap at this width, or null; a failed load is tried once more when the caller still wants it. */
-export async function requestBitmap(
+export function requestBitmap(
   doc: number,
   page: PageRef,
   width: number,
   thumb: boolean,
   stillWanted?: () => boolean,
 ): Promise<BitmapEntry | null> {
-  const first = await loadBitmap(doc, page, width, thumb);
-  if (first || !stillWanted) return first;
-  await new Promise((resolve) => setTimeout(resolve, RETRY_WAIT_MS));
-  if (!stillWanted()) return null;
-  stats.retried += 1;
-  return loadBitmap(doc, page, width, thumb);
+  return loadWithRetry(() => loadBitmap(doc, page, width, thumb), stillWanted);
+}
+
+// ---------------------------------------------------------------------------
+// Close-ups: a part of a page drawn wider than one whole bitmap of it may be,
+// for a large sheet at a high zoom. They share the main view's budget under
+// keys of their own ("<doc>:<uid>:<rev>:r:<width>:<x>,<y>,<w>,<h>"), which the
+// widest-bitmap lookup of whole pages never meets.
+
+/** Pixels of a page as drawn at some width, from its top left. */
+export interface PixelRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+const closeUpPrefix = (doc: number, page: PageRef, width: number) => `${doc}:${page.uid}:${page.rev}:r:${width}:`;
+export const closeUpKey = (doc: number, page: PageRef, width: number, r: PixelRect) =>
+  `${closeUpPrefix(doc, page, width)}${r.x},${r.y},${r.w},${r.h}`;
+
+const covers = (a: PixelRect, b: PixelRect) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
+
+export interface HeldCloseUp {
+  entry: BitmapEntry;
+  rect: PixelRect;
+}
+
+/** Held close-ups of the page revision at this width, the most recent first. */
+function closeUpsOf(doc: number, page: PageRef, width: number): HeldCloseUp[] {
+  const prefix = closeUpPrefix(doc, page, width);
+  const found: HeldCloseUp[] = [];
+  for (const [key, entry] of mainCache.map) {
+    if (!key.startsWith(prefix)) continue;
+    const [x, y, w, h] = key.slice(prefix.length).split(',').map(Number);
+    found.unshift({ entry, rect: { x, y, w, h } });
+  }
+  return found;
+}
+
+/** A held close-up that shows all of `rect`, which becomes the most recently used; else the latest one that shows some of it. */
+export function heldCloseUp(doc: number, page: PageRef, width: number, rect: PixelRect): { held: HeldCloseUp; whole: boolean } | null {
+  const held = closeUpsOf(doc, page, width);
+  const whole = held.find((c) => covers(c.rect, rect));
+  if (whole) {
+    mainCache.get(closeUpKey(doc, page, width, whole.rect));
+    return { held: whole, whole: true };
+  }
+  const some = held.find((c) => c.rect.x < rect.x + rect.w && rect.x < c.rect.x + c.rect.w && c.rect.y < rect.y + rect.h && rect.y < c.rect.y + c.rect.h);
+  return some ? { held: some, whole: false } : null;
+}
+
+/** The part `rect` of the page drawn `width` wide, or null; tried once more like a whole page. */
+export function requestCloseUp(doc: number, page: PageRef, width: number, rect: PixelRect, stillWanted?: () => boolean): Promise<BitmapEntry | null> {
+  return loadWithRetry(() => loadBitmap(doc, page, width, false, rect), stillWanted);
 }

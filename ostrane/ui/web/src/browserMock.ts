@@ -33,19 +33,23 @@ export async function mockOpen(path: string): Promise<DocState> {
 }
 
 /** A page picture in the render reply's own form: width, height, then RGBA rows. */
-export async function mockRender(doc: number, uid: number, width: number): Promise<ArrayBuffer> {
+/** The page drawn `width` wide, or only the part `rect` ([x, y, w, h] in its pixels) of it. */
+export async function mockRender(doc: number, uid: number, width: number, rect?: readonly number[]): Promise<ArrayBuffer> {
   await wait(30);
   const pages = docs.get(doc)?.pages ?? [];
   const index = pages.findIndex((p) => p.uid === uid);
   if (index < 0) throw new Error('page not found');
   const page = pages[index];
   const height = Math.round((width * page.h) / page.w);
+  const [x, y, w, h] = rect ? [rect[0], rect[1], Math.min(rect[2], width - rect[0]), Math.min(rect[3], height - rect[1])] : [0, 0, width, height];
+  if (w <= 0 || h <= 0) throw new Error('that part lies outside the page');
   const s = width / page.w;
   const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
+  canvas.width = w;
+  canvas.height = h;
   const g = canvas.getContext('2d');
   if (!g) throw new Error('no canvas');
+  g.translate(-x, -y);
   g.fillStyle = '#fff';
   g.fillRect(0, 0, width, height);
   g.fillStyle = '#181D28';
@@ -53,11 +57,11 @@ export async function mockRender(doc: number, uid: number, width: number): Promi
   g.fillText(`Page ${index + 1}`, 48 * s, 70 * s);
   g.fillStyle = '#9aa3b2';
   for (let y = 110; y < page.h - 60; y += 16) g.fillRect(48 * s, y * s, (page.w - 96 - ((7 * y) % 120)) * s, 6 * s);
-  const pixels = g.getImageData(0, 0, width, height).data;
+  const pixels = g.getImageData(0, 0, w, h).data;
   const out = new Uint8Array(8 + pixels.length);
   const head = new DataView(out.buffer);
-  head.setUint32(0, width, true);
-  head.setUint32(4, height, true);
+  head.setUint32(0, w, true);
+  head.setUint32(4, h, true);
   out.set(pixels, 8);
   return out.buffer;
 }
