@@ -1,5 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { act, createElement } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenedDoc } from '../engine';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 type Store = typeof import('../store');
 type Editor = typeof import('./textEdit');
@@ -66,7 +70,10 @@ const key = (k: string, extra: KeyboardEventInit = {}) => editor.editKey(new Key
 const sentTexts = () => calls.filter((c) => c.cmd === 'text_edit_update').map((c) => c.args.text);
 
 beforeEach(load);
-afterEach(() => {
+afterEach(async () => {
+  // Each loading of the editor leaves its key listener on the window: an
+  // edit left open would take the next test's keys.
+  await editor.cancelTextEdit();
   delete window.__SHELL__;
 });
 
@@ -128,5 +135,72 @@ describe('the text editor', () => {
     await settle();
     expect(editor.textEdit()).toBeNull();
     expect(store.getState().toasts).toEqual([]);
+  });
+});
+
+describe('keys while an edit is open', () => {
+  const keeping = (cmd: string, args: Record<string, unknown>) => {
+    if (cmd === 'text_edit_begin') return { ...neutral(), layout: layoutOf('D-12') };
+    if (cmd === 'text_edit_update') return { ...neutral(), layout: layoutOf(String(args.text)) };
+    if (cmd === 'text_edit_end') return neutral({ undoLabel: 'Edit text', canUndo: true });
+    throw new Error(`unexpected ${cmd}`);
+  };
+  /** A key as the page gets it, on the focused element; true when nothing took it. */
+  const press = (key: string) =>
+    (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  const ended = () => calls.filter((c) => c.cmd === 'text_edit_end').map((c) => c.args.commit);
+
+  // Frames are drawn only when the test says, so the palette's hidden
+  // drawing stays on the page for as long as the test needs it there.
+  const frames: FrameRequestCallback[] = [];
+  const drawFrame = () => frames.splice(0).forEach((run) => run(performance.now()));
+  // The palette is drawn in `host`; other markup goes in `overlay`.
+  let host: HTMLDivElement;
+  let root: Root;
+  let overlay: HTMLDivElement;
+  beforeEach(() => {
+    vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    host = document.createElement('div');
+    overlay = document.createElement('div');
+    document.body.append(host, overlay);
+    root = createRoot(host);
+  });
+  afterEach(() => {
+    act(() => root.unmount());
+    host.remove();
+    overlay.remove();
+    frames.length = 0;
+    vi.unstubAllGlobals();
+  });
+
+  it('reach the edit while the palette is drawn hidden as the page warms up', async () => {
+    backEnd = keeping;
+    await editor.beginTextEdit(1, 7, [0], [138, 46]);
+    const { PaletteHost } = await import('../palette/Palette');
+    await act(async () => root.render(createElement(PaletteHost)));
+    const rehearsal = () => host.querySelector('.palette-rehearsal [role="dialog"]');
+    for (let i = 0; i < 100 && !rehearsal(); i++) await act(async () => (drawFrame(), await new Promise((r) => setTimeout(r, 20))));
+    expect(rehearsal()).not.toBeNull();
+
+    expect(['Backspace', '4', 'Enter'].map(press)).toEqual([false, false, false]);
+    await settle();
+    expect(rehearsal()).not.toBeNull();
+    expect([editor.textEdit(), sentTexts().at(-1), ended(), store.docById(1)?.meta.undoLabel]).toEqual([null, 'D-14', [true], 'Edit text']);
+  });
+
+  it.each([
+    ['an open dialog', '<div role="dialog" aria-label="Scale"><p>Set the scale</p></div>'],
+    ['an open alert', '<div role="alertdialog" aria-label="Unsaved"><p>Save first?</p></div>'],
+    ['an open menu', '<div role="menu" aria-label="Sheet"><button role="menuitem">Rotate</button></div>'],
+    ['a text field with the focus', '<input aria-label="Page number" autofocus>'],
+  ])('are left to %s', async (_what, markup) => {
+    backEnd = keeping;
+    await editor.beginTextEdit(1, 7, [0], [138, 46]);
+    overlay.innerHTML = markup;
+    overlay.querySelector<HTMLElement>('[autofocus]')?.focus();
+    expect(press('Enter')).toBe(true);
+    await settle();
+    expect([editor.textEdit()?.chars.join(''), ended()]).toEqual(['D-12', []]);
   });
 });

@@ -378,11 +378,22 @@ export function editKey(ev: KeyboardEvent): boolean {
   }
 }
 
+/**
+ * Whether a dialog or menu is open. One drawn hidden and out of reach (the
+ * palette draws itself so once as the page warms up) is not open: a key
+ * pressed while it is there is still the editor's.
+ */
+function overlayOpen(): boolean {
+  for (const el of document.querySelectorAll('[role="dialog"], [role="alertdialog"], [role="menu"]'))
+    if (!el.closest('[inert], [aria-hidden="true"]')) return true;
+  return false;
+}
+
 /** Whether the focus is in a field or a dialog, where keys are not the editor's. */
 function keysElsewhere(): boolean {
   const el = document.activeElement as HTMLElement | null;
   if (el && el.matches('input, textarea, select, [contenteditable="true"]')) return true;
-  return !!document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"]');
+  return overlayOpen();
 }
 
 // Keys and pastes go to an open edit before any other shortcut sees them:
