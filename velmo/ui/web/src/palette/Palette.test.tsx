@@ -101,6 +101,8 @@ it('is drawn once, hidden, when the page is first idle, without taking the focus
   expect(await seen(() => !!host.querySelector('.palette-rehearsal .palette'))).toBe(true);
   const rehearsal = host.querySelector('.palette-rehearsal')!;
   expect([rehearsal.getAttribute('aria-hidden'), rehearsal.hasAttribute('inert'), document.activeElement]).toEqual(['true', true, outside]);
+  // Nothing that asks whether a dialog is open (Space on the sheet, an open text edit) may take it for one.
+  expect(document.querySelector('[role="dialog"], [aria-modal]')).toBeNull();
   expect(await seen(() => !host.querySelector('.palette'))).toBe(true);
   // The real opening afterwards takes the focus as always.
   act(() => store.setState({ palette: true }));

@@ -151,7 +151,9 @@ function Palette({ rehearsal = false }: { rehearsal?: boolean }) {
     <div className="palette-backdrop" onPointerDown={(e) => e.target === e.currentTarget && close()}>
       {/* No fade-in: keys typed at once would each wait on a frame that blends the
           whole box again (opacity needs its own surface, redrawn every frame). */}
-      <div className="palette" role="dialog" aria-modal="true" aria-label="Command palette" onKeyDown={onKeyDown}>
+      {/* The hidden rehearsal is no dialog: whatever asks whether one is open
+          (the sheet's Space, an open text edit's keys) must not see it. */}
+      <div className="palette" role={rehearsal ? undefined : 'dialog'} aria-modal={rehearsal ? undefined : true} aria-label="Command palette" onKeyDown={onKeyDown}>
         <div className="palette-field">
           <Icon name="command" size={18} />
           <input

@@ -179,7 +179,7 @@ describe('keys while an edit is open', () => {
     await editor.beginTextEdit(1, 7, [0], [138, 46]);
     const { PaletteHost } = await import('../palette/Palette');
     await act(async () => root.render(createElement(PaletteHost)));
-    const rehearsal = () => host.querySelector('.palette-rehearsal [role="dialog"]');
+    const rehearsal = () => host.querySelector('.palette-rehearsal .palette');
     for (let i = 0; i < 100 && !rehearsal(); i++) await act(async () => (drawFrame(), await new Promise((r) => setTimeout(r, 20))));
     expect(rehearsal()).not.toBeNull();
 
