@@ -1,12 +1,11 @@
 #include "ostrane/doc/annot_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "ostrane/text/page_view.h"
-#include "velmo/base/json/write.h"
+#include "velmo/markup/json_out.h"
 #include "velmo/doc/redact/redaction_marks.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
@@ -111,35 +110,57 @@ AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int in
   return info;
 }
 
-nlohmann::ordered_json box_json(const text::ViewBox& box) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (float v : box) out.push_back(velmo::json::json_f32(v));
-  return out;
+// A 32-bit float in its shortest form, written as the shared writer writes
+// reals: no "-0", and null when not finite.
+void put_f32(velmo::markup::JsonOut& out, float v) {
+  if (!std::isfinite(v)) {
+    out.null();
+    return;
+  }
+  if (v == 0) v = 0;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  out.raw(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-nlohmann::ordered_json annot_json(const AnnotInfo& a) {
-  nlohmann::ordered_json out;
-  out["id"] = a.id;
-  out["kind"] = a.kind;
-  out["rect"] = box_json(a.rect);
-  out["color"] = a.color ? nlohmann::ordered_json(*a.color) : nlohmann::ordered_json(nullptr);
-  out["opacity"] = velmo::json::json_f32(a.opacity);
-  out["contents"] = a.contents;
-  out["author"] = a.author;
-  out["modified"] = a.modified;
-  out["ours"] = a.ours;
-  out["movable"] = a.movable;
-  out["resizable"] = a.resizable;
-  if (!a.quads.empty()) {
-    nlohmann::ordered_json quads = nlohmann::ordered_json::array();
-    for (const auto& q : a.quads) quads.push_back(box_json(q));
-    out["quads"] = std::move(quads);
+void put_box(velmo::markup::JsonOut& out, const text::ViewBox& box) {
+  out.begin_array();
+  for (float v : box) put_f32(out, v);
+  out.end_array();
+}
+
+void put_annot(velmo::markup::JsonOut& out, const AnnotInfo& a) {
+  out.begin_object();
+  out.key("id").value(a.id);
+  out.key("kind").value(a.kind);
+  out.key("rect");
+  put_box(out, a.rect);
+  out.key("color");
+  if (a.color) {
+    out.begin_array();
+    for (std::uint8_t channel : *a.color) out.value(channel);
+    out.end_array();
+  } else {
+    out.null();
   }
-  if (!a.label.empty()) out["label"] = a.label;
-  if (!a.spec.empty()) out["spec"] = a.spec;
-  if (!a.status.empty()) out["status"] = a.status;
-  if (!a.replies.empty()) out["replies"] = a.replies;
-  return out;
+  out.key("opacity");
+  put_f32(out, a.opacity);
+  out.key("contents").value(a.contents);
+  out.key("author").value(a.author);
+  out.key("modified").value(a.modified);
+  out.key("ours").value(a.ours);
+  out.key("movable").value(a.movable);
+  out.key("resizable").value(a.resizable);
+  if (!a.quads.empty()) {
+    out.key("quads").begin_array();
+    for (const auto& q : a.quads) put_box(out, q);
+    out.end_array();
+  }
+  if (!a.label.empty()) out.key("label").value(a.label);
+  if (!a.spec.empty()) out.key("spec").value(a.spec);
+  if (!a.status.empty()) out.key("status").value(a.status);
+  if (!a.replies.empty()) out.key("replies").value(a.replies);
+  out.end_object();
 }
 
 }  // namespace
@@ -191,10 +212,17 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const Pdfium
   return out;
 }
 
-nlohmann::ordered_json annot_list_json(const std::vector<AnnotInfo>& annots) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const AnnotInfo& a : annots) out.push_back(annot_json(a));
-  return out;
+std::string annot_list_json(const std::vector<AnnotInfo>& annots) {
+  std::string text;
+  {
+    velmo::markup::JsonOut out(text);
+    // About what one record takes, so that a page of thousands grows once.
+    out.reserve(annots.size() * 240 + 2);
+    out.begin_array();
+    for (const AnnotInfo& a : annots) put_annot(out, a);
+    out.end_array();
+  }
+  return text;
 }
 
 }  // namespace ostrane::doc
