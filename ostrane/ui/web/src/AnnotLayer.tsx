@@ -182,8 +182,12 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
     const box = layer.current!.getBoundingClientRect();
     return [(e.clientX - box.left) / zoom, (e.clientY - box.top) / zoom];
   };
+  // Only the list of the page as it is now is hit: until an edit's new list
+  // comes, a press takes nothing rather than what the page no longer holds.
   const hitAt = (p: Point) =>
-    [...annots].reverse().find((a) => p[0] >= a.rect[0] && p[0] <= a.rect[0] + a.rect[2] && p[1] >= a.rect[1] && p[1] <= a.rect[1] + a.rect[3]);
+    listed.rev !== page.rev
+      ? undefined
+      : [...annots].reverse().find((a) => p[0] >= a.rect[0] && p[0] <= a.rect[0] + a.rect[2] && p[1] >= a.rect[1] && p[1] <= a.rect[1] + a.rect[3]);
 
   const press = (e: React.PointerEvent) => {
     if (e.button !== 0 || editor) return;
