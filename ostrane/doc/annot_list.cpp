@@ -21,11 +21,15 @@ std::string string_value(const Pdfium& pdf, FPDF_ANNOTATION annot, const char* k
   return velmo::doc::redact::annot_string(pdf, annot, key);
 }
 
-bool is_redaction_mark(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
+// The same for keys most annotations lack: asking whether the key is there
+// is one look-up, where reading it is two calls and two conversions.
+std::string value_if_there(const Pdfium& pdf, FPDF_ANNOTATION annot, const char* key) {
+  return pdf->FPDFAnnot_HasKey(annot, key) ? string_value(pdf, annot, key) : std::string();
+}
+
+bool is_redaction_mark(int subtype, const std::string& spec) {
   if (subtype == FPDF_ANNOT_REDACT) return true;
-  if (subtype != FPDF_ANNOT_HIGHLIGHT) return false;
-  const std::string spec = string_value(pdf, annot, kSpecKey);
-  return spec.size() > 15 && spec.starts_with(kRedactSpecStart);
+  return subtype == FPDF_ANNOT_HIGHLIGHT && spec.size() > 15 && spec.starts_with(kRedactSpecStart);
 }
 
 // A stamp shows through its drawing's fill; every other annotation through CA.
@@ -86,17 +90,18 @@ bool kind_is(const std::string& kind, std::initializer_list<std::string_view> ki
 AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int index, std::string name,
                    const velmo::pdf::PageViewTransform& view) {
   AnnotInfo info;
-  const bool mark = is_redaction_mark(pdf, annot, subtype);
+  info.ours = pdf->FPDFAnnot_HasKey(annot, kSpecKey);
+  if (info.ours) info.spec = string_value(pdf, annot, kSpecKey);
+  const bool mark = is_redaction_mark(subtype, info.spec);
   info.id = name.empty() ? "#" + std::to_string(index) : std::move(name);
   info.kind = mark ? "redact" : *annot_kind(subtype);
   FS_RECTF r{};
   if (pdf->FPDFAnnot_GetRect(annot, &r)) info.rect = text::view_box(view, r.left, r.bottom, r.right, r.top);
   info.color = color_of(pdf, annot);
   info.opacity = opacity_of(pdf, annot, subtype);
-  info.contents = string_value(pdf, annot, "Contents");
+  info.contents = value_if_there(pdf, annot, "Contents");
   info.author = string_value(pdf, annot, "T");
   info.modified = string_value(pdf, annot, "M");
-  info.ours = pdf->FPDFAnnot_HasKey(annot, kSpecKey);
   info.movable = kind_is(info.kind, {"note", "freeText", "ink", "stamp", "square", "circle"});
   info.resizable = kind_is(info.kind, {"stamp", "square", "circle"});
   if (mark) {
@@ -104,9 +109,8 @@ AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int in
       info.quads.push_back(text::view_box(view, box.x0, box.y0, box.x1, box.y1));
     info.label = velmo::doc::redact::read_redact_spec(pdf, annot);
   }
-  if (info.ours) info.spec = string_value(pdf, annot, kSpecKey);
-  info.status = string_value(pdf, annot, "QzStatus");
-  info.replies = string_value(pdf, annot, "QzReplies");
+  info.status = value_if_there(pdf, annot, "QzStatus");
+  info.replies = value_if_there(pdf, annot, "QzReplies");
   return info;
 }
 
