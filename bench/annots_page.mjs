@@ -69,8 +69,8 @@ async function editor() {
   });
   const { page } = session;
   // Waits in the page for `ready` (a function's text) and one frame more;
-  // gives the time from `since` (a page clock reading, or the named event's
-  // time stamp) to that frame.
+  // gives the time from `since` (a page clock reading, or the time stamp of
+  // the event armed below) to that frame.
   const until = (ready, since) =>
     page.evaluate(
       ({ ready, since }) =>
@@ -81,11 +81,25 @@ async function editor() {
         }),
       { ready, since },
     );
-  const stamp = (event) =>
-    page.evaluate((event) => {
-      window.__benchT ??= {};
-      addEventListener(event, (e) => (window.__benchT[event] = e.timeStamp), { capture: true, once: true });
-    }, event);
+  // Arms the page before a pointer event: the time from the event to the
+  // first frame after `ready` (a function's text) holds; `measured` waits for it.
+  const arm = (event, ready) =>
+    page.evaluate(
+      ({ event, ready }) => {
+        const test = new Function(`return (${ready})()`);
+        window.__benchDone = undefined;
+        let at;
+        const seen = (e) => {
+          at = e.timeStamp;
+          (window.__benchT ??= {})[event] = at;
+        };
+        addEventListener(event, seen, { capture: true, once: true });
+        const check = () => (at !== undefined && test() ? requestAnimationFrame(() => (window.__benchDone = performance.now() - at)) : setTimeout(check, 1));
+        check();
+      },
+      { event, ready },
+    );
+  const measured = async () => (await page.waitForFunction(() => window.__benchDone, null, { polling: 5 })).jsonValue();
   try {
     const sheet = path.join(session.dir, 'A1.pdf');
     const figures = { drawn: [], selected: [], moved: [], rendered: [] };
@@ -121,14 +135,14 @@ async function editor() {
       const zoom = await page.evaluate(({ doc }) => window.__ostrane.getState().docs.find((d) => d.id === doc).zoom, opened);
       const id = await target.getAttribute('data-annot');
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-      await stamp('pointerdown');
+      await arm('pointerdown', `() => document.querySelector('.annot-selected') !== null`);
       await page.mouse.down();
-      figures.selected.push(await until(`() => document.querySelector('.annot-selected') !== null`, 'pointerdown'));
+      figures.selected.push(await measured());
       await page.mouse.move(box.x + box.width / 2 + 5 * zoom, box.y + box.height / 2 + 5 * zoom, { steps: 2 });
       const before = await revNow();
-      await stamp('pointerup');
+      await arm('pointerup', `() => document.querySelector('.annot-moved[data-placed][data-annot="${id}"]') !== null`);
       await page.mouse.up();
-      figures.moved.push(await until(`() => document.querySelector('.annot-moved[data-placed][data-annot="${id}"]') !== null`, 'pointerup'));
+      figures.moved.push(await measured());
       // The page's own render of the move, which the moved pixels stand in for until it comes.
       await until(`() => window.__ostrane.getState().docs.find((d) => d.id === ${opened.doc}).pages[0].rev !== ${before}`, 0);
       figures.rendered.push(await until(`() => (${shows})() && !document.querySelector('.annot-moved')`, 'pointerup'));

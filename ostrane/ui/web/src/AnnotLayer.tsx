@@ -198,10 +198,8 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
     if (tool === 'select') {
       const hit = hitAt(at);
       setTool({ selected: hit ? { uid: page.uid, id: hit.id, info: hit } : null });
-      if (hit?.movable) {
-        const picture = cutPicture(pageCanvasOf(layer.current), hit.rect, page.w, page.h);
-        setGesture({ kind: 'move', info: hit, from: at, to: at, picture });
-      }
+      // Its pixels are cut on the first move: a press that only selects reads none.
+      if (hit?.movable) setGesture({ kind: 'move', info: hit, from: at, to: at, picture: null });
       if (!hit) textSel.press(at, tool);
       return;
     }
@@ -221,6 +219,10 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
   const moveTo = (e: React.PointerEvent) => {
     if (textSel.move(pointAt(e)) || !gesture) return;
     const at = pointAt(e);
+    if (gesture.kind === 'move' && !gesture.picture) {
+      const picture = cutPicture(pageCanvasOf(layer.current), gesture.info.rect, page.w, page.h);
+      return setGesture({ ...gesture, to: at, picture });
+    }
     setGesture(gesture.kind === 'ink' ? { ...gesture, points: [...gesture.points, at] } : { ...gesture, to: at });
   };
   const release = () => {
@@ -299,10 +301,14 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
 
 const withRect = (list: AnnotInfo[], id: string, rect: Rect) => list.map((a) => (a.id === id ? { ...a, rect } : a));
 
-/** The annotations' hit areas; thousands of them, drawn again only when the list or the zoom changes. */
+/**
+ * The annotations' hit areas; thousands of them, drawn again only when the
+ * list or the zoom changes, in a box of their own so that a frame or a moved
+ * picture beside them does not lay them all out again.
+ */
 const AnnotBoxes = memo(function AnnotBoxes({ annots, zoom }: { annots: AnnotInfo[]; zoom: number }) {
   return (
-    <>
+    <div className="annot-boxes">
       {annots.map((a) => (
         <div
           key={a.id}
@@ -312,7 +318,7 @@ const AnnotBoxes = memo(function AnnotBoxes({ annots, zoom }: { annots: AnnotInf
           style={{ left: a.rect[0] * zoom, top: a.rect[1] * zoom, width: a.rect[2] * zoom, height: a.rect[3] * zoom }}
         />
       ))}
-    </>
+    </div>
   );
 });
 
