@@ -58,6 +58,7 @@ async function drawingApp() {
   }
 }
 
+// The editor as the user meets it, in the Annotate mode with its layer over the page.
 async function editor() {
   const session = await startPageSession({
     app: 'ostrane',
@@ -66,36 +67,88 @@ async function editor() {
     viewport: { width: 1600, height: 1000 },
     prepare: (dir) => execFileSync(path.join(build, 'make_fixture'), ['drawing', path.join(dir, 'A1.pdf')]),
   });
+  const { page } = session;
+  // Waits in the page for `ready` (a function's text) and one frame more;
+  // gives the time from `since` (a page clock reading, or the time stamp of
+  // the event armed below) to that frame.
+  const until = (ready, since) =>
+    page.evaluate(
+      ({ ready, since }) =>
+        new Promise((resolve) => {
+          const test = new Function(`return (${ready})()`);
+          const check = () => (test() ? requestAnimationFrame(() => resolve(performance.now() - (typeof since === 'number' ? since : window.__benchT[since]))) : setTimeout(check, 1));
+          check();
+        }),
+      { ready, since },
+    );
+  // Arms the page before a pointer event: the time from the event to the
+  // first frame after `ready` (a function's text) holds; `measured` waits for it.
+  const arm = (event, ready) =>
+    page.evaluate(
+      ({ event, ready }) => {
+        const test = new Function(`return (${ready})()`);
+        window.__benchDone = undefined;
+        let at;
+        const seen = (e) => {
+          at = e.timeStamp;
+          (window.__benchT ??= {})[event] = at;
+        };
+        addEventListener(event, seen, { capture: true, once: true });
+        const check = () => (at !== undefined && test() ? requestAnimationFrame(() => (window.__benchDone = performance.now() - at)) : setTimeout(check, 1));
+        check();
+      },
+      { event, ready },
+    );
+  const measured = async () => (await page.waitForFunction(() => window.__benchDone, null, { polling: 5 })).jsonValue();
   try {
     const sheet = path.join(session.dir, 'A1.pdf');
-    return await session.page.evaluate(async ({ sheet, rounds }) => {
-      const { getState, actions } = window.__ostrane;
-      const call = (cmd, args) => window.__SHELL__.invoke(cmd, args);
-      const figures = { drawn: [], selected: [], moved: [] };
-      for (let r = 0; r < rounds; r++) {
+    const figures = { drawn: [], selected: [], moved: [], rendered: [] };
+    for (let r = 0; r < rounds; r++) {
+      const opened = await page.evaluate(async (sheet) => {
+        const { getState, setState, actions } = window.__ostrane;
         await actions.openPath(sheet);
+        setState({ mode: 'annotate' });
         const s = getState();
         const doc = s.docs.find((d) => d.id === s.active);
-        const page = doc.pages[0];
+        return { doc: doc.id, uid: doc.pages[0].uid };
+      }, sheet);
+      // Everything the page shows of its current revision: its bitmap drawn and its annotations listed.
+      const shows = `() => {
+        const rev = String(window.__ostrane.getState().docs.find((d) => d.id === ${opened.doc}).pages[0].rev);
+        return document.querySelector('.page-box[data-page="1"] [data-testid=annot-layer]')?.dataset.rev === rev
+          && window.__ostrane.caches.main.best('${opened.doc}:${opened.uid}:' + rev + ':m:') !== undefined;
+      }`;
+      await until(shows, 0);
+      const revNow = () => page.evaluate(({ doc }) => window.__ostrane.getState().docs.find((d) => d.id === doc).pages[0].rev, opened);
+
+      const t = await page.evaluate(() => performance.now());
+      await page.evaluate(async ({ doc, uid }) => {
+        const { getState, actions } = window.__ostrane;
         const spec = (i) => ({ kind: 'shape', ellipse: false, rect: [60 + (i % 100) * 22, 60 + Math.floor(i / 100) * 30, 16, 20], color: [220, 38, 38], width: 2, opacity: 1 });
-        const items = Array.from({ length: 5000 }, (_, i) => [page.uid, spec(i)]);
-        let t = performance.now();
-        await actions.edit({ kind: 'addAnnots', items });
-        await call('render_page', { doc: doc.id, uid: page.uid, width: 1600, thumb: false });
-        figures.drawn.push(performance.now() - t);
-        t = performance.now();
-        const list = await call('list_annots', { doc: doc.id, uid: page.uid });
-        const hit = list.find((a) => a.rect[0] <= 1160 && a.rect[0] + a.rect[2] >= 1160 && a.rect[1] <= 800 && a.rect[1] + a.rect[3] >= 800) ?? list[2500];
-        figures.selected.push(performance.now() - t);
-        t = performance.now();
-        const [x, y, w, h] = hit.rect;
-        await actions.edit({ kind: 'updateAnnot', uid: page.uid, id: hit.id, rect: [x + 5, y + 5, w, h] });
-        await call('render_page', { doc: doc.id, uid: page.uid, width: 1600, thumb: false });
-        figures.moved.push(performance.now() - t);
-        actions.closeDoc(doc.id, true);
-      }
-      return figures;
-    }, { sheet, rounds });
+        await actions.edit({ kind: 'addAnnots', items: Array.from({ length: 5000 }, (_, i) => [uid, spec(i)]) }, getState().docs.find((d) => d.id === doc));
+      }, opened);
+      figures.drawn.push(await until(shows, t));
+
+      // The annotation at the middle of the sheet, pressed, dragged 5 units and let go.
+      const target = page.locator('.page-box[data-page="1"] .annot-box').nth(2500);
+      const box = await target.boundingBox();
+      const zoom = await page.evaluate(({ doc }) => window.__ostrane.getState().docs.find((d) => d.id === doc).zoom, opened);
+      const id = await target.getAttribute('data-annot');
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await arm('pointerdown', `() => document.querySelector('.annot-selected') !== null`);
+      await page.mouse.down();
+      figures.selected.push(await measured());
+      await page.mouse.move(box.x + box.width / 2 + 5 * zoom, box.y + box.height / 2 + 5 * zoom, { steps: 2 });
+      const before = await revNow();
+      await arm('pointerup', `() => document.querySelector('.annot-moved[data-placed][data-annot="${id}"]') !== null`);
+      await page.mouse.up();
+      figures.moved.push(await measured());
+      // The page's own render of the move, which the moved pixels stand in for until it comes.
+      await until(`() => window.__ostrane.getState().docs.find((d) => d.id === ${opened.doc}).pages[0].rev !== ${before}`, 0);
+      figures.rendered.push(await until(`() => (${shows})() && !document.querySelector('.annot-moved')`, 'pointerup'));
+      await page.evaluate(({ doc }) => window.__ostrane.actions.closeDoc(doc, true), opened);
+    }
+    return figures;
   } finally {
     await session.close();
   }
@@ -104,8 +157,9 @@ async function editor() {
 const reference = await drawingApp();
 const ours = await editor();
 console.log(`5,000 annotations on one A1 page, ${rounds} rounds, medians (editor / drawing app = ratio):`);
-for (const what of ['drawn', 'selected', 'moved']) {
+// `rendered` is the move as PDFium draws it on the page, against the same move in the drawing app.
+for (const [what, theirs] of [['drawn', 'drawn'], ['selected', 'selected'], ['moved', 'moved'], ['rendered', 'moved']]) {
   const a = median(ours[what]);
-  const b = median(reference[what]);
+  const b = median(reference[theirs]);
   console.log(`  ${what}: editor ${a.toFixed(1)} ms, drawing app ${b.toFixed(1)} ms, ratio ${(a / b).toFixed(2)}`);
 }

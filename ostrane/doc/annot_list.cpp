@@ -1,12 +1,11 @@
 #include "ostrane/doc/annot_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "ostrane/text/page_view.h"
-#include "velmo/base/json/write.h"
+#include "velmo/markup/json_out.h"
 #include "velmo/doc/redact/redaction_marks.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
@@ -22,11 +21,15 @@ std::string string_value(const Pdfium& pdf, FPDF_ANNOTATION annot, const char* k
   return velmo::doc::redact::annot_string(pdf, annot, key);
 }
 
-bool is_redaction_mark(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
+// The same for keys most annotations lack: asking whether the key is there
+// is one look-up, where reading it is two calls and two conversions.
+std::string value_if_there(const Pdfium& pdf, FPDF_ANNOTATION annot, const char* key) {
+  return pdf->FPDFAnnot_HasKey(annot, key) ? string_value(pdf, annot, key) : std::string();
+}
+
+bool is_redaction_mark(int subtype, const std::string& spec) {
   if (subtype == FPDF_ANNOT_REDACT) return true;
-  if (subtype != FPDF_ANNOT_HIGHLIGHT) return false;
-  const std::string spec = string_value(pdf, annot, kSpecKey);
-  return spec.size() > 15 && spec.starts_with(kRedactSpecStart);
+  return subtype == FPDF_ANNOT_HIGHLIGHT && spec.size() > 15 && spec.starts_with(kRedactSpecStart);
 }
 
 // A stamp shows through its drawing's fill; every other annotation through CA.
@@ -87,17 +90,18 @@ bool kind_is(const std::string& kind, std::initializer_list<std::string_view> ki
 AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int index, std::string name,
                    const velmo::pdf::PageViewTransform& view) {
   AnnotInfo info;
-  const bool mark = is_redaction_mark(pdf, annot, subtype);
+  info.ours = pdf->FPDFAnnot_HasKey(annot, kSpecKey);
+  if (info.ours) info.spec = string_value(pdf, annot, kSpecKey);
+  const bool mark = is_redaction_mark(subtype, info.spec);
   info.id = name.empty() ? "#" + std::to_string(index) : std::move(name);
   info.kind = mark ? "redact" : *annot_kind(subtype);
   FS_RECTF r{};
   if (pdf->FPDFAnnot_GetRect(annot, &r)) info.rect = text::view_box(view, r.left, r.bottom, r.right, r.top);
   info.color = color_of(pdf, annot);
   info.opacity = opacity_of(pdf, annot, subtype);
-  info.contents = string_value(pdf, annot, "Contents");
+  info.contents = value_if_there(pdf, annot, "Contents");
   info.author = string_value(pdf, annot, "T");
   info.modified = string_value(pdf, annot, "M");
-  info.ours = pdf->FPDFAnnot_HasKey(annot, kSpecKey);
   info.movable = kind_is(info.kind, {"note", "freeText", "ink", "stamp", "square", "circle"});
   info.resizable = kind_is(info.kind, {"stamp", "square", "circle"});
   if (mark) {
@@ -105,41 +109,62 @@ AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int in
       info.quads.push_back(text::view_box(view, box.x0, box.y0, box.x1, box.y1));
     info.label = velmo::doc::redact::read_redact_spec(pdf, annot);
   }
-  if (info.ours) info.spec = string_value(pdf, annot, kSpecKey);
-  info.status = string_value(pdf, annot, "QzStatus");
-  info.replies = string_value(pdf, annot, "QzReplies");
+  info.status = value_if_there(pdf, annot, "QzStatus");
+  info.replies = value_if_there(pdf, annot, "QzReplies");
   return info;
 }
 
-nlohmann::ordered_json box_json(const text::ViewBox& box) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (float v : box) out.push_back(velmo::json::json_f32(v));
-  return out;
+// A 32-bit float in its shortest form, written as the shared writer writes
+// reals: no "-0", and null when not finite.
+void put_f32(velmo::markup::JsonOut& out, float v) {
+  if (!std::isfinite(v)) {
+    out.null();
+    return;
+  }
+  if (v == 0) v = 0;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  out.raw(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-nlohmann::ordered_json annot_json(const AnnotInfo& a) {
-  nlohmann::ordered_json out;
-  out["id"] = a.id;
-  out["kind"] = a.kind;
-  out["rect"] = box_json(a.rect);
-  out["color"] = a.color ? nlohmann::ordered_json(*a.color) : nlohmann::ordered_json(nullptr);
-  out["opacity"] = velmo::json::json_f32(a.opacity);
-  out["contents"] = a.contents;
-  out["author"] = a.author;
-  out["modified"] = a.modified;
-  out["ours"] = a.ours;
-  out["movable"] = a.movable;
-  out["resizable"] = a.resizable;
-  if (!a.quads.empty()) {
-    nlohmann::ordered_json quads = nlohmann::ordered_json::array();
-    for (const auto& q : a.quads) quads.push_back(box_json(q));
-    out["quads"] = std::move(quads);
+void put_box(velmo::markup::JsonOut& out, const text::ViewBox& box) {
+  out.begin_array();
+  for (float v : box) put_f32(out, v);
+  out.end_array();
+}
+
+void put_annot(velmo::markup::JsonOut& out, const AnnotInfo& a) {
+  out.begin_object();
+  out.key("id").value(a.id);
+  out.key("kind").value(a.kind);
+  out.key("rect");
+  put_box(out, a.rect);
+  out.key("color");
+  if (a.color) {
+    out.begin_array();
+    for (std::uint8_t channel : *a.color) out.value(channel);
+    out.end_array();
+  } else {
+    out.null();
   }
-  if (!a.label.empty()) out["label"] = a.label;
-  if (!a.spec.empty()) out["spec"] = a.spec;
-  if (!a.status.empty()) out["status"] = a.status;
-  if (!a.replies.empty()) out["replies"] = a.replies;
-  return out;
+  out.key("opacity");
+  put_f32(out, a.opacity);
+  out.key("contents").value(a.contents);
+  out.key("author").value(a.author);
+  out.key("modified").value(a.modified);
+  out.key("ours").value(a.ours);
+  out.key("movable").value(a.movable);
+  out.key("resizable").value(a.resizable);
+  if (!a.quads.empty()) {
+    out.key("quads").begin_array();
+    for (const auto& q : a.quads) put_box(out, q);
+    out.end_array();
+  }
+  if (!a.label.empty()) out.key("label").value(a.label);
+  if (!a.spec.empty()) out.key("spec").value(a.spec);
+  if (!a.status.empty()) out.key("status").value(a.status);
+  if (!a.replies.empty()) out.key("replies").value(a.replies);
+  out.end_object();
 }
 
 }  // namespace
@@ -191,10 +216,17 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const Pdfium
   return out;
 }
 
-nlohmann::ordered_json annot_list_json(const std::vector<AnnotInfo>& annots) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const AnnotInfo& a : annots) out.push_back(annot_json(a));
-  return out;
+std::string annot_list_json(const std::vector<AnnotInfo>& annots) {
+  std::string text;
+  {
+    velmo::markup::JsonOut out(text);
+    // About what one record takes, so that a page of thousands grows once.
+    out.reserve(annots.size() * 240 + 2);
+    out.begin_array();
+    for (const AnnotInfo& a : annots) put_annot(out, a);
+    out.end_array();
+  }
+  return text;
 }
 
 }  // namespace ostrane::doc

@@ -2,7 +2,6 @@
 // frames and the redaction marks are drawn from them.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -39,7 +38,8 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const velmo:
                                                                     std::uint32_t uid,
                                                                     const std::set<std::string>& hidden_ids);
 
-// Empty quads, label, spec, status and replies are left out of the JSON.
-nlohmann::ordered_json annot_list_json(const std::vector<AnnotInfo>& annots);
+// The JSON text of the list, written straight into one string: a page can
+// hold thousands. Empty quads, label, spec, status and replies are left out.
+std::string annot_list_json(const std::vector<AnnotInfo>& annots);
 
 }  // namespace ostrane::doc

@@ -1,5 +1,7 @@
 #include "ostrane/doc/annot_list.h"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "ostrane/text/reading_test_support.h"
@@ -40,7 +42,7 @@ TEST(AnnotList, ForeignAnnotationsListWithTheirIndexAndNoOptionalKeys) {
   const auto uids = uids_for(1);
   auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {"gone"});
   ASSERT_TRUE(listed) << listed.error();
-  const auto json = nlohmann::ordered_json::parse(written(annot_list_json(*listed)));
+  const auto json = nlohmann::ordered_json::parse(annot_list_json(*listed));
   ASSERT_EQ(json.size(), 4u);
   const auto& square = json[0];
   EXPECT_EQ(square["id"], "#2");
@@ -65,6 +67,50 @@ TEST(AnnotList, ForeignAnnotationsListWithTheirIndexAndNoOptionalKeys) {
   EXPECT_FALSE(list_page_annots(test_pdfium(), doc.get(), uids, 5, {}));
 }
 
+// The list is written straight to text; it must read as the same records
+// the shared writer gives them: escapes, UTF-8, shortest floats, no "-0", null for
+// what is not finite, and the optional keys only when they hold something.
+TEST(AnnotList, TheWrittenTextIsExact) {
+  AnnotInfo plain;
+  plain.id = "#0";
+  plain.kind = "square";
+  plain.rect = {0.1f, -0.0f, 612, 1234.5f};
+  plain.opacity = 0.45f;
+  AnnotInfo awkward;
+  awkward.id = "qz-1-2";
+  awkward.kind = "redact";
+  awkward.rect = {1.5f, 2, 3, 4};
+  awkward.color = std::array<std::uint8_t, 4>{196, 48, 43, 255};
+  awkward.opacity = std::numeric_limits<float>::quiet_NaN();
+  awkward.contents = "Say \"why\"\\\n\ttab\x01";
+  awkward.author = "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac";
+  awkward.modified = "D:20240501093000Z";
+  awkward.ours = true;
+  awkward.quads = {{1, 2, 3, 4}};
+  awkward.label = "Label";
+  awkward.spec = R"({"kind":"redact","rects":[[1,2,3,4]]})";
+  awkward.status = "Resolved";
+  awkward.replies = "[]";
+  const struct {
+    std::vector<AnnotInfo> list;
+    std::string text;
+  } cases[] = {
+      {{}, "[]"},
+      {{plain},
+       R"([{"id":"#0","kind":"square","rect":[0.1,0,612,1234.5],"color":null,"opacity":0.45,"contents":"",)"
+       R"("author":"","modified":"","ours":false,"movable":false,"resizable":false}])"},
+      {{awkward, plain},
+       R"([{"id":"qz-1-2","kind":"redact","rect":[1.5,2,3,4],"color":[196,48,43,255],"opacity":null,)"
+       R"("contents":"Say \"why\"\\\n\ttab\u0001","author":")" "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac"
+       R"(","modified":"D:20240501093000Z",)"
+       R"("ours":true,"movable":false,"resizable":false,"quads":[[1,2,3,4]],"label":"Label",)"
+       R"("spec":"{\"kind\":\"redact\",\"rects\":[[1,2,3,4]]}","status":"Resolved","replies":"[]"},)"
+       R"({"id":"#0","kind":"square","rect":[0.1,0,612,1234.5],"color":null,"opacity":0.45,"contents":"",)"
+       R"("author":"","modified":"","ours":false,"movable":false,"resizable":false}])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(annot_list_json(c.list), c.text);
+}
+
 // PDFium will not read C while an appearance stream stands; the listing then
 // takes the colour the appearance draws with, before and after the page is drawn.
 TEST(AnnotList, AColourIsListedWhenTheAnnotationHasAnAppearance) {
@@ -87,7 +133,7 @@ TEST(AnnotList, AColourIsListedWhenTheAnnotationHasAnAppearance) {
     std::vector<std::string> out;
     auto listed = list_page_annots(test_pdfium(), doc.get(), uids, 101, {});
     if (!listed) return std::vector<std::string>{listed.error()};
-    for (const auto& a : nlohmann::ordered_json::parse(written(annot_list_json(*listed)))) out.push_back(a["color"].dump());
+    for (const auto& a : nlohmann::ordered_json::parse(annot_list_json(*listed))) out.push_back(a["color"].dump());
     return out;
   };
   const std::vector<std::string> expected{"[255,0,0,255]", "[0,128,255,255]", "[0,255,0,255]"};
@@ -129,7 +175,7 @@ TEST(AnnotList, RedactionMarksCarryTheirAreasAndLabel) {
   EXPECT_EQ(redact.status, "done");
   EXPECT_EQ((*listed)[2].kind, "highlight");
   EXPECT_TRUE((*listed)[2].quads.empty());
-  const auto json = nlohmann::ordered_json::parse(written(annot_list_json(*listed)));
+  const auto json = nlohmann::ordered_json::parse(annot_list_json(*listed));
   EXPECT_EQ(keys_of(json[0]).back(), "spec");
   EXPECT_FALSE(json[2].contains("label"));
 }

@@ -174,15 +174,11 @@ OpResult set_annot_hidden(pdf::DocSession& session, const op::SetAnnotHidden& hi
 
 OpResult update_annot(pdf::DocSession& session, const op::UpdateAnnot& update) {
   const auto& pdf = session.pdfium;
-  op::AnnotPatch before;
-  {
-    auto found = find_annot(session, update.uid, update.id);
-    if (!found) return std::unexpected(found.error());
-    before = previous_values(pdf, found->annot.get(), update.patch);
-  }
+  // One load of the page: on a dense sheet a load costs more than the change.
   auto found = find_annot(session, update.uid, update.id);
   if (!found) return std::unexpected(found.error());
   FPDF_ANNOTATION annot = found->annot.get();
+  const op::AnnotPatch before = previous_values(pdf, annot, update.patch);
   const int subtype = pdf->FPDFAnnot_GetSubtype(annot);
   const op::AnnotPatch& patch = update.patch;
   if (patch.rect) apply_rect(pdf, annot, subtype, *patch.rect);

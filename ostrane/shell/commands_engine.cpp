@@ -36,6 +36,7 @@ platform::Reply state_reply(const EngineResult<DocState>& state) {
 }
 
 platform::Reply value_reply(const EngineResult<pdf::Json>& value) { return velmo::shell::json_reply(value); }
+platform::Reply value_reply(EngineResult<std::string> text) { return velmo::shell::json_text_reply(std::move(text)); }
 
 platform::Reply done_reply(const EngineResult<pdf::Done>& done) {
   if (!done) return platform::Reply::error(done.error());
@@ -67,13 +68,13 @@ platform::Reply doc_json(CommandEnv& env, const CommandCall& call) {
   return value_reply(ask_doc<Request, pdf::Json>(env, *doc));
 }
 
-template <class Request>
+template <class Request, class T = pdf::Json>
 platform::Reply page_json(CommandEnv& env, const CommandCall& call) {
   Args in(call.args, call.name);
   auto doc = in.get<std::uint32_t>("doc");
   auto uid = in.get<std::uint32_t>("uid");
   if (!in) return in.error();
-  return value_reply(ask<pdf::Json>(env, [&](Reply<pdf::Json> reply) { return Request{*doc, *uid, std::move(reply)}; }));
+  return value_reply(ask<T>(env, [&](Reply<T> reply) { return Request{*doc, *uid, std::move(reply)}; }));
 }
 
 fs::path to_path(const json::PathText& text) { return fs::path(text.text); }
@@ -213,7 +214,9 @@ platform::Reply find_text(CommandEnv& env, const CommandCall& call) {
 
 platform::Reply page_text(CommandEnv& env, const CommandCall& call) { return page_json<rq::PageText>(env, call); }
 platform::Reply page_links(CommandEnv& env, const CommandCall& call) { return page_json<rq::PageLinks>(env, call); }
-platform::Reply list_annots(CommandEnv& env, const CommandCall& call) { return page_json<rq::ListAnnots>(env, call); }
+platform::Reply list_annots(CommandEnv& env, const CommandCall& call) {
+  return page_json<rq::ListAnnots, std::string>(env, call);
+}
 platform::Reply list_fields(CommandEnv& env, const CommandCall& call) { return page_json<rq::ListFields>(env, call); }
 platform::Reply text_blocks(CommandEnv& env, const CommandCall& call) { return page_json<rq::TextBlocks>(env, call); }
 platform::Reply find_fields(CommandEnv& env, const CommandCall& call) { return doc_json<rq::FindFields>(env, call); }

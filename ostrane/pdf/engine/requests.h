@@ -117,7 +117,7 @@ struct ExportPages {
 struct ListAnnots {
   DocId doc = 0;
   PageUid uid = 0;
-  Reply<Json> reply;
+  Reply<std::string> reply;  // the list's JSON text, written on the engine thread
 };
 struct PageText {
   DocId doc = 0;

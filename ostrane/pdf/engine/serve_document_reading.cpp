@@ -65,8 +65,10 @@ void serve(Engine& e, request::RedactionMarks& r) {
 }
 void serve(Engine& e, request::ListAnnots& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ListAnnots> {
-    return as_json(doc::list_page_annots(session.pdfium, session.handle(), page_uids(session), r.uid, session.lookups.deleted_annots),
-                   doc::annot_list_json);
+    auto listed = doc::list_page_annots(session.pdfium, session.handle(), page_uids(session), r.uid,
+                                        session.lookups.deleted_annots);
+    if (!listed) return std::unexpected(listed.error());
+    return doc::annot_list_json(*listed);
   });
 }
 void serve(Engine& e, request::ListFields& r) {

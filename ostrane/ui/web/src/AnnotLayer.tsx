@@ -2,9 +2,11 @@
 // annotation descriptions (boxes, lines, ink, notes, text, stamps, ticks and
 // crosses, dates and waiting pictures), and selects, moves and resizes the
 // page's annotations. Coordinates are page units: pixels divided by the zoom.
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { edit } from './actions';
-import { invoke, type PageRef } from './bridge';
+import { type PageRef } from './bridge';
+import { pageAnnots } from './annotCache';
+import { cutPicture, moveLanded, type AnnotPicture, type MovedPicture } from './movedAnnot';
 import { pageCanvasOf, pickOnPage } from './colourPicking';
 import { calloutEnd, calloutPlace, centredRect, dragSpec, inkSpec, resizeRect, type Corner, type Point, type Spec } from './annotShapes';
 import { EditorBox, editorFor, saveEditor, type Editor } from './AnnotEditor';
@@ -38,25 +40,36 @@ function followRenamed(uid: number, before: AnnotInfo[], now: AnnotInfo[]): void
   if (named.length === 1) setTool({ selected: { ...sel, id: named[0].id, info: { ...sel.info, id: named[0].id } } });
 }
 
-/** The page's annotations, asked again whenever the page's revision changes. */
-function useAnnots(doc: number, page: PageRef): AnnotInfo[] {
-  const [list, setList] = useState<AnnotInfo[]>([]);
-  const last = useRef(list);
+/** What the layer holds of the page's annotations: the list and the page revision it describes. */
+interface Listed {
+  rev: number | null;
+  list: AnnotInfo[];
+}
+
+/**
+ * The page's annotations, from the listing kept per page revision: a list is
+ * only ever shown for the revision it was read at, and asked again when the
+ * revision changes.
+ */
+function useAnnots(doc: number, page: PageRef): Listed {
+  const [listed, setListed] = useState<Listed>({ rev: null, list: [] });
+  const last = useRef(listed.list);
   useEffect(() => {
     let live = true;
-    invoke<AnnotInfo[]>('list_annots', { doc, uid: page.uid })
+    const rev = page.rev;
+    pageAnnots(doc, page)
       .then((found) => {
         if (!live) return;
         followRenamed(page.uid, last.current, found);
         last.current = found;
-        setList(found);
+        setListed({ rev, list: found });
       })
-      .catch(() => live && setList([]));
+      .catch(() => live && setListed({ rev, list: [] }));
     return () => {
       live = false;
     };
   }, [doc, page.uid, page.rev]);
-  return list;
+  return listed;
 }
 
 const add = (doc: Doc, uid: number, spec: Spec) => edit({ kind: 'addAnnot', uid, spec }, doc);
@@ -101,10 +114,14 @@ type Gesture =
   | { kind: 'box'; tool: string; from: Point; to: Point }
   | { kind: 'callout'; from: Point; to: Point }
   | { kind: 'ink'; points: Point[] }
-  | { kind: 'move'; info: AnnotInfo; from: Point; to: Point }
+  | { kind: 'move'; info: AnnotInfo; from: Point; to: Point; picture: AnnotPicture | null }
   | { kind: 'resize'; info: AnnotInfo; corner: Corner; from: Point; to: Point };
 
-function finishGesture(doc: Doc, uid: number, g: Exclude<Gesture, { kind: 'callout' }>): void {
+/**
+ * Sends what the gesture made. A move gives the rectangle it was let go at,
+ * for the layer to show it there until the page's render holds it.
+ */
+function finishGesture(doc: Doc, uid: number, g: Exclude<Gesture, { kind: 'callout' }>): Promise<boolean> | null {
   if (g.kind === 'box') {
     const spec = dragSpec(g.tool, g.from, g.to, toolState());
     if (spec) void add(doc, uid, spec);
@@ -113,11 +130,12 @@ function finishGesture(doc: Doc, uid: number, g: Exclude<Gesture, { kind: 'callo
   } else {
     const dx = g.to[0] - g.from[0];
     const dy = g.to[1] - g.from[1];
-    if (Math.hypot(dx, dy) < 1.5) return;
+    if (Math.hypot(dx, dy) < 1.5) return null;
     const [x, y, w, h] = g.info.rect;
     const rect: Rect = g.kind === 'move' ? [x + dx, y + dy, w, h] : resizeRect(g.info.rect, g.corner, dx, dy, g.info.kind === 'stamp');
-    void edit({ kind: 'updateAnnot', uid, id: g.info.id, rect }, doc);
+    return edit({ kind: 'updateAnnot', uid, id: g.info.id, rect }, doc);
   }
+  return null;
 }
 
 /** Where a gesture shows its annotation while it runs. */
@@ -140,8 +158,22 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
   const tool = useTool((s) => s.tool);
   const selected = useTool((s) => s.selected);
   const pending = useTool((s) => s.pending);
-  const annots = useAnnots(doc.id, page);
+  const listed = useAnnots(doc.id, page);
   const [gesture, setGesture] = useState<Gesture | null>(null);
+  const [moved, setMoved] = useState<MovedPicture | null>(null);
+  // A moved annotation is where it was let go until the list of the page's
+  // next revision says where PDFium put it.
+  const annots = moved && listed.rev !== null && listed.rev === moved.from ? withRect(listed.list, moved.id, moved.rect) : listed.list;
+  useEffect(() => {
+    if (!moved) return;
+    let frame = 0;
+    const check = () => {
+      if (moveLanded(moved, doc.id, page, listed.rev)) setMoved(null);
+      else frame = requestAnimationFrame(check);
+    };
+    check();
+    return () => cancelAnimationFrame(frame);
+  }, [moved, doc.id, page.uid, page.rev, listed.rev]);
   const [editor, setEditor] = useState<Editor | null>(null);
   const layer = useRef<HTMLDivElement>(null);
   const textSel = useTextSelection(doc, page, zoom, () => canvasNear(layer.current));
@@ -150,8 +182,12 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
     const box = layer.current!.getBoundingClientRect();
     return [(e.clientX - box.left) / zoom, (e.clientY - box.top) / zoom];
   };
+  // Only the list of the page as it is now is hit: until an edit's new list
+  // comes, a press takes nothing rather than what the page no longer holds.
   const hitAt = (p: Point) =>
-    [...annots].reverse().find((a) => p[0] >= a.rect[0] && p[0] <= a.rect[0] + a.rect[2] && p[1] >= a.rect[1] && p[1] <= a.rect[1] + a.rect[3]);
+    listed.rev !== page.rev
+      ? undefined
+      : [...annots].reverse().find((a) => p[0] >= a.rect[0] && p[0] <= a.rect[0] + a.rect[2] && p[1] >= a.rect[1] && p[1] <= a.rect[1] + a.rect[3]);
 
   const press = (e: React.PointerEvent) => {
     if (e.button !== 0 || editor) return;
@@ -162,7 +198,8 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
     if (tool === 'select') {
       const hit = hitAt(at);
       setTool({ selected: hit ? { uid: page.uid, id: hit.id, info: hit } : null });
-      if (hit?.movable) setGesture({ kind: 'move', info: hit, from: at, to: at });
+      // Its pixels are cut on the first move: a press that only selects reads none.
+      if (hit?.movable) setGesture({ kind: 'move', info: hit, from: at, to: at, picture: null });
       if (!hit) textSel.press(at, tool);
       return;
     }
@@ -182,13 +219,24 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
   const moveTo = (e: React.PointerEvent) => {
     if (textSel.move(pointAt(e)) || !gesture) return;
     const at = pointAt(e);
+    if (gesture.kind === 'move' && !gesture.picture) {
+      const picture = cutPicture(pageCanvasOf(layer.current), gesture.info.rect, page.w, page.h);
+      return setGesture({ ...gesture, to: at, picture });
+    }
     setGesture(gesture.kind === 'ink' ? { ...gesture, points: [...gesture.points, at] } : { ...gesture, to: at });
   };
   const release = () => {
     if (textSel.release()) return;
     // The callout's box is placed by the drag; its text is typed once it is.
     if (gesture?.kind === 'callout') setEditor({ kind: 'callout', ...calloutPlace(gesture.from, gesture.to, toolState().fontSize) });
-    else if (gesture) finishGesture(doc, page.uid, gesture);
+    else if (gesture) {
+      const sent = finishGesture(doc, page.uid, gesture);
+      if (sent && gesture.kind === 'move') {
+        const shown: MovedPicture = { id: gesture.info.id, rect: liveRect(gesture)!, picture: gesture.picture, from: page.rev };
+        setMoved(shown);
+        void sent.then((ok) => !ok && setMoved((now) => (now === shown ? null : now)));
+      }
+    }
     setGesture(null);
   };
   const openEditorOn = (e: React.MouseEvent) => {
@@ -214,14 +262,15 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
       ref={layer}
       className={`annot-layer tool-${tool}${pending ? ' placing' : ''}`}
       data-testid="annot-layer"
+      data-rev={listed.rev ?? undefined}
       onPointerDown={press}
       onPointerMove={moveTo}
       onPointerUp={release}
       onDoubleClick={openEditorOn}
     >
-      {annots.map((a) => (
-        <div key={a.id} className="annot-box" data-annot={a.id} data-kind={a.kind} style={px(a.rect)} />
-      ))}
+      <AnnotBoxes annots={listed.list} zoom={zoom} />
+      {gesture?.kind === 'move' && live && <MovedImage id={gesture.info.id} picture={gesture.picture} rect={live} zoom={zoom} placed={false} />}
+      {!gesture && moved && <MovedImage id={moved.id} picture={moved.picture} rect={moved.rect} zoom={zoom} placed />}
       {gesture?.kind === 'box' && live && <div className="annot-preview" style={px(live)} />}
       {gesture?.kind === 'callout' && <CalloutPreview tip={gesture.from} end={calloutEnd(gesture.from, gesture.to)} zoom={zoom} />}
       {textSel.overlay}
@@ -248,6 +297,41 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
       )}
     </div>
   );
+}
+
+const withRect = (list: AnnotInfo[], id: string, rect: Rect) => list.map((a) => (a.id === id ? { ...a, rect } : a));
+
+/**
+ * The annotations' hit areas; thousands of them, drawn again only when the
+ * list or the zoom changes, in a box of their own so that a frame or a moved
+ * picture beside them does not lay them all out again.
+ */
+const AnnotBoxes = memo(function AnnotBoxes({ annots, zoom }: { annots: AnnotInfo[]; zoom: number }) {
+  return (
+    <div className="annot-boxes">
+      {annots.map((a) => (
+        <div
+          key={a.id}
+          className="annot-box"
+          data-annot={a.id}
+          data-kind={a.kind}
+          style={{ left: a.rect[0] * zoom, top: a.rect[1] * zoom, width: a.rect[2] * zoom, height: a.rect[3] * zoom }}
+        />
+      ))}
+    </div>
+  );
+});
+
+/** A moved annotation's own pixels where it now stands. */
+function MovedImage(props: { id: string; picture: AnnotPicture | null; rect: Rect; zoom: number; placed: boolean }) {
+  const { id, picture, rect, zoom, placed } = props;
+  const box = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (box.current && picture) box.current.replaceChildren(picture.canvas);
+  }, [picture]);
+  if (!picture) return null;
+  const style = { left: (rect[0] + picture.dx) * zoom, top: (rect[1] + picture.dy) * zoom, width: picture.w * zoom, height: picture.h * zoom };
+  return <div ref={box} className="annot-moved" data-annot={id} data-placed={placed || undefined} style={style} />;
 }
 
 /** A callout being dragged: the leader from its tip, with a dot there, to the dashed box its text goes in. */

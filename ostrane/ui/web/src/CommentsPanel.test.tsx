@@ -1,8 +1,8 @@
 import { act } from 'react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { freshDoc } from './actions';
 import { forgetAnnots } from './annotCache';
-import { CommentsPanel } from './CommentsPanel';
+import { CommentsPanel, ROWS_AT_ONCE } from './CommentsPanel';
 import { setState } from './store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
@@ -25,6 +25,7 @@ const LISTS: Record<number, unknown[]> = {
   2: [{ id: 'b', kind: 'ink', rect: [1, 2, 3, 4], color: null, contents: '', author: 'Bo', modified: '', movable: true, status: 'Resolved', replies: '[{"author":"Cy","date":"2025-12-15T09:30:00Z","text":"Done"}]' }],
 };
 
+const FIRST_PAGE = LISTS[0];
 let pending: (() => void) | null;
 
 beforeEach(async () => {
@@ -78,6 +79,46 @@ describe('the comments panel', () => {
       { kind: 'updateAnnot', uid: uids[2], id: 'b', status: '' },
       { kind: 'deleteAnnot', uid: uids[2], id: 'b' },
     ]);
+  });
+
+  it('draws the rows of a long list as its end is scrolled to, counting them all at once', async () => {
+    // The browser's visibility watch, driven by hand: `show` says the list's end came into view.
+    const watched: ((entries: { isIntersecting: boolean }[]) => void)[] = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(seen: (entries: { isIntersecting: boolean }[]) => void) {
+          watched.push(seen);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const many = Array.from({ length: 2 * ROWS_AT_ONCE + 50 }, (_, i) => ({ id: `n${i}`, kind: 'square', rect: [i, 0, 1, 1], color: null, contents: `c${i}`, author: '', modified: '', movable: true }));
+    LISTS[0] = many;
+    try {
+      pending!();
+      await flush();
+      const rows = () => host.querySelectorAll('.comment-item').length;
+      expect(host.querySelector('.comments-count')!.textContent).toBe(String(many.length + 1));
+      expect(rows()).toBe(ROWS_AT_ONCE);
+      await act(async () => watched.at(-1)!([{ isIntersecting: true }]));
+      expect(rows()).toBe(2 * ROWS_AT_ONCE);
+      await act(async () => watched.at(-1)!([{ isIntersecting: true }]));
+      expect(rows()).toBe(many.length + 1);
+      expect(host.querySelector('.comments-more')).toBeNull();
+      // A filter starts from the first rows again, over the whole list.
+      await act(async () => {
+        const input = host.querySelector<HTMLInputElement>('[aria-label="Filter comments"]')!;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, 'c2');
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      const matching = many.filter((m) => m.contents.includes('c2')).length;
+      expect(rows()).toBe(Math.min(matching, ROWS_AT_ONCE));
+    } finally {
+      LISTS[0] = FIRST_PAGE;
+      vi.unstubAllGlobals();
+    }
   });
 
   it('is not there outside the Annotate mode or with the comments flag off', async () => {

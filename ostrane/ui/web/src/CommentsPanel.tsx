@@ -1,7 +1,7 @@
 // The comments panel beside the page in the Annotate mode: every comment of
 // the document in page order, filtered by text and status, with replies,
 // resolving and deleting. Clicking one selects it on its page.
-import { useEffect, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { dateTimeText } from '@velmo/panels/listRows';
 import { edit } from './actions';
 import { pageAnnots } from './annotCache';
@@ -83,7 +83,7 @@ function ReplyBox({ comment, done }: { comment: Comment; done: () => void }) {
   );
 }
 
-function CommentItem({ doc, comment }: { doc: Doc; comment: Comment }) {
+function CommentRow({ doc, comment }: { doc: Doc; comment: Comment }) {
   const [replying, setReplying] = useState(false);
   const { info, label, resolved } = comment;
   const open = () => {
@@ -141,11 +141,53 @@ function CommentItem({ doc, comment }: { doc: Doc; comment: Comment }) {
   );
 }
 
+/** Two gatherings of one comment draw the same row: a move elsewhere on the page redraws only the moved one. */
+const sameRow = (a: { doc: Doc; comment: Comment }, b: { doc: Doc; comment: Comment }) => {
+  const [x, y] = [a.comment, b.comment];
+  return (
+    a.doc.id === b.doc.id &&
+    x.uid === y.uid &&
+    x.page === y.page &&
+    x.label === y.label &&
+    x.resolved === y.resolved &&
+    x.info.id === y.info.id &&
+    x.info.contents === y.info.contents &&
+    x.info.author === y.info.author &&
+    x.info.modified === y.info.modified &&
+    String(x.info.rect) === String(y.info.rect) &&
+    String(x.info.color) === String(y.info.color) &&
+    x.info.replies === y.info.replies
+  );
+};
+const CommentItem = memo(CommentRow, sameRow);
+
+/** Rows drawn at first, and added each time the list is scrolled to its end: a sheet can hold thousands. */
+export const ROWS_AT_ONCE = 100;
+
+/** How many of the list's rows are drawn; more once the end of the drawn ones comes into view. */
+function useRowsDrawn(total: number, reset: string): [number, React.RefObject<HTMLLIElement | null>] {
+  const [drawn, setDrawn] = useState(ROWS_AT_ONCE);
+  const end = useRef<HTMLLIElement>(null);
+  useEffect(() => setDrawn(ROWS_AT_ONCE), [reset]);
+  useEffect(() => {
+    const mark = end.current;
+    if (!mark || drawn >= total) return;
+    if (typeof IntersectionObserver === 'undefined') return setDrawn(total);
+    const seen = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setDrawn((n) => n + ROWS_AT_ONCE);
+    });
+    seen.observe(mark);
+    return () => seen.disconnect();
+  }, [drawn, total]);
+  return [drawn, end];
+}
+
 function Panel({ doc }: { doc: Doc }) {
   const comments = useComments(doc);
   const [filter, setFilter] = useState('');
   const [status, setStatus] = useState<StatusFilter>('all');
   const shown = comments?.filter((c) => commentMatches(c, filter, status)) ?? [];
+  const [drawn, end] = useRowsDrawn(shown.length, `${filter}\n${status}`);
   return (
     <aside className="comments-panel" aria-label="Comments">
       <div className="comments-heading">
@@ -163,9 +205,10 @@ function Panel({ doc }: { doc: Doc }) {
         <p className="muted comments-empty">{comments.length > 0 ? 'No comments match.' : 'No comments yet. Pick a tool above and mark up the page.'}</p>
       )}
       <ul className="comments-list">
-        {shown.map((c) => (
+        {shown.slice(0, drawn).map((c) => (
           <CommentItem key={`${c.uid}:${c.info.id}`} doc={doc} comment={c} />
         ))}
+        {drawn < shown.length && <li ref={end} className="comments-more" aria-hidden="true" />}
       </ul>
     </aside>
   );
