@@ -111,6 +111,20 @@ describe('page bitmaps through the render command', () => {
     expect(fakeShell.called('render_page')).toHaveLength(1);
   });
 
+  it('sends a thumbnail only once the page view has its render of the same page revision', async () => {
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    fakeShell.answer('render_page', async (a) => (a.thumb || (await gate), reply(a.width as number, 2)));
+    const main = requestBitmap(7, page, 1216, false);
+    const thumb = requestBitmap(7, page, 128, true);
+    const otherPage = requestBitmap(7, { ...page, uid: 6 }, 128, true);
+    await otherPage;
+    expect(fakeShell.called('render_page').map((a) => [a.uid, a.width])).toEqual([[5, 1216], [6, 128]]);
+    release();
+    await Promise.all([main, thumb]);
+    expect(fakeShell.called('render_page').map((a) => [a.uid, a.width])).toEqual([[5, 1216], [6, 128], [5, 128]]);
+  });
+
   it('keeps main-view and thumbnail bitmaps apart', async () => {
     fakeShell.answer('render_page', (a) => reply(a.width as number, 2));
     await requestBitmap(7, page, 128, true);

@@ -197,6 +197,13 @@ function noteFailure(doc: number, page: PageRef, width: number, thumb: boolean, 
   }
 }
 
+/** The page view's render of this page revision under way, if any, settled either way. */
+function mainRenderOf(doc: number, page: PageRef): Promise<unknown> | undefined {
+  const prefix = pagePrefix(doc, page, false);
+  for (const [key, pending] of inFlight) if (key.startsWith(prefix)) return pending.catch(() => null);
+  return undefined;
+}
+
 /** One render under its key: at most one under way, kept in the cache of its kind. */
 function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean, rect?: PixelRect): Promise<BitmapEntry | null> {
   const key = rect ? closeUpKey(doc, page, width, rect) : bitmapKey(doc, page, width, thumb);
@@ -207,6 +214,10 @@ function loadBitmap(doc: number, page: PageRef, width: number, thumb: boolean, r
   const part = rect ? [rect.x, rect.y, rect.w, rect.h] : undefined;
   const load = (async () => {
     try {
+      // A thumbnail waits for the page view's render of the same page
+      // revision under way: sent first to an idle engine it would be drawn
+      // first, and the page the user looks at would wait for it.
+      if (thumb) await mainRenderOf(doc, page);
       const reply = isDesktop
         ? await invoke<ArrayBuffer>('render_page', part ? { doc, uid: page.uid, width, thumb, rect: part } : { doc, uid: page.uid, width, thumb })
         : await mockRender(doc, page.uid, width, part);
