@@ -113,7 +113,7 @@ describe('a large sheet zoomed in', () => {
     await act(async () => vi.advanceTimersByTimeAsync(200));
     expect(fakeShell.called('render_page')).toHaveLength(1);
     await showSheet(0.6);
-    expect(closeUp().style.display).toBe('none');
+    expect(host.querySelector('canvas.page-close-up')).toBeNull();
   });
 
   it('asks for a whole picture of bounded size when nothing of the page is held', async () => {

@@ -163,21 +163,23 @@ export function PageBox(props: PageBoxProps) {
         className="page-canvas"
         style={{ width: w, height: h, filter: night ? NIGHT_FILTER : undefined, visibility: drawn ? 'visible' : 'hidden' }}
       />
-      <canvas
-        ref={closeUpCanvas}
-        className="page-close-up"
-        style={
-          shown
-            ? {
-                left: shown.rect.x * perPixel,
-                top: shown.rect.y * perPixel,
-                width: shown.rect.w * perPixel,
-                height: shown.rect.h * perPixel,
-                filter: night ? NIGHT_FILTER : undefined,
-              }
-            : { display: 'none' }
-        }
-      />
+      {closeUp && (
+        <canvas
+          ref={closeUpCanvas}
+          className="page-close-up"
+          style={
+            shown
+              ? {
+                  left: shown.rect.x * perPixel,
+                  top: shown.rect.y * perPixel,
+                  width: shown.rect.w * perPixel,
+                  height: shown.rect.h * perPixel,
+                  filter: night ? NIGHT_FILTER : undefined,
+                }
+              : { display: 'none' }
+          }
+        />
+      )}
       {!drawn && <span className="page-number">{index + 1}</span>}
       {hits.map((hit, i) =>
         hit.rects.map((r, k) => (
