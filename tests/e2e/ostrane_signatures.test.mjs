@@ -84,4 +84,33 @@ describe('the signature dialog', () => {
     await until(async () => (await forget.count()) === 0, 'none left');
     assert.equal(await savedList(), null);
   });
+
+  test('a typed name asks for the name first, then is placed in the chosen handwriting face at the proportions of its picture', async () => {
+    const d = await openAnnotating();
+    await openSign();
+    await dialog().getByRole('tab', { name: 'Type' }).click();
+    await dialog().getByRole('button', { name: 'Place on page' }).click();
+    await until(async () => (await session.toastTitles()).includes('Type your name first'), 'the refusal');
+    await dialog().getByLabel('Your name').fill('Ada Byron');
+    const faces = dialog().getByRole('button', { name: 'Ada Byron' });
+    assert.equal(await faces.count(), 5);
+    await faces.nth(1).click();
+    await dialog().getByRole('button', { name: 'Place on page' }).click();
+    await until(async () => (await session.toastTitles()).includes('Click where it should go'), 'the toast');
+    await click([200, 400]);
+    await stepsAfter(d, 1);
+    const [placed] = await listed(d.id, d.pages[0].uid);
+    const [, , w, h] = placed.rect;
+    const [saved] = await savedList();
+    assert.equal(saved.kind, 'signature');
+    // The name is drawn 96 px high on a canvas 173 px high and cut to its ink, then placed within 170 x 56 at its proportions.
+    const picture = await session.act((png) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve([img.width, img.height]);
+      img.src = `data:image/png;base64,${png}`;
+    }), saved.png);
+    assert.ok(picture[1] > 60 && picture[1] < 173 && picture[0] > 3 * picture[1], `picture ${picture}`);
+    assert.ok(Math.abs(w / h - picture[0] / picture[1]) < 0.02, `${placed.rect} for ${picture}`);
+    assert.ok(w <= 170.05 && h <= 56.05, `${placed.rect}`);
+  });
 });
