@@ -101,6 +101,23 @@ describe('editing a line in place', () => {
     assert.equal(await savedText(d.id, file), 'GATE VALVE SCHEDULE 2 PIPE NOTES');
   });
 
+  test('Ctrl+S while a line is open keeps the edit as its step first, then saves the file with it', async () => {
+    const file = await openForEditing('saved.pdf');
+    await clickPage(74, 76);
+    await until(edit, 'the edit opens');
+    await session.page.keyboard.press('End');
+    await session.page.keyboard.type(' B');
+    await until(async () => (await edit())?.accepted === 'GATE VALVE SCHEDULE B', 'the typed text is accepted');
+    await session.page.keyboard.press('Control+s');
+    const d = await until(async () => {
+      const doc = await activeDoc();
+      return doc && !doc.dirty && doc.undoLabel === 'Edit text' && doc;
+    }, 'the edit kept and the file saved');
+    assert.equal(await edit(), null);
+    assert.deepEqual(d.steps, ['Edit text']);
+    assert.equal(execFileSync('pdftotext', [file, '-']).toString().replace(/\s+/g, ' ').trim(), 'GATE VALVE SCHEDULE B PIPE NOTES');
+  });
+
   test('typing back to the start and pressing Done leaves no step', async () => {
     await openForEditing('reverted.pdf');
     await clickPage(100, 338);
