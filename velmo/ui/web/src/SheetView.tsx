@@ -64,6 +64,17 @@ interface Shown {
 
 const ratio = () => window.devicePixelRatio || 1;
 
+// How far the sheet shadow's box reaches past the sheet on each side (the
+// slices of .sheet-shadow-slices).
+const SHADOW_REACH = 60;
+
+const shadowBox = (sheet: { left: number; top: number; width: number; height: number }) => ({
+  left: sheet.left - SHADOW_REACH,
+  top: sheet.top - SHADOW_REACH,
+  width: sheet.width + 2 * SHADOW_REACH,
+  height: sheet.height + 2 * SHADOW_REACH,
+});
+
 /** True while the focus is somewhere typing or pressing keys means something else. */
 function keysBelongElsewhere(): boolean {
   const el = document.activeElement as HTMLElement | null;
@@ -456,7 +467,8 @@ export function SheetView({ doc }: { doc: DocState }) {
         showSheetMenu(doc.id, doc.page, e.clientX, e.clientY);
       }}
     >
-      <div className="sheet sheet-shadow" style={sheet} />
+      <div className="sheet-shadow-slices" style={shadowBox(sheet)} />
+      <div className="sheet" style={sheet} />
       <canvas
         ref={standInRef}
         className="sheet-picture"
