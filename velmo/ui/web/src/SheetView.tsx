@@ -18,6 +18,7 @@ import { FormLayer } from './forms/FormLayer';
 import { TextEditLayer } from './textedit/TextEditLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
+import { SheetShadow } from './SheetShadow';
 import { sheetPictures } from './docview/pictureCache';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
@@ -63,17 +64,6 @@ interface Shown {
 }
 
 const ratio = () => window.devicePixelRatio || 1;
-
-// How far the sheet shadow's box reaches past the sheet on each side (the
-// slices of .sheet-shadow-slices).
-const SHADOW_REACH = 60;
-
-const shadowBox = (sheet: { left: number; top: number; width: number; height: number }) => ({
-  left: sheet.left - SHADOW_REACH,
-  top: sheet.top - SHADOW_REACH,
-  width: sheet.width + 2 * SHADOW_REACH,
-  height: sheet.height + 2 * SHADOW_REACH,
-});
 
 /** True while the focus is somewhere typing or pressing keys means something else. */
 function keysBelongElsewhere(): boolean {
@@ -467,7 +457,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         showSheetMenu(doc.id, doc.page, e.clientX, e.clientY);
       }}
     >
-      <div className="sheet-shadow-slices" style={shadowBox(sheet)} />
+      <SheetShadow sheet={sheet} />
       <div className="sheet" style={sheet} />
       <canvas
         ref={standInRef}
