@@ -18,7 +18,6 @@ import { FormLayer } from './forms/FormLayer';
 import { TextEditLayer } from './textedit/TextEditLayer';
 import { clearTextSel, dragRect, onWord, pageWords, selectText, SELECT_MIN_PX } from './textSelection';
 import { paintPicture } from './paint';
-import { SheetShadow } from './SheetShadow';
 import { sheetPictures } from './docview/pictureCache';
 import { getState, onFocusRect, setState, stillShows, updateDoc, useStore, type DocState, type ViewTransform } from './store';
 import {
@@ -457,8 +456,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         showSheetMenu(doc.id, doc.page, e.clientX, e.clientY);
       }}
     >
-      <SheetShadow sheet={sheet} />
-      <div className="sheet" style={sheet} />
+      <div className="sheet sheet-shadow-slices" style={sheet} />
       <canvas
         ref={standInRef}
         className="sheet-picture"
