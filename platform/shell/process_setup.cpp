@@ -42,6 +42,11 @@ void prepare_process() {
   // Mesa's software renderer, loaded and started before the window can ask
   // for its web process, for widgets that never draw with GL.
   if (!gpu_present()) setenv("GDK_GL", "disable", 0);
+  // With no GPU the view draws on the processor and never composites (its
+  // hardware acceleration is off), so the DMA-BUF renderer's buffers are of
+  // no use; setting it up cost the web process about 60 ms before it could
+  // start loading the page.
+  if (!gpu_present()) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 }  // namespace platform

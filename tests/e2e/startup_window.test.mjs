@@ -72,7 +72,30 @@ test('started with a 36 × 24 in sheet the window shows the sheet without the st
   assert.match(await waitForLine(log, /^first-paint\t/), /Site plan\.pdf pages=1 /);
   // The filled block in the sheet's middle is painted dark.
   assert.ok(pixels.gray(Math.round(pixels.width / 2), Math.round(pixels.height / 2)) < 100, 'the sheet is drawn');
+  // Below the sheet its shadow fades smoothly into the canvas.
+  const shade = shadowBelowSheet(pixels);
+  assert.ok(shade.length > 0, 'the sheet has a bottom edge above the canvas');
+  const canvas = shade.at(-1);
+  assert.ok(shade[6] <= canvas - 10, `the shadow darkens the canvas just below the sheet (${shade.join(' ')})`);
+  // Past the narrow dark rim right at the edge, with no step of its own.
+  for (let i = 4; i < shade.length; i++) {
+    const step = shade[i] - shade[i - 1];
+    assert.ok(step >= -1 && step <= 3, `the shadow lightens steadily away from the sheet (${shade.join(' ')})`);
+  }
 });
+
+// The greys of the 60 pixels below the sheet's bottom edge, down the middle
+// column: the edge is the last white pixel of the sheet's margin, under its
+// drawing and above the canvas.
+function shadowBelowSheet(pixels) {
+  const x = Math.round(pixels.width / 2);
+  for (let y = Math.round(pixels.height / 2); y < pixels.height - 61; y++) {
+    if (pixels.gray(x, y) < 250 || pixels.gray(x, y + 1) >= 250) continue;
+    const below = Array.from({ length: 60 }, (_, i) => pixels.gray(x, y + 1 + i));
+    if (below.every((g) => g < 250)) return below;
+  }
+  return [];
+}
 
 test('with nothing to open, or a file that does not open, the start screen shows', { skip: file.skip ?? false, timeout: 120_000 }, async () => {
   const broken = path.join(file.dir, 'broken.pdf');

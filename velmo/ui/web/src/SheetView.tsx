@@ -456,7 +456,7 @@ export function SheetView({ doc }: { doc: DocState }) {
         showSheetMenu(doc.id, doc.page, e.clientX, e.clientY);
       }}
     >
-      <div className="sheet sheet-shadow" style={sheet} />
+      <div className="sheet sheet-shadow-slices" style={sheet} />
       <canvas
         ref={standInRef}
         className="sheet-picture"

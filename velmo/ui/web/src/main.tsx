@@ -13,6 +13,7 @@ import * as forms from './forms/forms';
 import * as output from './output';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
+import { whenWorthShowing } from './firstFrame';
 import { bindKeys } from './keys';
 import { loadDeferredPartsWhenIdle } from './later';
 import { bindPaste } from './pasteHandler';
@@ -90,8 +91,11 @@ actions
     loadDeferredPartsWhenIdle(0);
   });
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+const root = createRoot(document.getElementById('root')!);
+whenWorthShowing(() =>
+  root.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  ),
 );

@@ -214,7 +214,7 @@ function DocPageOf({ doc, index, left, top, zoom, second, makeCurrent }: DocPage
   const shows = drawn !== null && drawn.uid === page.uid;
   return (
     <div
-      className="docview-page"
+      className="docview-page sheet-shadow-slices"
       role="group"
       aria-label={`Page ${label}`}
       data-index={index}
