@@ -154,7 +154,7 @@ export function PageBox(props: PageBoxProps) {
   const perPixel = w / sharp;
   return (
     <div
-      className="page-box page-shadow"
+      className="page-box page-shadow-slices"
       data-page={index + 1}
       style={{ left, top, width: w, height: h, background: night ? '#16181d' : '#fff' }}
     >
