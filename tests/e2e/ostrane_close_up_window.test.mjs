@@ -5,29 +5,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { probeSource, realWindowFile, reported, writeAppSettings, writePdf } from './support.mjs';
+import { probeSource, realWindowFile, reported, writeAppSettings } from './support.mjs';
+import { writeLinework } from './ostrane_page_steps.mjs';
 
 const file = realWindowFile('ostrane-close-up-window-', undefined, 'ostrane');
 const skip = file.skip ?? (!process.env.DBUS_SESSION_BUS_ADDRESS && 'no session bus');
 
-function writeSheet(pdf) {
-  const strokes = Array.from({ length: 3000 }, (_, i) => {
-    const x = 36 + ((i * 37) % 2520);
-    const y = 36 + ((i * 53) % 1656);
-    return `${x} ${y} m ${x + 40 + (i % 90)} ${y + (i % 7) * 6} l`;
-  }).join(' ');
-  const content = `0.4 w ${strokes} S 1 0 0 rg 2400 60 80 50 re f`;
-  writePdf(pdf, [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Contents 4 0 R >>',
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-  ]);
-  return pdf;
-}
-
 test('a large sheet at 400 % shows its strokes and edges sharp', { skip }, async () => {
-  const pdf = writeSheet(path.join(file.dir, 'linework.pdf'));
+  const pdf = path.join(file.dir, 'linework.pdf');
+  writeLinework(pdf);
   const probe = probeSource('ostrane_close_up', { '@FILE@': JSON.stringify(pdf) }, 'ostrane');
   writeAppSettings(path.join(file.dir, 'config'), { onboarded: 1 }, 'ostrane');
   const window = await file.start({ probe, app: 'ostrane', env: { OSTRANE_PERF_EXIT: undefined } });

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import path from 'node:path';
 import { startPageSession, writePdf } from './support.mjs';
-import { closeEveryDoc, pageUntil } from './ostrane_page_steps.mjs';
+import { closeEveryDoc, pageUntil, writeLinework } from './ostrane_page_steps.mjs';
 
 // [width, height, rotation] in points: A4, A1, a 36 x 24 in sheet, A4 turned a quarter and a half.
 const SHEETS = [[595, 842, 0], [1684, 2384, 0], [2592, 1728, 0], [595, 842, 90], [595, 842, 180]];
@@ -43,22 +43,6 @@ function writeBays(file, pages, lines) {
   }
   objects.push('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
   writePdf(file, objects);
-}
-
-/** A 36 x 24 in sheet of thin strokes with a red box near its far corner. */
-function writeLinework(file) {
-  const strokes = Array.from({ length: 3000 }, (_, i) => {
-    const x = 36 + ((i * 37) % 2520);
-    const y = 36 + ((i * 53) % 1656);
-    return `${x} ${y} m ${x + 40 + (i % 90)} ${y + (i % 7) * 6} l`;
-  }).join(' ');
-  const content = `0.4 w ${strokes} S 1 0 0 rg 2400 60 80 50 re f`;
-  writePdf(file, [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Contents 4 0 R >>',
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-  ]);
 }
 
 /** pdftoppm's picture of a part of page 1 at `dpi`, as RGB bytes. */

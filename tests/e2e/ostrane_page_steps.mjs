@@ -3,6 +3,7 @@
 // document and toasts, and closing every document between tests so that each
 // test starts from an empty editor.
 import assert from 'node:assert/strict';
+import { writePdf } from './support.mjs';
 
 /** `check`'s first truthy answer, asked every 50 ms; the test fails with `what` after `limitMs`. */
 export async function pageUntil(check, what, limitMs = 10_000) {
@@ -30,3 +31,19 @@ export const activeDocIn = (session) =>
 
 /** The toasts shown, each as [kind, title, body or null]. */
 export const toastsIn = (session) => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]));
+
+/** A 36 x 24 in sheet of thin strokes with a red box near its far corner. */
+export function writeLinework(file) {
+  const strokes = Array.from({ length: 3000 }, (_, i) => {
+    const x = 36 + ((i * 37) % 2520);
+    const y = 36 + ((i * 53) % 1656);
+    return `${x} ${y} m ${x + 40 + (i % 90)} ${y + (i % 7) * 6} l`;
+  }).join(' ');
+  const content = `0.4 w ${strokes} S 1 0 0 rg 2400 60 80 50 re f`;
+  writePdf(file, [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] /Contents 4 0 R >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+  ]);
+}
