@@ -1,7 +1,6 @@
 #include "ostrane/doc/annot_list.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "ostrane/text/page_view.h"
@@ -114,22 +113,9 @@ AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int in
   return info;
 }
 
-// A 32-bit float in its shortest form, written as the shared writer writes
-// reals: no "-0", and null when not finite.
-void put_f32(velmo::markup::JsonOut& out, float v) {
-  if (!std::isfinite(v)) {
-    out.null();
-    return;
-  }
-  if (v == 0) v = 0;
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  out.raw(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
-
 void put_box(velmo::markup::JsonOut& out, const text::ViewBox& box) {
   out.begin_array();
-  for (float v : box) put_f32(out, v);
+  for (float v : box) out.value_f32(v);
   out.end_array();
 }
 
@@ -147,8 +133,7 @@ void put_annot(velmo::markup::JsonOut& out, const AnnotInfo& a) {
   } else {
     out.null();
   }
-  out.key("opacity");
-  put_f32(out, a.opacity);
+  out.key("opacity").value_f32(a.opacity);
   out.key("contents").value(a.contents);
   out.key("author").value(a.author);
   out.key("modified").value(a.modified);

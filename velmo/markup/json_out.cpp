@@ -105,6 +105,19 @@ JsonOut& JsonOut::value(double v) {
   return done();
 }
 
+JsonOut& JsonOut::value_f32(float v) {
+  char* at = room(kNumberRoom);
+  if (v == 0) v = 0;
+  if (std::isfinite(v)) {
+    // to_chars on the float itself: widened to double it would print binary noise.
+    at_ = std::to_chars(at, at + kNumberRoom, v).ptr;
+  } else {
+    std::memcpy(at, "null", 4);
+    at_ = at + 4;
+  }
+  return done();
+}
+
 JsonOut& JsonOut::value(std::uint64_t v) {
   char* at = room(kNumberRoom);
   at_ = std::to_chars(at, at + kNumberRoom, v).ptr;

@@ -31,6 +31,8 @@ class JsonOut {
   JsonOut& key(std::string_view name);
 
   JsonOut& value(double v);
+  // A 32-bit float in the shortest text that reads back as the same float.
+  JsonOut& value_f32(float v);
   JsonOut& value(std::uint64_t v);
   JsonOut& value(std::uint32_t v) { return value(static_cast<std::uint64_t>(v)); }
   JsonOut& value(std::uint8_t v) { return value(static_cast<std::uint64_t>(v)); }
