@@ -2,6 +2,7 @@
 // to, native alert and confirm, and the zoom the page does not want.
 #include <fmt/format.h>
 
+#include "shell/desktop_font.h"
 #include "shell/startup_scripts.h"
 #include "shell/window.h"
 
@@ -148,6 +149,16 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WindowShell& shell) {
   // Moving the window starts from the press that asked for it.
   g_signal_connect(view, "button-press-event", G_CALLBACK(remember_press), &shell);
   return view;
+}
+
+void name_desktop_font(WebKitWebView* view) {
+  std::optional<std::string> family = desktop_font_family();
+  if (!family) return;
+  std::string css = desktop_font_style_sheet(*family);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
+  webkit_user_style_sheet_unref(sheet);
 }
 
 }  // namespace platform::detail

@@ -174,6 +174,7 @@ void WindowShell::build_window() {
   if (config.fullscreen) gtk_window_fullscreen(window_);
   std::string start = context_.dev_url ? *context_.dev_url : app_origin_ + "/" + config.url;
   webkit_web_view_load_uri(view_, start.c_str());
+  name_desktop_font(view_);
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(window_));
   else gtk_widget_show(GTK_WIDGET(view_));
 }

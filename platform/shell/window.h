@@ -88,6 +88,11 @@ class WindowShell final : public Shell {
 // The parts of the window, each in its own file.
 void register_schemes(WebKitWebContext* context, WindowShell& shell);
 WebKitWebView* create_web_view(WebKitWebContext* context, WindowShell& shell);
+// Gives the view's pages the desktop's interface font as --desktop-font (a
+// user sheet, outside the page's content policy). Called once its first
+// load has started: the web process takes far longer to start than the few
+// milliseconds fontconfig needs, and the sheet is in place before the page.
+void name_desktop_font(WebKitWebView* view);
 void connect_file_drops(WebKitWebView* view, WindowShell& shell);
 void connect_printing(WebKitWebView* view, WindowShell& shell);
 CommandGroup window_group(WindowShell& shell);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "shell/desktop_font.h"
 #include "shell/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/page_driver.h"
@@ -131,6 +132,16 @@ TEST_F(WindowTest, PolicyAdmitsOnlyTheAppsScripts) {
     EXPECT_EQ(run_in_page(view, "return typeof window.inlineRan;"), "undefined");
     EXPECT_EQ(run_in_page(view, "return typeof window.__SHELL__.invoke;"), "function");
     EXPECT_EQ(run_in_page(view, "return document.querySelector('meta[name=shell-label]').content;"), "main");
+  });
+}
+
+TEST_F(WindowTest, NamesTheDesktopFontToThePage) {
+  run([](Shell&, WebKitWebView* view) {
+    std::optional<std::string> family = detail::desktop_font_family();
+    ASSERT_TRUE(family.has_value());
+    // The user sheet reaches the page, whatever its own policy.
+    EXPECT_EQ(run_in_page(view, "return getComputedStyle(document.documentElement).getPropertyValue('--desktop-font').trim();"),
+              fmt::format("\"{}\", system-ui, sans-serif", *family));
   });
 }
 
