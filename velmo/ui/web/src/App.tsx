@@ -22,7 +22,7 @@ import { MainToolbar } from './menus/MainToolbar';
 import { CompareBar } from './CompareView';
 import { FindPanel, ReadingBar } from './FindBar';
 import { activeDoc, getState, isNarrow, setState, useStore, type DocState } from './store';
-import { later } from './later';
+import { later, WhenDeferred } from './later';
 
 // Not needed for the first sheet: loaded once it has painted.
 const CustomiseDialogHost = later(() => import('./menus/CustomiseDialog'), (m) => m.CustomiseDialogHost);
@@ -101,7 +101,12 @@ function Workspace({ doc }: { doc: DocState }) {
       <ToolBar doc={doc} />
       <CompareBar doc={doc} />
       <div className="workspace-row">
-        {rail && !narrow && <Rail doc={doc} />}
+        {/* The sheets' rail and the review panel fill in once the first sheet has painted. */}
+        {rail && !narrow && (
+          <WhenDeferred standIn={<aside className="rail" aria-busy="true" />}>
+            <Rail doc={doc} />
+          </WhenDeferred>
+        )}
         <div className="centre">
           <div className="viewing">
             <MainArea doc={doc} />
@@ -114,7 +119,11 @@ function Workspace({ doc }: { doc: DocState }) {
           </div>
           <MarkupListHost doc={doc} />
         </div>
-        {panel && !narrow && <ReviewPanel doc={doc} />}
+        {panel && !narrow && (
+          <WhenDeferred standIn={<aside className="review-panel" aria-busy="true" />}>
+            <ReviewPanel doc={doc} />
+          </WhenDeferred>
+        )}
         {narrow && overlay === 'rail' && (
           <div className="overlay-backdrop" onPointerDown={() => setState({ overlay: null })}>
             <div className="overlay left" onPointerDown={(e) => e.stopPropagation()}>

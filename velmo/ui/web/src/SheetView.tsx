@@ -100,9 +100,13 @@ export function SheetView({ doc }: { doc: DocState }) {
   // Pictures are asked for by index, so a sheet that moved is drawn again.
   const key = `${doc.id}:${page.uid}:${page.rev}:${doc.page}:${comparing?.source ?? 'plain'}`;
   const sheetId = `${doc.id}:${page.uid}:${page.w}x${page.h}`;
+  // The main picture's scale for a viewer of size `at`.
+  const wantedAt = (at: { w: number; h: number }) => mainScale(page, (doc.view ?? fitView(page, at)).zoom * ratio());
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
   const wanted = mainScale(page, g);
+  // The first main picture, asked for as soon as the viewer has been measured.
+  const firstMain = useRef<{ key: string; wanted: number; picture: Promise<engine.Picture | null> } | null>(null);
 
   // The viewer's size, for fits and for zoom actions about the centre.
   useLayoutEffect(() => {
@@ -112,8 +116,15 @@ export function SheetView({ doc }: { doc: DocState }) {
       const next = { w: el.clientWidth, h: el.clientHeight };
       setViewerSize(next);
       setSize((old) => (old.w === next.w && old.h === next.h ? old : next));
+      return next;
     };
-    measure();
+    // The engine draws the first picture while the page renders again for
+    // the measured size, instead of after it.
+    const measured = measure();
+    if (measured.w > 0) {
+      const first = wantedAt(measured);
+      firstMain.current = { key, wanted: first, picture: fetchPicture(mainRegion(page, first), 'main') };
+    }
     const observer = new ResizeObserver(measure);
     observer.observe(el);
     return () => observer.disconnect();
@@ -188,7 +199,10 @@ export function SheetView({ doc }: { doc: DocState }) {
     let live = true;
     const request = async () => {
       const region = mainRegion(page, wanted);
-      const picture = await fetchPicture(region, 'main');
+      const first = firstMain.current;
+      firstMain.current = null;
+      const asked = first?.key === key && first.wanted === wanted ? first.picture : fetchPicture(region, 'main');
+      const picture = await asked;
       if (!live || !picture || !stillShows(doc.id, doc.page, page.uid, page.rev)) return;
       // The new placement and the new pixels reach the screen in the same frame.
       flushSync(() =>

@@ -19,3 +19,23 @@ it('fetches a deferred part only once asked, then shows it with the props it was
   expect(load).toHaveBeenCalledTimes(1);
   act(() => root.unmount());
 });
+
+it('keeps a stand-in in place of a part until the deferred parts load', async () => {
+  vi.resetModules();
+  const fresh = await import('./later');
+  const host = document.createElement('div');
+  const root = createRoot(host);
+  await act(async () =>
+    root.render(
+      <fresh.WhenDeferred standIn={<aside className="rail" />}>
+        <aside className="rail">
+          <p>Sheets</p>
+        </aside>
+      </fresh.WhenDeferred>,
+    ),
+  );
+  expect(host.innerHTML).toBe('<aside class="rail"></aside>');
+  await act(async () => fresh.loadDeferredParts());
+  expect(host.querySelector('.rail p')?.textContent).toBe('Sheets');
+  act(() => root.unmount());
+});

@@ -6,7 +6,7 @@
  * drawing needs. Until then such a part renders nothing; asked for earlier
  * (a key pressed while the sheet loads), it appears as soon as its code is in.
  */
-import { lazy, Suspense, useSyncExternalStore, type ComponentType } from 'react';
+import { lazy, Suspense, useSyncExternalStore, type ComponentType, type ReactNode } from 'react';
 
 let wanted = false;
 const listeners = new Set<() => void>();
@@ -32,12 +32,24 @@ function subscribe(listener: () => void): () => void {
 
 const isWanted = () => wanted;
 
+/** Whether the deferred parts load yet. */
+const useDeferredParts = () => useSyncExternalStore(subscribe, isWanted, isWanted);
+
+/**
+ * `children` from the moment the deferred parts load; until then `standIn`,
+ * which keeps the part's place on the page so that nothing moves when it
+ * fills in. For parts whose code the first sheet's page already holds but
+ * whose first render and layout would come before the sheet's picture.
+ */
+export function WhenDeferred({ standIn, children }: { standIn: ReactNode; children: ReactNode }) {
+  return <>{useDeferredParts() ? children : standIn}</>;
+}
+
 /** A component whose module loads with the deferred parts; `pick` takes it from the module. */
 export function later<P extends object, M>(load: () => Promise<M>, pick: (module: M) => ComponentType<P>): ComponentType<P> {
   const Lazy = lazy(async () => ({ default: pick(await load()) }));
   function Later(props: P) {
-    const go = useSyncExternalStore(subscribe, isWanted, isWanted);
-    if (!go) return null;
+    if (!useDeferredParts()) return null;
     return (
       <Suspense fallback={null}>
         <Lazy {...props} />

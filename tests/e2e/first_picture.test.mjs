@@ -1,0 +1,82 @@
+// A sheet's first picture in Chromium against the real back end of
+// `velmo-test`: it is asked for once, as soon as the sheet's viewer has been
+// measured, at the scale the fitted sheet keeps, and that very picture is
+// the one the sheet shows. Sheets of several sizes, turned, offset and
+// cropped, as the fit differs for each.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { openDrawingInPage, startPageSession, writeOnePagePdf } from './support.mjs';
+
+const here = import.meta.dirname;
+const buildDir = path.resolve(here, process.env.VELMO_BUILD_DIR ?? '../../build');
+const velmoTest = path.join(buildDir, 'velmo-test');
+const skip = existsSync(velmoTest) ? null : `no ${velmoTest}`;
+
+const FRAME = (w, h) => `2 w 20 20 ${w - 40} ${h - 40} re S`;
+const SHEETS = [
+  { name: 'A4 portrait', box: [0, 0, 595, 842] },
+  { name: 'A1 turned a quarter', box: [0, 0, 2384, 1684], rotate: 90 },
+  { name: '36 x 24 in from (100, 200), cropped', box: [100, 200, 2692, 1928], crop: [150, 260, 2600, 1900] },
+  { name: 'A4 landscape turned three quarters', box: [0, 0, 842, 595], rotate: 270 },
+];
+
+describe("a sheet's first picture", { skip: skip ?? false }, () => {
+  let session, page, act, dir;
+  /** The main renders the page asked for, with their regions. */
+  let asked = [];
+
+  before(async () => {
+    session = await startPageSession({
+      prefix: 'velmo-first-picture-',
+      prepare: (folder) => {
+        dir = folder;
+        SHEETS.forEach((s, i) => {
+          const [x0, y0, x1, y1] = s.box;
+          writeOnePagePdf(path.join(folder, `${i}.pdf`), s.box, `1 0 0 1 ${x0} ${y0} cm ${FRAME(x1 - x0, y1 - y0)}`, s.rotate ?? 0, s.crop ?? null);
+        });
+      },
+    });
+    ({ page, act } = session);
+    page.on('request', (request) => {
+      if (!decodeURIComponent(new URL(request.url()).pathname).endsWith('/ipc/render')) return;
+      const args = JSON.parse(request.postData() ?? '{}');
+      if (args.kind === 'main') asked.push(args);
+    });
+  });
+
+  after(() => session?.close());
+
+  /** The shown main picture of the active sheet once it is there: its key and its bitmap's size. */
+  const shownMain = () =>
+    page
+      .waitForFunction(() => {
+        const s = window.__velmo.getState();
+        const d = s.docs.find((x) => x.id === s.active);
+        const p = d?.pages[d.page];
+        const el = document.querySelector('.sheet-picture[data-kind="main"]');
+        if (!p || !el || el.hidden || !el.dataset.picture?.startsWith(`${d.id}:${p.uid}:${p.rev}:`)) return null;
+        return { doc: d.id, width: el.width, height: el.height, zoom: d.view.zoom };
+      })
+      .then((handle) => handle.jsonValue());
+
+  it('asks once for each sheet, and shows what it asked for', async () => {
+    for (const [i, sheet] of SHEETS.entries()) {
+      await act(() => {
+        const { actions, getState } = window.__velmo;
+        for (const d of getState().docs) actions.closeDoc(d.id, true);
+      });
+      asked = [];
+      await openDrawingInPage(page, path.join(dir, `${i}.pdf`));
+      const shown = await shownMain();
+      // Anything asked again would come within the main picture's wait.
+      await page.waitForTimeout(400);
+      const mine = asked.filter((a) => a.doc === shown.doc && a.page === 0);
+      assert.equal(mine.length, 1, `${sheet.name}: main renders asked ${JSON.stringify(mine.map((a) => a.region))}`);
+      const { region } = mine[0];
+      assert.equal(shown.width, Math.round(region.w), `${sheet.name}: the sheet shows the picture it asked for`);
+      assert.equal(shown.height, Math.round(region.h), `${sheet.name}: the sheet shows the picture it asked for`);
+    }
+  });
+});
