@@ -1,10 +1,12 @@
-// The shell's web extension, loaded into the page's web process: it reads a
+// The shell's web extension, loaded into the page's web process. It reads a
 // large byte reply from the pipe the shell feeds with the reply's own pages
 // into an ArrayBuffer for the page's bridge, one copy in all, instead of the
 // thousands of 8 KiB messages the ipc scheme's stream would take.
 // (JavaScriptCore keeps array buffers in its own cage and the web process
 // forbids leaving it: a buffer over outside memory would end the process, so
-// the bytes go into one it made.)
+// the bytes go into one it made.) It also has the font configuration read
+// early, beside the process's own start.
+#include <fontconfig/fontconfig.h>
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -94,4 +97,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  // The web process loads its graphics driver next and only then reads the
+  // font configuration, on its main thread, before it can lay out the page;
+  // read here alongside, the configuration is ready when it is first asked
+  // for. Fontconfig keeps whichever configuration is set first.
+  std::thread([] { FcInit(); }).detach();
 }
