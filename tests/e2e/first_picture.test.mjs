@@ -1,8 +1,8 @@
 // A sheet's first picture in Chromium against the real back end of
 // `velmo-test`: it is asked for once, as soon as the sheet's viewer has been
-// measured, at the scale the fitted sheet keeps, and that very picture is
-// the one the sheet shows. Sheets of several sizes, turned, offset and
-// cropped, as the fit differs for each.
+// measured, at the scale the sheet keeps (fitted, or the place the file was
+// left at), and that very picture is the one the sheet shows. Sheets of
+// several sizes, turned, offset and cropped, as the fit differs for each.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -61,22 +61,38 @@ describe("a sheet's first picture", { skip: skip ?? false }, () => {
       })
       .then((handle) => handle.jsonValue());
 
+  const closeAll = () =>
+    act(() => {
+      const { actions, getState } = window.__velmo;
+      for (const d of getState().docs) actions.closeDoc(d.id, true);
+    });
+
+  /** Opens sheet file i and checks its one main render against the picture shown; answers what is shown. */
+  async function openAndCheck(i, what) {
+    await closeAll();
+    asked = [];
+    await openDrawingInPage(page, path.join(dir, `${i}.pdf`));
+    const shown = await shownMain();
+    // Anything asked again would come within the main picture's wait.
+    await page.waitForTimeout(400);
+    const mine = asked.filter((a) => a.doc === shown.doc && a.page === 0);
+    assert.equal(mine.length, 1, `${what}: main renders asked ${JSON.stringify(mine.map((a) => a.region))}`);
+    const { region } = mine[0];
+    assert.equal(shown.width, Math.round(region.w), `${what}: the sheet shows the picture it asked for`);
+    assert.equal(shown.height, Math.round(region.h), `${what}: the sheet shows the picture it asked for`);
+    return shown;
+  }
+
   it('asks once for each sheet, and shows what it asked for', async () => {
-    for (const [i, sheet] of SHEETS.entries()) {
-      await act(() => {
-        const { actions, getState } = window.__velmo;
-        for (const d of getState().docs) actions.closeDoc(d.id, true);
-      });
-      asked = [];
-      await openDrawingInPage(page, path.join(dir, `${i}.pdf`));
-      const shown = await shownMain();
-      // Anything asked again would come within the main picture's wait.
-      await page.waitForTimeout(400);
-      const mine = asked.filter((a) => a.doc === shown.doc && a.page === 0);
-      assert.equal(mine.length, 1, `${sheet.name}: main renders asked ${JSON.stringify(mine.map((a) => a.region))}`);
-      const { region } = mine[0];
-      assert.equal(shown.width, Math.round(region.w), `${sheet.name}: the sheet shows the picture it asked for`);
-      assert.equal(shown.height, Math.round(region.h), `${sheet.name}: the sheet shows the picture it asked for`);
-    }
+    for (const [i, sheet] of SHEETS.entries()) await openAndCheck(i, sheet.name);
+  });
+
+  it('asks once for a sheet put back where it was left, at that zoom', async () => {
+    const fitted = await openAndCheck(1, 'fitted');
+    await act(() => window.__velmo.view.zoomTo(1));
+    await page.waitForFunction(() => window.__velmo.getState().docs[0]?.view.zoom === 1);
+    const back = await openAndCheck(1, 'put back');
+    assert.equal(back.zoom, 1, 'the sheet comes back at the zoom it was left at');
+    assert.ok(back.width > fitted.width, `the picture at 100 % (${back.width} px) is wider than the fitted one (${fitted.width} px)`);
   });
 });

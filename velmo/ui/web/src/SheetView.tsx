@@ -100,8 +100,6 @@ export function SheetView({ doc }: { doc: DocState }) {
   // Pictures are asked for by index, so a sheet that moved is drawn again.
   const key = `${doc.id}:${page.uid}:${page.rev}:${doc.page}:${comparing?.source ?? 'plain'}`;
   const sheetId = `${doc.id}:${page.uid}:${page.w}x${page.h}`;
-  // The main picture's scale for a viewer of size `at`.
-  const wantedAt = (at: { w: number; h: number }) => mainScale(page, (doc.view ?? fitView(page, at)).zoom * ratio());
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
   const wanted = mainScale(page, g);
@@ -122,7 +120,11 @@ export function SheetView({ doc }: { doc: DocState }) {
     // the measured size, instead of after it.
     const measured = measure();
     if (measured.w > 0) {
-      const first = wantedAt(measured);
+      // Placed here rather than by the effect below: that would render the
+      // whole workspace once more before the first frame.
+      const placed = doc.view ?? startView(page, measured, doc.restore);
+      if (!doc.view) updateDoc(doc.id, { view: placed, restore: null });
+      const first = mainScale(page, placed.zoom * ratio());
       firstMain.current = { key, wanted: first, picture: fetchPicture(mainRegion(page, first), 'main') };
     }
     const observer = new ResizeObserver(measure);
