@@ -38,6 +38,10 @@ import { OcrDialog } from './OcrDialog';
 import { ScanOffer } from './ScanOffer';
 import './ocr.css';
 import { useStore } from './store';
+import { later } from '@velmo/later';
+
+// The rich-text document module: loaded once the first page has painted.
+const DocsModule = later(() => import('./docs/install'), (m) => m.DocsModule);
 
 export { mainView, type MainView } from './mainView';
 
@@ -96,6 +100,7 @@ export function App() {
       <ContextMenuHost />
       <Presentation />
       <BusyOverlay />
+      <DocsModule />
     </div>
   );
 }
