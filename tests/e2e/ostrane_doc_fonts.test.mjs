@@ -38,6 +38,8 @@ print(json.dumps(out))
 let session;
 before(async () => {
   session = await startPageSession({ app: 'ostrane', prefix: 'ostrane-doc-fonts-', viewport: { width: 1300, height: 1000 } });
+  // The document module loads after the page is ready.
+  await session.page.waitForFunction(() => window.__qzdocs);
 });
 after(() => session?.close());
 

@@ -56,6 +56,8 @@ before(async () => {
       writeFileSync(path.join(d, 'big.html'), `<html><body>${'<p>filler text for a big page</p>'.repeat(1_600_000)}</body></html>`);
     },
   });
+  // The document module loads after the page is ready.
+  await session.page.waitForFunction(() => window.__qzdocs);
   dir = session.dir;
 });
 after(() => session?.close());
@@ -394,7 +396,8 @@ describe('crash copies', () => {
   test('a dirty document is copied to this run\'s folder every 30 s, and a later run offers it back', async () => {
     await session.page.clock.install();
     await session.page.reload();
-    await session.page.waitForFunction(() => window.__ostrane?.getState().ready);
+    // The document module loads after the page is ready.
+    await session.page.waitForFunction(() => window.__ostrane?.getState().ready && window.__qzdocs);
     await session.act(() => window.__qzdocs.newDocument('<p>unsaved words</p>', 'Crash: test'));
     const recovery = path.join(session.config, 'com.quennid.ostrane.test', 'recovery');
     // Earlier tests of this run have left copies of their own in the run's folder.

@@ -23,10 +23,12 @@ export default defineConfig({
     rollupOptions: {
       output: {
         // The engine bridge and the interface library get chunks of their own,
-        // which index.html preloads beside the main script.
+        // which index.html preloads beside the main script. The rich-text
+        // editor's packages stay with the document module that loads them
+        // after the first page.
         manualChunks(id) {
           if (/\/src\/(bridge|bitmapCache|browserMock|records|shellBridge)\.ts$/.test(id)) return 'engine';
-          if (id.includes('/node_modules/')) return 'vendor';
+          if (/\/node_modules\/(react|react-dom|scheduler|zustand|use-sync-external-store)\//.test(id)) return 'vendor';
           return undefined;
         },
       },

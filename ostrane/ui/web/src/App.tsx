@@ -38,6 +38,10 @@ import { OcrDialog } from './OcrDialog';
 import { ScanOffer } from './ScanOffer';
 import './ocr.css';
 import { useStore } from './store';
+import { later, WhenDeferred } from '@velmo/later';
+
+// The rich-text document module: loaded once the first page has painted.
+const DocsModule = later(() => import('./docs/install'), (m) => m.DocsModule);
 
 export { mainView, type MainView } from './mainView';
 
@@ -48,7 +52,12 @@ function Main() {
   if (view === 'compare') return <CompareView />;
   return (
     <>
-      {rail && view === 'workspace' && <PagesRail />}
+      {/* The thumbnails fill in once the first page has painted: asked sooner, they would be drawn before it. */}
+      {rail && view === 'workspace' && (
+        <WhenDeferred standIn={<aside className="rail" aria-label="Pages rail" aria-busy="true" />}>
+          <PagesRail />
+        </WhenDeferred>
+      )}
       <PageView view={view} />
       {view === 'workspace' && <CommentsPanel />}
     </>
@@ -96,6 +105,7 @@ export function App() {
       <ContextMenuHost />
       <Presentation />
       <BusyOverlay />
+      <DocsModule />
     </div>
   );
 }

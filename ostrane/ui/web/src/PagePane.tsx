@@ -64,9 +64,11 @@ export function PagePane({ doc, pane }: PaneProps) {
   const main = pane === 'main';
   const layout = useMemo(() => layoutPages(doc.pages, doc.zoom, layoutKind), [doc.pages, doc.zoom, layoutKind]);
 
-  // Fitting: the main pane sets the zoom its fit gives.
+  // Fitting: the main pane sets the zoom its fit gives, before the pane is
+  // painted, so that the first frame already shows the pages at that zoom
+  // and asks for their pictures.
   const fitted = fitFor(doc, size, layoutKind);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (main && fitted !== null && Math.abs(fitted - doc.zoom) > 0.001) patchDoc(doc.id, { zoom: fitted });
   }, [main, fitted, doc.id, doc.zoom]);
   const drewBefore = useRef(false);

@@ -6,7 +6,6 @@ import { App } from './App';
 import * as actions from './actions';
 import { isDesktop, mainCache, thumbCache } from './bridge';
 import { ErrorScreen } from './ErrorScreen';
-import { installDocs } from './docs/install';
 import { bindKeys } from './keys';
 import { bindModalFocus } from './modalFocus';
 import { bindPaste } from './paste';
@@ -14,6 +13,7 @@ import { startPage } from './startup';
 import { getState, setState, subscribe } from './store';
 import { applyTheme } from './theme';
 import { toolState } from './toolState';
+import { loadDeferredPartsWhenIdle } from '@velmo/later';
 import { noteScriptsRan } from '@velmo/startTimes';
 
 // Imports run first: by here every script the first page needs has run.
@@ -49,18 +49,23 @@ if (isDesktop) {
   });
 }
 
-installDocs();
 bindModalFocus();
 const unbindKeys = bindKeys();
 const unbindPaste = bindPaste();
 
+// What the first page does not need loads once it has painted; with no page
+// to paint, or one that never paints, at the first idle moment.
+const DEFERRED_PARTS_AT_LATEST_MS = 3000;
+
 startPage()
   .then((stop) => {
     window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true });
+    loadDeferredPartsWhenIdle(getState().docs.length ? DEFERRED_PARTS_AT_LATEST_MS : 0);
   })
   .catch((e) => {
     console.error('the page could not start', e);
     setState({ ready: true });
+    loadDeferredPartsWhenIdle(0);
   });
 
 createRoot(document.getElementById('root')!).render(

@@ -127,11 +127,17 @@ export function resetOnSwitch(s: AppState, prev: AppState): void {
   if (s.mode === 'pages' && s.find) setState({ find: false });
 }
 
+/** The launch's files and what they are for ("combine", "compress" or null: open them). */
+async function launchFiles(): Promise<{ files: string[]; action: string | null }> {
+  const files = await startupFiles().catch(() => [] as string[]);
+  const action = files.length && isDesktop ? await invoke<string | null>('startup_action').catch(() => null) : null;
+  return { files, action };
+}
+
 export async function startPage(): Promise<Unlisten> {
-  const [settings, files] = await Promise.all([
-    getSettings().catch(() => ({}) as Settings),
-    startupFiles().catch(() => [] as string[]),
-  ]);
+  // Asked together, so that the first file is asked for before the window's
+  // first render instead of after it.
+  const [settings, { files, action }] = await Promise.all([getSettings().catch(() => ({}) as Settings), launchFiles()]);
   const safe = settings && typeof settings === 'object' ? settings : {};
   setState(settingsState(safe, files.length > 0));
   loadToolPrefs(safe);
@@ -144,7 +150,6 @@ export async function startPage(): Promise<Unlisten> {
   const batch = cliBatcher((kind, paths) => void homeAction(kind, paths));
   stops.push(batch.stop);
 
-  const action = files.length && isDesktop ? await invoke<string | null>('startup_action').catch(() => null) : null;
   if (files.length && (action === 'combine' || action === 'compress')) {
     batch.add(action, files);
     await takeCliFiles(batch.add);

@@ -1,6 +1,8 @@
 // The document module on the page: its view, shown over the window while a
-// text document is the view, and its operations on `window.__qzdocs`.
-import { createElement } from 'react';
+// text document is the view, and its operations on `window.__qzdocs`. The
+// rich-text editor's code is most of the page's script, so the window loads
+// it with its other deferred parts, after the first PDF page has painted.
+import { createElement, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { setTextDocHooks } from '../Questions';
 import { useStore } from '../store';
@@ -24,12 +26,26 @@ function DocsHost() {
   return record ? createElement(DocView, { key: record.id, record }) : null;
 }
 
-export function installDocs(): void {
+/** Puts the module on the page; returns what takes it off again. */
+export function installDocs(): () => void {
   window.__qzdocs = docs;
   setTextDocHooks({ save: (id) => saveDocument(id), close: (id, force) => closeTextDoc(id, force) });
   const host = document.createElement('div');
   host.id = 'qz-docs';
   document.body.appendChild(host);
-  createRoot(host).render(createElement(DocsHost));
+  const root = createRoot(host);
+  root.render(createElement(DocsHost));
   void offerRecovery();
+  return () => {
+    // Unmounted after this render, as React refuses to unmount a root while rendering.
+    queueMicrotask(() => root.unmount());
+    host.remove();
+    delete window.__qzdocs;
+  };
+}
+
+/** Renders nothing: while mounted, the module is on the page. */
+export function DocsModule() {
+  useEffect(installDocs, []);
+  return null;
 }
