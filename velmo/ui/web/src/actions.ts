@@ -237,6 +237,8 @@ export async function openStartTabs(settings: Settings, startupFiles: string[]):
 const orNull = <T>(p: Promise<T>): Promise<T | null> => p.catch(() => null);
 
 export async function startPage(): Promise<() => void> {
+  // Asked with the rest, not after them: the launch file's opening waits for it.
+  const action = orNull(engine.startupAction());
   const [settings, startupFiles, mail, ocr, view, build] = await Promise.all([
     engine.getSettings(),
     engine.startupFiles(),
@@ -258,14 +260,19 @@ export async function startPage(): Promise<() => void> {
   initReading(settings);
   setState({ ready: true });
   try {
-    return await startWithFiles(settings, startupFiles, build);
+    return await startWithFiles(settings, startupFiles, build, action);
   } finally {
     setState({ startupOpening: false });
   }
 }
 
 // What start-up does once the settings are in: subscribe, then open the files.
-async function startWithFiles(settings: Settings, startupFiles: string[], build: engine.BuildInfo | null): Promise<() => void> {
+async function startWithFiles(
+  settings: Settings,
+  startupFiles: string[],
+  build: engine.BuildInfo | null,
+  startupAction: Promise<Awaited<ReturnType<typeof engine.startupAction>> | null>,
+): Promise<() => void> {
   if (!engine.isDesktop) {
     await openPaths(startupFiles);
     return () => {};
@@ -290,7 +297,7 @@ async function startWithFiles(settings: Settings, startupFiles: string[], build:
   const unlisten = await Promise.all(offs);
 
   installFileTools();
-  const action = await orNull(engine.startupAction());
+  const action = await startupAction;
   await openStartTabs(settings, startupFiles);
   if (startupFiles.length && action) fromExplorer(action, startupFiles);
   else await openPaths(startupFiles);
