@@ -20,6 +20,7 @@ const SHEETS = [
   { name: 'A1 turned a quarter', box: [0, 0, 2384, 1684], rotate: 90 },
   { name: '36 x 24 in from (100, 200), cropped', box: [100, 200, 2692, 1928], crop: [150, 260, 2600, 1900] },
   { name: 'A4 landscape turned three quarters', box: [0, 0, 842, 595], rotate: 270 },
+  { name: 'A1 turned half', box: [0, 0, 2384, 1684], rotate: 180 },
 ];
 
 describe("a sheet's first picture", { skip: skip ?? false }, () => {

@@ -13,7 +13,7 @@ import { startPage } from './startup';
 import { getState, setState, subscribe } from './store';
 import { applyTheme } from './theme';
 import { toolState } from './toolState';
-import { loadDeferredPartsWhenIdle } from '@velmo/later';
+import { loadDeferredPartsAfterStart } from '@velmo/later';
 import { noteScriptsRan } from '@velmo/startTimes';
 
 // Imports run first: by here every script the first page needs has run.
@@ -53,19 +53,17 @@ bindModalFocus();
 const unbindKeys = bindKeys();
 const unbindPaste = bindPaste();
 
-// What the first page does not need loads once it has painted; with no page
-// to paint, or one that never paints, at the first idle moment.
-const DEFERRED_PARTS_AT_LATEST_MS = 3000;
-
+// What the first page does not need loads once it has painted, or once
+// start-up is done and the page is idle.
 startPage()
   .then((stop) => {
     window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true });
-    loadDeferredPartsWhenIdle(getState().docs.length ? DEFERRED_PARTS_AT_LATEST_MS : 0);
+    loadDeferredPartsAfterStart(getState().docs.length > 0);
   })
   .catch((e) => {
     console.error('the page could not start', e);
     setState({ ready: true });
-    loadDeferredPartsWhenIdle(0);
+    loadDeferredPartsAfterStart(false);
   });
 
 createRoot(document.getElementById('root')!).render(

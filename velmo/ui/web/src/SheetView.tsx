@@ -103,6 +103,12 @@ export function SheetView({ doc }: { doc: DocState }) {
   const view: ViewTransform = doc.view ?? fitView(page, size);
   const g = view.zoom * ratio();
   const wanted = mainScale(page, g);
+  // Fits the sheet to a viewer of size `at`, or puts it back where the user last was.
+  const placeSheet = (at: { w: number; h: number }): ViewTransform => {
+    const placed = startView(page, at, doc.restore);
+    updateDoc(doc.id, { view: placed, restore: null });
+    return placed;
+  };
   // The first main picture, asked for as soon as the viewer has been measured.
   const firstMain = useRef<{ key: string; wanted: number; picture: Promise<engine.Picture | null> } | null>(null);
 
@@ -122,8 +128,7 @@ export function SheetView({ doc }: { doc: DocState }) {
     if (measured.w > 0) {
       // Placed here rather than by the effect below: that would render the
       // whole workspace once more before the first frame.
-      const placed = doc.view ?? startView(page, measured, doc.restore);
-      if (!doc.view) updateDoc(doc.id, { view: placed, restore: null });
+      const placed = doc.view ?? placeSheet(measured);
       const first = mainScale(page, placed.zoom * ratio());
       firstMain.current = { key, wanted: first, picture: fetchPicture(mainRegion(page, first), 'main') };
     }
@@ -135,7 +140,7 @@ export function SheetView({ doc }: { doc: DocState }) {
   // A sheet without a view is fitted, or put back where the user last was.
   useEffect(() => {
     if (doc.view || size.w <= 0) return;
-    updateDoc(doc.id, { view: startView(page, size, doc.restore), restore: null });
+    placeSheet(size);
   }, [doc.id, doc.view, doc.restore, page, size]);
 
   // A fitted sheet fits again when the window resizes; a zoom the user chose

@@ -18,11 +18,19 @@ export function loadDeferredParts(): void {
   for (const listener of [...listeners]) listener();
 }
 
-/** Loads the deferred parts at the page's first idle moment after `ms`, if nothing asked sooner. */
-export function loadDeferredPartsWhenIdle(ms: number): void {
+// With a file opened at start, its first paint loads the deferred parts;
+// this is the latest they wait for one that never comes.
+const DEFERRED_PARTS_AT_LATEST_MS = 3000;
+
+/**
+ * Once start-up is done: loads the deferred parts at the page's first idle
+ * moment, at once when start-up opened nothing, else after
+ * `DEFERRED_PARTS_AT_LATEST_MS` if nothing asked sooner.
+ */
+export function loadDeferredPartsAfterStart(opened: boolean): void {
   const idle = (run: () => void) =>
     typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 1000 }) : setTimeout(run, 0);
-  setTimeout(() => idle(loadDeferredParts), ms);
+  setTimeout(() => idle(loadDeferredParts), opened ? DEFERRED_PARTS_AT_LATEST_MS : 0);
 }
 
 function subscribe(listener: () => void): () => void {

@@ -15,7 +15,7 @@ import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { whenWorthShowing } from './firstFrame';
 import { bindKeys } from './keys';
-import { loadDeferredPartsWhenIdle } from './later';
+import { loadDeferredPartsAfterStart } from './later';
 import { bindPaste } from './pasteHandler';
 import { focusRect, getState, setState, subscribe } from './store';
 import { applyTheme, setWindowWidth } from './theme';
@@ -45,8 +45,6 @@ declare global {
 
 // Imports run first: by here every script the first sheet needs has run.
 noteScriptsRan();
-
-const DEFERRED_PARTS_AT_LATEST_MS = 3000;
 
 // For automated checks and diagnostics.
 window.__velmo = { getState, setState, subscribe, actions, view, focusRect, engine, markup, snap: snapStatus, compare, pages };
@@ -83,12 +81,12 @@ actions
   .startPage()
   .then((stop) => {
     window.addEventListener('pagehide', () => (stop(), unbindKeys(), unbindPaste()), { once: true });
-    loadDeferredPartsWhenIdle(getState().docs.length ? DEFERRED_PARTS_AT_LATEST_MS : 0);
+    loadDeferredPartsAfterStart(getState().docs.length > 0);
   })
   .catch((e) => {
     console.error(`the page could not start: ${engine.errText(e)}`);
     setState({ ready: true });
-    loadDeferredPartsWhenIdle(0);
+    loadDeferredPartsAfterStart(false);
   });
 
 const root = createRoot(document.getElementById('root')!);
