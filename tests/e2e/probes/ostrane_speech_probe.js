@@ -9,8 +9,13 @@ async function run() {
   const synth = window.speechSynthesis;
   report("speech-web", { synthesis: !!synth, voices: synth ? synth.getVoices().filter((v) => v.localService).length : 0 });
   (await poll(() => document.querySelector('button[title="View options"]'))).click();
+  // A short page can be read between two polls, so the store is watched.
+  const ended = new Promise((resolve) => {
+    app.subscribe((s, prev) => {
+      if (prev.reading && !s.reading) resolve();
+    });
+  });
   (await poll(() => button("Read aloud from this page"))).click();
-  await poll(() => app.getState().reading);
-  await poll(() => !app.getState().reading);
+  await ended;
   report("speech-done", app.getState().toasts.map((t) => [t.title, t.body || null]));
 }
