@@ -1,7 +1,8 @@
 // A sheet's first picture in Chromium against the real back end of
-// `velmo-test`: it is asked for once, as soon as the sheet's viewer has been
-// measured, at the scale the sheet keeps (fitted, or the place the file was
-// left at), and that very picture is the one the sheet shows. Sheets of
+// `velmo-test`: it is asked for once, as soon as the file is open (before the
+// sheet's viewer is there, for the size the workspace will give it), at the
+// scale the sheet keeps (fitted, or the place the file was left at), and that
+// very picture is the one the sheet shows. Sheets of
 // several sizes, turned, offset and cropped, as the fit differs for each.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -68,12 +69,29 @@ describe("a sheet's first picture", { skip: skip ?? false }, () => {
       for (const d of getState().docs) actions.closeDoc(d.id, true);
     });
 
+  /** Notes in the page, at the first render asked for, whether the sheet's viewer was there yet. */
+  const watchFirstAsk = () =>
+    page.evaluate(() => {
+      window.__firstAsk = null;
+      if (window.__renderAsksWatched) return;
+      window.__renderAsksWatched = true;
+      const fetch = window.fetch;
+      window.fetch = (resource, init) => {
+        if (String(resource?.url ?? resource).endsWith('/ipc/render') && window.__firstAsk === null)
+          window.__firstAsk = { viewerThere: !!document.querySelector('.sheet-view') };
+        return fetch(resource, init);
+      };
+    });
+
   /** Opens sheet file i and checks its one main render against the picture shown; answers what is shown. */
   async function openAndCheck(i, what) {
     await closeAll();
     asked = [];
+    await watchFirstAsk();
     await openDrawingInPage(page, path.join(dir, `${i}.pdf`));
     const shown = await shownMain();
+    const first = await page.evaluate(() => window.__firstAsk);
+    assert.deepEqual(first, { viewerThere: false }, `${what}: the picture is asked for before the sheet's viewer is there`);
     // Anything asked again would come within the main picture's wait.
     await page.waitForTimeout(400);
     const mine = asked.filter((a) => a.doc === shown.doc && a.page === 0);

@@ -97,11 +97,14 @@ function Workspace({ doc }: { doc: DocState }) {
 
   return (
     <div className="workspace">
-      <MainToolbar doc={doc} />
+      {/* The main bar fills in once the first sheet is on screen: its first render and layout would hold it up. */}
+      <WhenDeferred standIn={<div className="toolbar main-toolbar" aria-busy="true" />}>
+        <MainToolbar doc={doc} />
+      </WhenDeferred>
       <ToolBar doc={doc} />
       <CompareBar doc={doc} />
       <div className="workspace-row">
-        {/* The sheets' rail and the review panel fill in once the first sheet has painted. */}
+        {/* So do the sheets' rail and the review panel. */}
         {rail && !narrow && (
           <WhenDeferred standIn={<aside className="rail" aria-busy="true" />}>
             <Rail doc={doc} />

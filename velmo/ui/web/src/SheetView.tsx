@@ -7,6 +7,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
+import { sheetPictureKey, takeFirstPicture } from './firstPicture';
 import { cancelPicking, canvasReader, pickColorAt } from './markup/eyedropper';
 import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
@@ -130,7 +131,9 @@ export function SheetView({ doc }: { doc: DocState }) {
       // whole workspace once more before the first frame.
       const placed = doc.view ?? placeSheet(measured);
       const first = mainScale(page, placed.zoom * ratio());
-      firstMain.current = { key, wanted: first, picture: fetchPicture(mainRegion(page, first), 'main') };
+      // Asked for as the file opened, if for this scale.
+      const early = takeFirstPicture(sheetPictureKey(doc), first);
+      firstMain.current = { key, wanted: first, picture: early && !comparing ? early : fetchPicture(mainRegion(page, first), 'main') };
     }
     const observer = new ResizeObserver(measure);
     observer.observe(el);

@@ -5,6 +5,7 @@ import * as engine from './engine';
 import { errText, type OpenedDoc } from './engine';
 import { memory, isObject, lastTabs, newestFirst, persist } from './docMemory';
 import { featureReady } from './features';
+import { askFirstPicture, viewerSizeFor } from './firstPicture';
 import { fileName, isPdfPath, pathKey, samePath } from './paths';
 import { docById, getState, newDocState, setState, toast, updateDoc, type DocState } from './store';
 
@@ -102,6 +103,8 @@ export async function openPath(path: string, password: string | null = null): Pr
       docView: initialDocView(opened),
       pinned: memory.pinned.some((p) => samePath(p, opened.path)),
     };
+    const viewer = viewerSizeFor(getState(), doc);
+    if (viewer) await askFirstPicture(doc, viewer);
     setState((st) => ({ docs: pinnedFirst([...st.docs, doc]), active: doc.id, opening: null, password: null }));
     noteRecent(opened.path);
     lastTabs.schedule();
