@@ -5,7 +5,7 @@
 // the picture only if its own measured size gives the same scale (scales are
 // stepped, so a few pixels off still match), else it asks again.
 import * as engine from './engine';
-import { isDocumentView, isNarrow, type AppState, type DocState } from './store';
+import { getState, isDocumentView, isNarrow, type AppState, type DocState } from './store';
 import { mainRegion, mainScale, startView, type Size } from './view';
 
 interface Early {
@@ -93,6 +93,12 @@ export function askFirstPicture(doc: DocState, v: Size): Promise<void> {
       resolve();
     });
   });
+}
+
+/** The first picture of a drawing just opened, where its viewer's size can be known; see askFirstPicture. */
+export async function askFirstPictureOf(doc: DocState): Promise<void> {
+  const viewer = viewerSizeFor(getState(), doc);
+  if (viewer) await askFirstPicture(doc, viewer);
 }
 
 /** The picture asked for ahead of the sheet, if it was asked for this sheet at this scale; taken once. */

@@ -14,8 +14,10 @@ import * as output from './output';
 import { snapStatus } from './markup/snap';
 import { App } from './App';
 import { whenWorthShowing } from './firstFrame';
+import { askFirstPictureOf } from './firstPicture';
 import { bindKeys } from './keys';
 import { loadDeferredPartsAfterStart } from './later';
+import { runBeforeShowing } from './opening';
 import { bindPaste } from './pasteHandler';
 import { focusRect, getState, setState, subscribe } from './store';
 import { applyTheme, setWindowWidth } from './theme';
@@ -68,6 +70,9 @@ if (engine.isDesktop) {
     if (!t?.closest('input, textarea, [contenteditable="true"]')) e.preventDefault();
   });
 }
+
+// Each drawing's first picture is asked for as soon as it is open.
+runBeforeShowing(askFirstPictureOf);
 
 setWindowWidth(window.innerWidth || 1440);
 window.addEventListener('resize', () => setWindowWidth(window.innerWidth));

@@ -5,7 +5,6 @@ import * as engine from './engine';
 import { errText, type OpenedDoc } from './engine';
 import { memory, isObject, lastTabs, newestFirst, persist } from './docMemory';
 import { featureReady } from './features';
-import { askFirstPicture, viewerSizeFor } from './firstPicture';
 import { fileName, isPdfPath, pathKey, samePath } from './paths';
 import { docById, getState, newDocState, setState, toast, updateDoc, type DocState } from './store';
 
@@ -78,6 +77,17 @@ export async function openPaths(paths: string[]): Promise<void> {
   for (const p of paths.filter(isPdfPath)) await openPath(p);
 }
 
+/**
+ * Run for every drawing opened, before its tab shows. The page's entry puts in
+ * the asking for the sheet's first picture (firstPicture.ts), which works with
+ * the view's functions, and these with the opening's.
+ */
+let beforeShowing: (doc: DocState) => Promise<void> = () => Promise.resolve();
+
+export function runBeforeShowing(run: (doc: DocState) => Promise<void>): void {
+  beforeShowing = run;
+}
+
 export async function openPath(path: string, password: string | null = null): Promise<void> {
   const key = pathKey(path);
   const s = getState();
@@ -103,8 +113,7 @@ export async function openPath(path: string, password: string | null = null): Pr
       docView: initialDocView(opened),
       pinned: memory.pinned.some((p) => samePath(p, opened.path)),
     };
-    const viewer = viewerSizeFor(getState(), doc);
-    if (viewer) await askFirstPicture(doc, viewer);
+    await beforeShowing(doc);
     setState((st) => ({ docs: pinnedFirst([...st.docs, doc]), active: doc.id, opening: null, password: null }));
     noteRecent(opened.path);
     lastTabs.schedule();
