@@ -20,14 +20,15 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   // A first move over the window tells the page's offset on the screen.
   const { at, ready, offset } = await probedPageOffset({ x, id, log });
   assert.deepEqual(ready.size, [2384, 1684]);
-  const { zoom } = ready.view;
+  // Page points to screen pixels and back, through the sheet's place and view as the page last reported them.
+  let placed = ready;
   const screen = ([px, py]) => [
-    Math.round(offset[0] + ready.sheet[0] + ready.view.x + px * zoom),
-    Math.round(offset[1] + ready.sheet[1] + ready.view.y + py * zoom),
+    Math.round(offset[0] + placed.sheet[0] + placed.view.x + px * placed.view.zoom),
+    Math.round(offset[1] + placed.sheet[1] + placed.view.y + py * placed.view.zoom),
   ];
   const pagePoint = ([sx, sy]) => [
-    (sx - offset[0] - ready.sheet[0] - ready.view.x) / zoom,
-    (sy - offset[1] - ready.sheet[1] - ready.view.y) / zoom,
+    (sx - offset[0] - placed.sheet[0] - placed.view.x) / placed.view.zoom,
+    (sy - offset[1] - placed.sheet[1] - placed.view.y) / placed.view.zoom,
   ];
   const [s0, s1] = [screen([700, 600]), screen([1100, 900])];
   // Alt places the corners freely, away from the drawing's lines.
@@ -43,6 +44,8 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   assert.ok(drawn.changes > 0, 'previews were drawn while dragging');
   assert.equal(drawn.kind, 'rect');
   assert.ok(drawn.paths > 0, 'shaped by the back end');
+  // Had the page placed the sheet anew since the first move, the drag's points map through the new place.
+  placed = drawn;
   const [p0, p1] = [pagePoint(s0), pagePoint(s1)];
   const expected = [p0[0], p0[1], p1[0] - p0[0], p1[1] - p0[1]];
   drawn.geom.r.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) < 1e-3, `r ${drawn.geom.r} where the pointer went ${expected}`));
@@ -55,7 +58,7 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   const moved = await reported(log, 'probe-moved');
   assert.equal(moved.tool, 'select');
   assert.deepEqual(moved.sel.length, 1, 'the rectangle is selected');
-  [80 / zoom, 50 / zoom].forEach((d, i) => assert.ok(Math.abs(moved.geom.r[i] - expected[i] - d) < 0.01, `moved by the drag: ${moved.geom.r}`));
+  [80 / placed.view.zoom, 50 / placed.view.zoom].forEach((d, i) => assert.ok(Math.abs(moved.geom.r[i] - expected[i] - d) < 0.01, `moved by the drag: ${moved.geom.r}`));
   // Its outline: 4 pixels out from its box, orange, where the window shows it.
   const shot = await screenshot(path.join(win.dir, 'moved.png'));
   const [left, top] = [at('X'), at('Y')];

@@ -19,7 +19,10 @@ async function run() {
   const doc = window.__velmo.getState().docs[0];
   await report("probe-ready", { client: await first, sheet: [sheet.left, sheet.top], view: doc.view, size: [doc.pages[0].w, doc.pages[0].h] });
   const m = await until((s) => s.docs[0].markups[0]);
-  await report("probe-drawn", { kind: m.kind, geom: m.geom, paths: m.shape.paths.length, ...seen });
+  // Where the sheet and its view are now: the page may have placed it anew since the first move.
+  const now = document.querySelector('[data-testid="sheet-view"]').getBoundingClientRect();
+  const drawnIn = { sheet: [now.left, now.top], view: window.__velmo.getState().docs[0].view };
+  await report("probe-drawn", { kind: m.kind, geom: m.geom, paths: m.shape.paths.length, ...seen, ...drawnIn });
   const moved = await until((s) => s.docs[0].markups[0] !== m && s.docs[0].markups[0].geom.r[0] !== m.geom.r[0] && s.docs[0].markups[0]);
   // Two frames, so that what the move left on screen is drawn.
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
