@@ -108,6 +108,35 @@ helpers_gone() {
   echo "note: a helper of $1 was still running after 5 s" >&2
 }
 
+# The same start for a bare WebKitGTK window showing a trivial page
+# (bare_webview): what the toolkit alone costs on this machine. Prints its ms
+# from process start to its first-paint line.
+bare_once() {
+  local home log line="" start seen=""
+  home=$(mktemp -d "$work/home.XXXXXX")
+  log=$home/perf.log
+  start=$(now_us)
+  env HOME="$home" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" BARE_PERF_LOG="$log" \
+    "$build/bare_webview" >/dev/null 2>"$home/stderr" &
+  local pid=$!
+  for ((i = 0; i < 12000; i++)); do
+    if [[ -s $log ]] && IFS= read -r line <"$log"; then
+      seen=$(now_us)
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  wait "$pid" || true
+  if [[ -z $seen || $line != first-paint* ]]; then
+    echo "bare_webview wrote no first-paint line" >&2
+    cat "$home/stderr" >&2
+    return 1
+  fi
+  echo $(((seen - start) / 1000))
+  helpers_gone "$home"
+}
+
 pdftoppm_once() {
   local start end
   start=$(now_us)
@@ -120,6 +149,7 @@ pdftoppm_once() {
 column() { awk -v c="$1" '{ print $c }' "$2" | best_median; }
 
 printf '%s runs each (best / median, ms)\n\n' "$runs"
+declare -A paint_medians
 for name in site-plan set-300-a1 a1-dense; do
   file=$work/$name.pdf
   pages=$(pdfinfo "$file" | awk '/^Pages:/ { print $2 }')
@@ -160,7 +190,21 @@ for name in site-plan set-300-a1 a1-dense; do
   echo "  ratio first paint / floor (medians): $ratio"
   echo "  target first paint ≤ 1.5 × floor + 300 = $limit ms: $met"
   echo
+  paint_medians[$name]=$paint_med
 done
+
+if [[ -x $build/bare_webview ]]; then
+  bare_once >/dev/null
+  : >"$work/bare.txt"
+  for ((r = 0; r < runs; r++)); do bare_once >>"$work/bare.txt"; done
+  read -r bare_best bare_med < <(best_median <"$work/bare.txt")
+  echo "a bare WebKitGTK window showing a trivial page: the toolkit's own part"
+  printf '  %-50s %6s / %s\n' "process start -> first frame" "$bare_best" "$bare_med"
+  for name in site-plan set-300-a1 a1-dense; do
+    printf '  %-50s %6s\n' "the drawing app's first paint beyond it, $name" "$((paint_medians[$name] - bare_med))"
+  done
+  echo
+fi
 
 # The PDF editor's start on the site plan against the drawing app's, in
 # alternating runs: the editor should paint within 1.1 × the drawing app.
