@@ -43,6 +43,21 @@ best_median() {
   sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f %.0f\n", v[1], m }'
 }
 
+# Polls for the first line of log $1 while process $2 runs (a complete line
+# ends in a newline, which `read` needs); sets the caller's `line`, and `seen`
+# to the moment it was read.
+await_first_line() {
+  local log=$1 pid=$2 i
+  for ((i = 0; i < 12000; i++)); do
+    if [[ -s $log ]] && IFS= read -r line <"$log"; then
+      seen=$(now_us)
+      return
+    fi
+    kill -0 "$pid" 2>/dev/null || return
+    sleep 0.005
+  done
+}
+
 # One start of the window of $2 (velmo unless given) on $1 with a fresh home. Prints
 # "<wall ms to the line> <wall ms to exit> <shell ms> <open ms> <ui ms> <shell ms before the page opens>
 # <shell ms before the page's navigation starts> <page's ms to its scripts having run>
@@ -59,15 +74,7 @@ first_paint_once() {
     XDG_STATE_HOME="$home/state" "${APP}_PERF_LOG=$log" "${APP}_PERF_EXIT=1" \
     "$build/$app" "$file" >/dev/null 2>"$home/stderr" &
   local app=$!
-  # Poll for the line: a complete one ends in a newline, which `read` needs.
-  for ((i = 0; i < 12000; i++)); do
-    if [[ -s $log ]] && IFS= read -r line <"$log"; then
-      seen=$(now_us)
-      break
-    fi
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.005
-  done
+  await_first_line "$log" "$app"
   wait "$app" || code=$?
   local ended
   ended=$(now_us)
@@ -119,14 +126,7 @@ bare_once() {
   env HOME="$home" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" BARE_PERF_LOG="$log" \
     "$build/bare_webview" >/dev/null 2>"$home/stderr" &
   local pid=$!
-  for ((i = 0; i < 12000; i++)); do
-    if [[ -s $log ]] && IFS= read -r line <"$log"; then
-      seen=$(now_us)
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.005
-  done
+  await_first_line "$log" "$pid"
   wait "$pid" || true
   if [[ -z $seen || $line != first-paint* ]]; then
     echo "bare_webview wrote no first-paint line" >&2
