@@ -69,9 +69,10 @@ function workspaceFrame(s: AppState): HTMLElement {
 
 /**
  * The longest the workspace's first render waits for the first picture. The
- * page's main thread takes the picture's reply only between tasks, and the
- * workspace's first render and layout are one long task: started first, they
- * would hold back a picture the engine had long finished.
+ * page's main thread takes the picture's reply only between tasks, and a
+ * render of the workspace into the window already shown, with its layout, is
+ * one long task: started first, it would hold back a picture the engine had
+ * long finished.
  */
 export const FIRST_PICTURE_WAIT_MS = 120;
 
@@ -95,10 +96,18 @@ export function askFirstPicture(doc: DocState, v: Size): Promise<void> {
   });
 }
 
-/** The first picture of a drawing just opened, where its viewer's size can be known; see askFirstPicture. */
+/**
+ * The first picture of a drawing just opened, where its viewer's size can be
+ * known; see askFirstPicture. The window's very first render yields while it
+ * runs (main.tsx), so it need not wait: only a render into a window already
+ * shown is one long task.
+ */
 export async function askFirstPictureOf(doc: DocState): Promise<void> {
   const viewer = viewerSizeFor(getState(), doc);
-  if (viewer) await askFirstPicture(doc, viewer);
+  if (!viewer) return;
+  const asked = askFirstPicture(doc, viewer);
+  const windowShown = document.querySelector('.app-main') !== null;
+  if (windowShown) await asked;
 }
 
 /** The picture asked for ahead of the sheet, if it was asked for this sheet at this scale; taken once. */

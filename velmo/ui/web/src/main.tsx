@@ -1,4 +1,4 @@
-import { StrictMode } from 'react';
+import { StrictMode, startTransition } from 'react';
 import { createRoot } from 'react-dom/client';
 import './index.css';
 import * as engine from './engine';
@@ -94,11 +94,16 @@ actions
     loadDeferredPartsAfterStart(false);
   });
 
+// The first render is one that yields to the page's other work now and then,
+// so that the first sheet's picture, asked for as the file opened, is taken
+// in while the window renders rather than after it.
 const root = createRoot(document.getElementById('root')!);
 whenWorthShowing(() =>
-  root.render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
+  startTransition(() =>
+    root.render(
+      <StrictMode>
+        <App />
+      </StrictMode>,
+    ),
   ),
 );
