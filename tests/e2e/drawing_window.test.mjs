@@ -20,15 +20,16 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   // A first move over the window tells the page's offset on the screen.
   const { at, ready, offset } = await probedPageOffset({ x, id, log });
   assert.deepEqual(ready.size, [2384, 1684]);
-  // Page points to screen pixels and back, through the sheet's place and view as the page last reported them.
-  let placed = ready;
+  // Page points to screen pixels and back, through the page's offset on the
+  // screen and the sheet's place and view as last seen.
+  let placed = { ...ready, offset };
   const screen = ([px, py]) => [
-    Math.round(offset[0] + placed.sheet[0] + placed.view.x + px * placed.view.zoom),
-    Math.round(offset[1] + placed.sheet[1] + placed.view.y + py * placed.view.zoom),
+    Math.round(placed.offset[0] + placed.sheet[0] + placed.view.x + px * placed.view.zoom),
+    Math.round(placed.offset[1] + placed.sheet[1] + placed.view.y + py * placed.view.zoom),
   ];
   const pagePoint = ([sx, sy]) => [
-    (sx - offset[0] - placed.sheet[0] - placed.view.x) / placed.view.zoom,
-    (sy - offset[1] - placed.sheet[1] - placed.view.y) / placed.view.zoom,
+    (sx - placed.offset[0] - placed.sheet[0] - placed.view.x) / placed.view.zoom,
+    (sy - placed.offset[1] - placed.sheet[1] - placed.view.y) / placed.view.zoom,
   ];
   const [s0, s1] = [screen([700, 600]), screen([1100, 900])];
   // Alt places the corners freely, away from the drawing's lines.
@@ -44,8 +45,9 @@ test('in the real window: a dragged rectangle shows previews, is stored where th
   assert.ok(drawn.changes > 0, 'previews were drawn while dragging');
   assert.equal(drawn.kind, 'rect');
   assert.ok(drawn.paths > 0, 'shaped by the back end');
-  // Had the page placed the sheet anew since the first move, the drag's points map through the new place.
-  placed = drawn;
+  // Had the window's content or the sheet moved since the first move (the
+  // window's frame settling under load, say), the drag maps through where they were then.
+  placed = { ...drawn, offset: [s0[0] - drawn.down[0], s0[1] - drawn.down[1]] };
   const [p0, p1] = [pagePoint(s0), pagePoint(s1)];
   const expected = [p0[0], p0[1], p1[0] - p0[0], p1[1] - p0[1]];
   drawn.geom.r.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) < 1e-3, `r ${drawn.geom.r} where the pointer went ${expected}`));

@@ -10,6 +10,8 @@ async function run() {
   const seen = { changes: 0, raw: 0, hasRaw: "onpointerrawupdate" in window };
   new MutationObserver(() => seen.changes++).observe(previews, { subtree: true, childList: true, attributes: true });
   window.addEventListener("pointerrawupdate", () => seen.raw++, true);
+  // Where the press landed in the page, which tells the page's offset on the screen at that moment.
+  window.addEventListener("pointerdown", (e) => (seen.down = seen.down || [e.clientX, e.clientY]), true);
   const first = new Promise((resolve) =>
     window.addEventListener("pointermove", (e) => resolve([e.clientX, e.clientY]), { once: true, capture: true }),
   );
