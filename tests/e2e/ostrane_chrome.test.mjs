@@ -189,12 +189,14 @@ describe('the page view on the real back end', () => {
     await until(async () => (await drawn()) > 0, 'a drawn page');
     await session.page.locator('[data-pane=main]').evaluate((el) => (el.scrollTop = 5000));
     await until(async () => (await state()).docs[0].page > 0, 'scrolled on');
-    const page = (await state()).docs[0].page;
-    await until(() => session.act((n) => {
+    // The page the view is on once the scroll has settled, drawn: read each
+    // time, as the view may still move on after its first page change.
+    await until(() => session.act(() => {
+      const n = window.__ostrane.getState().docs[0].page;
       const box = document.querySelector(`.page-box[data-page="${n + 1}"]`);
       const c = box?.querySelector('canvas');
-      return !!c && c.width > 0 && c.style.visibility !== 'hidden';
-    }, page), `page ${page + 1} drawn`);
+      return n > 0 && !!c && c.width > 0 && c.style.visibility !== 'hidden';
+    }), 'the page scrolled to drawn');
     await session.page.keyboard.press('Control+Equal');
     await until(async () => (await session.page.locator('.toolbar .zoom-select').inputValue()) === 'custom', 'zoomed');
     assert.deepEqual((await state()).toasts, []);
