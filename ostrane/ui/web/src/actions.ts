@@ -1,8 +1,7 @@
 // What the user does with whole documents: open, combine, repair, close, save
 // and edit them, and move between tabs. Every outcome is a toast.
 import { fileName, isPdfPath, replacePdfEnding } from '@velmo/paths';
-import { afterFrame } from '@velmo/frames';
-import { loadDeferredParts } from '@velmo/later';
+import { loadDeferredPartsOnceDrawn } from '@velmo/later';
 import { pageTimes } from '@velmo/startTimes';
 import {
   closePdf,
@@ -445,10 +444,7 @@ export function notePagePainted(id: number): void {
   const doc = docById(id);
   if (firstPaintReported || !doc) return;
   firstPaintReported = true;
-  // Once the frame with the page is drawn: the deferred parts rendered now
-  // would go into that same frame and hold it up.
-  afterFrame(() => {
-    loadDeferredParts();
+  loadDeferredPartsOnceDrawn(() => {
     const ui = performance.now() - openStarted;
     void perfReport('first-paint', `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms${pageTimes()}`).catch(() => {});
   });

@@ -6,8 +6,7 @@
 import * as engine from './engine';
 import { type Rgb, type Settings } from './engine';
 import { initReading, lastTabs, memory, newestFirst, persist, placesWrite, type Place } from './docMemory';
-import { afterFrame } from './frames';
-import { loadDeferredParts } from './later';
+import { loadDeferredPartsOnceDrawn } from './later';
 import { loadMarkups, openPath, openPaths, pinnedFirst } from './opening';
 import { isPdfPath, pathKey, samePath } from './paths';
 import { cancelQuit, requestQuit, runQuit } from './quitting';
@@ -66,10 +65,7 @@ export function notePagePainted(docId: number): void {
   const d = docById(docId);
   if (!d) return;
   memory.painted = true;
-  // Once the frame with the sheet is drawn: the deferred parts rendered now
-  // would go into that same frame and hold it up.
-  afterFrame(() => {
-    loadDeferredParts();
+  loadDeferredPartsOnceDrawn(() => {
     const ui = performance.now() - memory.openStart;
     const detail = `${d.name} pages=${d.pages.length} open=${d.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms${pageTimes()}`;
     engine.perfReport('first-paint', detail).catch(() => {});

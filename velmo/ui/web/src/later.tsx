@@ -7,6 +7,7 @@
  * (a key pressed while the sheet loads), it appears as soon as its code is in.
  */
 import { lazy, Suspense, useSyncExternalStore, type ComponentType, type ReactNode } from 'react';
+import { afterFrame } from './frames';
 
 let wanted = false;
 const listeners = new Set<() => void>();
@@ -16,6 +17,18 @@ export function loadDeferredParts(): void {
   if (wanted) return;
   wanted = true;
   for (const listener of [...listeners]) listener();
+}
+
+/**
+ * Once the frame with the first sheet or page is drawn: loads the deferred
+ * parts, then runs `then`. Rendered any sooner, the parts would go into that
+ * same frame and hold it up.
+ */
+export function loadDeferredPartsOnceDrawn(then: () => void): void {
+  afterFrame(() => {
+    loadDeferredParts();
+    then();
+  });
 }
 
 // With a file opened at start, its first paint loads the deferred parts;
