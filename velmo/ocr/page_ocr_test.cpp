@@ -4,6 +4,7 @@
 
 #include "velmo/ocr/languages.h"
 #include "velmo/ocr/ocr_test_pages.h"
+#include "velmo/ocr/tesseract_library.h"
 #include "velmo/ocr/tesseract_recogniser.h"
 #include "velmo/ocr/test_recognisers.h"
 
@@ -185,6 +186,14 @@ TEST(TesseractOcr, AnUnknownLanguageOrBrokenTrainedDataIsSaidPlainly) {
   // No models at all: the user's own language has no recogniser.
   TesseractRecogniser none(broken / "missing", {}, {"en"});
   EXPECT_EQ(none.recognise(picture.view(), std::nullopt).error(), kNoRecogniserForLanguage);
+}
+
+TEST(TesseractOcr, IsBoundWithTheOpenMpRuntimeItBrings) {
+  // Bound with its symbols kept to itself, Tesseract's OpenMP is found through
+  // the library; without it every engine would spread its loops over all cores.
+  const auto& api = tesseract_api();
+  ASSERT_TRUE(api) << api.error();
+  EXPECT_NE(api->omp_set_max_active_levels, nullptr);
 }
 
 TEST(OcrLanguages, TagsPickTheirModel) {

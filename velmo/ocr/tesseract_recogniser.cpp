@@ -1,14 +1,11 @@
 #include "velmo/ocr/tesseract_recogniser.h"
 
-#include <dlfcn.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
 #include <fmt/format.h>
 
 #include <limits>
 
 #include "velmo/ocr/picture_ops.h"
+#include "velmo/ocr/tesseract_library.h"
 
 namespace velmo::ocr {
 namespace {
@@ -19,30 +16,34 @@ constexpr int kPictureDpi = 300;
 // Tesseract's neural network runs its loops on OpenMP threads of its own; with
 // one engine per worker already, they only fight over the cores. OpenMP keeps
 // this setting per calling thread, so every call makes it on its own thread.
-void keep_this_thread_single_threaded() {
-  using SetLevels = void (*)(int);
-  static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
-  if (set) set(0);
+void keep_this_thread_single_threaded(const TesseractApi& api) {
+  if (api.omp_set_max_active_levels) api.omp_set_max_active_levels(0);
 }
 
-struct DeleteText {
-  void operator()(char* text) const { delete[] text; }
+struct ResultsDeleter {
+  const TesseractApi* api;
+  void operator()(TessResultIterator* it) const { api->iterator_delete(it); }
+};
+struct TextDeleter {
+  const TesseractApi* api;
+  void operator()(char* text) const { api->delete_text(text); }
 };
 
-OcrWords words_of(tesseract::TessBaseAPI& engine) {
+OcrWords words_of(const TesseractApi& api, TessBaseAPI* engine) {
   OcrWords words;
-  std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+  std::unique_ptr<TessResultIterator, ResultsDeleter> it(api.get_iterator(engine), ResultsDeleter{&api});
   if (!it) return words;
   constexpr auto kWord = tesseract::RIL_WORD;
   do {
-    if (it->Empty(kWord)) continue;
-    std::unique_ptr<char, DeleteText> text(it->GetUTF8Text(kWord));
+    // No text where the engine has no word here: a picture block, or the end.
+    std::unique_ptr<char, TextDeleter> text(api.iterator_text(it.get(), kWord), TextDeleter{&api});
+    if (!text) continue;
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (!it->BoundingBox(kWord, &left, &top, &right, &bottom)) continue;
-    words.push_back({text ? std::string(text.get()) : std::string(),
+    if (!api.page_bounding_box(api.iterator_as_page(it.get()), kWord, &left, &top, &right, &bottom)) continue;
+    words.push_back({std::string(text.get()),
                      {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
                       static_cast<float>(bottom - top)}});
-  } while (it->Next(kWord));
+  } while (api.iterator_next(it.get(), kWord));
   return words;
 }
 
@@ -64,7 +65,12 @@ std::expected<std::string, std::string> TesseractRecogniser::model_for(const Lan
   return std::unexpected(std::string(kNoRecogniserForLanguage));
 }
 
-std::expected<TesseractRecogniser::Engine, std::string> TesseractRecogniser::take_engine(const std::string& model) {
+void TesseractRecogniser::EngineDeleter::operator()(tesseract::TessBaseAPI* engine) const {
+  api->destroy(engine);
+}
+
+std::expected<TesseractRecogniser::Engine, std::string> TesseractRecogniser::take_engine(const TesseractApi& api,
+                                                                                         const std::string& model) {
   {
     std::lock_guard lock(idle_lock_);
     auto& idle = idle_[model];
@@ -74,18 +80,19 @@ std::expected<TesseractRecogniser::Engine, std::string> TesseractRecogniser::tak
       return engine;
     }
   }
-  auto engine = std::make_unique<tesseract::TessBaseAPI>();
+  Engine engine(api.create(), EngineDeleter{&api});
+  if (!engine) return std::unexpected(std::string("Tesseract could not start."));
   // Tesseract writes its own notes on standard error; the app reports failures itself.
-  engine->SetVariable("debug_file", "/dev/null");
-  if (engine->Init(tessdata_.c_str(), model.c_str(), tesseract::OEM_DEFAULT) != 0)
+  api.set_variable(engine.get(), "debug_file", "/dev/null");
+  if (api.init(engine.get(), tessdata_.c_str(), model.c_str(), tesseract::OEM_DEFAULT) != 0)
     return std::unexpected(
         fmt::format("Tesseract could not load its trained data for {} from {}.", model, tessdata_.string()));
-  engine->SetPageSegMode(tesseract::PSM_AUTO);
+  api.set_page_seg_mode(engine.get(), tesseract::PSM_AUTO);
   return engine;
 }
 
 void TesseractRecogniser::give_back(const std::string& model, Engine engine) {
-  engine->Clear();
+  engine.get_deleter().api->clear(engine.get());
   std::lock_guard lock(idle_lock_);
   idle_[model].push_back(std::move(engine));
 }
@@ -100,18 +107,20 @@ OcrResult TesseractRecogniser::recognise(const BgraView& picture, const Language
   if (picture.width > kDefaultMaxSide || picture.height > kDefaultMaxSide)
     return std::unexpected(fmt::format("That picture is too large to read: a side is over {} pixels.", kDefaultMaxSide));
 
-  keep_this_thread_single_threaded();
-  auto engine = take_engine(*model);
+  const auto& api = tesseract_api();
+  if (!api) return std::unexpected(fmt::format("Tesseract could not be loaded: {}", api.error()));
+  keep_this_thread_single_threaded(*api);
+  auto engine = take_engine(*api, *model);
   if (!engine) return std::unexpected(engine.error());
   const std::vector<std::uint8_t> grey = grey_pixels(picture);
-  (*engine)->SetImage(grey.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
-                      static_cast<int>(picture.width));
-  (*engine)->SetSourceResolution(kPictureDpi);
-  if ((*engine)->Recognize(nullptr) != 0) {
-    (*engine)->Clear();
+  api->set_image(engine->get(), grey.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
+                 static_cast<int>(picture.width));
+  api->set_source_resolution(engine->get(), kPictureDpi);
+  if (api->recognize(engine->get(), nullptr) != 0) {
+    api->clear(engine->get());
     return std::unexpected(std::string("Tesseract could not read the picture."));
   }
-  OcrWords words = words_of(**engine);
+  OcrWords words = words_of(*api, engine->get());
   give_back(*model, std::move(*engine));
   return words;
 }

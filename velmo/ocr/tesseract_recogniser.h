@@ -18,6 +18,8 @@ class TessBaseAPI;
 
 namespace velmo::ocr {
 
+struct TesseractApi;
+
 inline constexpr const char* kNoRecogniserForLanguage =
     "Tesseract has no text recognition for that language. Add it in your package manager (the tesseract-ocr "
     "language packages).";
@@ -37,8 +39,12 @@ class TesseractRecogniser final : public Recogniser {
   std::expected<std::string, std::string> model_for(const LanguageTag& language) const;
 
  private:
-  using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
-  std::expected<Engine, std::string> take_engine(const std::string& model);
+  struct EngineDeleter {
+    const TesseractApi* api;
+    void operator()(tesseract::TessBaseAPI* engine) const;
+  };
+  using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+  std::expected<Engine, std::string> take_engine(const TesseractApi& api, const std::string& model);
   void give_back(const std::string& model, Engine engine);
 
   std::filesystem::path tessdata_;

@@ -1,13 +1,13 @@
 #include "velmo/services/update_feed.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <memory>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "velmo/services/curl_library.h"
 
 namespace velmo::shell {
 
@@ -23,15 +23,23 @@ std::string_view update_platform() {
 
 namespace {
 
+// Each deleter holds the table it frees through.
 struct CurlUrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  const CurlApi* api;
+  void operator()(CURLU* u) const { api->url_cleanup(u); }
 };
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  const CurlApi* api;
+  void operator()(CURL* c) const { api->easy_cleanup(c); }
 };
 struct CurlFreeDeleter {
-  void operator()(char* p) const { curl_free(p); }
+  const CurlApi* api;
+  void operator()(char* p) const { api->free(p); }
 };
+
+std::string no_network_text(const std::string& why) {
+  return fmt::format("the network library could not be loaded: {}", why);
+}
 
 struct Download {
   std::string body;
@@ -53,13 +61,17 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 std::expected<void, std::string> check_https_url(std::string_view url) {
-  std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+  const auto& curl = curl_api();
+  if (!curl) return std::unexpected(no_network_text(curl.error()));
+  const CurlApi* api = &*curl;
+  std::unique_ptr<CURLU, CurlUrlDeleter> parsed(api->url(), CurlUrlDeleter{api});
+  if (!parsed) return std::unexpected(std::string("the network library could not start"));
   const std::string text(url);
-  if (const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK)
-    return std::unexpected(fmt::format("the address {} is not a valid URL: {}", text, curl_url_strerror(rc)));
+  if (const CURLUcode rc = api->url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK)
+    return std::unexpected(fmt::format("the address {} is not a valid URL: {}", text, api->url_strerror(rc)));
   char* raw_scheme = nullptr;
-  curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw_scheme, 0);
-  std::unique_ptr<char, CurlFreeDeleter> scheme(raw_scheme);
+  api->url_get(parsed.get(), CURLUPART_SCHEME, &raw_scheme, 0);
+  std::unique_ptr<char, CurlFreeDeleter> scheme(raw_scheme, CurlFreeDeleter{api});
   if (!scheme || std::string_view(scheme.get()) != "https")
     return std::unexpected(fmt::format("the address {} is not an HTTPS address", text));
   return {};
@@ -67,39 +79,40 @@ std::expected<void, std::string> check_https_url(std::string_view url) {
 
 std::expected<HttpsResponse, std::string> https_get(const std::string& url, const HttpsOptions& options) {
   if (auto checked = check_https_url(url); !checked) return std::unexpected(checked.error());
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const CurlApi* api = &*curl_api();  // loaded: the address check above needed it
+  std::unique_ptr<CURL, CurlDeleter> curl(api->easy_init(), CurlDeleter{api});
   if (!curl) return std::unexpected("the network library could not start");
   char error_text[CURL_ERROR_SIZE] = {};
   Download download{{}, options.max_bytes};
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.timeout.count()));
+  api->easy_setopt(c, CURLOPT_URL, url.c_str());
+  api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  api->easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+  api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.timeout.count()));
   if (options.whole_request_timeout) {
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(options.timeout.count()));
+    api->easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(options.timeout.count()));
   } else {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.timeout.count()));
+    api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.timeout.count()));
   }
-  if (options.ca_file) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file->c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
+  if (options.ca_file) api->easy_setopt(c, CURLOPT_CAINFO, options.ca_file->c_str());
+  api->easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  api->easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  api->easy_setopt(c, CURLOPT_WRITEDATA, &download);
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = api->easy_perform(c);
   if (download.too_large)
     return std::unexpected(fmt::format("the answer from {} is larger than {} bytes", url, options.max_bytes));
   if (rc != CURLE_OK)
     return std::unexpected(fmt::format("the request to {} failed: {}", url,
-                                       error_text[0] ? error_text : curl_easy_strerror(rc)));
+                                       error_text[0] ? error_text : api->easy_strerror(rc)));
   HttpsResponse response;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(download.body);
   return response;
 }

@@ -1,0 +1,49 @@
+// A system library bound at its first use rather than at the program's start.
+// Libraries that only one rarely used feature needs (text recognition, the
+// update feed, the workbook export) stay out of the start-up link: each one
+// loaded there costs the first paint its relocations. A library that fails to
+// load fails only its feature, with the loader's message.
+//
+// A bound library is never unloaded: the libraries kept this way start
+// threads and register exit handlers of their own.
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace velmo::base {
+
+class RuntimeLibrary {
+ public:
+  // Loads `file` (a name for the system's library search, such as
+  // "libcurl.so.4") with its symbols kept to itself.
+  static std::expected<RuntimeLibrary, std::string> open(const std::string& file);
+
+  // Sets `slot` to the library's function `name`. When the library has no
+  // such function, `missing` is set to `name` unless an earlier bind set it:
+  // a table is bound with one bind per function, then `missing` checked once.
+  template <class Function>
+  void bind(const char* name, Function& slot, const char*& missing) const {
+    void* symbol = find(name);
+    if (symbol)
+      slot = reinterpret_cast<Function>(symbol);
+    else if (!missing)
+      missing = name;
+  }
+
+  // The library's or its dependencies' symbol `name`, or null.
+  void* find(const char* name) const;
+
+  const std::string& file() const { return file_; }
+
+ private:
+  RuntimeLibrary(void* handle, std::string file) : handle_(handle), file_(std::move(file)) {}
+
+  void* handle_;
+  std::string file_;
+};
+
+// The error for a library that lacks function `name`.
+std::string missing_function_text(const RuntimeLibrary& library, const char* name);
+
+}  // namespace velmo::base
