@@ -102,8 +102,63 @@ describe("a sheet's first picture", { skip: skip ?? false }, () => {
     return shown;
   }
 
-  it('asks once for each sheet, and shows what it asked for', async () => {
-    for (const [i, sheet] of SHEETS.entries()) await openAndCheck(i, sheet.name);
+  /** The active sheet's view, and the view it would start at in its viewer as laid out now. */
+  const viewAndStart = () =>
+    page.evaluate(() => {
+      const { getState, view } = window.__velmo;
+      const s = getState();
+      const d = s.docs.find((x) => x.id === s.active);
+      const el = document.querySelector('.sheet-view');
+      return { view: d.view, start: view.startView(d.pages[d.page], { w: el.clientWidth, h: el.clientHeight }, null), height: el.clientHeight };
+    });
+
+  it('asks once for each sheet, and shows what it asked for, fitted to its viewer', async () => {
+    for (const [i, sheet] of SHEETS.entries()) {
+      await openAndCheck(i, sheet.name);
+      const { view, start } = await viewAndStart();
+      assert.deepEqual(view, start, `${sheet.name}: the sheet is fitted to its viewer`);
+    }
+  });
+
+  it('fits a sheet opened beside another to the viewer it gets, whatever size the first one had', async () => {
+    await closeAll();
+    // Files not opened before, so that neither is put back at a remembered place.
+    writeOnePagePdf(path.join(dir, 'beside-a4.pdf'), [0, 0, 595, 842], FRAME(595, 842), 0, null);
+    writeOnePagePdf(path.join(dir, 'beside-a1.pdf'), [0, 0, 2384, 1684], FRAME(2384, 1684), 90, null);
+    await openDrawingInPage(page, path.join(dir, 'beside-a4.pdf'));
+    const before = await page.evaluate(() => document.querySelector('.sheet-view').clientHeight);
+    await openDrawingInPage(page, path.join(dir, 'beside-a1.pdf'));
+    await page.waitForTimeout(400);
+    const { view, start, height } = await viewAndStart();
+    assert.deepEqual(view, start, `the second sheet is fitted to its viewer (${before} px tall before it opened, ${height} px after)`);
+  });
+
+  it('fits a sheet to the viewer it gets when the window changed size while it opened', async () => {
+    await closeAll();
+    const file = path.join(dir, 'resized.pdf');
+    writeOnePagePdf(file, [0, 0, 2384, 1684], FRAME(2384, 1684), 0, null);
+    const size = page.viewportSize();
+    let resized = false;
+    // The first picture is asked for with the viewer's size as it was; the window then shrinks.
+    await page.route('**/ipc/render', async (route) => {
+      if (!resized) {
+        resized = true;
+        await page.setViewportSize({ width: size.width - 300, height: size.height - 200 });
+      }
+      await route.continue();
+    });
+    try {
+      await openDrawingInPage(page, file);
+      await page.waitForTimeout(400);
+      const { view, start } = await viewAndStart();
+      assert.ok(resized, 'the window was resized as the sheet opened');
+      assert.deepEqual(view, start, 'the sheet is fitted to the viewer it got');
+      const shown = await shownMain();
+      assert.equal(shown.zoom, start.zoom, 'the picture shown is for that fit');
+    } finally {
+      await page.unroute('**/ipc/render');
+      await page.setViewportSize(size);
+    }
   });
 
   it('asks once for a sheet put back where it was left, at that zoom', async () => {

@@ -7,7 +7,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import * as engine from './engine';
 import { notePagePainted, notePlace } from './actions';
-import { sheetPictureKey, takeFirstPicture } from './firstPicture';
+import { firstViewerSize, sheetPictureKey, takeFirstPicture } from './firstPicture';
 import { cancelPicking, canvasReader, pickColorAt } from './markup/eyedropper';
 import { MarkupLayer } from './markup/MarkupLayer';
 import { comparePicture } from './compare';
@@ -79,7 +79,8 @@ export function SheetView({ doc }: { doc: DocState }) {
   const mainRef = useRef<HTMLCanvasElement>(null);
   const detailRef = useRef<HTMLCanvasElement>(null);
   const standInRef = useRef<HTMLCanvasElement>(null);
-  const [size, setSize] = useState<Size>({ w: 0, h: 0 });
+  // A sheet just opened starts at the size its view was placed for ahead.
+  const [size, setSize] = useState<Size>(() => firstViewerSize(sheetPictureKey(doc)) ?? { w: 0, h: 0 });
   const [main, setMain] = useState<Shown | null>(null);
   const [detail, setDetail] = useState<Shown | null>(null);
   const [painted, setPainted] = useState<string | null>(null);
@@ -105,8 +106,8 @@ export function SheetView({ doc }: { doc: DocState }) {
   const g = view.zoom * ratio();
   const wanted = mainScale(page, g);
   // Fits the sheet to a viewer of size `at`, or puts it back where the user last was.
-  const placeSheet = (at: { w: number; h: number }): ViewTransform => {
-    const placed = startView(page, at, doc.restore);
+  const placeSheet = (at: { w: number; h: number }, restore = doc.restore): ViewTransform => {
+    const placed = startView(page, at, restore);
     updateDoc(doc.id, { view: placed, restore: null });
     return placed;
   };
@@ -128,12 +129,15 @@ export function SheetView({ doc }: { doc: DocState }) {
     const measured = measure();
     if (measured.w > 0) {
       // Placed here rather than by the effect below: that would render the
-      // whole workspace once more before the first frame.
-      const placed = doc.view ?? placeSheet(measured);
+      // whole workspace once more before the first frame. A sheet just opened
+      // was placed for the size the viewer was to have, and keeps that place
+      // if the viewer has that size.
+      const ahead = takeFirstPicture(sheetPictureKey(doc));
+      const keptAhead = ahead && ahead.viewer.w === measured.w && ahead.viewer.h === measured.h ? doc.view : null;
+      const placed = keptAhead ?? (ahead ? placeSheet(measured, ahead.restore) : (doc.view ?? placeSheet(measured)));
       const first = mainScale(page, placed.zoom * ratio());
-      // Asked for as the file opened, if for this scale.
-      const early = takeFirstPicture(sheetPictureKey(doc), first);
-      firstMain.current = { key, wanted: first, picture: early && !comparing ? early : fetchPicture(mainRegion(page, first), 'main') };
+      const early = ahead && ahead.scale === first && !comparing ? ahead.picture : null;
+      firstMain.current = { key, wanted: first, picture: early ?? fetchPicture(mainRegion(page, first), 'main') };
     }
     const observer = new ResizeObserver(measure);
     observer.observe(el);

@@ -175,6 +175,28 @@ it('asks for passwords one file at a time and again after a wrong one', async ()
   expect([opened, store.getState().password]).toEqual([['/one.pdf'], null]);
 });
 
+it('reads the markups of a drawing opened before the first sheet has painted after it, of one opened later at once', async () => {
+  let next = 1;
+  const asked: unknown[] = [];
+  await load((cmd, args) => {
+    if (cmd === 'open_pdf')
+      return { id: next++, path: args.path, name: 'x.pdf', pages: [{ uid: 1, w: 10, h: 10, label: '1', rev: 0 }], openMs: 1, encrypted: false, guard: null };
+    if (cmd === 'markups_state') {
+      asked.push(args.doc);
+      return { markups: [], meta: { load: { state: 'ready' } }, scales: [null], viewports: [[]] };
+    }
+    return [];
+  });
+  const loadState = (id: number) => store.docById(id)?.meta.load.state;
+  await actions.openPath('/first.pdf');
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  expect([asked, loadState(1)]).toEqual([[], 'loading']);
+  (await import('./later')).loadDeferredParts();
+  await vi.waitFor(() => expect([asked, loadState(1)]).toEqual([[1], 'ready']));
+  await actions.openPath('/second.pdf');
+  await vi.waitFor(() => expect([asked, loadState(2)]).toEqual([[1, 2], 'ready']));
+});
+
 it('gathers quick hand-overs into one run, each file once', async () => {
   await load();
   vi.useFakeTimers();

@@ -3,13 +3,22 @@
 // the first time, which takes longer than the drawing. The scale comes from
 // the sheet viewer's size as the workspace will lay it out; the sheet takes
 // the picture only if its own measured size gives the same scale (scales are
-// stepped, so a few pixels off still match), else it asks again.
+// stepped, so a few pixels off still match), else it asks again. The sheet
+// is placed for that size before the workspace first renders, so that the
+// render already has the sheet's view and the viewer's size: placed from the
+// measure after it, the whole workspace would render once more before the
+// picture could show.
 import * as engine from './engine';
-import { getState, isDocumentView, isNarrow, type AppState, type DocState } from './store';
+import { getState, isDocumentView, isNarrow, type AppState, type DocState, type ViewTransform } from './store';
 import { mainRegion, mainScale, startView, type Size } from './view';
 
-interface Early {
+/** A sheet's first picture asked for ahead, with what it was worked out from. */
+export interface Early {
   key: string;
+  /** The viewer's size the picture and the view were worked out for. */
+  viewer: Size;
+  /** The place the sheet was to go back to, if any, as the view was worked out from it. */
+  restore: DocState['restore'];
   scale: number;
   picture: Promise<engine.Picture | null>;
 }
@@ -78,22 +87,24 @@ export const FIRST_PICTURE_WAIT_MS = 120;
 
 /**
  * Asks for the first picture of `doc`'s sheet, as it will be placed in a
- * viewer of size `v`; resolves once it is in, or after
+ * viewer of size `v`. Answers that place (the sheet's start view), and
+ * `shown`, which resolves once the picture is in, or after
  * `FIRST_PICTURE_WAIT_MS` at the latest.
  */
-export function askFirstPicture(doc: DocState, v: Size): Promise<void> {
+export function askFirstPicture(doc: DocState, v: Size): { view: ViewTransform; shown: Promise<void> } {
   const page = doc.pages[doc.page];
   const view = startView(page, v, doc.restore);
   const scale = mainScale(page, view.zoom * ratio());
   const picture = engine.render(doc.id, doc.page, mainRegion(page, scale), 'main');
-  early = { key: sheetPictureKey(doc), scale, picture };
-  return new Promise((resolve) => {
+  early = { key: sheetPictureKey(doc), viewer: v, restore: doc.restore, scale, picture };
+  const shown = new Promise<void>((resolve) => {
     const timer = setTimeout(resolve, FIRST_PICTURE_WAIT_MS);
     void picture.finally(() => {
       clearTimeout(timer);
       resolve();
     });
   });
+  return { view, shown };
 }
 
 /**
@@ -102,17 +113,23 @@ export function askFirstPicture(doc: DocState, v: Size): Promise<void> {
  * runs (main.tsx), so it need not wait: only a render into a window already
  * shown is one long task.
  */
-export async function askFirstPictureOf(doc: DocState): Promise<void> {
+export async function askFirstPictureOf(doc: DocState): Promise<Partial<DocState>> {
   const viewer = viewerSizeFor(getState(), doc);
-  if (!viewer) return;
+  if (!viewer) return {};
   const asked = askFirstPicture(doc, viewer);
   const windowShown = document.querySelector('.app-main') !== null;
-  if (windowShown) await asked;
+  if (windowShown) await asked.shown;
+  return { view: asked.view, restore: null };
 }
 
-/** The picture asked for ahead of the sheet, if it was asked for this sheet at this scale; taken once. */
-export function takeFirstPicture(key: string, scale: number): Promise<engine.Picture | null> | null {
+/** The viewer's size the first picture of the sheet `key` was asked for, while that picture waits to be taken. */
+export function firstViewerSize(key: string): Size | null {
+  return early?.key === key ? early.viewer : null;
+}
+
+/** What was asked for ahead of the sheet `key`, taken once. */
+export function takeFirstPicture(key: string): Early | null {
   const found = early;
   early = null;
-  return found && found.key === key && found.scale === scale ? found.picture : null;
+  return found?.key === key ? found : null;
 }

@@ -19,6 +19,16 @@ export function loadDeferredParts(): void {
   for (const listener of [...listeners]) listener();
 }
 
+/** Runs `run` when the deferred parts load: at once if they already do. */
+export function whenDeferredPartsLoad(run: () => void): void {
+  if (wanted) return run();
+  const listener = () => {
+    listeners.delete(listener);
+    run();
+  };
+  listeners.add(listener);
+}
+
 /**
  * Once the frame with the first sheet or page is drawn: loads the deferred
  * parts, then runs `then`. Rendered any sooner, the parts would go into that

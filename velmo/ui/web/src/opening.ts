@@ -5,6 +5,7 @@ import * as engine from './engine';
 import { errText, type OpenedDoc } from './engine';
 import { memory, isObject, lastTabs, newestFirst, persist } from './docMemory';
 import { featureReady } from './features';
+import { whenDeferredPartsLoad } from './later';
 import { fileName, isPdfPath, pathKey, samePath } from './paths';
 import { docById, getState, newDocState, setState, toast, updateDoc, type DocState } from './store';
 
@@ -82,9 +83,10 @@ export async function openPaths(paths: string[]): Promise<void> {
  * the asking for the sheet's first picture (firstPicture.ts), which works with
  * the view's functions, and these with the opening's.
  */
-let beforeShowing: (doc: DocState) => Promise<void> = () => Promise.resolve();
+let beforeShowing: (doc: DocState) => Promise<Partial<DocState>> = () => Promise.resolve({});
 
-export function runBeforeShowing(run: (doc: DocState) => Promise<void>): void {
+/** `run` answers what to change in the document before it shows (its view, placed ahead). */
+export function runBeforeShowing(run: (doc: DocState) => Promise<Partial<DocState>>): void {
   beforeShowing = run;
 }
 
@@ -107,13 +109,13 @@ export async function openPath(path: string, password: string | null = null): Pr
   try {
     const opened = await engine.openPdf(path, password, true);
     const base = newDocState(opened);
-    const doc: DocState = {
+    const opening: DocState = {
       ...base,
       ...placeOf(base),
       docView: initialDocView(opened),
       pinned: memory.pinned.some((p) => samePath(p, opened.path)),
     };
-    await beforeShowing(doc);
+    const doc: DocState = { ...opening, ...(await beforeShowing(opening)) };
     setState((st) => ({ docs: pinnedFirst([...st.docs, doc]), active: doc.id, opening: null, password: null }));
     noteRecent(opened.path);
     lastTabs.schedule();
@@ -196,7 +198,16 @@ export async function repairAndOpen(path: string): Promise<void> {
   });
 }
 
-export async function loadMarkups(docId: number, changed: [number, number][] = []): Promise<void> {
+/**
+ * Reads a document's markups into the store. Until the first sheet has
+ * painted this waits: a new state for the document arriving while the window
+ * renders for the first time would have that render start over.
+ */
+export function loadMarkups(docId: number, changed: [number, number][] = []): Promise<void> {
+  return new Promise((resolve) => whenDeferredPartsLoad(() => resolve(readMarkups(docId, changed))));
+}
+
+async function readMarkups(docId: number, changed: [number, number][]): Promise<void> {
   if (changed.length) {
     updateDoc(docId, (d) => ({
       pages: d.pages.map((p, i) => {

@@ -24,6 +24,8 @@ it('sets both units, then every open drawing reads its measurements again', asyn
   const page = { uid: 1, w: 595, h: 842, label: null, rev: 0 };
   const doc = (id: number): OpenedDoc => ({ id, path: `/d/${id}.pdf`, name: `${id}.pdf`, openMs: 1, encrypted: false, guard: null, pages: [page] });
   store.setState({ docs: [store.newDocState(doc(1)), store.newDocState(doc(2))], active: 1, ready: true });
+  // As in the window, where the units menu is among the parts loaded once the first sheet has painted.
+  (await import('../later')).loadDeferredParts();
   const { chooseUnits } = await import('./UnitsSelect');
   await chooseUnits('ft-in · ft²');
   expect(calls.filter(([c]) => c === 'set_settings').map(([, a]) => a)).toEqual([
