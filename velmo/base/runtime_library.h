@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <string>
+#include <utility>
 
 namespace velmo::base {
 
@@ -45,5 +46,21 @@ class RuntimeLibrary {
 
 // The error for a library that lacks function `name`.
 std::string missing_function_text(const RuntimeLibrary& library, const char* name);
+
+// Loads `file` and fills a table of function pointers from it: each slot is
+// a function's name and the table's member for it, as in
+//   bind_functions<CurlApi>("libcurl.so.4", std::pair{"curl_easy_init", &CurlApi::easy_init}, ...)
+// The error says why the library could not be loaded, or the first function it lacks.
+template <class Api, class... Functions>
+std::expected<std::pair<Api, RuntimeLibrary>, std::string> bind_functions(
+    const std::string& file, std::pair<const char*, Functions Api::*>... slots) {
+  auto library = RuntimeLibrary::open(file);
+  if (!library) return std::unexpected(library.error());
+  Api api;
+  const char* missing = nullptr;
+  (library->bind(slots.first, api.*slots.second, missing), ...);
+  if (missing) return std::unexpected(missing_function_text(*library, missing));
+  return std::pair{api, *library};
+}
 
 }  // namespace velmo::base

@@ -6,25 +6,18 @@ namespace velmo::markup {
 namespace {
 
 std::expected<XlsxApi, std::string> bind_xlsxwriter() {
-  auto library = base::RuntimeLibrary::open(kXlsxwriterLibrary);
-  if (!library) return std::unexpected(library.error());
-  XlsxApi api;
-  const char* missing = nullptr;
-  library->bind("workbook_new", api.workbook_new, missing);
-  library->bind("workbook_add_format", api.add_format, missing);
-  library->bind("workbook_add_worksheet", api.add_worksheet, missing);
-  library->bind("workbook_close", api.workbook_close, missing);
-  library->bind("lxw_workbook_free", api.workbook_free, missing);
-  library->bind("lxw_strerror", api.strerror, missing);
-  library->bind("format_set_bold", api.set_bold, missing);
-  library->bind("format_set_num_format", api.set_num_format, missing);
-  library->bind("worksheet_write_string", api.write_string, missing);
-  library->bind("worksheet_write_number", api.write_number, missing);
-  library->bind("worksheet_set_column", api.set_column, missing);
-  library->bind("worksheet_autofilter", api.autofilter, missing);
-  library->bind("worksheet_freeze_panes", api.freeze_panes, missing);
-  if (missing) return std::unexpected(base::missing_function_text(*library, missing));
-  return api;
+  using std::pair;
+  auto bound = base::bind_functions<XlsxApi>(
+      kXlsxwriterLibrary, pair{"workbook_new", &XlsxApi::workbook_new},
+      pair{"workbook_add_format", &XlsxApi::add_format}, pair{"workbook_add_worksheet", &XlsxApi::add_worksheet},
+      pair{"workbook_close", &XlsxApi::workbook_close}, pair{"lxw_workbook_free", &XlsxApi::workbook_free},
+      pair{"lxw_strerror", &XlsxApi::strerror}, pair{"format_set_bold", &XlsxApi::set_bold},
+      pair{"format_set_num_format", &XlsxApi::set_num_format},
+      pair{"worksheet_write_string", &XlsxApi::write_string},
+      pair{"worksheet_write_number", &XlsxApi::write_number}, pair{"worksheet_set_column", &XlsxApi::set_column},
+      pair{"worksheet_autofilter", &XlsxApi::autofilter}, pair{"worksheet_freeze_panes", &XlsxApi::freeze_panes});
+  if (!bound) return std::unexpected(bound.error());
+  return bound->first;
 }
 
 }  // namespace

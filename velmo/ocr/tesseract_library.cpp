@@ -6,29 +6,23 @@ namespace velmo::ocr {
 namespace {
 
 std::expected<TesseractApi, std::string> bind_tesseract() {
-  auto library = base::RuntimeLibrary::open(kTesseractLibrary);
-  if (!library) return std::unexpected(library.error());
-  TesseractApi api;
-  const char* missing = nullptr;
-  library->bind("TessBaseAPICreate", api.create, missing);
-  library->bind("TessBaseAPIDelete", api.destroy, missing);
-  library->bind("TessBaseAPISetVariable", api.set_variable, missing);
-  library->bind("TessBaseAPIInit2", api.init, missing);
-  library->bind("TessBaseAPISetPageSegMode", api.set_page_seg_mode, missing);
-  library->bind("TessBaseAPISetImage", api.set_image, missing);
-  library->bind("TessBaseAPISetSourceResolution", api.set_source_resolution, missing);
-  library->bind("TessBaseAPIRecognize", api.recognize, missing);
-  library->bind("TessBaseAPIClear", api.clear, missing);
-  library->bind("TessBaseAPIGetIterator", api.get_iterator, missing);
-  library->bind("TessResultIteratorDelete", api.iterator_delete, missing);
-  library->bind("TessResultIteratorNext", api.iterator_next, missing);
-  library->bind("TessResultIteratorGetUTF8Text", api.iterator_text, missing);
-  library->bind("TessResultIteratorGetPageIteratorConst", api.iterator_as_page, missing);
-  library->bind("TessPageIteratorBoundingBox", api.page_bounding_box, missing);
-  library->bind("TessDeleteText", api.delete_text, missing);
-  if (missing) return std::unexpected(base::missing_function_text(*library, missing));
+  using std::pair;
+  using Api = TesseractApi;
+  auto bound = base::bind_functions<Api>(
+      kTesseractLibrary, pair{"TessBaseAPICreate", &Api::create}, pair{"TessBaseAPIDelete", &Api::destroy},
+      pair{"TessBaseAPISetVariable", &Api::set_variable}, pair{"TessBaseAPIInit2", &Api::init},
+      pair{"TessBaseAPISetPageSegMode", &Api::set_page_seg_mode}, pair{"TessBaseAPISetImage", &Api::set_image},
+      pair{"TessBaseAPISetSourceResolution", &Api::set_source_resolution},
+      pair{"TessBaseAPIRecognize", &Api::recognize}, pair{"TessBaseAPIClear", &Api::clear},
+      pair{"TessBaseAPIGetIterator", &Api::get_iterator}, pair{"TessResultIteratorDelete", &Api::iterator_delete},
+      pair{"TessResultIteratorNext", &Api::iterator_next},
+      pair{"TessResultIteratorGetUTF8Text", &Api::iterator_text},
+      pair{"TessResultIteratorGetPageIteratorConst", &Api::iterator_as_page},
+      pair{"TessPageIteratorBoundingBox", &Api::page_bounding_box}, pair{"TessDeleteText", &Api::delete_text});
+  if (!bound) return std::unexpected(bound.error());
+  auto& [api, library] = *bound;
   const char* no_openmp = nullptr;  // optional: a build without OpenMP has none
-  library->bind("omp_set_max_active_levels", api.omp_set_max_active_levels, no_openmp);
+  library.bind("omp_set_max_active_levels", api.omp_set_max_active_levels, no_openmp);
   return api;
 }
 

@@ -6,24 +6,16 @@ namespace velmo::shell {
 namespace {
 
 std::expected<CurlApi, std::string> bind_curl() {
-  auto library = base::RuntimeLibrary::open(kCurlLibrary);
-  if (!library) return std::unexpected(library.error());
-  CurlApi api;
-  const char* missing = nullptr;
-  library->bind("curl_url", api.url, missing);
-  library->bind("curl_url_set", api.url_set, missing);
-  library->bind("curl_url_get", api.url_get, missing);
-  library->bind("curl_url_cleanup", api.url_cleanup, missing);
-  library->bind("curl_url_strerror", api.url_strerror, missing);
-  library->bind("curl_free", api.free, missing);
-  library->bind("curl_easy_init", api.easy_init, missing);
-  library->bind("curl_easy_setopt", api.easy_setopt, missing);
-  library->bind("curl_easy_perform", api.easy_perform, missing);
-  library->bind("curl_easy_getinfo", api.easy_getinfo, missing);
-  library->bind("curl_easy_strerror", api.easy_strerror, missing);
-  library->bind("curl_easy_cleanup", api.easy_cleanup, missing);
-  if (missing) return std::unexpected(base::missing_function_text(*library, missing));
-  return api;
+  using std::pair;
+  auto bound = base::bind_functions<CurlApi>(
+      kCurlLibrary, pair{"curl_url", &CurlApi::url}, pair{"curl_url_set", &CurlApi::url_set},
+      pair{"curl_url_get", &CurlApi::url_get}, pair{"curl_url_cleanup", &CurlApi::url_cleanup},
+      pair{"curl_url_strerror", &CurlApi::url_strerror}, pair{"curl_free", &CurlApi::free},
+      pair{"curl_easy_init", &CurlApi::easy_init}, pair{"curl_easy_setopt", &CurlApi::easy_setopt},
+      pair{"curl_easy_perform", &CurlApi::easy_perform}, pair{"curl_easy_getinfo", &CurlApi::easy_getinfo},
+      pair{"curl_easy_strerror", &CurlApi::easy_strerror}, pair{"curl_easy_cleanup", &CurlApi::easy_cleanup});
+  if (!bound) return std::unexpected(bound.error());
+  return bound->first;
 }
 
 }  // namespace
