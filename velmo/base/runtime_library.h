@@ -47,20 +47,42 @@ class RuntimeLibrary {
 // The error for a library that lacks function `name`.
 std::string missing_function_text(const RuntimeLibrary& library, const char* name);
 
-// Loads `file` and fills a table of function pointers from it: each slot is
-// a function's name and the table's member for it, as in
+// Fills a table of function pointers from `library`: each slot is a
+// function's name and the table's member for it. The error names the first
+// function the library lacks.
+template <class Api, class... Functions>
+std::expected<Api, std::string> bind_table(const RuntimeLibrary& library,
+                                           std::pair<const char*, Functions Api::*>... slots) {
+  Api api;
+  const char* missing = nullptr;
+  (library.bind(slots.first, api.*slots.second, missing), ...);
+  if (missing) return std::unexpected(missing_function_text(library, missing));
+  return api;
+}
+
+// Loads `file` and fills a table from it, as in
 //   bind_functions<CurlApi>("libcurl.so.4", std::pair{"curl_easy_init", &CurlApi::easy_init}, ...)
 // The error says why the library could not be loaded, or the first function it lacks.
 template <class Api, class... Functions>
-std::expected<std::pair<Api, RuntimeLibrary>, std::string> bind_functions(
-    const std::string& file, std::pair<const char*, Functions Api::*>... slots) {
+std::expected<Api, std::string> bind_functions(const std::string& file,
+                                               std::pair<const char*, Functions Api::*>... slots) {
   auto library = RuntimeLibrary::open(file);
   if (!library) return std::unexpected(library.error());
-  Api api;
-  const char* missing = nullptr;
-  (library->bind(slots.first, api.*slots.second, missing), ...);
-  if (missing) return std::unexpected(missing_function_text(*library, missing));
-  return std::pair{api, *library};
+  return bind_table<Api>(*library, slots...);
 }
+
+// A deleter for std::unique_ptr that frees through a bound table's function,
+// as in std::unique_ptr<CURL, FreeThrough<&CurlApi::easy_cleanup>>(handle, {&api}).
+template <auto Free>
+struct FreeThrough;
+
+template <class Api, class Function, Function Api::*Free>
+struct FreeThrough<Free> {
+  const Api* api;
+  template <class T>
+  void operator()(T* object) const {
+    (api->*Free)(object);
+  }
+};
 
 }  // namespace velmo::base

@@ -16,8 +16,8 @@ TEST(RuntimeLibrary, BindsATableOrSaysWhatIsMissing) {
   using std::pair;
   auto bound = bind_functions<LibcApi>("libc.so.6", pair{"strlen", &LibcApi::length}, pair{"strcmp", &LibcApi::compare});
   ASSERT_TRUE(bound) << bound.error();
-  EXPECT_EQ(bound->first.length("drawing"), 7u);
-  EXPECT_EQ(bound->first.compare("a", "a"), 0);
+  EXPECT_EQ(bound->length("drawing"), 7u);
+  EXPECT_EQ(bound->compare("a", "a"), 0);
 
   auto lacking = bind_functions<LibcApi>("libc.so.6", pair{"strlen", &LibcApi::length},
                                          pair{"no_such_function_here", &LibcApi::compare});

@@ -7,16 +7,14 @@
 
 #include <fmt/format.h>
 
+#include "velmo/base/runtime_library.h"
 #include "velmo/markup/xlsxwriter_library.h"
 
 namespace velmo::markup {
 namespace {
 
 // A workbook that is discarded unless it is saved.
-struct WorkbookFree {
-  const XlsxApi* api;
-  void operator()(lxw_workbook* workbook) const { api->workbook_free(workbook); }
-};
+using WorkbookFree = base::FreeThrough<&XlsxApi::workbook_free>;
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
 using Result = std::expected<void, std::string>;

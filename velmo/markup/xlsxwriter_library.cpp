@@ -3,11 +3,11 @@
 #include "velmo/base/runtime_library.h"
 
 namespace velmo::markup {
-namespace {
 
-std::expected<XlsxApi, std::string> bind_xlsxwriter() {
+const std::expected<XlsxApi, std::string>& xlsx_api() {
   using std::pair;
-  auto bound = base::bind_functions<XlsxApi>(
+  // Bound once and read-only after: the first caller waits for the load.
+  static const auto api = base::bind_functions<XlsxApi>(
       kXlsxwriterLibrary, pair{"workbook_new", &XlsxApi::workbook_new},
       pair{"workbook_add_format", &XlsxApi::add_format}, pair{"workbook_add_worksheet", &XlsxApi::add_worksheet},
       pair{"workbook_close", &XlsxApi::workbook_close}, pair{"lxw_workbook_free", &XlsxApi::workbook_free},
@@ -16,15 +16,6 @@ std::expected<XlsxApi, std::string> bind_xlsxwriter() {
       pair{"worksheet_write_string", &XlsxApi::write_string},
       pair{"worksheet_write_number", &XlsxApi::write_number}, pair{"worksheet_set_column", &XlsxApi::set_column},
       pair{"worksheet_autofilter", &XlsxApi::autofilter}, pair{"worksheet_freeze_panes", &XlsxApi::freeze_panes});
-  if (!bound) return std::unexpected(bound.error());
-  return bound->first;
-}
-
-}  // namespace
-
-const std::expected<XlsxApi, std::string>& xlsx_api() {
-  // Bound once and read-only after: the first caller waits for the load.
-  static const std::expected<XlsxApi, std::string> api = bind_xlsxwriter();
   return api;
 }
 

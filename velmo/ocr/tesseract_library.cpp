@@ -8,8 +8,10 @@ namespace {
 std::expected<TesseractApi, std::string> bind_tesseract() {
   using std::pair;
   using Api = TesseractApi;
-  auto bound = base::bind_functions<Api>(
-      kTesseractLibrary, pair{"TessBaseAPICreate", &Api::create}, pair{"TessBaseAPIDelete", &Api::destroy},
+  auto library = base::RuntimeLibrary::open(kTesseractLibrary);
+  if (!library) return std::unexpected(library.error());
+  auto api = base::bind_table<Api>(
+      *library, pair{"TessBaseAPICreate", &Api::create}, pair{"TessBaseAPIDelete", &Api::destroy},
       pair{"TessBaseAPISetVariable", &Api::set_variable}, pair{"TessBaseAPIInit2", &Api::init},
       pair{"TessBaseAPISetPageSegMode", &Api::set_page_seg_mode}, pair{"TessBaseAPISetImage", &Api::set_image},
       pair{"TessBaseAPISetSourceResolution", &Api::set_source_resolution},
@@ -19,10 +21,8 @@ std::expected<TesseractApi, std::string> bind_tesseract() {
       pair{"TessResultIteratorGetUTF8Text", &Api::iterator_text},
       pair{"TessResultIteratorGetPageIteratorConst", &Api::iterator_as_page},
       pair{"TessPageIteratorBoundingBox", &Api::page_bounding_box}, pair{"TessDeleteText", &Api::delete_text});
-  if (!bound) return std::unexpected(bound.error());
-  auto& [api, library] = *bound;
   const char* no_openmp = nullptr;  // optional: a build without OpenMP has none
-  library.bind("omp_set_max_active_levels", api.omp_set_max_active_levels, no_openmp);
+  if (api) library->bind("omp_set_max_active_levels", api->omp_set_max_active_levels, no_openmp);
   return api;
 }
 

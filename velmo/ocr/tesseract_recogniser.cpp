@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "velmo/base/runtime_library.h"
 #include "velmo/ocr/picture_ops.h"
 #include "velmo/ocr/tesseract_library.h"
 
@@ -20,14 +21,8 @@ void keep_this_thread_single_threaded(const TesseractApi& api) {
   if (api.omp_set_max_active_levels) api.omp_set_max_active_levels(0);
 }
 
-struct ResultsDeleter {
-  const TesseractApi* api;
-  void operator()(TessResultIterator* it) const { api->iterator_delete(it); }
-};
-struct TextDeleter {
-  const TesseractApi* api;
-  void operator()(char* text) const { api->delete_text(text); }
-};
+using ResultsDeleter = base::FreeThrough<&TesseractApi::iterator_delete>;
+using TextDeleter = base::FreeThrough<&TesseractApi::delete_text>;
 
 OcrWords words_of(const TesseractApi& api, TessBaseAPI* engine) {
   OcrWords words;

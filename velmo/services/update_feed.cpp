@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "velmo/base/runtime_library.h"
 #include "velmo/services/curl_library.h"
 
 namespace velmo::shell {
@@ -23,19 +24,9 @@ std::string_view update_platform() {
 
 namespace {
 
-// Each deleter holds the table it frees through.
-struct CurlUrlDeleter {
-  const CurlApi* api;
-  void operator()(CURLU* u) const { api->url_cleanup(u); }
-};
-struct CurlDeleter {
-  const CurlApi* api;
-  void operator()(CURL* c) const { api->easy_cleanup(c); }
-};
-struct CurlFreeDeleter {
-  const CurlApi* api;
-  void operator()(char* p) const { api->free(p); }
-};
+using CurlUrlDeleter = base::FreeThrough<&CurlApi::url_cleanup>;
+using CurlDeleter = base::FreeThrough<&CurlApi::easy_cleanup>;
+using CurlFreeDeleter = base::FreeThrough<&CurlApi::free>;
 
 std::string no_network_text(const std::string& why) {
   return fmt::format("the network library could not be loaded: {}", why);

@@ -109,9 +109,10 @@ export function askFirstPicture(doc: DocState, v: Size): { view: ViewTransform; 
 
 /**
  * The first picture of a drawing just opened, where its viewer's size can be
- * known; see askFirstPicture. The window's very first render yields while it
- * runs (main.tsx), so it need not wait: only a render into a window already
- * shown is one long task.
+ * known; see askFirstPicture. Answers the sheet's place for that size, for the
+ * document to show with. The window's very first render yields while it runs
+ * (main.tsx), so it need not wait: only a render into a window already shown
+ * is one long task.
  */
 export async function askFirstPictureOf(doc: DocState): Promise<Partial<DocState>> {
   const viewer = viewerSizeFor(getState(), doc);
