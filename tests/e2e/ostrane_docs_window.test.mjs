@@ -42,9 +42,13 @@ test('the sheets show the header, footer and page numbers, and the PDF has the s
   assert.equal(Number(/^Pages:\s+(\d+)/m.exec(info)[1]), sheets.length, info);
   const [w, h] = /^Page size:\s+([\d.]+) x ([\d.]+) pts/m.exec(info).slice(1).map(Number);
   assert.ok(Math.abs(w - 595.28) < 1.5 && Math.abs(h - 841.89) < 1.5, info);
+  assert.ok(!printed.toasts.some(([kind]) => kind === 'error'), JSON.stringify(printed.toasts));
+  // Every printed page carries the header above its text and the footer with its number below it.
   for (let page = 1; page <= sheets.length; page++) {
     const text = words(execFileSync('pdftotext', ['-f', String(page), '-l', String(page), '-layout', dest, '-'], { encoding: 'utf8' }));
-    assert.ok(letters(text).startsWith(letters(starts[page - 1]).slice(0, 20)), `page ${page} begins "${text.slice(0, 60)}", the editor's "${starts[page - 1]}"`);
+    const body = letters(starts[page - 1]).slice(0, 20);
+    assert.ok(letters(text).startsWith(letters('Draft plan') + body), `page ${page} begins "${text.slice(0, 60)}", the editor's "${starts[page - 1]}"`);
+    assert.match(text, new RegExp(`Company\\s+Page ${page} of ${sheets.length}$`), `page ${page} ends "${text.slice(-60)}"`);
   }
 
   const refused = await reported(window.log, 'docs-print-refused', 150_000);

@@ -1,6 +1,6 @@
 // Printing a text document to PDF through the web view, then opening the PDF.
-import { applyState, closeDoc, edit, openPath } from '../actions';
-import { errText, invoke, isDesktop, saveDialog, saveDoc } from '../bridge';
+import { applyState, closeDoc, openPath } from '../actions';
+import { editDoc, errText, invoke, isDesktop, saveDialog, saveDoc } from '../bridge';
 import { getState, setState, showToast } from '../store';
 import { fileName, longDate, paperMm, withExtension, type TextDoc } from './model';
 import { flushEdits } from './liveEdits';
@@ -8,24 +8,26 @@ import { textDocById } from './records';
 
 const PRINT_STYLE_ID = 'qz-print-page';
 
-/** The header, footer and page numbers of the text document as marks for its PDF. */
+/** The edit that adds the text document's header, footer and page numbers to its PDF. */
 export function printMarks(doc: TextDoc) {
   const footer = doc.footer || doc.pageNumbers;
   return {
-    kind: 'addMarks',
-    header: doc.header ? { left: doc.header, center: '', right: '' } : null,
-    footer: footer ? { left: doc.footer, center: '', right: doc.pageNumbers ? 'Page {page} of {pages}' : '' } : null,
-    watermark: null,
-    background: null,
-    size: 9,
-    color: [102, 102, 102],
-    margin: 28,
-    uids: [],
-    start: 1,
-    batesPrefix: '',
-    batesStart: 1,
-    batesDigits: 6,
-    date: longDate(new Date()),
+    kind: 'addMarks' as const,
+    marks: {
+      header: doc.header ? { left: doc.header, center: '', right: '' } : null,
+      footer: footer ? { left: doc.footer, center: '', right: doc.pageNumbers ? 'Page {page} of {pages}' : '' } : null,
+      watermark: null,
+      background: null,
+      size: 9,
+      color: [102, 102, 102],
+      margin: 28,
+      uids: [],
+      start: 1,
+      batesPrefix: '',
+      batesStart: 1,
+      batesDigits: 6,
+      date: longDate(new Date()),
+    },
   };
 }
 
@@ -45,12 +47,14 @@ function enterPrintMode(doc: TextDoc): () => void {
   };
 }
 
-/** Adds the header, footer and page numbers to the opened PDF and saves it in place. */
-async function markPrintedPdf(doc: TextDoc, path: string): Promise<number | null> {
+/** Adds the header, footer and page numbers to the opened PDF and saves it in place;
+ * any step that fails throws, so the print fails with it. */
+async function markPrintedPdf(doc: TextDoc, path: string): Promise<number> {
   await openPath(path);
   const pdf = getState().docs.find((d) => d.path === path) ?? null;
-  if (!pdf) return null;
-  if ((doc.header || doc.footer || doc.pageNumbers) && (await edit(printMarks(doc), pdf))) {
+  if (!pdf) throw new Error('the printed PDF could not be opened');
+  if (doc.header || doc.footer || doc.pageNumbers) {
+    applyState(await editDoc(pdf.id, printMarks(doc)));
     applyState(await saveDoc(pdf.id, null, false, getState().lockSignatures));
   }
   return pdf.id;
@@ -78,7 +82,7 @@ export async function exportDocumentPdfTo(id: number, path: string, keepOpen = f
   try {
     const opened = await markPrintedPdf(doc, path);
     showToast('success', 'PDF made', fileName(path));
-    if (!keepOpen && opened !== null) closeDoc(opened, true);
+    if (!keepOpen) closeDoc(opened, true);
   } catch (e) {
     showToast('error', 'Could not make the PDF', errText(e));
     return false;

@@ -90,7 +90,27 @@ describe('printing to PDF', () => {
     ['a footer', { footer: 'Plan' }, null, { left: 'Plan', center: '', right: '' }],
   ])('marks for %s', (_, patch, header, footer) => {
     const doc = { ...newDocument('<p>x</p>'), ...patch };
-    expect(printMarks(doc)).toMatchObject({ kind: 'addMarks', header, footer, watermark: null, size: 9, color: [102, 102, 102], margin: 28, uids: [], start: 1, batesDigits: 6 });
+    expect(printMarks(doc)).toMatchObject({ kind: 'addMarks', marks: { header, footer, watermark: null, size: 9, color: [102, 102, 102], margin: 28, uids: [], start: 1, batesDigits: 6 } });
+  });
+
+  it.each([
+    ['the marks are refused', 'edit_doc'],
+    ['the marked PDF cannot be saved', 'save_doc'],
+  ])('a print fails when %s', async (_, failing) => {
+    const doc = newDocument('<p>x</p>');
+    updateTextDoc(doc.id, { pageNumbers: true });
+    fakeShell.answer('print_to_pdf', () => null);
+    fakeShell.answer('open_pdf', () => ({ id: 4, path: '/d/x.pdf', pages: [{ uid: 1, rev: 0, w: 595, h: 842 }], dirty: false, untitled: false }));
+    fakeShell.answer('edit_doc', () => ({ id: 4, path: '/d/x.pdf', pages: [{ uid: 1, rev: 1, w: 595, h: 842 }], dirty: true }));
+    fakeShell.answer('save_doc', () => ({ id: 4, path: '/d/x.pdf', pages: [{ uid: 1, rev: 1, w: 595, h: 842 }], dirty: false }));
+    fakeShell.answer('doc_state', () => ({}));
+    fakeShell.answer(failing, () => {
+      throw 'the page could not be written';
+    });
+    expect(await exportDocumentPdfTo(doc.id, '/d/x.pdf', true)).toBe(false);
+    const titles = getState().toasts.map((t) => t.title);
+    expect(titles).toContain('Could not make the PDF');
+    expect(titles).not.toContain('PDF made');
   });
 
   it('a print that fails says why, keeps the document and leaves print mode', async () => {
