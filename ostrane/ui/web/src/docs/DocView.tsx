@@ -6,7 +6,7 @@ import { createPortal } from 'react-dom';
 import { invoke, isDesktop } from '../bridge';
 import { useStore } from '../store';
 import { DocToolbar, zoomBy } from './DocToolbar';
-import { createDocEditor, wordCount } from './editor';
+import { createDocEditor, documentWordCount } from './editor';
 import { flushEdits, registerFlush, whenQuiet } from './liveEdits';
 import { FindBar } from './FindBar';
 import { loadFontList, type FontEntry } from './fonts';
@@ -22,7 +22,7 @@ export const AUTOSAVE_MS = 30_000;
 const STORE_AFTER_MS = 250;
 
 const countsOf = (editor: Editor) => ({
-  words: wordCount(editor.state.doc.textContent),
+  words: documentWordCount(editor.state.doc),
   characters: editor.storage.characterCount.characters() as number,
 });
 

@@ -91,6 +91,31 @@ describe('bad files', () => {
     expect(zipProblem(docx, 1000)).toBe('it unpacks to more than a document can hold');
   });
 
+  it('a package that understates what a part unpacks to is refused with a sentence', async () => {
+    const docx = writeWithPythonDocx("d.add_paragraph('understated')");
+    const view = new DataView(docx.buffer, docx.byteOffset, docx.byteLength);
+    const name = new TextEncoder().encode('word/document.xml');
+    // Every central directory entry of the main part gets one byte less than it holds.
+    for (let at = 0; at + 46 < docx.length; at++) {
+      if (view.getUint32(at, true) !== 0x02014b50) continue;
+      const length = view.getUint16(at + 28, true);
+      if (length === name.length && name.every((b, i) => docx[at + 46 + i] === b)) view.setUint32(at + 24, view.getUint32(at + 24, true) - 1, true);
+    }
+    await expect(docxToHtml(docx)).rejects.toThrow('the file is damaged: its parts do not unpack as the package says');
+  });
+
+  it.each([
+    ['little-endian', [0xff, 0xfe], (c: number) => [c & 0xff, c >> 8]],
+    ['big-endian', [0xfe, 0xff], (c: number) => [c >> 8, c & 0xff]],
+  ])('a %s UTF-16 text file opens as its text and says how it was read', async (_, bom, unit) => {
+    const text = 'Grüße\nzweite Zeile';
+    const bytes = new Uint8Array([...bom, ...[...text].flatMap((ch) => unit(ch.charCodeAt(0)))]);
+    const opened = await htmlOfFile('letter.txt', bytes);
+    expect(opened.html).toBe('<p>Grüße<br>zweite Zeile</p>');
+    expect(opened.warnings).toEqual([]);
+    expect(opened.note).toBe('The file was read as UTF-16 text; it is saved back as UTF-8.');
+  });
+
   it('a Latin-1 text file opens with its other letters replaced and a warning', async () => {
     const { html, warnings } = await htmlOfFile('old.txt', new Uint8Array([0x63, 0x61, 0x66, 0xe9]));
     expect(html).toBe('<p>caf\uFFFD</p>');

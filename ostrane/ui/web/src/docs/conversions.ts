@@ -1,6 +1,6 @@
 // A document file's bytes to the editor's HTML, and the record back to the
 // bytes of a file of the kind its name asks for.
-import { decodeUtf8 } from './bytes';
+import { decodeText } from './bytes';
 import { docxBytes } from './docxExport';
 import { docxToHtml, type Converted } from './docxImport';
 import { cleanHtml } from './htmlImport';
@@ -11,11 +11,12 @@ import { htmlToText, textToHtml } from './plainText';
 export async function htmlOfFile(path: string, bytes: Uint8Array): Promise<Converted> {
   const ext = extensionOf(path);
   if (ext === 'docx') return docxToHtml(bytes);
-  const { text, replaced } = decodeUtf8(bytes);
-  const warnings = replaced ? [`${replaced} byte sequence(s) are not UTF-8 text`] : [];
-  if (ext === 'html' || ext === 'htm') return { html: cleanHtml(text), warnings };
-  if (ext === 'md') return { html: markdownToHtml(text), warnings };
-  return { html: textToHtml(text), warnings };
+  const { text, replaced, encoding } = decodeText(bytes);
+  const utf16 = encoding !== 'utf-8';
+  const warnings = replaced ? [`${replaced} byte sequence(s) are not ${utf16 ? 'UTF-16' : 'UTF-8'} text`] : [];
+  const note = utf16 ? 'The file was read as UTF-16 text; it is saved back as UTF-8.' : undefined;
+  const html = ext === 'html' || ext === 'htm' ? cleanHtml(text) : ext === 'md' ? markdownToHtml(text) : textToHtml(text);
+  return { html, warnings, ...(note && { note }) };
 }
 
 export function htmlPage(doc: TextDoc): string {

@@ -74,3 +74,7 @@ export function createDocEditor({ element, html, pagination, onChange }: DocEdit
 
 /** Words are the space-separated non-empty pieces of the text. */
 export const wordCount = (text: string) => text.split(/\s+/).filter(Boolean).length;
+
+/** The words of a whole document: no word runs on from one block or cell into the next. */
+export const documentWordCount = (doc: Editor['state']['doc']) =>
+  wordCount(doc.textBetween(0, doc.content.size, ' ', ' '));

@@ -29,11 +29,14 @@ export async function openDocument(path: string): Promise<void> {
   const open = textDocs().find((d) => d.path === path);
   if (open) return showTextDoc(open.id);
   try {
-    const { html, warnings } = await htmlOfFile(path, await readForEditor(path));
+    const { html, warnings, note } = await htmlOfFile(path, await readForEditor(path));
     addTextDoc({ path, title: titleOf(path), html, dirty: false });
     if (warnings.length) {
+      const what = extensionOf(path) === 'docx' ? 'comments, fields or unusual formatting' : warnings.join('; ');
       showToast('info', 'Opened with a few changes',
-        `${plural(warnings.length, 'thing')} in this file couldn't be kept exactly (comments, fields or unusual formatting).`);
+        `${plural(warnings.length, 'thing')} in this file couldn't be kept exactly (${what}).${note ? ` ${note}` : ''}`);
+    } else if (note) {
+      showToast('info', 'Opened as UTF-16 text', note);
     }
   } catch (e) {
     showToast('error', 'Could not open', `${fileName(path)}: ${errText(e)}`);

@@ -1,6 +1,6 @@
 import { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { documentExtensions } from './editor';
+import { documentExtensions, documentWordCount } from './editor';
 import { findKey, replaceAllTr, replaceCurrentTr, searchTr, stepTr } from './find';
 
 let editor: Editor | null = null;
@@ -48,4 +48,12 @@ describe('find and replace', () => {
     expect(find(e)).toMatchObject({ current: 1 });
     expect(find(e).ranges).toHaveLength(2);
   });
+});
+
+describe('word count', () => {
+  it.each([
+    ['eleven one-word paragraphs', Array.from({ length: 11 }, (_, i) => `<p>w${i}</p>`).join(''), 11],
+    ['table cells and a list', '<table><tr><td>one</td><td>two</td></tr></table><ul><li><p>three</p></li><li><p>four five</p></li></ul>', 5],
+    ['a line break between words', '<p>six<br>seven</p>', 2],
+  ])('%s', (_, html, words) => expect(documentWordCount(open(html).state.doc)).toBe(words));
 });
