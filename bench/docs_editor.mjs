@@ -4,7 +4,8 @@
 // its pages are laid out (against python-docx reading the same file), typing
 // at its end and on its first page from key to painted character (median and
 // 95th percentile, against the same typing in a plain editable block of the
-// same content; the target is one frame, 16 ms, at the 95th), and
+// same content in the same run; the target is within 1.1 × the plain block's
+// at both), and
 // re-paginating after an edit on page 1 (against one full layout of the same
 // content). Each typing runs `rounds` times (3 unless told), the editor and
 // the plain block taking turns, so a loaded machine shows as the spread
@@ -48,6 +49,8 @@ const session = await startPageSession({ app: 'ostrane', prefix: 'ostrane-docs-b
 try {
   const file = path.join(session.dir, 'long.docx');
   const opened = await session.act(async (p) => {
+    // The document module loads with the page's deferred parts.
+    while (!window.__qzdocs) await new Promise((r) => setTimeout(r, 20));
     const t = performance.now();
     await window.__qzdocs.openDocument(p);
     let last = -1;
@@ -104,7 +107,8 @@ try {
     return typed;
   };
   const spread = (values) => `p50 ${percentile(values, 0.5).toFixed(1)} ms, p95 ${percentile(values, 0.95).toFixed(1)} ms`;
-  const ratio = (typed, plain) => (percentile(typed, 0.95) / percentile(plain, 0.95)).toFixed(2);
+  const ratio = (typed, plain) => [0.5, 0.95]
+    .map((p) => `p${Math.round(p * 100)} ${(percentile(typed, p) / percentile(plain, p)).toFixed(2)}`).join(', ');
   /** The typing rounds at `place`, the editor's keys marked `<mark>-doc`, the plain block's `<mark>-plain`. */
   const typingRounds = async (where, place, mark) => {
     const editorAll = [];
@@ -114,9 +118,9 @@ try {
       const plainTyped = await typingInPlainBlock(place, `${mark}-plain`);
       editorAll.push(...typed);
       plainAll.push(...plainTyped);
-      console.log(`typing ${where}, round ${round}: ${spread(typed)} key to paint; plain editable block ${spread(plainTyped)}; ratio ${ratio(typed, plainTyped)}`);
+      console.log(`typing ${where}, round ${round}: ${spread(typed)} key to paint; plain editable block ${spread(plainTyped)}; ratios ${ratio(typed, plainTyped)}`);
     }
-    console.log(`typing ${where}: ${spread(editorAll)} key to paint (target 16 ms at p95); plain editable block ${spread(plainAll)}; ratio ${ratio(editorAll, plainAll)}`);
+    console.log(`typing ${where}: ${spread(editorAll)} key to paint; plain editable block ${spread(plainAll)}; ratios ${ratio(editorAll, plainAll)} (target 1.1 at both)`);
     return { where, mark, keys: editorAll.length };
   };
   if (traceFile) await session.browser.startTracing(session.page, { path: traceFile, categories: ['devtools.timeline', 'blink', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline', 'toplevel'] });
