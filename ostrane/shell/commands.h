@@ -24,7 +24,8 @@ Body get_settings, set_settings, secure_get, secure_set;
 // Installed fonts (commands_fonts.cpp).
 Body installed_fonts;
 // Rich-text document files (commands_documents.cpp).
-Body autosave_document, read_document_bytes, recovered_documents, write_document_bytes;
+Body autosave_document, drop_document_copy, drop_recovered_copy, read_document_bytes, recovered_documents,
+    write_document_bytes;
 // The product's site, the default-apps page, the performance log (commands_site.cpp).
 Body open_default_apps, open_url, perf_report;
 // E-mailing a copy (commands_email.cpp).

@@ -42,4 +42,18 @@ platform::Reply recovered_documents(CommandEnv& env, const CommandCall&) {
   return velmo::shell::json_reply(list);
 }
 
+platform::Reply drop_document_copy(CommandEnv& env, const CommandCall& call) {
+  Args in(call.args, call.name);
+  auto id = in.get<std::uint32_t>("id");
+  if (!in) return in.error();
+  return null_reply(shell::drop_document_copy(app_of(env).app_dir, recovery_run_name(), *id));
+}
+
+platform::Reply drop_recovered_copy(CommandEnv& env, const CommandCall& call) {
+  Args in(call.args, call.name);
+  auto path = in.get<json::PathText>("path");
+  if (!in) return in.error();
+  return null_reply(shell::drop_recovered_copy(app_of(env).app_dir, recovery_run_name(), path->text));
+}
+
 }  // namespace ostrane::shell::commands

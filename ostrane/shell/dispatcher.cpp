@@ -28,6 +28,8 @@ constexpr std::array kCommands = {
     Command{"compare_docs", Task, c::compare_docs},
     Command{"doc_properties", Task, c::doc_properties},
     Command{"doc_state", Task, c::doc_state},
+    Command{"drop_document_copy", Main, c::drop_document_copy},
+    Command{"drop_recovered_copy", Main, c::drop_recovered_copy},
     Command{"edit_doc", Task, c::edit_doc},
     Command{"email_copy", Task, c::email_copy},
     Command{"export_images", Task, c::export_images},
@@ -89,7 +91,7 @@ constexpr std::array kCommands = {
     Command{"word_count", Task, c::word_count},
     Command{"write_document_bytes", Main, c::write_document_bytes},
 };
-static_assert(kCommands.size() == 67);
+static_assert(kCommands.size() == 69);
 
 platform::Reply run_body(CommandEnv& env, const Command& command, std::string_view args_json) {
   auto args = velmo::json::parse_strict(args_json);

@@ -204,10 +204,36 @@ std::vector<RecoveredDocument> recovered_documents(const fs::path& app_dir, std:
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(app_dir / "recovery", error))
     if (entry.is_directory(error) && entry.path().filename() != current_run) runs.push_back(entry.path());
-  // Run names begin with their start time, so the latest sorts last.
+  // Run names begin with their start time, so the oldest sorts first.
   std::sort(runs.begin(), runs.end());
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-    if (auto copies = copies_in(*run); !copies.empty()) return copies;
+  std::vector<RecoveredDocument> copies;
+  for (const fs::path& run : runs) std::ranges::move(copies_in(run), std::back_inserter(copies));
+  return copies;
+}
+
+std::expected<void, std::string> drop_document_copy(const fs::path& app_dir, std::string_view run,
+                                                       std::uint32_t id) {
+  const std::string prefix = std::to_string(id) + "-";
+  std::error_code error;
+  for (const RecoveredDocument& copy : copies_in(app_dir / "recovery" / run)) {
+    if (!copy.path.filename().string().starts_with(prefix)) continue;
+    if (!fs::remove(copy.path, error) && error) return std::unexpected(errno_text(error.value()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> drop_recovered_copy(const fs::path& app_dir, std::string_view current_run,
+                                                        const fs::path& copy) {
+  std::error_code error;
+  const fs::path recovery = fs::weakly_canonical(app_dir / "recovery", error);
+  if (error) return std::unexpected(kNotARecoveryCopy);
+  // The copy itself must be a plain file, not a link to something else.
+  if (!fs::is_regular_file(fs::symlink_status(copy, error)) || copy.extension() != ".html")
+    return std::unexpected(kNotARecoveryCopy);
+  const fs::path run = fs::weakly_canonical(copy.parent_path(), error);
+  if (error || run.parent_path() != recovery || run.filename() == current_run) return std::unexpected(kNotARecoveryCopy);
+  if (!fs::remove(copy, error) && error) return std::unexpected(errno_text(error.value()));
+  if (fs::is_empty(run, error)) fs::remove(run, error);
   return {};
 }
 

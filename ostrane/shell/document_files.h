@@ -57,8 +57,26 @@ struct RecoveredDocument {
   std::string title;  // the cleaned title the copy was saved under
 };
 
-// Body of `recovered_documents`: the crash copies of the latest earlier run
-// that left any, in file-name order; none when there are none.
+// Body of `recovered_documents`: the crash copies every earlier run left and
+// nobody brought back or let go, run by run from the oldest, each run's in
+// file-name order; none when there are none.
 std::vector<RecoveredDocument> recovered_documents(const std::filesystem::path& app_dir, std::string_view current_run);
+
+// Body of `drop_document_copy`: this run's copies of document `id`, under
+// any title it had, removed once the document is saved or closed without
+// saving, so no later run offers what the user already kept or let go.
+// Nothing to remove is no error.
+std::expected<void, std::string> drop_document_copy(const std::filesystem::path& app_dir, std::string_view run,
+                                                       std::uint32_t id);
+
+inline constexpr const char* kNotARecoveryCopy = "that is not a recovery copy";
+
+// Body of `drop_recovered_copy`: a copy an earlier run left, removed once
+// it has been brought back, and its run's folder with it when that is left
+// empty. Only a copy file directly inside an earlier run's folder is removed:
+// any other path gives kNotARecoveryCopy.
+std::expected<void, std::string> drop_recovered_copy(const std::filesystem::path& app_dir,
+                                                        std::string_view current_run,
+                                                        const std::filesystem::path& copy);
 
 }  // namespace ostrane::shell

@@ -141,7 +141,7 @@ TEST(DocumentFiles, AutosaveKeepsOneCopyPerDocumentAndTitleInTheRunsFolder) {
   EXPECT_FALSE(autosave_document(dir / "blocked", "run-a", 1, "x", "y"));
 }
 
-TEST(DocumentFiles, ALaterRunKeepsTheEarlierRunsCopyAndOffersIt) {
+TEST(DocumentFiles, ALaterRunKeepsEveryEarlierRunsCopiesAndOffersThem) {
   TempDir dir;
   ASSERT_TRUE(autosave_document(dir.path(), "20260101-090000-11", 1, "Plan", "<p>old</p>"));
   ASSERT_TRUE(autosave_document(dir.path(), "20260102-090000-12", 1, "Plan", "<p>last</p>"));
@@ -149,15 +149,54 @@ TEST(DocumentFiles, ALaterRunKeepsTheEarlierRunsCopyAndOffersIt) {
   // The run that is going now writes its own copy of the same document.
   ASSERT_TRUE(autosave_document(dir.path(), "20260103-090000-13", 1, "Plan", "<p>new</p>"));
   EXPECT_EQ(read_file(dir / "recovery/20260102-090000-12/1-Plan.html"), "<p>last</p>");
+  // A copy brought back after one crash is still offered after the next one,
+  // whichever run left it.
   auto copies = recovered_documents(dir.path(), "20260103-090000-13");
-  ASSERT_EQ(copies.size(), 2u);
-  EXPECT_EQ(copies[0].path, dir / "recovery/20260102-090000-12/1-Plan.html");
-  EXPECT_EQ(copies[0].title, "Plan");
-  EXPECT_EQ(copies[1].title, "Notes");
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(copies[0].path, dir / "recovery/20260101-090000-11/1-Plan.html");
+  EXPECT_EQ(copies[1].path, dir / "recovery/20260102-090000-12/1-Plan.html");
+  EXPECT_EQ(copies[1].title, "Plan");
+  EXPECT_EQ(copies[2].title, "Notes");
   EXPECT_TRUE(recovered_documents(dir / "none", "x").empty());
   // The run's own name is unique to the process and begins with its start time.
   EXPECT_NE(recovery_run_name().find("-" + std::to_string(::getpid())), std::string::npos);
   EXPECT_EQ(recovery_run_name().size(), 16 + std::to_string(::getpid()).size());
+}
+
+TEST(DocumentFiles, ASavedOrClosedDocumentsCopiesAreDroppedUnderEveryTitle) {
+  TempDir dir;
+  ASSERT_TRUE(autosave_document(dir.path(), "run-a", 3, "Draft", "<p>a</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "run-a", 3, "Renamed", "<p>b</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "run-a", 31, "Other", "<p>c</p>"));
+  ASSERT_TRUE(drop_document_copy(dir.path(), "run-a", 3));
+  EXPECT_EQ(folder_entries(dir / "recovery/run-a"), std::vector<std::string>{"31-Other.html"});
+  EXPECT_TRUE(drop_document_copy(dir.path(), "run-a", 3));
+  EXPECT_TRUE(drop_document_copy(dir.path(), "never-ran", 3));
+}
+
+TEST(DocumentFiles, ABroughtBackCopyIsDroppedWithItsEmptyRunAndNothingElseIs) {
+  TempDir dir;
+  ASSERT_TRUE(autosave_document(dir.path(), "20260101-090000-11", 1, "Plan", "<p>old</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "20260101-090000-11", 2, "Notes", "<p>n</p>"));
+  ASSERT_TRUE(autosave_document(dir.path(), "20260103-090000-13", 1, "Plan", "<p>now</p>"));
+  write_file(dir / "recovery/stray.html", "x");
+  write_file(dir / "outside.html", "x");
+  ASSERT_EQ(::symlink((dir / "outside.html").c_str(), (dir / "recovery/20260101-090000-11/9-Link.html").c_str()), 0);
+  for (const std::filesystem::path bad : {dir / "outside.html", dir / "recovery/stray.html",
+                                          dir / "recovery/20260101-090000-11/9-Link.html",
+                                          dir / "recovery/20260101-090000-11/../../outside.html",
+                                          dir / "recovery/20260103-090000-13/1-Plan.html", dir / "settings.json"}) {
+    auto refused = drop_recovered_copy(dir.path(), "20260103-090000-13", bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error(), kNotARecoveryCopy);
+  }
+  EXPECT_EQ(read_file(dir / "outside.html"), "x");
+  std::filesystem::remove(dir / "recovery/20260101-090000-11/9-Link.html");
+  ASSERT_TRUE(drop_recovered_copy(dir.path(), "20260103-090000-13", dir / "recovery/20260101-090000-11/1-Plan.html"));
+  EXPECT_EQ(folder_entries(dir / "recovery/20260101-090000-11"), std::vector<std::string>{"2-Notes.html"});
+  ASSERT_TRUE(drop_recovered_copy(dir.path(), "20260103-090000-13", dir / "recovery/20260101-090000-11/2-Notes.html"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "recovery/20260101-090000-11"));
+  EXPECT_EQ(read_file(dir / "recovery/20260103-090000-13/1-Plan.html"), "<p>now</p>");
 }
 
 }  // namespace

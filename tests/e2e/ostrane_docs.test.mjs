@@ -53,6 +53,7 @@ before(async () => {
       writeFileSync(path.join(d, 'notes.md'), '# Plan\r\n\r\n1) first\r\n2) second\r\n\r\n> quoted\r\n\r\n---\r\n**bold** *it*\r\n');
       writeFileSync(path.join(d, 'letter.txt'), 'Dear Sam,\nline two\n\n<Second> & last\n');
       writeFileSync(path.join(d, 'latin1.txt'), Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]));
+      writeFileSync(path.join(d, 'utf16.txt'), Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('Grüße aus Köln\n', 'utf16le')]));
       writeFileSync(path.join(d, 'big.html'), `<html><body>${'<p>filler text for a big page</p>'.repeat(1_600_000)}</body></html>`);
     },
   });
@@ -127,12 +128,15 @@ describe('opening', () => {
     assert.equal(await session.act(() => 1 + 1), 2);
   });
 
-  test('a file in another encoding opens with a warning', async () => {
+  test('a file in another encoding opens with a warning, and a UTF-16 one as its text, saying so', async () => {
     await clearToasts();
     await open('latin1.txt');
     assert.equal((await active()).html, '<p>caf\uFFFD</p>');
     assert.deepEqual((await toasts()).at(-1), ['info', 'Opened with a few changes',
-      "1 thing in this file couldn't be kept exactly (comments, fields or unusual formatting)."]);
+      '1 byte sequence(s) are not UTF-8 text: each shows as \uFFFD.']);
+    await open('utf16.txt');
+    assert.equal((await active()).html, '<p>Grüße aus Köln</p>');
+    assert.deepEqual((await toasts()).at(-1), ['info', 'Opened as UTF-16 text', 'The file was read as UTF-16 text; it is saved back as UTF-8.']);
     await closeAll();
   });
 });
@@ -393,34 +397,47 @@ describe('pagination while typing', () => {
 });
 
 describe('crash copies', () => {
-  test('a dirty document is copied to this run\'s folder every 30 s, and a later run offers it back', async () => {
+  test('every dirty document is copied to this run\'s folder every 30 s, shown or not, and closing one without saving drops its copy', async () => {
     await session.page.clock.install();
     await session.page.reload();
     // The document module loads after the page is ready.
     await session.page.waitForFunction(() => window.__ostrane?.getState().ready && window.__qzdocs);
-    await session.act(() => window.__qzdocs.newDocument('<p>unsaved words</p>', 'Crash: test'));
+    const [behind] = await session.act(() => [
+      window.__qzdocs.newDocument('<p>words behind</p>', 'Behind: test').id,
+      window.__qzdocs.newDocument('<p>unsaved words</p>', 'Crash: test').id,
+    ]);
     const recovery = path.join(session.config, 'com.quennid.ostrane.test', 'recovery');
     // Earlier tests of this run have left copies of their own in the run's folder.
-    const copies = () => (existsSync(recovery) ? readdirSync(recovery) : []).map((run) => path.join(recovery, run, '1-Crash_ test.html'));
+    const copies = (name) => (existsSync(recovery) ? readdirSync(recovery) : [])
+      .map((run) => path.join(recovery, run, name)).filter(existsSync);
+    const shown = '2-Crash_ test.html';
+    const hidden = `${behind}-Behind_ test.html`;
     await session.page.clock.runFor(29_000);
     await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual(copies().filter(existsSync), []);
+    assert.deepEqual([...copies(shown), ...copies(hidden)], []);
     await session.page.clock.runFor(2_000);
-    for (let i = 0; i < 50 && !copies().some(existsSync); i++) await new Promise((r) => setTimeout(r, 100));
-    const [copy] = copies().filter(existsSync);
-    for (let i = 0; i < 50 && !existsSync(copy); i++) await new Promise((r) => setTimeout(r, 100));
-    assert.match(readFileSync(copy, 'utf8'), /unsaved words/);
+    for (let i = 0; i < 50 && !(copies(shown).length && copies(hidden).length); i++) await new Promise((r) => setTimeout(r, 100));
+    assert.match(readFileSync(copies(shown)[0], 'utf8'), /unsaved words/);
+    assert.match(readFileSync(copies(hidden)[0], 'utf8'), /words behind/);
+    await session.act((id) => window.__qzdocs.closeTextDoc(id, true), behind);
+    for (let i = 0; i < 50 && copies(hidden).length; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(copies(hidden), []);
+    assert.equal(copies(shown).length, 1);
   });
 });
 
-test('a copy an earlier run left is offered at start and comes back as an unsaved document', async () => {
+test('the copies every earlier run left are offered at start, come back as unsaved documents, and move to this run', async () => {
+  const runs = ['20200101-090000-4242', '20200102-090000-4343'];
+  let recovery = '';
   const later = await startPageSession({
     app: 'ostrane',
     prefix: 'ostrane-docs-later-',
     prepare: (d) => {
-      const earlier = path.join(d, 'config', 'com.quennid.ostrane.test', 'recovery', '20200101-090000-4242');
-      mkdirSync(earlier, { recursive: true });
-      writeFileSync(path.join(earlier, '3-Old plan.html'), '<p>words from the crash</p>');
+      recovery = path.join(d, 'config', 'com.quennid.ostrane.test', 'recovery');
+      for (const [i, run] of runs.entries()) {
+        mkdirSync(path.join(recovery, run), { recursive: true });
+        writeFileSync(path.join(recovery, run, `3-Old plan ${i + 1}.html`), `<p>words from crash ${i + 1}</p>`);
+      }
     },
   });
   try {
@@ -430,11 +447,16 @@ test('a copy an earlier run left is offered at start and comes back as an unsave
       t.action.run();
       return [t.kind, t.title, t.body];
     });
-    assert.deepEqual(offer, ['info', 'Unsaved documents can be brought back', '1 document from the last session was not saved before it ended.']);
-    await later.page.waitForFunction(() => window.__ostrane.getState().tdocs.length === 1);
-    const [doc] = await later.act(() => window.__ostrane.getState().tdocs);
-    assert.deepEqual([doc.title, doc.dirty, doc.path], ['Old plan', true, null]);
-    assert.match(doc.html, /words from the crash/);
+    assert.deepEqual(offer, ['info', 'Unsaved documents can be brought back', '2 documents from earlier sessions were not saved before they ended.']);
+    await later.page.waitForFunction(() => window.__ostrane.getState().tdocs.length === 2);
+    const docs = await later.act(() => window.__ostrane.getState().tdocs);
+    assert.deepEqual(docs.map((d) => [d.title, d.dirty, d.path]), [['Old plan 1', true, null], ['Old plan 2', true, null]]);
+    assert.match(docs[0].html, /words from crash 1/);
+    // The earlier runs' folders go once their copies are held by this run.
+    for (let i = 0; i < 50 && readdirSync(recovery).some((r) => runs.includes(r)); i++) await new Promise((r) => setTimeout(r, 100));
+    const [now, ...others] = readdirSync(recovery);
+    assert.deepEqual(others, []);
+    assert.deepEqual(readdirSync(path.join(recovery, now)).sort(), docs.map((d) => `${d.id}-Old plan ${d.title.at(-1)}.html`).sort());
   } finally {
     await later.close();
   }

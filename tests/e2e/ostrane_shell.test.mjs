@@ -78,7 +78,7 @@ async function waitForFile(file, ms = 10000) {
 }
 
 const COMMANDS = {
-  main: ['autosave_document', 'close_pdf', 'file_size', 'fonts_dir', 'get_settings', 'installed_fonts', 'ocr_languages',
+  main: ['autosave_document', 'close_pdf', 'drop_document_copy', 'drop_recovered_copy', 'file_size', 'fonts_dir', 'get_settings', 'installed_fonts', 'ocr_languages',
     'open_default_apps', 'open_link', 'open_url', 'paths_exist', 'perf_report', 'read_document_bytes', 'recovered_documents',
     'reveal_in_explorer', 'secure_get', 'secure_set', 'set_settings', 'set_wanted', 'speech_available', 'startup_action',
     'startup_files', 'stop_speaking', 'take_cli_files', 'unique_path', 'user_name', 'write_document_bytes'],
@@ -91,7 +91,7 @@ const COMMANDS = {
 };
 
 test('every command of the table exists; other names, however close, are not found', async () => {
-  assert.equal(COMMANDS.main.length + COMMANDS.task.length, 67);
+  assert.equal(COMMANDS.main.length + COMMANDS.task.length, 69);
   const host = await startHost();
   for (const name of [...COMMANDS.main, ...COMMANDS.task]) {
     const answer = await host.call(name, {});

@@ -1,24 +1,22 @@
 // The document editor view: the toolbar, the sheets with the text flowing
-// over them, the status line, and the periodic crash copy.
+// over them and the status line.
 import type { Editor } from '@tiptap/core';
 import { memo, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { invoke, isDesktop } from '../bridge';
 import { useStore } from '../store';
 import { DocToolbar, zoomBy } from './DocToolbar';
 import { createDocEditor, documentWordCount } from './editor';
-import { flushEdits, registerFlush, whenQuiet } from './liveEdits';
+import { registerFlush, whenQuiet } from './liveEdits';
 import { FindBar } from './FindBar';
 import { loadFontList, type FontEntry } from './fonts';
 import { bindDocKeys } from './keys';
 import { PAGE_MM, SHEET_GAP_PX, pageGeometry, type TextDoc } from './model';
 import { PageSetupDialog } from './PageSetupDialog';
 import { repaginate, type SheetLayout } from './pagination';
-import { textDocById, updateTextDoc } from './records';
+import { updateTextDoc } from './records';
 import { substitutionsOf } from './substitutions';
 import './docs.css';
 
-export const AUTOSAVE_MS = 30_000;
 const STORE_AFTER_MS = 250;
 
 const countsOf = (editor: Editor) => ({
@@ -73,18 +71,6 @@ function PrintCopy({ editor, record }: { editor: Editor; record: TextDoc }) {
     </div>,
     document.body,
   );
-}
-
-function useAutosave(id: number): void {
-  useEffect(() => {
-    if (!isDesktop) return;
-    const timer = setInterval(() => {
-      flushEdits(id);
-      const doc = textDocById(id);
-      if (doc?.dirty) invoke('autosave_document', { id: doc.id, title: doc.title, html: doc.html }).catch(() => {});
-    }, AUTOSAVE_MS);
-    return () => clearInterval(timer);
-  }, [id]);
 }
 
 export function DocView({ record }: { record: TextDoc }) {
@@ -150,7 +136,6 @@ export function DocView({ record }: { record: TextDoc }) {
     if (JSON.stringify(found) !== JSON.stringify(record.substitutions)) updateTextDoc(record.id, { substitutions: found });
   }, [editor, fonts, record.html, record.id, record.substitutions]);
   useEffect(() => (editor ? bindDocKeys(editor, record.id, (step) => setZoom((z) => (step === 0 ? 1 : zoomBy(z, step))), () => setFinding(true)) : undefined), [editor, record.id]);
-  useAutosave(record.id);
 
   const flow = {
     width: g.width * zoom,

@@ -3,6 +3,7 @@ import { errText, invoke, isDesktop, openDialog, saveDialog } from '../bridge';
 import { getState, showToast } from '../store';
 import { bytesOfFile, htmlOfFile } from './conversions';
 import { DOC_EXTENSIONS, extensionOf, fileName, titleOf, withExtension } from './model';
+import { dropCopy } from './crashCopies';
 import { flushEdits } from './liveEdits';
 import { addTextDoc, showTextDoc, textDocById, textDocs, updateTextDoc } from './records';
 
@@ -31,10 +32,12 @@ export async function openDocument(path: string): Promise<void> {
   try {
     const { html, warnings, note } = await htmlOfFile(path, await readForEditor(path));
     addTextDoc({ path, title: titleOf(path), html, dirty: false });
-    if (warnings.length) {
-      const what = extensionOf(path) === 'docx' ? 'comments, fields or unusual formatting' : warnings.join('; ');
+    if (warnings.length && extensionOf(path) === 'docx') {
       showToast('info', 'Opened with a few changes',
-        `${plural(warnings.length, 'thing')} in this file couldn't be kept exactly (${what}).${note ? ` ${note}` : ''}`);
+        `${plural(warnings.length, 'thing')} in this file couldn't be kept exactly (comments, fields or unusual formatting).`);
+    } else if (warnings.length) {
+      // A text file's only warning is of bytes its encoding cannot read.
+      showToast('info', 'Opened with a few changes', `${warnings.join('; ')}: each shows as \uFFFD.${note ? ` ${note}` : ''}`);
     } else if (note) {
       showToast('info', 'Opened as UTF-16 text', note);
     }
@@ -90,6 +93,7 @@ export async function saveDocumentTo(id: number, path: string): Promise<boolean>
     return false;
   }
   updateTextDoc(id, { path, title: titleOf(path), dirty: false });
+  dropCopy(id);
   showToast('success', 'Saved', fileName(path));
   return true;
 }

@@ -10,7 +10,7 @@ import { DocView } from './DocView';
 import { openDocument, saveDocument, saveDocumentTo } from './files';
 import { newFromTemplate } from './newDocuments';
 import { exportDocumentPdfTo } from './print';
-import { offerRecovery } from './recovery';
+import { offerRecovery, startAutosave } from './recovery';
 import { activeTextDoc, closeTextDoc, newDocument, updateTextDoc } from './records';
 
 const docs = { openDocument, newDocument, newFromTemplate, saveDocumentTo, exportDocumentPdfTo, closeTextDoc, updateTextDoc };
@@ -36,7 +36,9 @@ export function installDocs(): () => void {
   const root = createRoot(host);
   root.render(createElement(DocsHost));
   void offerRecovery();
+  const stopAutosave = startAutosave();
   return () => {
+    stopAutosave();
     // Unmounted after this render, as React refuses to unmount a root while rendering.
     queueMicrotask(() => root.unmount());
     host.remove();

@@ -1,5 +1,6 @@
 // The text-document records in the application state.
 import { getState, setState, type AppState } from '../store';
+import { dropCopy } from './crashCopies';
 import { flushEdits } from './liveEdits';
 import { copyOfDefaultSetup, type TextDoc } from './model';
 
@@ -46,6 +47,8 @@ export function closeTextDoc(id: number, force = false): void {
     setState({ closingDoc: id });
     return;
   }
+  // Closed without saving is let go: no later start offers it back.
+  dropCopy(id);
   const at = textDocs(s).indexOf(doc);
   const tdocs = textDocs(s).filter((d) => d.id !== id);
   const next = tdocs[Math.min(at, tdocs.length - 1)]?.id ?? null;

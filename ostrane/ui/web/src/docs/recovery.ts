@@ -1,24 +1,48 @@
-// The offer, at start, to bring back the crash copies an earlier run left.
+// The offer, at start, to bring back the crash copies earlier runs left, and
+// the copying of every document with unsaved changes while this run goes on.
 import { invoke, isDesktop } from '../bridge';
-import { showToast } from '../store';
+import { getState, showToast } from '../store';
 import { decodeUtf8 } from './bytes';
+import { AUTOSAVE_MS, keepCopy } from './crashCopies';
 import { readDocumentBytes } from './files';
-import { newDocument } from './records';
+import { flushEdits } from './liveEdits';
+import { newDocument, textDocs } from './records';
 
 interface RecoveredCopy {
   path: string;
   title: string;
 }
 
-/** Opens each copy as a new, unsaved document. */
+/** Opens each copy as a new, unsaved document, whose copy this run then keeps instead. */
 export async function bringBack(copies: RecoveredCopy[]): Promise<void> {
   for (const copy of copies) {
+    let doc;
     try {
-      newDocument(decodeUtf8(await readDocumentBytes(copy.path)).text, copy.title);
+      doc = newDocument(decodeUtf8(await readDocumentBytes(copy.path)).text, copy.title);
     } catch {
       // A copy that cannot be read any more is passed over.
+      continue;
+    }
+    // The earlier run's copy goes only once this run holds one, so a crash
+    // in between loses nothing.
+    try {
+      await keepCopy(doc);
+      await invoke<null>('drop_recovered_copy', { path: copy.path });
+    } catch {
+      // Kept where it is, it is offered again next time.
     }
   }
+}
+
+/** Every 30 s, a copy of each document with unsaved changes, shown or not; returns what stops it. */
+export function startAutosave(): () => void {
+  if (!isDesktop) return () => {};
+  const timer = setInterval(() => {
+    const shown = getState().tactive;
+    if (shown !== null) flushEdits(shown);
+    for (const doc of textDocs()) if (doc.dirty) keepCopy(doc).catch(() => {});
+  }, AUTOSAVE_MS);
+  return () => clearInterval(timer);
 }
 
 export async function offerRecovery(): Promise<void> {
@@ -27,6 +51,6 @@ export async function offerRecovery(): Promise<void> {
   if (copies.length === 0) return;
   const n = copies.length;
   showToast('info', 'Unsaved documents can be brought back',
-    `${n} document${n === 1 ? '' : 's'} from the last session ${n === 1 ? 'was' : 'were'} not saved before it ended.`,
+    `${n} document${n === 1 ? '' : 's'} from earlier sessions ${n === 1 ? 'was' : 'were'} not saved before they ended.`,
     { label: 'Bring back', run: () => void bringBack(copies) });
 }
