@@ -187,7 +187,17 @@ describe('one window session', () => {
     await list.waitFor();
     const text = await list.innerText();
     for (const part of ['EVERYWHERE', 'ANNOTATE TOOLS (IN ANNOTATE MODE)', 'MORE', 'Present full screen', 'Highlight']) assert.ok(text.includes(part), part);
+    assert.equal(Math.round((await list.boundingBox()).width), 760);
     await session.page.keyboard.press('Escape');
     assert.equal(await list.count(), 0);
+  });
+
+  test('Ctrl K opens the command palette and Ctrl K closes it again', async () => {
+    const palette = session.page.getByRole('dialog', { name: 'Command palette' });
+    await session.page.keyboard.press('Control+k');
+    await palette.waitFor();
+    await session.page.keyboard.press('Control+k');
+    await palette.waitFor({ state: 'detached' });
+    assert.equal((await state(session)).palette, false);
   });
 });

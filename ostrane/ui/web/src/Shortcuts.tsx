@@ -52,7 +52,7 @@ export function ShortcutsDialog() {
   const close = () => setState({ dialog: null });
   return (
     <Modal title="Keyboard shortcuts" onClose={close}>
-      <div className="shortcuts">
+      <div className="key-list">
         <h2 className="modal-title">Keyboard shortcuts</h2>
         <div className="lists">
           <Rows label="EVERYWHERE" rows={EVERYWHERE} />

@@ -89,6 +89,16 @@ describe('window-wide keys', () => {
     expect(getState().palette).toBe(false);
   });
 
+  it('Ctrl K closes the open palette, a modal dialog itself, and opens none over another dialog', () => {
+    const modal = document.body.appendChild(document.createElement('div'));
+    modal.setAttribute('aria-modal', 'true');
+    withDoc({ palette: true });
+    expect(handleKey(ctrl('k'))).toBe(true);
+    expect(getState().palette).toBe(false);
+    expect(handleKey(ctrl('k'))).toBe(false);
+    expect(getState().palette).toBe(false);
+  });
+
   it('leaves Ctrl Z and ? to a text field that has the focus', async () => {
     withDoc();
     const input = document.body.appendChild(document.createElement('input'));

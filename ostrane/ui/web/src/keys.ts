@@ -22,11 +22,16 @@ const ctrlOf = (e: Press) => e.ctrlKey || e.metaKey;
 /** Handles one press; true when it was a shortcut (its default is then prevented). */
 export function handleKey(e: Press): boolean {
   const s = getState();
-  if (s.busy || modalOpen()) return false;
   const ctrl = ctrlOf(e);
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+  // The open palette is itself a modal dialog: Ctrl K still closes it.
+  if (ctrl && !e.altKey && key === 'k' && s.palette) {
+    setState({ palette: false });
+    return true;
+  }
+  if (s.busy || modalOpen()) return false;
   if (ctrl && !e.altKey && key === 'k') {
-    setState({ palette: !s.palette });
+    setState({ palette: true });
     return true;
   }
   if (s.presenting && e.key === 'Escape') return stopPresenting(), true;
