@@ -53,4 +53,12 @@ test('the sheets show the header, footer and page numbers, and the PDF has the s
 
   const refused = await reported(window.log, 'docs-print-refused', 150_000);
   assert.deepEqual(refused, { failed: false, toast: ['error', 'Could not make the PDF'], kept: true, printing: false, busy: null });
+
+  // The empty sheet between two page breaks is a page of the PDF too.
+  const breaks = await reported(window.log, 'docs-breaks-printed', 150_000);
+  assert.deepEqual(breaks, { sheets: 3, printed: true });
+  const breaksFile = `${dest}.breaks.pdf`;
+  assert.equal(Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [breaksFile], { encoding: 'utf8' }))[1]), 3);
+  const pageText = (page) => words(execFileSync('pdftotext', ['-f', String(page), '-l', String(page), breaksFile, '-'], { encoding: 'utf8' }));
+  assert.deepEqual([1, 2, 3].map(pageText), ['First sheet', '', 'Third sheet']);
 });

@@ -39,4 +39,16 @@ async function run() {
     failed, toast: after.toasts.at(-1) && [after.toasts.at(-1).kind, after.toasts.at(-1).title],
     kept: after.tdocs.some((d) => d.id === doc.id), printing: after.printing, busy: after.busy,
   });
+  // Two page breaks in a row leave an empty sheet between them.
+  const breaks = window.__qzdocs.newDocument(
+    '<p>First sheet</p><hr data-page-break="" class="qz-break"><hr data-page-break="" class="qz-break"><p>Third sheet</p>', "Breaks");
+  last = "";
+  for (let stable = 0; stable < 5; await delay(100)) {
+    const now = String(document.querySelectorAll(".qz-sheet").length);
+    stable = now === last ? stable + 1 : 0;
+    last = now;
+  }
+  const shown = document.querySelectorAll(".qz-sheet").length;
+  const made = await window.__qzdocs.exportDocumentPdfTo(breaks.id, "@DEST@.breaks.pdf", true);
+  await report("docs-breaks-printed", { sheets: shown, printed: made });
 }
