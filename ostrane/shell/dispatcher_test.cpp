@@ -11,7 +11,7 @@ using namespace ostrane::shell;
 
 TEST(Dispatcher, TheTableHoldsEveryCommandOnceInNameOrder) {
   auto table = command_table();
-  ASSERT_EQ(table.size(), 67u);
+  ASSERT_EQ(table.size(), 69u);
   EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
                              [](const Command& a, const Command& b) { return a.name < b.name; }));
   std::set<std::string_view> names;
@@ -20,7 +20,7 @@ TEST(Dispatcher, TheTableHoldsEveryCommandOnceInNameOrder) {
     EXPECT_GE(c.name.size(), 4u) << c.name;
     EXPECT_LE(c.name.size(), 20u) << c.name;
   }
-  EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const Command& c) { return c.runs == Runs::Main; }), 27);
+  EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const Command& c) { return c.runs == Runs::Main; }), 29);
 }
 
 TEST(Dispatcher, NamesMatchExactlyAndUnknownCallsAreLeftToTheShell) {
