@@ -47,6 +47,13 @@ describe('Markdown out', () => {
     );
   });
 
+  it('writes a table inside a cell into that cell, not among the outer rows', () => {
+    const html = '<table><tr><th>Item</th><th>Parts</th></tr>' +
+      '<tr><td>Door</td><td><table><tr><td>hinge</td><td>2</td></tr><tr><td>handle</td><td>1</td></tr></table></td></tr>' +
+      '<tr><td>Window</td><td>glass</td></tr></table>';
+    expect(toMarkdown(html)).toBe('| Item | Parts |\n| --- | --- |\n| Door | hinge 2 handle 1 |\n| Window | glass |\n');
+  });
+
   it('round-trips headings, lists, quotes and inline marks', () => {
     const md = '# Plan\n\n**bold** and *it*\n\n- a\n- b\n\n1. one\n2. two\n\n> quoted\n\n---\n';
     expect(toMarkdown(markdownToHtml(md))).toBe(md);

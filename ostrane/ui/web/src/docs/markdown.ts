@@ -100,10 +100,18 @@ function listLines(list: Element, depth: number): string[] {
 
 const tableLine = (cells: string[]) => `| ${cells.join(' | ')} |`;
 
+/** A cell's text on one line: a table inside it, which Markdown cannot nest, reads cell by cell. */
+function cellText(cell: Element): string {
+  const copy = cell.cloneNode(true) as Element;
+  for (const inner of Array.from(copy.querySelectorAll('td, th'))) inner.append(' ');
+  return inlineOf(copy).replace(/\s+/g, ' ').trim();
+}
+
 function tableBlock(table: Element): string {
-  const rows = Array.from(table.querySelectorAll('tr')).map((row) =>
-    Array.from(row.children).map((cell) => inlineOf(cell).trim()),
-  );
+  // The table's own rows, not those of a table inside one of its cells.
+  const rows = Array.from(table.querySelectorAll('tr'))
+    .filter((row) => row.closest('table') === table)
+    .map((row) => Array.from(row.children).map(cellText));
   if (rows.length === 0) return '';
   const [first, ...rest] = rows;
   return [tableLine(first), tableLine(first.map(() => '---')), ...rest.map(tableLine)].join('\n');
