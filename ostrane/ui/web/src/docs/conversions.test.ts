@@ -8,6 +8,8 @@ import { htmlToText, textToHtml } from './plainText';
 import { zipProblem } from './zipCheck';
 import { outsideDocx, readWithPythonDocx, writeWithPythonDocx } from './testing/pythonDocx';
 import { htmlOfFile } from './conversions';
+import { bytesBase64 } from './bytes';
+import { pictureSize } from './pictureSize';
 
 const record = (html: string, patch: Partial<TextDoc> = {}): TextDoc => ({
   id: 1, path: null, title: 'Plan', html, setup: copyOfDefaultSetup(), header: '', footer: '', pageNumbers: false,
@@ -144,6 +146,48 @@ describe('.docx in', () => {
     expect(html).toContain('<blockquote>wise words</blockquote>');
     expect(html).toMatch(/<table>.*A1.*B2.*<\/table>/s);
     expect(html).toMatch(/<img src="data:image\/png;base64,iVBOR/);
+  });
+});
+
+describe('picture sizes', () => {
+  const bytes = (...parts: number[][]) => new Uint8Array(parts.flat());
+  const be32 = (n: number) => [n >>> 24, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
+  const le16 = (n: number) => [n & 255, n >> 8];
+  const le32 = (n: number) => [...le16(n & 0xffff), ...le16(n >>> 16)];
+  it.each([
+    ['PNG', bytes([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10], [0, 0, 0, 13], [73, 72, 68, 82], be32(1200), be32(34))],
+    ['GIF', bytes([0x47, 0x49, 0x46, 0x38, 0x39, 0x61], le16(1200), le16(34))],
+    ['BMP', bytes([0x42, 0x4d], new Array(16).fill(0), le32(1200), le32(-34 >>> 0))],
+    // A JPEG whose size comes after an APP0 segment.
+    ['JPEG', bytes([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8], [0, 34], [0x04, 0xb0], [1, 1, 0x11, 0])],
+  ])('%s gives its own width and height', (_, file) => expect(pictureSize(file)).toEqual({ width: 1200, height: 34 }));
+
+  it('a .docx round trip keeps every picture at the size the document shows it, to the pixel', async () => {
+    // A 120 x 80 picture shown 2 in wide, and the same at its own size.
+    const docx = writeWithPythonDocx(`
+import struct, zlib
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+raw = b''.join(b'\\x00' + b'\\x80\\x40\\x20' * 120 for _ in range(80))
+png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 120, 80, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+open(sys.argv[2] + '/p.png', 'wb').write(png)
+d.add_picture(sys.argv[2] + '/p.png', width=Inches(2))
+d.add_paragraph('between')
+d.add_picture(sys.argv[2] + '/p.png')`);
+    const pixels = (sizes: [number, number][]) => sizes.map(([w, h]) => [Math.round(w / 9525), Math.round(h / 9525)]);
+    const before = pixels(readWithPythonDocx(docx).pictureSizes);
+    // python-docx shows a picture of no stated size at 72 dpi: 120 x 80 px is 160 x 107 at 96.
+    expect(before).toEqual([[192, 128], [160, 107]]);
+    const { html } = await docxToHtml(docx);
+    expect(Array.from(html.matchAll(/<img [^>]*width="(\d+)" height="(\d+)"/g), (m) => [Number(m[1]), Number(m[2])])).toEqual(before);
+    expect(pixels(readWithPythonDocx(await docxBytes(record(html))).pictureSizes)).toEqual(before);
+  });
+
+  it('a picture wider than the column is written at the column width with its shape kept', async () => {
+    const wide = bytesBase64(bytes([0x47, 0x49, 0x46, 0x38, 0x39, 0x61], le16(2000), le16(1000), new Array(20).fill(0)));
+    const read = readWithPythonDocx(await docxBytes(record(`<p><img src="data:image/gif;base64,${wide}"></p>`)));
+    // A4 with 25 mm margins leaves 160 mm of text width.
+    const column = (160 * 96) / 25.4;
+    expect(read.pictureSizes).toEqual([[Math.round(column) * 9525, Math.round(column / 2) * 9525]]);
   });
 });
 

@@ -5,7 +5,8 @@ import {
   TableRow, TextRun, WidthType,
 } from 'docx';
 import type { IParagraphOptions, IRunOptions, ParagraphChild } from 'docx';
-import { DOCX_PAPER, type TextDoc } from './model';
+import { DOCX_PAPER, pageGeometry, type TextDoc } from './model';
+import { pictureSize, type PixelSize } from './pictureSize';
 import { base64Bytes } from './bytes';
 
 type Block = Paragraph | Table;
@@ -72,16 +73,27 @@ function styleOf(element: Element, style: RunStyle): RunStyle {
 
 const IMAGE_TYPES: Record<string, 'png' | 'jpg' | 'gif' | 'bmp'> = { png: 'png', jpeg: 'jpg', jpg: 'jpg', gif: 'gif', bmp: 'bmp' };
 
-function pictureRun(img: Element): ImageRun | null {
+/** The size a picture is written at: as the page shows it, at most the column's width, its shape kept. */
+function writtenSize(img: Element, data: Uint8Array, column: number): PixelSize {
+  const own = pictureSize(data) ?? { width: 400, height: 264 };
+  const width = Number(img.getAttribute('width')) || own.width;
+  const height = Number(img.getAttribute('height')) || Math.round((width * own.height) / Math.max(own.width, 1));
+  const scale = Math.min(1, column / width);
+  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
+}
+
+function pictureRun(img: Element, column: number): ImageRun | null {
   const match = /^data:image\/(png|jpeg|jpg|gif|bmp);base64,(.*)$/is.exec(img.getAttribute('src') ?? '');
   if (!match) return null;
-  const width = Math.min(Number(img.getAttribute('width')) || 400, 600);
-  const height = Math.min(Number(img.getAttribute('height')) || Math.round(width * 0.66), 800);
-  return new ImageRun({ type: IMAGE_TYPES[match[1].toLowerCase()], data: base64Bytes(match[2]), transformation: { width, height } });
+  const data = base64Bytes(match[2]);
+  return new ImageRun({ type: IMAGE_TYPES[match[1].toLowerCase()], data, transformation: writtenSize(img, data, column) });
 }
 
 class Writer {
   readonly footnotes = new FootnoteNumbers();
+
+  /** `column`: the width of the page's text, in pixels. */
+  constructor(private readonly column: number) {}
 
   runs(node: Node, style: RunStyle = {}): ParagraphChild[] {
     const out: ParagraphChild[] = [];
@@ -94,7 +106,7 @@ class Writer {
     if (!(node instanceof Element)) return [];
     const tag = node.tagName.toLowerCase();
     if (tag === 'br') return [new TextRun({ break: 1 })];
-    if (tag === 'img') return [pictureRun(node)].filter((r): r is ImageRun => r !== null);
+    if (tag === 'img') return [pictureRun(node, this.column)].filter((r): r is ImageRun => r !== null);
     if (tag === 'sup' && node.hasAttribute('data-footnote-ref'))
       return [new FootnoteReferenceRun(this.footnotes.numberOf(node.getAttribute('data-footnote-ref') ?? ''))];
     return this.runs(node, styleOf(node, style));
@@ -132,7 +144,7 @@ class Writer {
       return (node.textContent ?? '').split('\n').map((line) => new Paragraph({ children: [new TextRun({ text: line, font: 'Courier New', size: 20 })] }));
     if (tag === 'ul' || tag === 'ol') return this.list(node, listLevel + 1);
     if (tag === 'table') return [this.table(node)];
-    if (tag === 'img') return [new Paragraph({ children: [pictureRun(node)].filter((r): r is ImageRun => r !== null) })];
+    if (tag === 'img') return [new Paragraph({ children: [pictureRun(node, this.column)].filter((r): r is ImageRun => r !== null) })];
     if (tag === 'section' && node.hasAttribute('data-footnotes')) return [];
     if (tag === 'div' || tag === 'section' || tag === 'li') return this.blocks(node, listLevel);
     return [new Paragraph({ children: this.runs(node) })];
@@ -258,7 +270,8 @@ function footerOf(doc: TextDoc): Footer | undefined {
 
 export async function docxBytes(doc: TextDoc): Promise<Uint8Array> {
   const body = new DOMParser().parseFromString(doc.html, 'text/html').body;
-  const writer = new Writer();
+  const page = pageGeometry(doc.setup);
+  const writer = new Writer(page.width - page.margins.left - page.margins.right);
   const children = writer.blocks(body);
   const [width, height] = DOCX_PAPER[doc.setup.size] ?? DOCX_PAPER.A4;
   const m = doc.setup.margins;

@@ -34,6 +34,7 @@ print(json.dumps({
   'footnotes': notes,
   'title': d.core_properties.title, 'author': d.core_properties.author,
   'pictures': len(d.inline_shapes),
+  'pictureSizes': [[s.width, s.height] for s in d.inline_shapes],
 }))
 `;
 
@@ -48,6 +49,8 @@ export interface ReadBack {
   title: string;
   author: string;
   pictures: number;
+  /** Each inline picture's width and height in EMU. */
+  pictureSizes: [number, number][];
 }
 
 export function readWithPythonDocx(bytes: Uint8Array): ReadBack {
