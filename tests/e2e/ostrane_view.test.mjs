@@ -89,6 +89,27 @@ describe('the page view', { skip }, () => {
     assert.ok(Math.abs(now.frac - was.frac) < 0.02, `${JSON.stringify(was)} → ${JSON.stringify(now)}`);
   });
 
+  test('Fit page shows the current page whole, wherever the pane was scrolled to', async () => {
+    await session.act(() => window.__ostrane.actions.openPath('/docs/long-2000p.pdf'));
+    const pane = session.page.locator('[data-pane=main]');
+    const whole = () => pane.evaluate((el) => {
+      const view = el.getBoundingClientRect();
+      return [...el.querySelectorAll('.page-box')].some((b) => {
+        const r = b.getBoundingClientRect();
+        return r.top >= view.top - 0.5 && r.bottom <= view.top + el.clientHeight + 0.5;
+      });
+    });
+    for (const zoom of [2, 1.7]) {
+      // Zoomed in and scrolled to the middle of a page, then fitted.
+      await session.act((z) => window.__ostrane.setState((s) => ({ docs: s.docs.map((d) => (d.id === s.active ? { ...d, zoom: z, fit: null } : d)) })), zoom);
+      await pane.evaluate((el) => (el.scrollTop += el.clientHeight * 0.6));
+      await session.page.waitForTimeout(100);
+      await session.page.keyboard.press('Control+9');
+      await until(async () => (await activeDoc()).fit === 'page', 'fitted');
+      await until(whole, 'a page shown whole');
+    }
+  });
+
   test('Ctrl+wheel zooms around the pointer and the browser zoom stays off', async () => {
     const pane = session.page.locator('[data-pane=main]');
     const box = await pane.boundingBox();

@@ -178,6 +178,9 @@ function useKeepPlace(
     } else if (m.kind !== kind) {
       const top = pageAt(m.layout, el.scrollTop + 24);
       scrollTo(layout.tops[top] - 12);
+    } else if (m.zoom !== doc.zoom && doc.fit === 'page') {
+      // Fitted to the page: the current page is shown whole, not the old middle kept.
+      scrollTo(layout.tops[doc.page] - 12);
     } else if (m.zoom !== doc.zoom && !(el.scrollTop === 0 && m.anchor === null)) {
       const anchor = m.anchor ?? el.clientHeight / 2;
       const at = placeAt(m.layout, el.scrollTop + anchor);

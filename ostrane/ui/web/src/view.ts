@@ -22,7 +22,10 @@ export function zoomStep(d: 1 | -1): void {
 
 export function setFit(fit: Exclude<Fit, null>): void {
   const doc = activeDoc();
-  if (doc) patchDoc(doc.id, { fit });
+  if (!doc) return;
+  patchDoc(doc.id, { fit });
+  // At the zoom it already had, the page is brought into view all the same.
+  if (fit === 'page' && doc.fit === 'page') requestAnimationFrame(() => jumpTo(doc.id, doc.page));
 }
 
 export function gotoPage(index: number): void {
