@@ -156,6 +156,28 @@ describe('tabs', () => {
     assert.deepEqual((await state()).docs.map((d) => d.id), [403, 401]);
     await clearTabs();
   });
+
+  test('a tab dragged more than 8 px and let go over another tab moves there; a shorter drag only selects it', async () => {
+    await addTabs([['/f/a.pdf', 411, 2], ['/f/b.pdf', 412, 2], ['/f/c.pdf', 413, 2]]);
+    const centre = async (name) => {
+      const box = await session.page.getByRole('tab', { name }).boundingBox();
+      return [box.x + box.width / 2, box.y + box.height / 2];
+    };
+    const drag = async (from, to) => {
+      await session.page.mouse.move(...from);
+      await session.page.mouse.down();
+      await session.page.mouse.move(...to, { steps: 8 });
+      await session.page.mouse.up();
+    };
+    await drag(await centre(/a\.pdf/), await centre(/c\.pdf/));
+    await until(async () => (await state()).docs.map((d) => d.id).join() === '412,413,411', 'a moved onto c');
+    const [x, y] = await centre(/b\.pdf/);
+    await drag([x, y], [x + 5, y]);
+    await session.page.waitForTimeout(100);
+    assert.deepEqual((await state()).docs.map((d) => d.id), [412, 413, 411]);
+    assert.equal((await state()).active, 412);
+    await clearTabs();
+  });
 });
 
 describe('the palette', () => {

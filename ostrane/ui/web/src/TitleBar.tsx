@@ -43,6 +43,8 @@ function Tab({ doc, selected }: { doc: Doc; selected: boolean }) {
       onPointerDown={(e) => {
         if (e.button !== 0 || (e.target as Element).closest('button')) return;
         drag.current = { x: e.clientX, moved: false };
+        // The moves and the release come to this tab even once the pointer is over another.
+        e.currentTarget.setPointerCapture?.(e.pointerId);
       }}
       onPointerMove={(e) => {
         if (drag.current && Math.abs(e.clientX - drag.current.x) > DRAG_START_PX) drag.current.moved = true;
