@@ -19,6 +19,8 @@ inline constexpr std::string_view kAtomicTempSuffix = ".velmo-tmp";
 // (target + ".velmo-tmp"), flushes it to disk, renames it over the target and
 // flushes the folder. On failure the temporary file is deleted and the error is
 // the system's text for the failed step.
+// A target that is a symbolic link stays one: the file it leads to is
+// replaced, from a temporary beside that file.
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
                                                    std::string_view bytes);
 
