@@ -301,7 +301,9 @@ test('system commands: files, user name, fonts, the command line, links through 
   assert.equal(value(await call('file_size', { path: path.join(dir, 'a.pdf') })), statSync(path.join(dir, 'a.pdf')).size);
   assert.equal(value(await call('file_size', { path: path.join(dir, 'none.pdf') })), 0);
   assert.equal(value(await call('unique_path', { path: path.join(dir, 'a.pdf') })), path.join(dir, 'a (2).pdf'));
-  assert.deepEqual(value(await call('paths_exist', { paths: [path.join(dir, 'a.pdf'), path.join(dir, 'none')] })), [true, false]);
+  // A file or a folder counts.
+  assert.deepEqual(value(await call('paths_exist', { paths: [path.join(dir, 'a.pdf'), path.join(dir, 'none'), path.join(dir, 'folder.pdf')] })),
+    [true, false, true]);
   assert.equal(error(await call('reveal_in_explorer', { path: path.join(dir, 'gone.pdf') })), "that file isn't there any more");
   for (const cmd of ['file_size', 'read_document_bytes', 'unique_path'])
     assert.equal(error(await call(cmd, { path: `${dir}/a.pdf\u0000x` })),

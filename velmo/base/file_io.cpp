@@ -230,12 +230,13 @@ std::expected<std::string, int> read_whole_file(const fs::path& path) {
   }
 }
 
-std::vector<bool> paths_exist(const std::vector<std::string>& paths) {
+std::vector<bool> paths_exist(const std::vector<std::string>& paths, Existing counted) {
   std::vector<bool> result;
   result.reserve(paths.size());
   for (const auto& path : paths) {
     struct stat st {};
-    result.push_back(::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    result.push_back(there && (counted == Existing::files_and_folders || S_ISREG(st.st_mode)));
   }
   return result;
 }

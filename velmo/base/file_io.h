@@ -54,9 +54,14 @@ std::expected<void, std::string> replace_file_from(const std::filesystem::path& 
 // all of those exist too.
 std::filesystem::path unique_path_for(const std::filesystem::path& path);
 
-// For each path: true when it names an existing regular file (links followed);
-// folders, missing paths and errors give false.
-std::vector<bool> paths_exist(const std::vector<std::string>& paths);
+// What counts as there for paths_exist: the drawing app asks for files only,
+// the editor for anything it can read the metadata of.
+enum class Existing { files, files_and_folders };
+
+// For each path: true when it names an existing regular file (links
+// followed), or with `files_and_folders` anything there, a folder too;
+// missing paths and errors give false.
+std::vector<bool> paths_exist(const std::vector<std::string>& paths, Existing counted = Existing::files);
 
 // The whole content of a file, or the errno value of the failed open or read.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);

@@ -204,6 +204,7 @@ TEST(PathsExist, OnlyRegularFilesCount) {
                                           (dir / "missing.pdf").string(), (dir / "link.pdf").string(),
                                           (dir / "dangling.pdf").string()};
   EXPECT_EQ(paths_exist(paths), (std::vector<bool>{true, false, false, true, false}));
+  EXPECT_EQ(paths_exist(paths, Existing::files_and_folders), (std::vector<bool>{true, true, false, true, false}));
 }
 
 }  // namespace
