@@ -390,10 +390,13 @@ test('perf_report appends label, milliseconds and detail; OSTRANE_PERF_EXIT=1 en
   const nowhere = await startHost(freshUser({ OSTRANE_PERF_LOG: path.join(dir, 'no', 'such', 'perf.log') }));
   assert.equal(typeof value(await nowhere.call('perf_report', { label: 'x' })), 'number');
 
+  // The page's start times come just before the first-paint line and do not
+  // end the run; the next line does, and is still answered.
   const ending = await startHost(freshUser({ OSTRANE_PERF_LOG: log, OSTRANE_PERF_EXIT: '1' }));
-  ending.call('perf_report', { label: 'last', detail: null }).catch(() => {});
+  assert.equal(typeof value(await ending.call('perf_report', { label: 'page-start', detail: 'page=1.0ms' })), 'number');
+  assert.equal(typeof value(await ending.call('perf_report', { label: 'last', detail: null })), 'number');
   assert.equal((await ending.exited).code, 0);
-  assert.match(readFileSync(log, 'utf8'), /\nlast\t\d+\.\d\t\n$/);
+  assert.match(readFileSync(log, 'utf8'), /\npage-start\t\d+\.\d\tpage=1\.0ms\nlast\t\d+\.\d\t\n$/);
 });
 
 test('print_to_pdf writes the paper size asked for, makes the folder, and gives up on a print that never ends',
