@@ -43,13 +43,25 @@ best_median() {
   sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f %.0f\n", v[1], m }'
 }
 
-# Polls for the first line of log $1 while process $2 runs (a complete line
-# ends in a newline, which `read` needs); sets the caller's `line`, and `seen`
-# to the moment it was read.
+# Polls log $1 while process $2 runs for its first-paint line (a complete line
+# ends in a newline, which `read` needs); sets the caller's `line` to it, and
+# `seen` to the moment it was read.
+first_paint_in() {
+  local log=$1 text
+  [[ -s $log ]] || return 1
+  while IFS= read -r text; do
+    if [[ $text == first-paint$'\t'* ]]; then
+      line=$text
+      return 0
+    fi
+  done <"$log"
+  return 1
+}
+
 await_first_line() {
   local log=$1 pid=$2 i
   for ((i = 0; i < 12000; i++)); do
-    if [[ -s $log ]] && IFS= read -r line <"$log"; then
+    if first_paint_in "$log"; then
       seen=$(now_us)
       return
     fi
@@ -78,21 +90,22 @@ first_paint_once() {
   wait "$app" || code=$?
   local ended
   ended=$(now_us)
-  if [[ -z $seen && -s $log ]] && IFS= read -r line <"$log"; then seen=$ended; fi
-  if [[ -z $seen || $line != first-paint* ]]; then
+  if [[ -z $seen ]] && first_paint_in "$log"; then seen=$ended; fi
+  if [[ -z $seen ]]; then
     echo "$app wrote no first-paint line for $file (exit $code)" >&2
     cat "$home/stderr" >&2
     return 1
   fi
   [[ $code == 0 ]] || echo "note: $app exited $code after its first-paint line" >&2
-  # first-paint<TAB>ms since the shell started<TAB>NAME pages=N open=Xms ui=Yms page=Zms scripts=Wms
-  # (page= and scripts= count from the page's navigation start)
-  local shell_ms open_ms ui_ms page_ms scripts_ms
+  # first-paint<TAB>ms since the shell started<TAB>NAME pages=N open=Xms ui=Yms, and before it
+  # page-start<TAB>ms<TAB>page=Zms scripts=Wms (these two count from the page's navigation start)
+  local shell_ms open_ms ui_ms page_ms scripts_ms start_line
+  start_line=$(grep -m1 $'^page-start\t' "$log" || true)
   shell_ms=$(cut -f2 <<<"$line")
   open_ms=$(sed -n 's/.* open=\([0-9.]*\)ms.*/\1/p' <<<"$line")
   ui_ms=$(sed -n 's/.* ui=\([0-9.]*\)ms.*/\1/p' <<<"$line")
-  page_ms=$(sed -n 's/.* page=\([0-9.]*\)ms.*/\1/p' <<<"$line")
-  scripts_ms=$(sed -n 's/.* scripts=\([0-9.]*\)ms.*/\1/p' <<<"$line")
+  page_ms=$(sed -n 's/.*page=\([0-9.]*\)ms.*/\1/p' <<<"$start_line")
+  scripts_ms=$(sed -n 's/.* scripts=\([0-9.]*\)ms.*/\1/p' <<<"$start_line")
   echo "$(((seen - start) / 1000)) $(((ended - start) / 1000)) $shell_ms $open_ms $ui_ms" \
     "$(awk -v s="$shell_ms" -v u="$ui_ms" 'BEGIN { print s - u }')" \
     "$(awk -v s="$shell_ms" -v p="${page_ms:-0}" 'BEGIN { print s - p }')" "${scripts_ms:-0}" \
@@ -128,7 +141,7 @@ bare_once() {
   local pid=$!
   await_first_line "$log" "$pid"
   wait "$pid" || true
-  if [[ -z $seen || $line != first-paint* ]]; then
+  if [[ -z $seen ]]; then
     echo "bare_webview wrote no first-paint line" >&2
     cat "$home/stderr" >&2
     return 1

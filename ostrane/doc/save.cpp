@@ -15,6 +15,7 @@
 #include "ostrane/doc/qpdf_passes.h"
 #include "ostrane/doc/redact/redaction_check.h"
 #include "ostrane/doc/signature_lock.h"
+#include "velmo/base/file_paths.h"
 #include "velmo/base/system_error.h"
 #include "velmo/base/temp_file.h"
 #include "velmo/doc/metadata_filter_repair.h"
@@ -215,10 +216,13 @@ std::expected<DocState, std::string> save_pdf(DocSession& session, const SaveReq
   if (session.redaction && path_match_key(target) == path_match_key(fs::path(session.redaction->original)))
     return std::unexpected(std::string(kRedactedSaveAs));
 
-  const fs::path temp = save_temp_path(target);
-  if (auto made = make_temp(session, request.lock, qpdf, temp, save_step_path(target)); !made)
+  // Through a link the file it leads to is replaced, and kept as a version;
+  // the link stays a link.
+  const fs::path file = velmo::files::written_file(target);
+  const fs::path temp = save_temp_path(file);
+  if (auto made = make_temp(session, request.lock, qpdf, temp, save_step_path(file)); !made)
     return std::unexpected(made.error());
-  if (auto replaced = replace_keeping_version(temp, target, versions_dir); !replaced) {
+  if (auto replaced = replace_keeping_version(temp, file, versions_dir); !replaced) {
     remove_file(temp);
     return std::unexpected(fmt::format("could not replace {}: {}", target.string(), replaced.error()));
   }

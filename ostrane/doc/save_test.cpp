@@ -62,6 +62,31 @@ TEST(Save, PlainSavesCheckCleanKeepPagesAndKeepEarlierVersions) {
   EXPECT_EQ(version_files(fresh), 0u);
 }
 
+TEST(Save, ThroughALinkTheLinkedFileIsReplacedAndKeptAndTheLinkStays) {
+  LocalEngine e;
+  fs::create_directories(files_dir() / "linked-real");
+  const fs::path real = write_file("linked-real/plan.pdf", pages_pdf(2));
+  const std::string before = read_file(real);
+  const fs::path link = files_dir() / "linked-plan.pdf";
+  fs::remove(link);
+  fs::create_symlink(real, link);
+  const DocState doc = e.open_ok(link);
+  edit::testing::edit_ok(e, doc.id, R"({"kind":"rotate","uids":[1],"quarterTurns":1})");
+  auto saved = e.save(doc.id);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_FALSE(saved->dirty);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), real);
+  EXPECT_NE(read_file(real), before);
+  EXPECT_TRUE(qpdf_check_clean(real));
+  EXPECT_FALSE(fs::exists(doc::save_temp_path(link)));
+  EXPECT_FALSE(fs::exists(doc::save_temp_path(real)));
+  // The one version kept is the file the save replaced.
+  ASSERT_EQ(version_files(real), 1u);
+  for (const auto& entry : fs::directory_iterator(doc::versions_key(real, versions_dir())))
+    if (entry.path().extension() == ".pdf") EXPECT_EQ(read_file(entry.path()), before);
+}
+
 TEST(Save, ForgettingVersionsCountsThemOnceAndRemovesThem) {
   LocalEngine e;
   const fs::path file = write_file("forget.pdf", pages_pdf(1));

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ostrane/shell/commands.h"
+#include "ostrane/shell/print_paper.h"
 #include "velmo/pdf/oneshot.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/base/file_io.h"
@@ -80,6 +81,8 @@ platform::Reply print_to_pdf(CommandEnv& env, const CommandCall& call) {
   auto height = in.get<double>("heightMm");
   auto margins = in.get<std::array<double, 4>>("marginsMm");
   if (!in) return in.error();
+  // WebKit finds no page on such paper and ends the print in a failure.
+  if (auto refused = unprintable_paper(*width, *height, *margins)) return platform::Reply::error(*refused);
 
   const fs::path target(dest->text);
   if (target.has_parent_path()) {

@@ -1,6 +1,5 @@
 // The product's web site, the default-apps setting and the performance log.
 #include <chrono>
-#include <cstdio>
 
 #include "ostrane/shell/commands.h"
 #include "ostrane/shell/links.h"
@@ -16,18 +15,6 @@ namespace ostrane::shell::commands {
 using velmo::shell::Args;
 using velmo::shell::json_reply;
 using velmo::shell::null_reply;
-
-namespace {
-
-// The log is a measurement aid: a path that cannot be written loses the line.
-void append_line(const std::string& path, const std::string& line) {
-  if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
-  }
-}
-
-}  // namespace
 
 platform::Reply open_url(CommandEnv&, const CommandCall& call) {
   Args in(call.args, call.name);
@@ -47,8 +34,8 @@ platform::Reply perf_report(CommandEnv& env, const CommandCall& call) {
   if (!in) return in.error();
   double elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - env.started).count();
   if (auto log = env.env("OSTRANE_PERF_LOG"); log && velmo::text::is_valid_utf8(*log))
-    append_line(*log, velmo::shell::perf_line(*label, elapsed_ms, *detail));
-  if (env.env("OSTRANE_PERF_EXIT") == "1" && env.shell) env.shell->exit(0);
+    velmo::shell::append_perf_line(*log, velmo::shell::perf_line(*label, elapsed_ms, *detail));
+  if (env.env("OSTRANE_PERF_EXIT") == "1" && velmo::shell::perf_line_ends_run(*label) && env.shell) env.shell->exit(0);
   return json_reply(nlohmann::json(elapsed_ms));
 }
 

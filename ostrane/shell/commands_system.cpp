@@ -96,7 +96,9 @@ platform::Reply paths_exist(CommandEnv&, const CommandCall& call) {
   auto paths = in.get<std::vector<json::PathText>>("paths");
   if (!in) return in.error();
   nlohmann::json list = nlohmann::json::array();
-  for (bool exists : velmo::shell::paths_exist(json::path_texts(std::move(*paths)))) list.push_back(exists);
+  // A file or a folder counts, unlike in the drawing app.
+  const auto there = velmo::shell::paths_exist(json::path_texts(std::move(*paths)), velmo::shell::Existing::files_and_folders);
+  for (bool exists : there) list.push_back(exists);
   return json_reply(list);
 }
 

@@ -24,5 +24,25 @@ TEST(MailCopyName, NineCharactersBecomeUnderscoresAndPdfIsAddedOnce) {
   }
 }
 
+TEST(MailCopyName, ALongNameIsCutBeforeItsEndingOnACharacterBoundary) {
+  struct Case {
+    std::string name, ending;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::string(300, 'a'), ".pdf"},
+           {std::string(300, 'a') + ".PDF", ".PDF"},
+           {"x" + [] { std::string s; for (int i = 0; i < 150; ++i) s += "é"; return s; }(), ".pdf"},
+       }) {
+    const MailCopyName made = mail_copy_name(c.name);
+    EXPECT_LE(made.file_name.size(), kMostCopyNameBytes) << c.name;
+    EXPECT_GE(made.file_name.size(), kMostCopyNameBytes - 1) << c.name;
+    EXPECT_TRUE(made.file_name.ends_with(c.ending)) << made.file_name;
+    EXPECT_TRUE(c.name.starts_with(made.file_name.substr(0, made.file_name.size() - 4))) << made.file_name;
+    EXPECT_EQ(made.subject, c.name);  // the mail's subject keeps the whole name
+  }
+  const std::string fits(kMostCopyNameBytes - 4, 'b');
+  EXPECT_EQ(mail_copy_name(fits).file_name, fits + ".pdf");
+}
+
 }  // namespace
 }  // namespace ostrane::shell

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "host/address.h"
 #include "host/sse.h"
@@ -100,9 +101,20 @@ class TestHost final : public Shell {
   }
   void run_on_main(std::function<void()> task) override { post_to(g_main_context_default(), std::move(task)); }
   void present_main_window() override {}
+  // The calls still being answered get their answers first, the one that
+  // asked for the exit among them; a call that takes too long is not waited for.
   void exit(int code) override {
-    exit_code_ = code;
-    g_main_loop_quit(loop_);
+    run_on_main([this, code] {
+      exit_code_ = code;
+      if (std::exchange(exiting_, true)) return;
+      if (commands_in_flight_ == 0) return g_main_loop_quit(loop_);
+      exit_wait_ = g_timeout_add(kExitWaitMs, +[](gpointer self) -> gboolean {
+        auto* host = static_cast<TestHost*>(self);
+        host->exit_wait_ = 0;
+        g_main_loop_quit(host->loop_);
+        return G_SOURCE_REMOVE;
+      }, this);
+    });
   }
   const AppContext& context() const override { return context_; }
   // The page lives in the browser, out of reach: an offscreen view of the
@@ -138,6 +150,7 @@ class TestHost final : public Shell {
     guint term = g_unix_signal_add(SIGTERM, on_signal, this);
     guint interrupt = g_unix_signal_add(SIGINT, on_signal, this);
     g_main_loop_run(loop_);
+    if (exit_wait_) g_source_remove(exit_wait_);
     g_source_remove(term);
     g_source_remove(interrupt);
     soup_server_disconnect(server_.get());
@@ -146,8 +159,15 @@ class TestHost final : public Shell {
 
  private:
   static gboolean on_signal(gpointer self) {
-    static_cast<TestHost*>(self)->exit(0);
+    auto* host = static_cast<TestHost*>(self);
+    host->exit_code_ = 0;
+    g_main_loop_quit(host->loop_);
     return G_SOURCE_CONTINUE;
+  }
+
+  void command_finished() {
+    --commands_in_flight_;
+    if (exiting_ && commands_in_flight_ == 0) g_main_loop_quit(loop_);
   }
 
   std::expected<void, std::string> listen(GInetSocketAddress* address) {
@@ -248,6 +268,10 @@ class TestHost final : public Shell {
         new std::shared_ptr<PendingRequest>(pending),
         [](gpointer held, GClosure*) { delete static_cast<std::shared_ptr<PendingRequest>*>(held); },
         static_cast<GConnectFlags>(0));
+    ++commands_in_flight_;
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer self) {
+                       static_cast<TestHost*>(self)->command_finished();
+                     }), this);
     soup_server_message_pause(message);
 
     Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true};
@@ -272,6 +296,10 @@ class TestHost final : public Shell {
   std::string origin_;
   std::string prefix_;
   int exit_code_ = 0;
+  bool exiting_ = false;
+  int commands_in_flight_ = 0;
+  guint exit_wait_ = 0;
+  static constexpr guint kExitWaitMs = 2000;
 };
 
 }  // namespace

@@ -10,7 +10,9 @@ namespace platform::detail {
 namespace {
 
 // One print until WebKit reports how it ended. The operation emits "failed"
-// before "finished" on an error; the first outcome is the one reported.
+// before "finished" on an error, and can emit "finished" more than once: the
+// first outcome is the one reported, and the job goes once, after the first
+// "finished" (or a failed load), never from inside the operation's own signal.
 struct PdfPrintJob {
   GObjectPtr<WebKitPrintOperation> operation;
   PdfPrintDone done;
@@ -21,15 +23,25 @@ struct PdfPrintJob {
   gulong load_handler = 0, fail_handler = 0;
   std::optional<PdfPrint> waiting_print;
   bool reported = false;
+  bool ending = false;
 
   void report(std::expected<void, std::string> outcome) {
     if (reported) return;
     reported = true;
     done(std::move(outcome));
   }
+  void end() {
+    if (std::exchange(ending, true)) return;
+    g_idle_add(+[](gpointer data) -> gboolean {
+      delete static_cast<PdfPrintJob*>(data);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
   ~PdfPrintJob() {
     if (view && load_handler) g_signal_handler_disconnect(view, load_handler);
     if (view && fail_handler) g_signal_handler_disconnect(view, fail_handler);
+    // A late signal of the operation must not reach the job that is gone.
+    if (operation) g_signal_handlers_disconnect_by_data(operation.get(), this);
     operation.reset();
     if (offscreen) gtk_widget_destroy(offscreen);
   }
@@ -47,11 +59,7 @@ void start_print(WebKitWebView* view, const PdfPrint& print, PdfPrintJob* job) {
   g_signal_connect(job->operation.get(), "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
                      auto* job = static_cast<PdfPrintJob*>(data);
                      job->report({});
-                     // Not from inside the operation's own signal.
-                     g_idle_add(+[](gpointer data) -> gboolean {
-                       delete static_cast<PdfPrintJob*>(data);
-                       return G_SOURCE_REMOVE;
-                     }, job);
+                     job->end();
                    }),
                    job);
   webkit_print_operation_print(job->operation.get());
@@ -111,10 +119,7 @@ void print_uri_offscreen(const std::string& page_uri, const PdfPrint& print, Pdf
     auto* job = static_cast<PdfPrintJob*>(data);
     job->waiting_print.reset();
     job->report(std::unexpected(fmt::format("printing failed (the page did not load: {})", error ? error->message : "")));
-    g_idle_add(+[](gpointer data) -> gboolean {
-      delete static_cast<PdfPrintJob*>(data);
-      return G_SOURCE_REMOVE;
-    }, job);
+    job->end();
     return TRUE;
   }), job);
   job->view = view;

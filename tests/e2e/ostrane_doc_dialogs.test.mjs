@@ -188,5 +188,12 @@ describe('document dialogs on the real engine', () => {
     assert.ok(Math.abs(written - after) <= after * 0.05, `foretold ${after} bytes, written ${written}`);
     const state = await session.act(() => window.__ostrane.getState().docs[0].optimize);
     assert.deepEqual(state, { linearize: true });
+    // The file is written: the document is clean, its tab without the dot, and the status bar shows the new size.
+    const saved = await session.act((id) => window.__ostrane.getState().docs.find((d) => d.id === id), doc);
+    assert.equal(saved.dirty, false, JSON.stringify({ steps: saved.steps, optimize: saved.optimize }));
+    assert.equal(await session.page.locator('.tab.dirty').count(), 0);
+    const sizeText = `${(written / 1_048_576).toFixed(1)} MB`;
+    const shownSize = written >= 1_048_576 ? sizeText : `${Math.max(1, Math.round(written / 1024))} KB`;
+    await until(async () => (await session.page.locator('footer.status').innerText()).includes(shownSize), `the status bar's ${shownSize}`);
   });
 });

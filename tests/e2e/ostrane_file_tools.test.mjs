@@ -110,6 +110,13 @@ test('an e-mailed copy goes to xdg-email from a private folder, or comes back as
   const kept = await without.call('email_copy', { doc: doc3, name: 'REPORT.PDF' });
   assert.equal(kept, path.join(without.runtime, 'Ostrane email', 'REPORT.PDF'));
   assert.ok(existsSync(kept));
+  // A name longer than the system takes is cut before its ending.
+  const long = `${'Quarterly site survey '.repeat(14)}.pdf`;
+  const cut = await without.call('email_copy', { doc: doc3, name: long });
+  assert.equal(path.dirname(cut), path.join(without.runtime, 'Ostrane email'));
+  assert.ok(path.basename(cut).endsWith('.pdf') && long.startsWith(path.basename(cut).slice(0, -4)), cut);
+  assert.ok(Buffer.byteLength(path.basename(cut)) <= 255, cut);
+  assert.equal(readFileSync(cut, 'latin1').slice(0, 5), '%PDF-');
   assert.match(await without.refused('email_copy', { doc: 77, name: 'x' }), /document is closed/);
 });
 

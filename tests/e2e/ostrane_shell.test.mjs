@@ -301,7 +301,9 @@ test('system commands: files, user name, fonts, the command line, links through 
   assert.equal(value(await call('file_size', { path: path.join(dir, 'a.pdf') })), statSync(path.join(dir, 'a.pdf')).size);
   assert.equal(value(await call('file_size', { path: path.join(dir, 'none.pdf') })), 0);
   assert.equal(value(await call('unique_path', { path: path.join(dir, 'a.pdf') })), path.join(dir, 'a (2).pdf'));
-  assert.deepEqual(value(await call('paths_exist', { paths: [path.join(dir, 'a.pdf'), path.join(dir, 'none')] })), [true, false]);
+  // A file or a folder counts.
+  assert.deepEqual(value(await call('paths_exist', { paths: [path.join(dir, 'a.pdf'), path.join(dir, 'none'), path.join(dir, 'folder.pdf')] })),
+    [true, false, true]);
   assert.equal(error(await call('reveal_in_explorer', { path: path.join(dir, 'gone.pdf') })), "that file isn't there any more");
   for (const cmd of ['file_size', 'read_document_bytes', 'unique_path'])
     assert.equal(error(await call(cmd, { path: `${dir}/a.pdf\u0000x` })),
@@ -388,10 +390,13 @@ test('perf_report appends label, milliseconds and detail; OSTRANE_PERF_EXIT=1 en
   const nowhere = await startHost(freshUser({ OSTRANE_PERF_LOG: path.join(dir, 'no', 'such', 'perf.log') }));
   assert.equal(typeof value(await nowhere.call('perf_report', { label: 'x' })), 'number');
 
+  // The page's start times come just before the first-paint line and do not
+  // end the run; the next line does, and is still answered.
   const ending = await startHost(freshUser({ OSTRANE_PERF_LOG: log, OSTRANE_PERF_EXIT: '1' }));
-  ending.call('perf_report', { label: 'last', detail: null }).catch(() => {});
+  assert.equal(typeof value(await ending.call('perf_report', { label: 'page-start', detail: 'page=1.0ms' })), 'number');
+  assert.equal(typeof value(await ending.call('perf_report', { label: 'last', detail: null })), 'number');
   assert.equal((await ending.exited).code, 0);
-  assert.match(readFileSync(log, 'utf8'), /\nlast\t\d+\.\d\t\n$/);
+  assert.match(readFileSync(log, 'utf8'), /\npage-start\t\d+\.\d\tpage=1\.0ms\nlast\t\d+\.\d\t\n$/);
 });
 
 test('print_to_pdf writes the paper size asked for, makes the folder, and gives up on a print that never ends',

@@ -342,10 +342,13 @@ test('perf_report appends its line, and with VELMO_PERF_EXIT=1 ends the app with
   assert.match(lines[1], /^open\t\d+\.\d\ta\.pdf$/);
   host.child.kill();
 
+  // The page's start times come just before the first-paint line and do not
+  // end the run; the next line does, and is still answered.
   const ending = await startHost(freshUser({ VELMO_PERF_LOG: log, VELMO_PERF_EXIT: '1' }).env);
-  ending.call('perf_report', { label: 'last', detail: null }).catch(() => {});
+  assert.equal(typeof value(await ending.call('perf_report', { label: 'page-start', detail: 'page=1.0ms' })), 'number');
+  assert.equal(typeof value(await ending.call('perf_report', { label: 'last', detail: null })), 'number');
   assert.equal((await ending.exited).code, 0);
-  assert.match(readFileSync(log, 'utf8'), /\nlast\t\d+\.\d\t\n$/);
+  assert.match(readFileSync(log, 'utf8'), /\npage-start\t\d+\.\d\tpage=1\.0ms\nlast\t\d+\.\d\t\n$/);
 });
 
 test('the protected store keeps secrets encrypted under a key of its own', async () => {

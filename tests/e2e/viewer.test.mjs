@@ -147,7 +147,7 @@ describe('viewer against the real back end', { skip: !existsSync(velmoTest) && `
     await eventually(() =>
       assert.match(
         readFileSync(perfLog, 'utf8'),
-        /^first-paint\t\d+\.\d\tA1\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms page=\d+\.\dms scripts=\d+\.\dms$/m,
+        /^page-start\t\d+\.\d\tpage=\d+\.\dms scripts=\d+\.\dms\nfirst-paint\t\d+\.\d\tA1\.pdf pages=1 open=\d+\.\dms ui=\d+\.\dms$/m,
       ),
     );
   });
@@ -566,13 +566,14 @@ describe('the real window', { skip: (!existsSync(velmo) && `no ${velmo}`) || (!e
         timeout: 60_000,
       });
       assert.equal(done.status, 0, done.stderr);
-      const line = /^first-paint\t(\d+\.\d)\tSheet\.pdf pages=1 open=\d+\.\dms ui=(\d+\.\d)ms page=(\d+\.\d)ms scripts=(\d+\.\d)ms$/m.exec(
+      // The page's own start times on a line of their own, then the first-paint line in its own form.
+      const lines = /^page-start\t\d+\.\d\tpage=(\d+\.\d)ms scripts=(\d+\.\d)ms\nfirst-paint\t(\d+\.\d)\tSheet\.pdf pages=1 open=\d+\.\dms ui=(\d+\.\d)ms\n$/.exec(
         readFileSync(log, 'utf8'),
       );
-      assert.ok(line, readFileSync(log, 'utf8'));
+      assert.ok(lines, readFileSync(log, 'utf8'));
       // The page's figures count from its navigation start, inside the shell's run.
-      const [shell, ui, page, scripts] = line.slice(1).map(Number);
-      assert.ok(scripts > 0 && scripts < page && ui < page && page < shell, line[0]);
+      const [page, scripts, shell, ui] = lines.slice(1).map(Number);
+      assert.ok(scripts > 0 && scripts < page && ui < page && page < shell, lines[0]);
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }

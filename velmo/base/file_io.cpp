@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "velmo/base/file_paths.h"
+
 namespace velmo::shell {
 
 namespace fs = std::filesystem;
@@ -123,7 +125,8 @@ std::expected<void, std::string> fill_and_replace(TempFile& temp, const fs::path
 }
 
 // The temporary beside the target, filled and put in place; removed when any step fails.
-std::expected<void, std::string> replace_through_temp(const fs::path& target, const FileFill& fill) {
+std::expected<void, std::string> replace_through_temp(const fs::path& path, const FileFill& fill) {
+  const fs::path target = files::written_file(path);
   auto temp = create_temp(fs::path(target.string() + std::string(kAtomicTempSuffix)));
   if (!temp) return std::unexpected(temp.error());
   auto filled = fill(temp->path);
@@ -156,8 +159,11 @@ std::expected<void, std::string> write_file_atomic(const fs::path& target, std::
   return write_file_atomic(target, bytes, fs::path(target.string() + std::string(kAtomicTempSuffix)));
 }
 
-std::expected<void, std::string> write_file_atomic(const fs::path& target, std::string_view bytes,
-                                                   const fs::path& temp_path) {
+std::expected<void, std::string> write_file_atomic(const fs::path& path, std::string_view bytes,
+                                                   const fs::path& preferred_temp) {
+  // Through a link the file it leads to is replaced, from a temporary beside it.
+  const fs::path target = files::written_file(path);
+  const fs::path temp_path = target == path ? preferred_temp : target.parent_path() / preferred_temp.filename();
   const fs::path folder = target.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -224,12 +230,13 @@ std::expected<std::string, int> read_whole_file(const fs::path& path) {
   }
 }
 
-std::vector<bool> paths_exist(const std::vector<std::string>& paths) {
+std::vector<bool> paths_exist(const std::vector<std::string>& paths, Existing counted) {
   std::vector<bool> result;
   result.reserve(paths.size());
   for (const auto& path : paths) {
     struct stat st {};
-    result.push_back(::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    result.push_back(there && (counted == Existing::files_and_folders || S_ISREG(st.st_mode)));
   }
   return result;
 }

@@ -19,6 +19,8 @@ inline constexpr std::string_view kAtomicTempSuffix = ".velmo-tmp";
 // (target + ".velmo-tmp"), flushes it to disk, renames it over the target and
 // flushes the folder. On failure the temporary file is deleted and the error is
 // the system's text for the failed step.
+// A target that is a symbolic link stays one: the file it leads to is
+// replaced, from a temporary beside that file.
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
                                                    std::string_view bytes);
 
@@ -52,9 +54,14 @@ std::expected<void, std::string> replace_file_from(const std::filesystem::path& 
 // all of those exist too.
 std::filesystem::path unique_path_for(const std::filesystem::path& path);
 
-// For each path: true when it names an existing regular file (links followed);
-// folders, missing paths and errors give false.
-std::vector<bool> paths_exist(const std::vector<std::string>& paths);
+// What counts as there for paths_exist: the drawing app asks for files only,
+// the editor for anything it can read the metadata of.
+enum class Existing { files, files_and_folders };
+
+// For each path: true when it names an existing regular file (links
+// followed), or with `files_and_folders` anything there, a folder too;
+// missing paths and errors give false.
+std::vector<bool> paths_exist(const std::vector<std::string>& paths, Existing counted = Existing::files);
 
 // The whole content of a file, or the errno value of the failed open or read.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);

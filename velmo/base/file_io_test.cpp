@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,30 @@ TEST(WriteFileAtomic, ReplacesContentAndKeepsTheTargetsMode) {
   EXPECT_EQ(read_file(target), "new");
   EXPECT_EQ(mode_of(target), 0644u);
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"site.pdf"});
+}
+
+// Each way of writing a whole file, through a link in one folder to a file
+// in another: the linked file gets the bytes, and the link stays a link.
+TEST(WriteFileAtomic, ThroughALinkTheLinkedFileIsWrittenAndTheLinkStays) {
+  using Write = std::function<std::expected<void, std::string>(const fs::path&, std::string_view)>;
+  const std::vector<std::pair<std::string, Write>> writes = {
+      {"write_file_atomic", [](const fs::path& p, std::string_view b) { return write_file_atomic(p, b); }},
+      {"with a temporary's name",
+       [](const fs::path& p, std::string_view b) { return write_file_atomic(p, b, fs::path(p.string() + ".tmp")); }},
+      {"replace_file", [](const fs::path& p, std::string_view b) { return replace_file(p, b); }},
+  };
+  for (const auto& [name, write] : writes) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "links");
+    write_file(dir / "real/settings.json", "old");
+    fs::create_symlink("../real/settings.json", dir / "links/settings.json");
+    ASSERT_TRUE(write(dir / "links/settings.json", "new")) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / "links/settings.json")) << name;
+    EXPECT_EQ(read_file(dir / "real/settings.json"), "new") << name;
+    EXPECT_EQ(folder_entries(dir / "links"), std::vector<std::string>{"settings.json"}) << name;
+    EXPECT_EQ(folder_entries(dir / "real"), std::vector<std::string>{"settings.json"}) << name;
+  }
 }
 
 TEST(WriteFileAtomic, StaleTemporaryIsLeftAloneAndDoesNotBlockTheWrite) {
@@ -179,6 +204,7 @@ TEST(PathsExist, OnlyRegularFilesCount) {
                                           (dir / "missing.pdf").string(), (dir / "link.pdf").string(),
                                           (dir / "dangling.pdf").string()};
   EXPECT_EQ(paths_exist(paths), (std::vector<bool>{true, false, false, true, false}));
+  EXPECT_EQ(paths_exist(paths, Existing::files_and_folders), (std::vector<bool>{true, true, false, true, false}));
 }
 
 }  // namespace

@@ -27,7 +27,24 @@ std::vector<std::string> components(const fs::path& path) {
   return out;
 }
 
+// Beyond this many links in a row the system refuses too (ELOOP).
+constexpr int kMostLinksFollowed = 40;
+
 }  // namespace
+
+fs::path written_file(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_symlink(path, error)) return path;
+  fs::path at = path;
+  for (int hops = 0; hops < kMostLinksFollowed && fs::is_symlink(at, error); ++hops) {
+    const fs::path next = fs::read_symlink(at, error);
+    if (error) return path;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  if (fs::is_symlink(at, error)) return path;
+  const fs::path resolved = fs::weakly_canonical(at, error);
+  return error ? at : resolved;
+}
 
 std::string file_name_text(const fs::path& path) {
   const std::string name = path.filename().native();

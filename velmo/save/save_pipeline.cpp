@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "velmo/base/file_paths.h"
 #include "velmo/base/read_at.h"
 #include "velmo/markup/doc_meta.h"
 #include "velmo/markup/fingerprint.h"
@@ -62,13 +63,6 @@ std::expected<void, std::string> in_place_checks(const markup::DocSession& sessi
   return {};
 }
 
-fs::path written_file(const fs::path& target) {
-  std::error_code error;
-  if (!fs::is_symlink(target, error)) return target;
-  fs::path resolved = fs::weakly_canonical(target, error);
-  return error ? target : resolved;
-}
-
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> check_original_unchanged(const markup::DocSession& session,
@@ -102,7 +96,7 @@ std::expected<SaveResult, std::string> write_pdf_file(markup::DocSession& sessio
 
   // A target that is a link is saved through it: the file it leads to is
   // replaced, and the link stays a link.
-  const fs::path file = written_file(target);
+  const fs::path file = files::written_file(target);
   const fs::path temp = files::temp_path_for(file);
   if (auto wrote = files::write_temp_file(temp, saved_parts(request.doc_bytes, *saved)); !wrote)
     return std::unexpected(fmt::format("could not write {}: {}", temp.string(), wrote.error()));

@@ -104,7 +104,9 @@ std::expected<pdf::SaveResult, std::string> write_markups_task(SessionMap& sessi
     return result_for(*session, session->path, false);
   }
 
-  const fs::path temp = files::temp_path_for(target);
+  // Through a link the file it leads to is replaced, and the link stays.
+  const fs::path file = files::written_file(target);
+  const fs::path temp = files::temp_path_for(file);
   files::ByteParts parts;
   static constexpr std::uint8_t lf[] = {'\n'};
   if (update->has_value()) {
@@ -118,7 +120,7 @@ std::expected<pdf::SaveResult, std::string> write_markups_task(SessionMap& sessi
   else whole.insert(whole.begin(), original->kept);
   if (auto written = files::write_temp_file(temp, whole, prefix); !written)
     return std::unexpected("could not write " + temp.string() + ": " + written.error());
-  auto replaced = in_place && replace_in_place ? replace_in_place(temp, target) : files::replace_with_temp(temp, target);
+  auto replaced = in_place && replace_in_place ? replace_in_place(temp, file) : files::replace_with_temp(temp, file);
   if (!replaced) {
     ::unlink(temp.c_str());
     return std::unexpected("could not replace " + target.string() + ": " + replaced.error());

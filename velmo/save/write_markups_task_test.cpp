@@ -85,6 +85,26 @@ TEST(WriteMarkupsTask, SavesInPlaceThenHasNothingToWrite) {
   EXPECT_EQ(read_bytes(d.file), after);
 }
 
+TEST(WriteMarkupsTask, ThroughALinkTheLinkedFileGetsTheMarkupsAndTheLinkStays) {
+  OpenDrawing d("through-link");
+  const fs::path link = d.dir / "linked.pdf";
+  fs::remove(link);
+  fs::create_symlink(d.file.filename(), link);
+  d.session().path = link.string();
+  d.add(MarkupKind::rect, GeomRect{{40, 40, 100, 60}});
+  d.session().store.cursor = 1;
+  auto saved = d.save();
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_TRUE(saved->written);
+  EXPECT_TRUE(fs::is_symlink(link));
+  const std::string after = read_bytes(d.file);
+  EXPECT_TRUE(after.starts_with(d.original));
+  EXPECT_GT(after.size(), d.original.size());
+  EXPECT_FALSE(fs::exists(files::temp_path_for(link)));
+  EXPECT_FALSE(fs::exists(files::temp_path_for(d.file)));
+  expect_qpdf_clean(d.file);
+}
+
 TEST(WriteMarkupsTask, TheNextSaveAppendsOnlyWhatChangedAfterIt) {
   OpenDrawing d("baseline");
   const std::uint32_t id = d.add(MarkupKind::cloud, GeomPoly{{{40, 40}, {140, 40}, {140, 110}}}).id;

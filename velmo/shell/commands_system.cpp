@@ -16,13 +16,6 @@
 namespace velmo::shell::commands {
 namespace {
 
-void append_line(const std::string& path, const std::string& line) {
-  if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
-  }
-}
-
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
   return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
@@ -78,9 +71,8 @@ platform::Reply perf_report(CommandEnv& env, const json::JsonValue& args) {
 
   double elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - env.started).count();
   if (auto log = env.env("VELMO_PERF_LOG")) {
-    // The log is a measurement aid: a path that cannot be written only loses the line.
-    append_line(*log, perf_line(*label, elapsed_ms, *detail));
-    if (env.env("VELMO_PERF_EXIT") == "1" && env.shell) env.shell->exit(0);
+    append_perf_line(*log, perf_line(*label, elapsed_ms, *detail));
+    if (env.env("VELMO_PERF_EXIT") == "1" && perf_line_ends_run(*label) && env.shell) env.shell->exit(0);
   }
   return json_reply(nlohmann::json(elapsed_ms));
 }

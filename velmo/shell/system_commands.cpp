@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <system_error>
 
 #include "velmo/ocr/languages.h"
@@ -21,6 +22,15 @@ nlohmann::ordered_json build_info_json(std::string_view version) {
 std::string perf_line(std::string_view label, double elapsed_ms, const std::optional<std::string>& detail) {
   return fmt::format("{}\t{:.1f}\t{}\n", label, elapsed_ms, detail.value_or(""));
 }
+
+void append_perf_line(const std::string& path, const std::string& line) {
+  if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+  }
+}
+
+bool perf_line_ends_run(std::string_view label) { return label != kPageStartLabel; }
 
 std::optional<std::string> test_variable(bool test_mode, const EnvLookup& env, const char* name) {
   if (!test_mode) return std::nullopt;

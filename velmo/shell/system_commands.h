@@ -23,6 +23,17 @@ nlohmann::ordered_json build_info_json(std::string_view version);
 // tab, detail (nothing for null), line feed.
 std::string perf_line(std::string_view label, double elapsed_ms, const std::optional<std::string>& detail);
 
+// Appends the line to the performance log; a log that cannot be written only
+// loses the line, as it is a measurement aid.
+void append_perf_line(const std::string& path, const std::string& line);
+
+// The page's own start times go on a line of this label just before the
+// first-paint line. The exit switch does not end the app after it, so that a
+// run the switch ends still writes its first-paint line; every other line
+// ends it.
+inline constexpr std::string_view kPageStartLabel = "page-start";
+bool perf_line_ends_run(std::string_view label);
+
 // A test variable's value: in a test build, when set and not empty.
 std::optional<std::string> test_variable(bool test_mode, const EnvLookup& env, const char* name);
 

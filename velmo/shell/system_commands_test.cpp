@@ -53,6 +53,12 @@ TEST(PerfReport, LineFormat) {
   EXPECT_EQ(velmo::shell::perf_line("x", 0.0, ""), "x\t0.0\t\n");
 }
 
+TEST(PerfReport, EveryLineButThePagesStartTimesEndsARunThatAsksToEnd) {
+  EXPECT_FALSE(velmo::shell::perf_line_ends_run("page-start"));
+  for (const char* label : {"first-paint", "boot", "page-start ", "", "Page-start"})
+    EXPECT_TRUE(velmo::shell::perf_line_ends_run(label)) << label;
+}
+
 struct PerfCase {
   const char* name;
   std::string args;
@@ -69,6 +75,8 @@ TEST(PerfReport, LogsMeasuresAndExits) {
       {"detail", R"({"label":"open","detail":"3 pages"})", true, "1", "open\t", "\t3 pages\n", true},
       {"exit needs exactly 1", R"({"label":"a","detail":null})", true, " 1", "a\t", "\t\n", false},
       {"exit without log", R"({"label":"a","detail":null})", false, "1", "", "", false},
+      {"the page's start times", R"({"label":"page-start","detail":"page=1.0ms"})", true, "1", "page-start\t",
+       "\tpage=1.0ms\n", false},
   };
   for (const auto& c : cases) {
     TempDir dir;

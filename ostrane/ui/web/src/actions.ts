@@ -2,7 +2,7 @@
 // and edit them, and move between tabs. Every outcome is a toast.
 import { fileName, isPdfPath, replacePdfEnding } from '@velmo/paths';
 import { loadDeferredPartsOnceDrawn } from '@velmo/later';
-import { pageTimes } from '@velmo/startTimes';
+import { reportFirstPaint } from '@velmo/startTimes';
 import {
   closePdf,
   combineFiles,
@@ -446,6 +446,6 @@ export function notePagePainted(id: number): void {
   firstPaintReported = true;
   loadDeferredPartsOnceDrawn(() => {
     const ui = performance.now() - openStarted;
-    void perfReport('first-paint', `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms${pageTimes()}`).catch(() => {});
+    void reportFirstPaint(perfReport, `${doc.name} pages=${doc.pages.length} open=${doc.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`);
   });
 }

@@ -25,7 +25,7 @@ import { explorerAction, fromExplorer, onDragEvent, takeExplorer } from './hando
 import { installFileTools, startWithVerb } from './fileTools';
 import { forgetPictures } from './docview/pictureCache';
 import { updateReady } from './settings/updates';
-import { pageTimes } from './startTimes';
+import { reportFirstPaint } from './startTimes';
 
 export * from './saving';
 export * from './fileTools';
@@ -67,8 +67,8 @@ export function notePagePainted(docId: number): void {
   memory.painted = true;
   loadDeferredPartsOnceDrawn(() => {
     const ui = performance.now() - memory.openStart;
-    const detail = `${d.name} pages=${d.pages.length} open=${d.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms${pageTimes()}`;
-    engine.perfReport('first-paint', detail).catch(() => {});
+    const detail = `${d.name} pages=${d.pages.length} open=${d.openMs.toFixed(1)}ms ui=${ui.toFixed(1)}ms`;
+    void reportFirstPaint((label, text) => engine.perfReport(label, text), detail);
   });
 }
 
