@@ -23,9 +23,10 @@ std::expected<void, std::string> write_page_layer(pdf::DocSession& session, cons
   const velmo::pdf::Matrix to_page = view_to_page(loaded->view);
 
   velmo::doc::remove_invisible_text(pdf, loaded->get());
-  for (std::size_t i = 0; i < page.words.size(); ++i) {
-    if (!velmo::doc::wants_a_text_object(page.words[i])) continue;
-    if (!velmo::doc::place_invisible_word(pdf, session.handle(), loaded->get(), fonts[i], page.words[i], to_page))
+  const std::vector<velmo::edit::OcrWord> words = velmo::doc::words_kept_apart(page.words);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!velmo::doc::wants_a_text_object(words[i])) continue;
+    if (!velmo::doc::place_invisible_word(pdf, session.handle(), loaded->get(), fonts[i], words[i], to_page))
       return std::unexpected(std::string(kCouldNotCreateText));
   }
   if (!pdf->FPDFPage_GenerateContent(loaded->get()))

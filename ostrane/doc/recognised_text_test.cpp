@@ -130,6 +130,25 @@ TEST(OcrTextLayer, RunningItAgainLeavesOneObjectPerWordAndReplacesAnyEarlierLaye
   EXPECT_EQ(invisible_texts(local, opened.id, 1), 1);
 }
 
+TEST(OcrTextLayer, WordsWhoseBoxesOverlapStaySeparateWords) {
+  LocalEngine local;
+  const DocState opened = local.open_ok(write_file("ocr-apart.pdf", pages_pdf(1)));
+  // The first box runs 6 points into the second.
+  edit_ok(local, opened.id, ocr_edit({{1, {{"Please", {100, 100, 66, 14}}, {"remit", {160, 100, 40, 14}}}}}));
+  const fs::path saved = saved_copy(local, opened.id, "ocr-apart-saved.pdf");
+  const auto found = poppler_words(saved);
+  const auto* please = find_word(found, "Please");
+  const auto* remit = find_word(found, "remit");
+  ASSERT_NE(please, nullptr);
+  ASSERT_NE(remit, nullptr);
+  EXPECT_NEAR(please->x0, 100, 0.15 * 14);
+  EXPECT_NEAR(remit->x1, 200, 0.15 * 14);
+  EXPECT_LT(please->x1, remit->x0);
+  auto [status, text] = run_command(fmt::format("pdftotext '{}' -", saved.string()));
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(text.find("Please remit"), std::string::npos) << text;
+}
+
 TEST(OcrTextLayer, ALongWordInANarrowBoxIsSqueezedNoMoreThanFiveTimes) {
   LocalEngine local;
   const DocState opened = local.open_ok(write_file("ocr-squeeze.pdf", pages_pdf(1)));

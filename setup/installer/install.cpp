@@ -14,6 +14,7 @@
 #include "setup/installer/desktop_entry.h"
 #include "setup/installer/disk_flush.h"
 #include "setup/installer/fs_util.h"
+#include "setup/installer/installed_tree.h"
 #include "setup/installer/payload.h"
 #include "setup/installer/tree_writer.h"
 
@@ -65,21 +66,38 @@ void remove_empty_folders(const std::vector<fs::path>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
 }
 
-// Held for the whole install: a second installer of the same app waits for
-// nothing and fails at once instead of writing into the same places.
+// Held for the whole install or uninstall: a second one of the same app
+// waits for nothing and fails at once instead of writing into the same
+// places. The lock file goes when the lock is let go.
 class InstallLock {
  public:
-  static std::expected<InstallLock, std::string> take(const AppIdentity& app, const EnvLookup& env) {
-    fs::path path = private_work_base(env) / fmt::format("tallox-install-{}-{}.lock", ::getuid(), app.desktop_id);
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return std::unexpected(path_error(path, errno));
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-      return std::unexpected(fmt::format("Another installation of {} is running. Wait until it has finished.", app.name));
-    return InstallLock(std::move(fd));
+  static std::expected<InstallLock, std::string> take(const std::string& desktop_id, const std::string& name,
+                                                      const EnvLookup& env) {
+    fs::path path = private_work_base(env) / fmt::format("tallox-install-{}-{}.lock", ::getuid(), desktop_id);
+    for (;;) {
+      UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (!fd) return std::unexpected(path_error(path, errno));
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return std::unexpected(fmt::format("Another installation of {} is running. Wait until it has finished.", name));
+      // The holder before us may have removed the file between our open and
+      // our lock: then this lock guards nothing and the file is opened again.
+      struct stat held{}, named{};
+      if (::fstat(fd.get(), &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino)
+        return InstallLock(std::move(path), std::move(fd));
+    }
+  }
+
+  InstallLock(InstallLock&&) noexcept = default;
+  InstallLock& operator=(InstallLock&&) = delete;
+  ~InstallLock() {
+    // Removed while still held, so no one takes the lock on a file that is gone.
+    if (fd_) ::unlink(path_.c_str());
   }
 
  private:
-  explicit InstallLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  InstallLock(fs::path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  fs::path path_;
   UniqueFd fd_;
 };
 
@@ -89,6 +107,54 @@ std::optional<ordered_json> read_manifest(const fs::path& folder) {
   auto parsed = ordered_json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return parsed;
+}
+
+std::vector<fs::path> made_folders_of(const std::optional<ordered_json>& manifest) {
+  std::vector<fs::path> folders;
+  if (manifest && manifest->contains("madeFolders") && manifest->at("madeFolders").is_array())
+    for (const auto& f : manifest->at("madeFolders"))
+      if (f.is_string()) folders.emplace_back(f.get<std::string>());
+  return folders;
+}
+
+std::vector<std::string> strings_of(const ordered_json& object, const char* key) {
+  std::vector<std::string> out;
+  if (object.contains(key) && object.at(key).is_array())
+    for (const auto& item : object.at(key))
+      if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+// `path` is `folder` or lies inside it.
+bool is_within(const fs::path& path, const fs::path& folder) {
+  auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
+
+// The install folder an app's uninstall entry names, when it is still one of ours.
+std::optional<fs::path> folder_of_entry(const fs::path& entry_file) {
+  auto text = read_whole_file(entry_file);
+  if (!text) return std::nullopt;
+  auto entry = ordered_json::parse(*text, nullptr, false);
+  if (!entry.is_object() || !entry.value("InstallLocation", ordered_json()).is_string()) return std::nullopt;
+  fs::path folder = entry["InstallLocation"].get<std::string>();
+  if (!folder.is_absolute() || !read_manifest(folder)) return std::nullopt;
+  return folder;
+}
+
+// The folders that the installs of the suite's other apps made.
+std::vector<fs::path> suite_made_folders(const fs::path& data, const std::string& app_name) {
+  std::vector<fs::path> folders;
+  const fs::path entries = uninstall_entry_path(data, app_name).parent_path();
+  std::error_code error;
+  for (auto it = fs::directory_iterator(entries, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (it->path().extension() != ".json" || it->path() == uninstall_entry_path(data, app_name)) continue;
+    if (auto folder = folder_of_entry(it->path())) {
+      auto made = made_folders_of(read_manifest(*folder));
+      folders.insert(folders.end(), made.begin(), made.end());
+    }
+  }
+  return folders;
 }
 
 // What is at the target before the install: nothing, an earlier install of
@@ -220,22 +286,41 @@ struct Installation {
       pdf_default = {{"list", mimeapps.string()}, {"desktopFile", desktop_file}, {"createdList", created}};
     }
 
-    // Folders an earlier install made stay this install's to remove.
-    std::vector<fs::path> folders;
-    if (earlier && earlier->contains("madeFolders") && earlier->at("madeFolders").is_array())
-      for (const auto& f : earlier->at("madeFolders"))
-        if (f.is_string()) folders.emplace_back(f.get<std::string>());
-    for (const auto& f : made_folders)
-      if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    // Folders an earlier install made stay this install's to remove, and so
+    // do those another app of the suite made where this one writes too:
+    // whichever of them is removed last takes the folders with it.
+    std::vector<fs::path> folders = made_folders_of(earlier);
+    const std::vector<fs::path> used = used_folders(mimeapps);
+    for (const fs::path& f : suite_made_folders(data, app.name))
+      if (std::any_of(used.begin(), used.end(), [&](const fs::path& u) { return is_within(u, f); }))
+        folders.push_back(f);
+    folders.insert(folders.end(), made_folders.begin(), made_folders.end());
     ordered_json folder_list = ordered_json::array();
-    for (const auto& f : folders) folder_list.push_back(f.string());
+    for (const auto& f : folders)
+      if (std::find(folder_list.begin(), folder_list.end(), f.string()) == folder_list.end())
+        folder_list.push_back(f.string());
 
-    ordered_json manifest = {{"app", app.name},          {"version", app.version},
-                             {"folder", target.string()}, {"files", written_files},
-                             {"pdfDefault", pdf_default}, {"madeFolders", folder_list}};
+    InstalledTree tree = list_tree(*staging);
+    tree.files.emplace_back(kManifestName);
+    ordered_json manifest = {{"app", app.name},
+                             {"desktopId", app.desktop_id},
+                             {"version", app.version},
+                             {"folder", target.string()},
+                             {"files", written_files},
+                             {"pdfDefault", pdf_default},
+                             {"madeFolders", folder_list},
+                             {"installed", {{"files", tree.files}, {"folders", tree.folders}}}};
     if (auto ok = replace_file(*staging / kManifestName, manifest.dump(2) + "\n", 0644, Flush::Later); !ok) return ok;
     flush.add(*staging / kManifestName);
     return {};
+  }
+
+  // The folders that hold what this install writes outside its folder, and
+  // the one that holds the install folder.
+  std::vector<fs::path> used_folders(const fs::path& mimeapps) const {
+    std::vector<fs::path> used{target.parent_path(), mimeapps.parent_path()};
+    for (const auto& file : written_files) used.push_back(fs::path(file.at("path").get<std::string>()).parent_path());
+    return used;
   }
 
   void undo() {
@@ -248,13 +333,7 @@ struct Installation {
 // Where an earlier install of the app went, when its folder is still one of
 // ours: an update without /D= replaces that install instead of adding one.
 std::optional<fs::path> earlier_install_folder(const fs::path& data, const AppIdentity& app) {
-  auto text = read_whole_file(uninstall_entry_path(data, app.name));
-  if (!text) return std::nullopt;
-  auto entry = ordered_json::parse(*text, nullptr, false);
-  if (!entry.is_object() || !entry.value("InstallLocation", ordered_json()).is_string()) return std::nullopt;
-  fs::path folder = entry["InstallLocation"].get<std::string>();
-  if (!folder.is_absolute() || !read_manifest(folder)) return std::nullopt;
-  return folder;
+  return folder_of_entry(uninstall_entry_path(data, app.name));
 }
 
 }  // namespace
@@ -273,7 +352,7 @@ std::expected<fs::path, InstallFailure> install_app(const InstallRequest& reques
   if (target.filename().empty()) target = target.parent_path();
   if (target == target.root_path()) return std::unexpected(InstallFailure{kExitBadArguments, "The install folder can't be the root folder."});
 
-  auto lock = InstallLock::take(app, request.env);
+  auto lock = InstallLock::take(app.desktop_id, app.name, request.env);
   if (!lock) return failed(lock.error());
   auto earlier = inspect_target(app, target);
   if (!earlier) return failed(earlier.error());
@@ -307,9 +386,18 @@ std::expected<fs::path, InstallFailure> install_app(const InstallRequest& reques
   return target / app.program;
 }
 
-std::expected<void, std::string> uninstall_app(const fs::path& folder) {
+std::expected<Uninstalled, std::string> uninstall_app(const fs::path& folder, const EnvLookup& env) {
   auto manifest = read_manifest(folder);
   if (!manifest) return std::unexpected(fmt::format("{} holds no installation to remove.", folder.string()));
+  const ordered_json& installed = manifest->value("installed", ordered_json());
+  if (!installed.is_object())
+    return std::unexpected(fmt::format("{} holds no list of what was installed: nothing was removed.", folder.string()));
+  std::optional<InstallLock> lock;
+  if (manifest->value("desktopId", ordered_json()).is_string()) {
+    auto taken = InstallLock::take(manifest->at("desktopId").get<std::string>(), manifest->value("app", std::string()), env);
+    if (!taken) return std::unexpected(taken.error());
+    lock.emplace(std::move(*taken));
+  }
   if (manifest->contains("files") && manifest->at("files").is_array()) {
     for (const auto& file : manifest->at("files")) {
       if (!file.is_object() || !file.value("path", ordered_json()).is_string()) continue;
@@ -328,17 +416,21 @@ std::expected<void, std::string> uninstall_app(const fs::path& folder) {
       else if (rest != *text) (void)replace_file(list, rest);
     }
   }
-  remove_tree(folder);
-  std::vector<fs::path> folders;
-  if (manifest->contains("madeFolders") && manifest->at("madeFolders").is_array())
-    for (const auto& f : manifest->at("madeFolders"))
-      if (f.is_string()) folders.emplace_back(f.get<std::string>());
+  Uninstalled done;
+  done.kept = remove_installed(folder, {strings_of(installed, "files"), strings_of(installed, "folders")});
+  std::vector<fs::path> folders = made_folders_of(manifest);
   // Deepest first, and only the ones that are empty now.
   std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
     return a.string().size() > b.string().size();
   });
   for (const auto& f : folders) ::rmdir(f.c_str());
-  return {};
+  return done;
+}
+
+std::string kept_text(const fs::path& folder, const std::vector<std::string>& kept) {
+  std::string list;
+  for (const std::string& path : kept) list += (list.empty() ? "" : ", ") + path;
+  return fmt::format("{} was kept: it holds what was not installed there ({}).", folder.string(), list);
 }
 
 }  // namespace tallox::installer

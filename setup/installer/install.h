@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "setup/installer/app_identity.h"
 #include "setup/installer/user_places.h"
@@ -39,8 +40,20 @@ struct InstallRequest {
 // The installed program's path, or why nothing changed.
 std::expected<std::filesystem::path, InstallFailure> install_app(const InstallRequest& request);
 
-// Removes what the install in `folder` wrote, then the folder itself. Files
-// outside it that a later install has changed are left alone.
-std::expected<void, std::string> uninstall_app(const std::filesystem::path& folder);
+struct Uninstalled {
+  // What is left in the install folder because the install did not put it
+  // there (relative paths); empty when the folder is gone.
+  std::vector<std::string> kept;
+};
+
+// Removes exactly what the install in `folder` put there and wrote outside
+// it, then the install folder and the folders the install made, each only
+// when it is empty now. Files outside it that a later install has changed
+// are left alone.
+std::expected<Uninstalled, std::string> uninstall_app(const std::filesystem::path& folder,
+                                                      const EnvLookup& env = process_env);
+
+// The sentence that tells the user what an uninstall kept in `folder`.
+std::string kept_text(const std::filesystem::path& folder, const std::vector<std::string>& kept);
 
 }  // namespace tallox::installer

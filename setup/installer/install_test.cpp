@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,13 +59,18 @@ AppIdentity test_app() {
   return {"Velmo", "com.quennid.velmo", "velmo", "0.2.1", "Review drawings", "Graphics;Viewer;"};
 }
 
+AppIdentity other_test_app() {
+  return {"Ostrane", "com.quennid.ostrane", "ostrane", "0.3.0", "Edit PDF documents", "Office;Viewer;"};
+}
+
 // A small install tree: the program, a library folder, the icon.
-std::string small_payload(const TempDir& dir, const std::string& program_text = "#!/bin/sh\necho velmo\n") {
+std::string small_payload(const TempDir& dir, const std::string& program_text = "#!/bin/sh\necho velmo\n",
+                          const std::string& program = "velmo") {
   const fs::path tree = dir.path / "tree";
-  write(tree / "velmo", program_text, 0755);
+  write(tree / program, program_text, 0755);
   write(tree / "pdfium" / "libpdfium.so", std::string(100000, 'p'));
   write(tree / "icon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-  fs::create_symlink("velmo", tree / "velmo-link");
+  fs::create_symlink(program, tree / (program + "-link"));
   auto packed = pack_tree(tree, 3);
   EXPECT_TRUE(packed.has_value());
   return packed.value_or("");
@@ -300,9 +306,78 @@ TEST(Install, InstallsEverythingAndTheUninstallLeavesTheHomeAsItWas) {
   EXPECT_EQ(read(folder / "velmo"), "#!/bin/sh\necho update\n");
   EXPECT_FALSE(fs::exists(home.data() / "Velmo"));
 
-  ASSERT_TRUE(uninstall_app(folder).has_value());
+  ASSERT_TRUE(uninstall_app(folder, home.env).has_value());
   EXPECT_FALSE(fs::exists(folder.parent_path()));
   EXPECT_EQ(snapshot(home.home), before);
+}
+
+TEST(Install, TheUninstallRemovesWhatWasInstalledAndKeepsWhatTheUserPutThere) {
+  Home home;
+  TempDir dir;
+  auto before = snapshot(home.home);
+  const fs::path folder = home.data() / "Velmo";
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(dir)), std::nullopt, home.env}));
+  // The install's lock goes with it.
+  EXPECT_TRUE(fs::is_empty(home.runtime));
+  write(folder / "my notes.txt", "mine");
+  write(folder / "pdfium" / "my plug-in.so", "also mine");
+  fs::create_directories(folder / "empty of mine");
+  // A folder of the install that the user turned into a link is not followed.
+  const fs::path elsewhere = dir.path / "elsewhere";
+  write(elsewhere / "libpdfium.so", "not the app's");
+  write(folder / "pdfium-moved" / "keep.txt", "x");
+  fs::rename(folder / "pdfium", folder / "pdfium-moved" / "pdfium");
+  fs::create_directory_symlink(elsewhere, folder / "pdfium");
+
+  auto removed = uninstall_app(folder, home.env);
+  ASSERT_TRUE(removed.has_value()) << removed.error();
+  const std::vector<std::string> kept = {"empty of mine", "pdfium", "pdfium-moved/keep.txt",
+                                         "pdfium-moved/pdfium/libpdfium.so", "pdfium-moved/pdfium/my plug-in.so",
+                                         "my notes.txt"};
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed->kept, expected);
+  EXPECT_EQ(read(folder / "my notes.txt"), "mine");
+  EXPECT_EQ(read(elsewhere / "libpdfium.so"), "not the app's");
+  for (const char* installed : {"velmo", "velmo-link", "icon.svg", "uninstall", ".tallox-install.json"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / installed))) << installed;
+  EXPECT_FALSE(fs::exists(home.data() / "applications/com.quennid.velmo.desktop"));
+  EXPECT_TRUE(fs::is_empty(home.runtime));
+  EXPECT_EQ(kept_text(folder, {"my notes.txt", "pdfium"}),
+            folder.string() + " was kept: it holds what was not installed there (my notes.txt, pdfium).");
+
+  // The folders that hold the kept files stayed; without the user's files
+  // the next uninstall takes every folder the install made.
+  remove_tree(folder);
+  before[".local"] = before[".local/share"] = "/";
+  EXPECT_EQ(snapshot(home.home), before);
+  TempDir again;
+  ASSERT_TRUE(install_app({test_app(), bytes(small_payload(again)), std::nullopt, home.env}));
+  removed = uninstall_app(folder, home.env);
+  ASSERT_TRUE(removed.has_value()) << removed.error();
+  EXPECT_TRUE(removed->kept.empty());
+  EXPECT_EQ(snapshot(home.home), before);
+}
+
+TEST(Install, TwoAppsRemovedInEitherOrderLeaveTheHomeAsItWas) {
+  for (const bool first_installed_goes_first : {true, false}) {
+    Home home;
+    TempDir velmo_dir, ostrane_dir;
+    auto before = snapshot(home.home);
+    const fs::path apps = home.home / "Apps";
+    ASSERT_TRUE(install_app({other_test_app(), bytes(small_payload(ostrane_dir, "#!/bin/sh\n", "ostrane")),
+                             apps / "Ostrane", home.env}));
+    ASSERT_TRUE(install_app({test_app(), bytes(small_payload(velmo_dir)), apps / "Velmo", home.env}));
+    std::vector<fs::path> order = {apps / "Ostrane", apps / "Velmo"};
+    if (!first_installed_goes_first) std::swap(order[0], order[1]);
+    for (const fs::path& folder : order) {
+      auto removed = uninstall_app(folder, home.env);
+      ASSERT_TRUE(removed.has_value()) << removed.error();
+      EXPECT_TRUE(removed->kept.empty()) << folder;
+    }
+    EXPECT_EQ(snapshot(home.home), before) << (first_installed_goes_first ? "first installed first" : "last first");
+    EXPECT_TRUE(fs::is_empty(home.runtime));
+  }
 }
 
 TEST(Install, KeepsTheUsersOwnPdfDefault) {

@@ -1,5 +1,6 @@
-// The uninstaller that each install folder holds as "uninstall": removes the
-// folder it lives in and what the install wrote outside it.
+// The uninstaller that each install folder holds as "uninstall": removes what
+// the install put into the folder it lives in and wrote outside it, and says
+// what it kept there.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,5 +23,7 @@ int main(int argc, char** argv) {
     if (!silent) std::fprintf(stderr, "%s\n", removed.error().c_str());
     return tallox::installer::kExitFailed;
   }
+  if (!silent && !removed->kept.empty())
+    std::printf("%s\n", tallox::installer::kept_text(self.parent_path(), removed->kept).c_str());
   return 0;
 }

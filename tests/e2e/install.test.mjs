@@ -235,6 +235,28 @@ test('a folder with spaces, quotes and non-ASCII letters; a damaged installer wr
   assert.deepEqual(snapshot(home), before);
 });
 
+test('the uninstall keeps what the user put into the install folder and says so, and leaves no lock file', { timeout: 60_000 }, () => {
+  const { home, env, data } = freshHome('kept');
+  const runtime = env.XDG_RUNTIME_DIR;
+  const before = snapshot(home);
+  installSilently('Velmo-Setup', env);
+  assert.deepEqual(readdirSync(runtime), [], 'the install leaves no lock file');
+  const folder = path.join(data, 'Velmo');
+  writeFileSync(path.join(folder, 'my notes.txt'), 'mine');
+  mkdirSync(path.join(folder, 'pdfium', 'my own'));
+
+  const removed = run(path.join(folder, 'uninstall'), [], env);
+  assert.equal(removed.status, 0, removed.stderr);
+  assert.equal(removed.stdout, `${folder} was kept: it holds what was not installed there (my notes.txt, pdfium/my own).\n`);
+  assert.deepEqual(readdirSync(folder).sort(), ['my notes.txt', 'pdfium']);
+  assert.deepEqual(readdirSync(path.join(folder, 'pdfium')), ['my own']);
+  assert.equal(readFileSync(path.join(folder, 'my notes.txt'), 'utf8'), 'mine');
+  assert.deepEqual(readdirSync(runtime), [], 'the uninstall leaves no lock file');
+  // Everything else the install made is gone, but for the folders that hold the kept one.
+  rmSync(folder, { recursive: true });
+  assert.deepEqual(snapshot(home), { ...before, '.local': '/', '.local/share': '/' });
+});
+
 test('the whole suite silently from the setup: both apps run from their folders, their uninstallers leave the home as it was', { timeout: 180_000 }, async () => {
   const { home, env, data } = freshHome('suite');
   const before = snapshot(home);

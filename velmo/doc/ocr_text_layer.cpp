@@ -21,6 +21,11 @@ constexpr float kSmallestWordSide = 0.5f;
 constexpr double kBaselineDepth = 0.8;  // of the word's height, from its top
 constexpr double kLeastNaturalWidth = 0.01;
 constexpr double kNarrowest = 0.2, kWidest = 5.0;
+// Of the taller word's height: text readers start a new word after a gap of
+// a tenth of the font size (the word's height here) between the glyphs'
+// advances, and the stretched side bearings of the letters either side take
+// up to about a quarter more of a gap between their inked boxes.
+constexpr float kWordGap = 0.4f;
 
 // The two fonts of a text layer, each loaded at most once per call.
 class LayerFonts {
@@ -94,9 +99,10 @@ std::expected<void, std::string> add_page_words(pdf::EngineDoc& doc, LayerFonts&
   const pdf::Matrix to_page = view_to_page(pdf::page_geometry(pdf, loaded->get()));
 
   remove_invisible_text(pdf, loaded->get());
-  for (std::size_t i = 0; i < page.words.size(); ++i)
-    if (word_fonts[i] && wants_a_text_object(page.words[i]))
-      (void)place_invisible_word(pdf, doc.handle(), loaded->get(), word_fonts[i], page.words[i], to_page);
+  const std::vector<edit::OcrWord> words = words_kept_apart(page.words);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (word_fonts[i] && wants_a_text_object(words[i]))
+      (void)place_invisible_word(pdf, doc.handle(), loaded->get(), word_fonts[i], words[i], to_page);
   if (!pdf->FPDFPage_GenerateContent(loaded->get()))
     return std::unexpected(std::string("PDFium could not write the page's content"));
   loaded->reset();
@@ -104,7 +110,50 @@ std::expected<void, std::string> add_page_words(pdf::EngineDoc& doc, LayerFonts&
   return {};
 }
 
+// More than half of the shorter box's height lies in the other's rows.
+bool on_one_line(const edit::OcrWord& a, const edit::OcrWord& b) {
+  const float overlap = std::min(a.rect[1] + a.rect[3], b.rect[1] + b.rect[3]) - std::max(a.rect[1], b.rect[1]);
+  return overlap > 0.5f * std::min(a.rect[3], b.rect[3]);
+}
+
+// The word that follows `i` on its line: the nearest start at or after its own.
+std::optional<std::size_t> next_on_line(const std::vector<edit::OcrWord>& words, std::size_t i) {
+  std::optional<std::size_t> next;
+  const float x = words[i].rect[0];
+  for (std::size_t j = 0; j < words.size(); ++j) {
+    const float start = words[j].rect[0];
+    const bool after = start > x || (start == x && j > i);
+    if (j == i || !after || !on_one_line(words[i], words[j])) continue;
+    if (!next || start < words[*next].rect[0]) next = j;
+  }
+  return next;
+}
+
 }  // namespace
+
+std::vector<edit::OcrWord> words_kept_apart(std::vector<edit::OcrWord> words) {
+  const std::vector<edit::OcrWord> seen = words;
+  std::vector<float> ends(words.size()), starts(words.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    starts[i] = seen[i].rect[0];
+    ends[i] = seen[i].rect[0] + seen[i].rect[2];
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const auto j = next_on_line(seen, i);
+    if (!j) continue;
+    const auto& a = seen[i].rect;
+    const auto& b = seen[*j].rect;
+    const float missing = kWordGap * std::max(a[3], b[3]) - (b[0] - (a[0] + a[2]));
+    if (!(missing > 0)) continue;
+    ends[i] = std::min(ends[i], std::max(a[0] + a[2] - missing / 2, a[0] + a[2] / 2));
+    starts[*j] = std::max(starts[*j], std::min(b[0] + missing / 2, b[0] + b[2] / 2));
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i].rect[0] = starts[i];
+    words[i].rect[2] = std::max(ends[i] - starts[i], 0.0f);
+  }
+  return words;
+}
 
 void remove_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
   for (int i = pdf->FPDFPage_CountObjects(page) - 1; i >= 0; --i) {

@@ -33,6 +33,13 @@ std::expected<void, std::string> write_ocr_text_layer(pdf::EngineDoc& doc, const
 // layer, of this program or another.
 void remove_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 
+// The words with the boxes their text objects are stretched across: where
+// two words of one line overlap or nearly touch, the earlier now ends and
+// the later begins two fifths of the taller one's height apart, so that readers
+// of the text still find two words with a space between them. Each keeps at
+// least half of its width; the order and the texts stay as they were.
+std::vector<edit::OcrWord> words_kept_apart(std::vector<edit::OcrWord> words);
+
 // Whether a word gets a text object at all: a box over half a point each way
 // and some text that is not white space.
 bool wants_a_text_object(const edit::OcrWord& word);

@@ -156,6 +156,44 @@ TEST(OcrTextLayer, ScannedSheetBecomesSearchableAfterRealOcrOnATurnedPage) {
   pdf::close_doc(engine(), doc);
 }
 
+TEST(OcrTextLayer, WordsWhoseBoxesOverlapStaySeparateWords) {
+  struct Case {
+    const char* name;
+    std::array<float, 4> first, second;
+    bool second_given_first = false;
+  } cases[] = {
+      {"the first box runs into the second", {100, 100, 66, 14}, {160, 100, 40, 14}},
+      {"the second box starts over the first", {100, 100, 60, 14}, {150, 101, 50, 13}},
+      {"boxes that touch", {100, 100, 60, 14}, {160, 100, 40, 14}},
+      {"the second word given first", {100, 100, 66, 14}, {160, 100, 40, 14}, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path file = write_file(fmt::format("apart-{}.pdf", n++), pdf_with_pages({{""}}));
+    const auto doc = static_cast<pdf::DocId>(open_ok(file));
+    std::vector<edit::OcrWord> words = {{"Please", c.first}, {"remit", c.second}, {"NEXT", {100, 140, 50, 14}}};
+    if (c.second_given_first) std::swap(words[0], words[1]);
+    ASSERT_TRUE(add_layer(doc, {{1, words}})) << c.name;
+    const std::string text = page_text_of(doc);
+    EXPECT_NE(text.find("Please remit"), std::string::npos) << c.name << ": " << text;
+    const auto found = poppler_words(write_file(fmt::format("apart-{}-saved.pdf", n), saved_copy(doc)));
+    const PopplerWord* please = find_word(found, "Please");
+    const PopplerWord* remit = find_word(found, "remit");
+    ASSERT_NE(please, nullptr) << c.name;
+    ASSERT_NE(remit, nullptr) << c.name;
+    // Each still covers most of its own box and none of the other word's.
+    EXPECT_NEAR(please->x0, c.first[0], 0.15 * c.first[3]) << c.name;
+    EXPECT_NEAR(remit->x1, c.second[0] + c.second[2], 0.15 * c.second[3]) << c.name;
+    EXPECT_LT(please->x1, remit->x0) << c.name;
+    EXPECT_NE(find_word(found, "NEXT"), nullptr) << c.name;
+    pdf::close_doc(engine(), doc);
+  }
+  // Apart already: the boxes stay as they were.
+  const std::vector<edit::OcrWord> apart = {{"Please", {100, 100, 60, 14}}, {"remit", {170, 100, 40, 14}},
+                                            {"below", {100, 118, 60, 14}}};
+  EXPECT_EQ(words_kept_apart(apart), apart);
+}
+
 TEST(OcrTextLayer, SmallPieces) {
   EXPECT_TRUE(fits_win_ansi("A-101 café €5 “quoted”"));
   EXPECT_FALSE(fits_win_ansi("ΔΟΚΟΣ"));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 #include <locale.h>
+#include <tuple>
 
 #include "velmo/ocr/float_order.h"
 #include "velmo/ocr/picture_ops.h"
@@ -17,6 +18,8 @@ constexpr float kWorkingMaxSide = 3000;
 constexpr float kTileSide = 750;
 constexpr std::uint32_t kThinnestTile = 16;
 constexpr int kInkSpread = 25;
+// Working pixels from a seam within which a box counts as reaching it.
+constexpr float kSeamReach = 2;
 
 std::uint32_t ceil_div(std::uint32_t a, std::uint32_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 
@@ -73,6 +76,18 @@ std::expected<void, std::string> read_into(Recogniser& engine, const BgraView& p
   return {};
 }
 
+// Whether `rect` (input pixels) comes within reach of an edge of `tile` that
+// lies inside the W × H working picture.
+bool reaches_seam(const std::array<float, 4>& rect, const TileRect& tile, std::uint32_t width, std::uint32_t height,
+                  float v) {
+  const float left = rect[0] * v, top = rect[1] * v, right = (rect[0] + rect[2]) * v,
+              bottom = (rect[1] + rect[3]) * v;
+  return (tile.x0 > 0 && left <= static_cast<float>(tile.x0) + kSeamReach) ||
+         (tile.x1 < width && right >= static_cast<float>(tile.x1) - kSeamReach) ||
+         (tile.y0 > 0 && top <= static_cast<float>(tile.y0) + kSeamReach) ||
+         (tile.y1 < height && bottom >= static_cast<float>(tile.y1) - kSeamReach);
+}
+
 std::expected<void, std::string> read_tile(Recogniser& engine, const BgraView& working, const TileRect& tile,
                                            float limit, float v, const LanguageTag& language,
                                            std::vector<Reading>& out) {
@@ -89,8 +104,13 @@ std::expected<void, std::string> read_tile(Recogniser& engine, const BgraView& w
   }
   BgraPicture inverted{invert_gray(cut.pixels), cut.width, cut.height};
   const auto x0 = static_cast<float>(tile.x0), y0 = static_cast<float>(tile.y0);
+  const std::size_t first = out.size();
   if (auto read = read_into(engine, cut.view(), language, kTilePlain, scale, x0, y0, v, out); !read) return read;
-  return read_into(engine, inverted.view(), language, kTileInverted, scale, x0, y0, v, out);
+  if (auto read = read_into(engine, inverted.view(), language, kTileInverted, scale, x0, y0, v, out); !read)
+    return read;
+  for (std::size_t i = first; i < out.size(); ++i)
+    out[i].at_seam = reaches_seam(out[i].rect, tile, working.width, working.height, v);
+  return {};
 }
 
 }  // namespace
@@ -161,12 +181,17 @@ OcrWords merge_readings(const std::vector<Reading>& readings) {
     if (joined != groups.end()) joined->push_back(&reading);
     else groups.push_back({&reading});
   }
+  // (agreement, clear of seams, quality)
+  const auto rate = [](const std::vector<const Reading*>& group, const Reading& k) {
+    const auto [agreement, quality] = rate_ocr_reading(group, k);
+    return std::tuple{agreement, !k.at_seam, quality};
+  };
   OcrWords words;
   for (const auto& group : groups) {
     const Reading* best = group.front();
-    std::pair<int, int> best_rating = rate_ocr_reading(group, *best);
+    auto best_rating = rate(group, *best);
     for (const Reading* candidate : group) {
-      const auto rating = rate_ocr_reading(group, *candidate);
+      const auto rating = rate(group, *candidate);
       if (rating > best_rating) {
         best = candidate;
         best_rating = rating;

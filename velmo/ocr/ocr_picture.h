@@ -23,6 +23,9 @@ struct Reading {
   int pass = kTilePlain;
   std::string text;
   std::array<float, 4> rect{};  // pixels of the input picture
+  // The box reaches an edge where its tile was cut out of the picture: the
+  // word may be cut there, or carry the remains of a cut letter beside it.
+  bool at_seam = false;
 };
 
 // A tile of the working picture: columns [x0, x1), rows [y0, y1).
@@ -49,6 +52,8 @@ std::pair<int, int> rate_ocr_reading(const std::vector<const Reading*>& group, c
 
 // Readings that overlap by more than half of the smaller box become one word,
 // the best-rated reading of each giving its text and box; in first-seen order.
+// Between readings of equal agreement one clear of a tile's seam wins before
+// quality is looked at, so a seam's cut letters never widen a word's box.
 OcrWords merge_readings(const std::vector<Reading>& readings);
 
 // Reading order: rows of about 0.6 of the middle word height, top to bottom,

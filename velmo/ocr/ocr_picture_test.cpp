@@ -82,6 +82,23 @@ TEST(MergeReadings, AmongEquallySupportedReadingsMoreLettersAndFewerSymbolsWin) 
   EXPECT_EQ(merge_readings(readings).front().text, "GRlD");
 }
 
+TEST(MergeReadings, AReadingClearOfTheSeamsWinsOverOneAtASeamWithTheSameSupport) {
+  const std::vector<Reading> readings = {
+      {kTilePlain, "FLOOR", {468, 60, 332, 60}, true},  // with the remains of a letter the seam cut
+      {kTileInverted, "FLOOR", {468, 60, 332, 60}, true},
+      {kWholePlain, "FLOOR", {530, 60, 270, 60}},
+      {kWholeInverted, "FLOOR", {530, 60, 270, 60}},
+  };
+  EXPECT_EQ(merge_readings(readings), (OcrWords{word("FLOOR", 530, 60, 270, 60)}));
+  // Agreement still comes first: a lone reading clear of the seams does not win.
+  const std::vector<Reading> lone = {
+      {kTilePlain, "FLOOR", {468, 60, 332, 60}, true},
+      {kTileInverted, "FLOOR", {468, 60, 332, 60}, true},
+      {kWholePlain, "FL0OR", {530, 60, 270, 60}},
+  };
+  EXPECT_EQ(merge_readings(lone), (OcrWords{word("FLOOR", 468, 60, 332, 60)}));
+}
+
 TEST(MergeReadings, AnOverlapOfExactlyHalfTheSmallerBoxKeepsTwoWords) {
   const std::vector<Reading> half = {{kTilePlain, "A", {0, 0, 10, 10}}, {kTilePlain, "B", {5, 0, 10, 10}}};
   EXPECT_EQ(merge_readings(half).size(), 2u);
@@ -166,6 +183,66 @@ TEST(OcrPicture, LargePicturesAreReducedFirstAndBoxesScaledBack) {
   ASSERT_EQ(words->size(), 1u);
   EXPECT_NEAR(words->front().rect[0], 4000, 3);
   EXPECT_NEAR(words->front().rect[2], 200, 4);
+}
+
+// Reads like the engine does at a tile's edge: each run of ink columns (gaps
+// under a tenth of the picture's height apart) is a word, and a run too
+// narrow to be a letter joins the word after it, as the remains of a letter
+// the edge cut through do. Ink differs from the top-left pixel by half the
+// scale, so inverted copies read the same; a word's text is told by its
+// height against the picture's: "GROUND" under a quarter, else "FLOOR".
+OcrResult ink_runs_as_words(const BgraView& p) {
+  const auto grey = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* px = p.pixels + (std::size_t{y} * p.width + x) * 4;
+    return (px[0] + px[1] + px[2]) / 3;
+  };
+  const int paper = grey(0, 0);
+  const auto h = static_cast<float>(p.height);
+  std::vector<std::array<std::uint32_t, 4>> runs;  // x0, y0, x1, y1
+  std::uint32_t gap = 0;
+  for (std::uint32_t x = 0; x < p.width; ++x) {
+    std::uint32_t top = p.height, bottom = 0;
+    for (std::uint32_t y = 0; y < p.height; ++y)
+      if (std::abs(grey(x, y) - paper) >= 128) {
+        top = std::min(top, y);
+        bottom = y + 1;
+      }
+    if (bottom == 0) {
+      ++gap;
+      continue;
+    }
+    if (runs.empty() || static_cast<float>(gap) >= 0.1f * h) runs.push_back({x, top, x + 1, bottom});
+    auto& run = runs.back();
+    run = {run[0], std::min(run[1], top), x + 1, std::max(run[3], bottom)};
+    gap = 0;
+  }
+  OcrWords words;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    auto [x0, y0, x1, y1] = runs[i];
+    if (static_cast<float>(x1 - x0) < 0.1f * h && i + 1 < runs.size()) {
+      runs[i + 1] = {x0, std::min(y0, runs[i + 1][1]), runs[i + 1][2], std::max(y1, runs[i + 1][3])};
+      continue;
+    }
+    const float height = static_cast<float>(y1 - y0);
+    words.push_back({height < 0.25f * h ? "GROUND" : "FLOOR",
+                     {float(x0), float(y0), float(x1 - x0), height}});
+  }
+  return words;
+}
+
+TEST(OcrPicture, AWordAtATileSeamTakesItsBoxFromAReadingClearOfTheSeam) {
+  // 1600 × 200: tiles [0, 600), [468, 1134) and [1002, 1600). The first
+  // cuts through FLOOR; the second starts 2 pixels before GROUND ends, and
+  // reads those 2 pixels as part of FLOOR.
+  const BgraPicture picture = picture_with(1600, 200, {{100, 70, 370, 40}, {530, 60, 270, 60}});
+  ScriptedRecogniser engine([](int, const BgraView& p) { return ink_runs_as_words(p); });
+  auto words = ocr_picture(engine, picture.view(), std::nullopt);
+  ASSERT_TRUE(words) << words.error();
+  ASSERT_EQ(words->size(), 2u);
+  const std::array<float, 4> expected[] = {{100, 70, 370, 40}, {530, 60, 270, 60}};
+  for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR((*words)[i].rect[k], expected[i][k], 1.5) << (*words)[i].text << " " << k;
+  EXPECT_EQ((*words)[1].text, "FLOOR");
 }
 
 TEST(OcrPicture, ShortBuffersAndEngineErrorsEndTheCall) {
