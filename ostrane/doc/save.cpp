@@ -237,14 +237,12 @@ std::expected<DocState, std::string> save_pdf(DocSession& session, const SaveReq
   session.history.started = true;
   if (session.lookups.redaction_check) {
     velmo::pdf::FileCheck check = redact::verify_redaction(session, *session.lookups.redaction_check, target);
-    const bool passed = redact::check_passed(check);
     if (session.redaction) session.redaction->file = std::move(check);
-    // A file that still holds marked content, or could not be checked, is
-    // not taken for redacted: the next save checks again, and undo stays.
-    if (passed) {
-      session.lookups.redaction_check.reset();
-      forget_history(session);
-    }
+    // Whatever the check found, the history goes: undo would otherwise
+    // bring the removed content back into the next save. Traces found are
+    // reported, not kept as steps.
+    session.lookups.redaction_check.reset();
+    forget_history(session);
   } else if (session.redaction) {
     session.redaction->file.reset();
   }

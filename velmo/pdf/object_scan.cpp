@@ -12,6 +12,7 @@
 
 #include "velmo/markup/pdfobj/deflated_bytes.h"
 #include "velmo/pdf/redaction_check.h"
+#include "velmo/pdf/resource_use.h"
 #include "velmo/text/utf8.h"
 
 namespace velmo::pdf {
@@ -184,13 +185,19 @@ std::vector<SearchForms> search_forms(const std::vector<std::string>& texts) {
   return out;
 }
 
+void read_saved_file(QPDF& pdf, std::span<const std::uint8_t> file, const std::optional<std::string>& password) {
+  pdf.setSuppressWarnings(true);
+  pdf.processMemoryFile("saved file", reinterpret_cast<const char*>(file.data()), file.size(),
+                        password ? password->c_str() : nullptr);
+}
+
 std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std::uint8_t> file,
-                                                             const std::vector<SearchForms>& needles) {
+                                                             const std::vector<SearchForms>& needles,
+                                                             const std::optional<std::string>& password) {
   if (needles.empty()) return 0;
   try {
     QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("saved file", reinterpret_cast<const char*>(file.data()), file.size());
+    read_saved_file(pdf, file, password);
     std::uint64_t found = 0;
     for (QPDFObjectHandle object : pdf.getAllObjects()) {
       if (object.isStream() && skipped_stream(object.getDict())) continue;
@@ -203,12 +210,12 @@ std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std
 }
 
 std::expected<std::uint64_t, std::string> count_widgets_under(std::span<const std::uint8_t> file,
-                                                              const PageRects& rects) {
+                                                              const PageRects& rects,
+                                                              const std::optional<std::string>& password) {
   if (rects.empty()) return 0;
   try {
     QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("saved file", reinterpret_cast<const char*>(file.data()), file.size());
+    read_saved_file(pdf, file, password);
     std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
     std::map<QPDFObjGen, std::size_t> page_index, placed;
     std::vector<QPDFObjectHandle> widgets;
@@ -257,6 +264,23 @@ std::expected<std::uint64_t, std::string> count_widgets_under(std::span<const st
       }
       if (under) ++found;
     }
+    return found;
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::expected<std::uint64_t, std::string> count_undrawn_text_on(std::span<const std::uint8_t> file,
+                                                                const std::set<std::size_t>& pages,
+                                                                const std::optional<std::string>& password) {
+  if (pages.empty()) return 0;
+  try {
+    QPDF pdf;
+    read_saved_file(pdf, file, password);
+    const std::vector<QPDFObjectHandle> all = pdf.getAllPages();
+    std::uint64_t found = 0;
+    for (std::size_t index : pages)
+      if (index < all.size()) found += count_undrawn_text(all[index]);
     return found;
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));

@@ -8,6 +8,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4
 #endif
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 namespace velmo::pdf {
@@ -36,9 +38,11 @@ struct SearchForms {
 std::vector<SearchForms> search_forms(const std::vector<std::string>& texts);
 
 // The number of objects of the file in which a form was found, each counted
-// once; the reader's error text when the file cannot be read.
+// once; the reader's error text when the file cannot be read. A protected
+// file is read with its password.
 std::expected<std::uint64_t, std::string> count_objects_with(std::span<const std::uint8_t> file,
-                                                             const std::vector<SearchForms>& needles);
+                                                             const std::vector<SearchForms>& needles,
+                                                             const std::optional<std::string>& password = {});
 
 // An annotation's rectangle (left, bottom, right, top), normalised; none
 // when it is not four numbers.
@@ -51,6 +55,18 @@ using PageRects = std::map<std::size_t, std::vector<std::array<float, 4>>>;
 // that overlap a rectangle of their page (any page's when the widget names
 // none): a field whose value and appearance lay under a mark and survived.
 std::expected<std::uint64_t, std::string> count_widgets_under(std::span<const std::uint8_t> file,
-                                                              const PageRects& rects);
+                                                              const PageRects& rects,
+                                                              const std::optional<std::string>& password = {});
+
+// Text held by resources of the given pages (by index) that nothing on the
+// page draws any more: a pattern cell, form or Type 3 font left behind when
+// what painted it was redacted. One per such resource entry.
+std::expected<std::uint64_t, std::string> count_undrawn_text_on(std::span<const std::uint8_t> file,
+                                                                const std::set<std::size_t>& pages,
+                                                                const std::optional<std::string>& password = {});
+
+// The file read with libqpdf (with its password when it has one), warnings
+// kept quiet; throws libqpdf's exceptions.
+void read_saved_file(QPDF& pdf, std::span<const std::uint8_t> file, const std::optional<std::string>& password);
 
 }  // namespace velmo::pdf

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "velmo/pdf/child_process_work.h"
+#include "velmo/pdf/hyphen_join.h"
 #include "velmo/pdf/page_walkers.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -120,9 +121,27 @@ std::optional<PageLink> link_target(const pdfium::Pdfium& pdf, FPDF_DOCUMENT doc
 // is reached only its first.
 std::size_t room_for_page(std::size_t taken) { return taken >= kMaxSearchHits ? 1 : kMaxSearchHits - taken; }
 
-// Collects at most `room` hits of one loaded page.
+SearchHit hit_at(const pdfium::Pdfium& pdf, FPDF_TEXTPAGE text, const PageGeometry& geometry, std::uint32_t index,
+                 int start, int count) {
+  SearchHit hit;
+  hit.page = index;
+  const int pieces = pdf->FPDFText_CountRects(text, start, count);
+  for (int i = 0; i < pieces; ++i) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (pdf->FPDFText_GetRect(text, i, &left, &top, &right, &bottom))
+      hit.rects.push_back(to_view_rect(geometry, left, bottom, right, top));
+  }
+  const int before_start = std::max(0, start - kHitContextChars);
+  hit.before = line_breaks_as_spaces(pdfium::text_page_range(pdf, text, before_start, start - before_start));
+  hit.text = line_breaks_as_spaces(pdfium::text_page_range(pdf, text, start, count));
+  hit.after = line_breaks_as_spaces(pdfium::text_page_range(pdf, text, start + count, kHitContextChars));
+  return hit;
+}
+
+// Collects at most `room` hits of one loaded page: PDFium's, then the words
+// it cannot find because a hyphen breaks them at a line end.
 void search_page(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t index, const pdfium::WideString& query,
-                 unsigned long flags, std::size_t room, std::vector<SearchHit>& hits) {
+                 std::string_view utf8, unsigned long flags, std::size_t room, std::vector<SearchHit>& hits) {
   auto text = pdfium::load_text_page(pdf, page);
   if (!text) return;
   const PageGeometry geometry = page_geometry(pdf, page);
@@ -133,19 +152,13 @@ void search_page(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t index,
     const int start = pdf->FPDFText_GetSchResultIndex(search.get());
     const int count = pdf->FPDFText_GetSchCount(search.get());
     if (start < 0 || count <= 0) continue;
-    SearchHit hit;
-    hit.page = index;
-    const int pieces = pdf->FPDFText_CountRects(text->get(), start, count);
-    for (int i = 0; i < pieces; ++i) {
-      double left = 0, top = 0, right = 0, bottom = 0;
-      if (pdf->FPDFText_GetRect(text->get(), i, &left, &top, &right, &bottom))
-        hit.rects.push_back(to_view_rect(geometry, left, bottom, right, top));
-    }
-    const int before_start = std::max(0, start - kHitContextChars);
-    hit.before = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), before_start, start - before_start));
-    hit.text = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), start, count));
-    hit.after = line_breaks_as_spaces(pdfium::text_page_range(pdf, text->get(), start + count, kHitContextChars));
-    hits.push_back(std::move(hit));
+    hits.push_back(hit_at(pdf, text->get(), geometry, index, start, count));
+    --room;
+  }
+  for (const auto& [first, last] : hyphen_broken_matches(pdf, text->get(), utf8, (flags & FPDF_MATCHCASE) != 0,
+                                                         (flags & FPDF_MATCHWHOLEWORD) != 0)) {
+    if (room == 0) break;
+    hits.push_back(hit_at(pdf, text->get(), geometry, index, first, last - first + 1));
     --room;
   }
 }
@@ -153,13 +166,13 @@ void search_page(const pdfium::Pdfium& pdf, FPDF_PAGE page, std::uint32_t index,
 // The hits of pages [first, end), as many as the cap lets them add when
 // nothing came before them.
 std::expected<std::vector<SearchHit>, std::string> search_pages(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                                const pdfium::WideString& query, unsigned long flags,
-                                                                std::uint32_t first, std::uint32_t end) {
+                                                                const pdfium::WideString& query, std::string_view utf8,
+                                                                unsigned long flags, std::uint32_t first, std::uint32_t end) {
   std::vector<SearchHit> hits;
   for (std::uint32_t index = first; index < end; ++index) {
     auto page = load_page_at(pdf, document, index);
     if (!page) return std::unexpected(page.error());
-    search_page(pdf, page->get(), index, query, flags, room_for_page(hits.size()), hits);
+    search_page(pdf, page->get(), index, query, utf8, flags, room_for_page(hits.size()), hits);
   }
   return hits;
 }
@@ -356,7 +369,7 @@ class ForkedParts : public PartSearchers {
   explicit ForkedParts(const RunQuery& q) : q_(q) {}
   void start(std::size_t, std::uint32_t first, std::uint32_t end) override {
     children_.push_back(run_in_child_process(
-        [&, first, end] { return hits_as_bytes(search_pages(q_.pdf, q_.document, q_.wide, q_.flags, first, end)); }));
+        [&, first, end] { return hits_as_bytes(search_pages(q_.pdf, q_.document, q_.wide, q_.text, q_.flags, first, end)); }));
   }
   std::optional<std::string> take(std::size_t part) override {
     return children_[part] ? children_[part]->take() : std::nullopt;
@@ -383,7 +396,7 @@ std::string serve_search_request(const pdfium::Pdfium& pdf, FPDF_DOCUMENT docume
   std::string text;
   if (!in.take_u32(first) || !in.take_u32(end) || !in.take_u32(flags) || !in.take_text(text))
     throw std::runtime_error("unreadable search request");
-  return hits_as_bytes(search_pages(pdf, document, pdfium::WideString(text), flags, first, end));
+  return hits_as_bytes(search_pages(pdf, document, pdfium::WideString(text), text, flags, first, end));
 }
 
 // Kept children, one per part, each started once for the document as it is.
@@ -433,11 +446,11 @@ std::expected<SearchRun, std::string> search_run(const RunQuery& q, SearchRun ru
   const std::uint32_t pages = run.next - from;
   const auto bound = [&](std::size_t part) { return static_cast<std::uint32_t>(from + std::uint64_t{pages} * part / parts); };
   for (std::size_t part = 0; part + 1 < parts; ++part) children.start(part, bound(part), bound(part + 1));
-  auto last = search_pages(q.pdf, q.document, q.wide, q.flags, bound(parts - 1), run.next);
+  auto last = search_pages(q.pdf, q.document, q.wide, q.text, q.flags, bound(parts - 1), run.next);
   for (std::size_t part = 0; part + 1 < parts; ++part) {
     std::optional<std::expected<std::vector<SearchHit>, std::string>> answer;
     if (auto bytes = children.take(part)) answer = hits_from_bytes(*bytes);
-    if (!answer) answer = search_pages(q.pdf, q.document, q.wide, q.flags, bound(part), bound(part + 1));
+    if (!answer) answer = search_pages(q.pdf, q.document, q.wide, q.text, q.flags, bound(part), bound(part + 1));
     if (!*answer) return std::unexpected(answer->error());
     add_run_hits(run.hits, std::move(**answer));
   }

@@ -553,3 +553,44 @@ TEST(PageLinks, AtMostTwoThousandAPage) {
 
 }  // namespace
 }  // namespace velmo::pdf
+
+namespace velmo::pdf {
+namespace {
+using namespace testing;
+
+// "Maecenas" broken by a hyphen at a line end, and once more whole.
+constexpr const char* kHyphenatedContent =
+    "BT /F1 12 Tf 72 700 Td (Lorem Maece-) Tj 0 -14 Td (nas ipsum Maecenas) Tj ET";
+
+TEST(Search, AWordBrokenByAHyphenAtALineEndIsFoundInBothItsParts) {
+  const fs::path file = write_file("hyphen-search.pdf", pdf_with_pages({PageSpec{kHyphenatedContent}}));
+  const DocId doc = static_cast<DocId>(open_ok(file));
+  struct Case {
+    std::string query;
+    bool match_case, whole_word;
+    std::size_t hits;
+  };
+  const std::vector<Case> cases{
+      {"Maecenas", false, false, 2}, {"maecenas", false, true, 2}, {"maecenas", true, false, 0},
+      {"Maecenas", true, true, 2},   {"ecen", false, true, 0},     {"Maece", false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto run = engine().with_doc<SearchRun>(doc, [&](EngineDoc& d) {
+      return match_page_text(d.pdf, d.handle(), {c.query, 0, 1, c.match_case, c.whole_word}, 1);
+    });
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->hits.size(), c.hits);
+  }
+  auto run = engine().with_doc<SearchRun>(
+      doc, [&](EngineDoc& d) { return match_page_text(d.pdf, d.handle(), {"Maecenas", 0, 1, false, false}, 1); });
+  ASSERT_TRUE(run && run->hits.size() == 2);
+  // The broken word is marked on both lines: one box on each.
+  const auto broken = std::find_if(run->hits.begin(), run->hits.end(), [](const SearchHit& h) { return h.rects.size() == 2; });
+  ASSERT_NE(broken, run->hits.end());
+  EXPECT_LT(broken->rects[0][1] + broken->rects[0][3], broken->rects[1][1] + broken->rects[1][3]);
+  close_doc(engine(), doc);
+}
+
+}  // namespace
+}  // namespace velmo::pdf

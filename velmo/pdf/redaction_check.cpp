@@ -1,10 +1,12 @@
 #include "velmo/pdf/redaction_check.h"
 
 #include <algorithm>
+#include <set>
 
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/base/file_read.h"
 #include "velmo/pdf/history.h"
+#include "velmo/pdf/hyphen_join.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/pdf/object_scan.h"
@@ -13,9 +15,6 @@
 namespace velmo::pdf {
 
 namespace {
-
-constexpr std::string_view kObjectsNotScanned =
-    "The saved file is protected by a password, so its objects were not searched for marked text.";
 
 std::string valid_text(std::string_view bytes) {
   std::string out;
@@ -145,8 +144,8 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
       found.error = text.error();
       return found;
     }
-    const int count = pdf->FPDFText_CountChars(text->get());
-    page_text += compact_text(pdfium::text_page_range(pdf, text->get(), 0, count));
+    // Read as the redaction counted it: a word broken by a hyphen at a line end is whole.
+    page_text += compact_text(page_text_hyphens_closed(pdf, text->get()));
     page_text += '\n';
   }
 
@@ -160,12 +159,8 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
   }
   found.strings = check.strings.size();
 
-  // A file read back with a password is not scanned object by object; the
-  // page is told so rather than shown a clean result.
-  if (password && !password->empty()) {
-    found.error = std::string(kObjectsNotScanned);
-    return found;
-  }
+  // A protected file is read with the password it was written with: its
+  // objects hold the marked text as much as any other file's.
   const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(file_bytes->data()), file_bytes->size());
   // Field widgets are no page text: one left under a box keeps its value
   // and appearance in the file.
@@ -176,12 +171,20 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
     auto& list = rects[static_cast<std::size_t>(at - doc.pages.begin())];
     list.insert(list.end(), region.rects.begin(), region.rects.end());
   }
-  auto widgets = count_widgets_under(file, rects);
+  auto widgets = count_widgets_under(file, rects, password);
   if (!widgets) {
     found.error = "could not read the saved file's structure: " + widgets.error();
     return found;
   }
   found.traces += *widgets;
+  std::set<std::size_t> checked_pages;
+  for (const auto& [index, boxes] : rects) checked_pages.insert(index);
+  auto undrawn = count_undrawn_text_on(file, checked_pages, password);
+  if (!undrawn) {
+    found.error = "could not read the saved file's structure: " + undrawn.error();
+    return found;
+  }
+  found.traces += *undrawn;
 
   std::vector<std::string> gone_everywhere;
   for (const std::string& marked : check.marked_texts) {
@@ -193,7 +196,7 @@ FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, 
   }
   const std::vector<SearchForms> needles = search_forms(gone_everywhere);
   if (needles.empty()) return found;
-  auto objects = count_objects_with(file, needles);
+  auto objects = count_objects_with(file, needles, password);
   if (!objects) {
     found.error = "could not read the saved file's structure: " + objects.error();
     return found;

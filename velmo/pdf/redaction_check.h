@@ -20,10 +20,9 @@ std::string compact_text(std::string_view text);
 // Non-overlapping occurrences of `needle` in `haystack`, from the start.
 std::uint64_t count_occurrences(std::string_view haystack, std::string_view needle);
 
-// Reads the written file and looks through it. Failures are recorded in the
-// result's `error`, never raised; parts that could not be examined (a file
-// protected by a password, whose objects are not scanned) say so there too
-// rather than passing for clean.
+// Reads the written file and looks through it, a protected one with the
+// password it was written with. Failures are recorded in the result's
+// `error`, never raised.
 FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written,
                              const MarkupFileSteps::MarkupTexts& markup_texts = {});
 

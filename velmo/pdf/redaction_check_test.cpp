@@ -53,3 +53,59 @@ TEST(ObjectScan, FindsLiteralAndHexFormsAndSkipsFontPrograms) {
 
 }  // namespace
 }  // namespace velmo::pdf
+
+#include "velmo/pdf/hyphen_join.h"
+
+namespace velmo::pdf {
+namespace {
+
+using namespace testing;
+
+TEST(JoinHyphenatedLines, ClosesOnlyABreakBetweenLettersAcrossALine) {
+  EXPECT_EQ(join_hyphenated_lines("Lorem Maece-\r\nnas ipsum"), "Lorem Maecenas ipsum");
+  EXPECT_EQ(join_hyphenated_lines("Maece- \n nas"), "Maecenas");
+  EXPECT_EQ(join_hyphenated_lines("well- known"), "well- known");     // no line break
+  EXPECT_EQ(join_hyphenated_lines("2020-\n2021"), "2020-\n2021");     // digits
+  EXPECT_EQ(join_hyphenated_lines("end-\n"), "end-\n");
+  EXPECT_EQ(join_hyphenated_lines("Maece\u00ad\nnas"), "Maecenas");  // a soft hyphen
+  EXPECT_EQ(join_hyphenated_lines("Maece\x02nas"), "Maecenas");      // PDFium's line-end hyphen
+  EXPECT_EQ(join_hyphenated_lines("12\x02" "34"), "12\x02" "34");
+}
+
+// A form or pattern that shows text and that nothing on the page draws any
+// more is counted; one still drawn, or one without text, is not.
+TEST(UndrawnText, ResourcesShowingTextThatNothingDrawsAreCounted) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::uint64_t undrawn;
+  };
+  const std::vector<Case> cases{
+      {"both drawn", "/Pattern cs /P1 scn 0 0 50 50 re f /Fm1 Do /Fm2 Do", 0},
+      {"pattern left", "/Fm1 Do /Fm2 Do", 1},
+      {"all left", "0 0 50 50 re f", 2},  // the form without text does not count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R /Resources << /Pattern << /P1 6 0 R >> "
+        "/XObject << /Fm1 7 0 R /Fm2 8 0 R >> >> >>",
+        stream_object("", c.content),
+        stream_object("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 20] /XStep 100 /YStep 20 "
+                      "/Resources << /Font << /F1 3 0 R >> >>",
+                      "BT /F1 10 Tf 2 5 Td (KRYPTONITE) Tj ET"),
+        stream_object("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f"),
+        stream_object("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 3 0 R >> >>",
+                      "BT /F1 10 Tf (Hidden) Tj ET"),
+    });
+    auto found = count_undrawn_text_on(span_of(pdf), {0});
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(*found, c.undrawn);
+  }
+}
+
+}  // namespace
+}  // namespace velmo::pdf

@@ -290,29 +290,57 @@ TEST(SaveDoc, MarkedTextLeftInAMarkupCommentIsATrace) {
   close_doc(engine(), doc.id);
 }
 
-TEST(SaveDoc, ProtectedRedactedFileSaysItsObjectsWereNotSearched) {
+// A protected file is read back with its password, objects included: a
+// word left in a content stream is a trace there as anywhere.
+TEST(SaveDoc, ProtectedRedactedFileIsSearchedWithItsPassword) {
+  for (const bool word_left : {false, true}) {
+    SCOPED_TRACE(word_left ? "word left" : "clean");
+    Fixture f;
+    f.context_qpdf = fs::path("/usr/bin/qpdf");
+    const std::string name = word_left ? "save-protected-left" : "save-protected";
+    const fs::path file = write_file(name + ".pdf", redaction_pdf(word_left));
+    const Opened doc = open_with_session(f.sessions, file);
+    f.session(doc.id).content_dirty = true;
+    on_engine_doc(doc.id, [&](EngineDoc& d) {
+      d.save.redaction = report_for(file);
+      d.save.security = SecurityPlan{SecurityPlan::Kind::set, Security{"open", "", true, true, true, true, true}};
+      RedactionCheck check;
+      check.strings.push_back(CheckString{"Hollowbrook", 0});
+      check.marked_texts.push_back("Hollowbrook");
+      d.save.redaction_check = check;
+    });
+    auto saved = save_doc(f.context(), doc.id, file.parent_path() / (name + "-out.pdf"), false);
+    ASSERT_TRUE(saved) << saved.error();
+    const FileCheck& check = *saved->redaction->file;
+    EXPECT_EQ(check.strings, 1u);
+    EXPECT_EQ(check.error, std::nullopt);
+    EXPECT_EQ(check.objects, word_left ? 1u : 0u);
+    EXPECT_EQ(check.traces, word_left ? 2u : 0u);  // the page text and the content stream
+    EXPECT_FALSE(saved->meta.canUndo);
+    EXPECT_EQ(f.session(doc.id).password, std::optional<std::string>("open"));
+    close_doc(engine(), doc.id);
+  }
+}
+
+// The saved text is read as the redaction counted it: a marked word that
+// stayed broken across two lines by a hyphen is still a trace.
+TEST(SaveDoc, AMarkedWordLeftBrokenByAHyphenIsATrace) {
   Fixture f;
-  f.context_qpdf = fs::path("/usr/bin/qpdf");
-  const fs::path file = write_file("save-protected.pdf", redaction_pdf(false));
+  const fs::path file = write_file(
+      "save-hyphen.pdf",
+      pdf_with_pages({PageSpec{"BT /F1 12 Tf 72 700 Td (Lorem Maece-) Tj 0 -14 Td (nas ipsum) Tj ET",
+                               "/MediaBox [0 0 595 842]"}}));
   const Opened doc = open_with_session(f.sessions, file);
   f.session(doc.id).content_dirty = true;
   on_engine_doc(doc.id, [&](EngineDoc& d) {
     d.save.redaction = report_for(file);
-    d.save.security = SecurityPlan{SecurityPlan::Kind::set, Security{"open", "", true, true, true, true, true}};
     RedactionCheck check;
-    check.strings.push_back(CheckString{"Hollowbrook", 0});
-    check.marked_texts.push_back("Hollowbrook");
+    check.strings.push_back(CheckString{"Maecenas", 0});
     d.save.redaction_check = check;
   });
-  auto saved = save_doc(f.context(), doc.id, file.parent_path() / "save-protected-out.pdf", false);
+  auto saved = save_doc(f.context(), doc.id, file.parent_path() / "save-hyphen-out.pdf", false);
   ASSERT_TRUE(saved) << saved.error();
-  const FileCheck& check = *saved->redaction->file;
-  EXPECT_EQ(check.strings, 1u);
-  EXPECT_EQ(check.objects, 0u);
-  EXPECT_EQ(check.traces, 0u);
-  ASSERT_TRUE(check.error);  // the page warns that the file was not fully examined
-  EXPECT_NE(check.error->find("protected"), std::string::npos);
-  EXPECT_EQ(f.session(doc.id).password, std::optional<std::string>("open"));
+  EXPECT_EQ(saved->redaction->file->traces, 1u);
   close_doc(engine(), doc.id);
 }
 

@@ -13,6 +13,4 @@ velmo::pdf::FileCheck verify_redaction(pdf::DocSession& session, const pdf::Reda
   return velmo::pdf::examine_saved_file(lent.doc(), wanted, written);
 }
 
-bool check_passed(const velmo::pdf::FileCheck& check) { return !check.error && check.traces == 0; }
-
 }  // namespace ostrane::doc::redact

@@ -14,7 +14,4 @@ namespace ostrane::doc::redact {
 velmo::pdf::FileCheck verify_redaction(pdf::DocSession& session, const pdf::RedactionCheck& check,
                                        const std::filesystem::path& written);
 
-// Whether the file can be kept as redacted: checked to the end, no trace.
-bool check_passed(const velmo::pdf::FileCheck& check);
-
 }  // namespace ostrane::doc::redact

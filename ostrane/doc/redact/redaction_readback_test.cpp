@@ -163,8 +163,8 @@ TEST(RedactionReadBack, AMetadataPacketLeftByTheRedactionIsATraceOfTheSavedFile)
   EXPECT_FALSE(check.error) << *check.error;
   EXPECT_EQ(check.objects, 1u);
   EXPECT_EQ(check.traces, 1u);
-  EXPECT_TRUE(saved->canUndo);  // not taken as done: the history stays
-  EXPECT_TRUE(e.session(doc.id).lookups.redaction_check);
+  EXPECT_FALSE(saved->canUndo);  // reported, not kept as undo steps
+  EXPECT_FALSE(e.session(doc.id).lookups.redaction_check);
   EXPECT_EQ(without_spaces(page_text(out)), "AlphaOmega");
 }
 

@@ -341,31 +341,45 @@ TEST(Redaction, EncryptedFileIsRedactedKeepsItsDetailsAndSaysSo) {
   EXPECT_NE(run_command(fmt::format("pdfinfo -upw user '{}'", out.string())).second.find("Report"), std::string::npos);
 }
 
-TEST(RedactionCheck, TracesInTheSavedFileAreReportedAndTheRedactionIsNotTakenAsDone) {
-  LocalEngine e;
-  const fs::path file = write_file("traces.pdf",
-                                   one_page_pdf({.content = "BT /F1 14 Tf 72 700 Td (Alpha Secret Omega) Tj ET"}));
-  const DocState doc = e.open_ok(file);
-  edit_ok(e, doc.id, mark_edit(doc.pages[0].uid, {word_box(file, "Secret")}));
-  ASSERT_TRUE(edit_ok(e, doc.id, kApplyBlack).redaction);
-  // As if "Omega" had been marked too and had survived.
-  auto& pending = *e.session(doc.id).lookups.redaction_check;
-  pending.strings.push_back({"Omega", 0});
-  pending.marked_texts.push_back("Omega");
+constexpr std::string_view kProtect =
+    R"({"kind":"setSecurity","plan":{"value":{"userPassword":"user","ownerPassword":"owner","allowPrint":true,)"
+    R"("allowCopy":true,"allowEdit":true,"allowComments":true,"allowForms":true},"kind":"set"}})";
 
-  const fs::path out = files_dir() / "traces-redacted.pdf";
-  auto saved = e.save(doc.id, out);
-  ASSERT_TRUE(saved) << saved.error();
-  ASSERT_TRUE(saved->redaction->file);
-  EXPECT_EQ(saved->redaction->file->traces, 2u);  // once in the page text, once in the content stream
-  EXPECT_EQ(saved->redaction->file->objects, 1u);
-  EXPECT_TRUE(saved->canUndo);
-  EXPECT_TRUE(e.session(doc.id).lookups.redaction_check);
+// A protected file is read back with its password, objects included, and
+// its history goes as any other's.
+TEST(RedactionCheck, TracesInTheSavedFileAreReportedAndNothingCanBeUndone) {
+  for (const bool protect : {false, true}) {
+    SCOPED_TRACE(protect ? "protected" : "plain");
+    LocalEngine e;
+    const std::string name = protect ? "traces-protected" : "traces";
+    const fs::path file = write_file(name + ".pdf",
+                                     one_page_pdf({.content = "BT /F1 14 Tf 72 700 Td (Alpha Secret Omega) Tj ET"}));
+    const DocState doc = e.open_ok(file);
+    edit_ok(e, doc.id, mark_edit(doc.pages[0].uid, {word_box(file, "Secret")}));
+    ASSERT_TRUE(edit_ok(e, doc.id, kApplyBlack).redaction);
+    if (protect) edit_ok(e, doc.id, kProtect);
+    // As if "Omega" had been marked too and had survived.
+    auto& pending = *e.session(doc.id).lookups.redaction_check;
+    pending.strings.push_back({"Omega", 0});
+    pending.marked_texts.push_back("Omega");
 
-  // The next save checks again.
-  auto again = e.save(doc.id, files_dir() / "traces-redacted-2.pdf");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->redaction->file->traces, 2u);
+    const fs::path out = files_dir() / (name + "-redacted.pdf");
+    auto saved = e.save(doc.id, out);
+    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_TRUE(saved->redaction->file);
+    EXPECT_FALSE(saved->redaction->file->error) << *saved->redaction->file->error;
+    EXPECT_EQ(saved->redaction->file->traces, 2u);  // once in the page text, once in the content stream
+    EXPECT_EQ(saved->redaction->file->objects, 1u);
+    // Undo would bring the removed word back into the next save.
+    EXPECT_FALSE(saved->canUndo);
+    EXPECT_FALSE(e.session(doc.id).lookups.redaction_check);
+    EXPECT_EQ(without_spaces(page_text(out, protect ? "user" : "")), "AlphaOmega");
+
+    // The check ran once; the next save clears its record.
+    auto again = e.save(doc.id, files_dir() / (name + "-redacted-2.pdf"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->redaction->file);
+  }
 }
 
 TEST(RedactionCheck, AFailedSaveLeavesTheRedactedFlagUntilASaveSucceeds) {

@@ -6,8 +6,10 @@
 #include "velmo/doc/redact/redaction_label.h"
 #include "velmo/doc/redact/redacted_leftovers.h"
 #include "velmo/doc/redact/redaction_marks.h"
+#include "velmo/doc/redact/unused_resources.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
+#include "velmo/pdf/hyphen_join.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/pdf/redaction_check.h"
 #include "velmo/text/utf8.h"
@@ -271,7 +273,8 @@ std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::Engine
       }
     }
     for (std::size_t m = 0; m < marks.size(); ++m) {
-      marks[m].text = words_of(buffers[m]);
+      // A word the mark covers in both its parts reads whole, as the counts read it.
+      marks[m].text = words_of(pdf::join_hyphenated_lines(buffers[m]));
       all.push_back(std::move(marks[m]));
     }
   }
@@ -287,7 +290,7 @@ std::expected<std::string, std::string> document_text_compact(pdf::EngineDoc& do
     if (!page) return std::unexpected(page.error());
     auto text = pdfium::load_text_page(pdf, page->get());
     if (!text) return std::unexpected(text.error());
-    out += pdf::compact_text(pdfium::text_page_range(pdf, text->get(), 0, pdf->FPDFText_CountChars(text->get())));
+    out += pdf::compact_text(pdf::page_text_hyphens_closed(pdf, text->get()));
     out += '\n';
   }
   return out;
@@ -426,6 +429,9 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   if (auto removed = remove_redacted_leftovers(doc, redacted_pages(doc, pass->regions, modes), texts_gone_everywhere(strings));
       !removed)
     return restorer.fail(removed.error());
+  if (auto pruned = remove_unused_resources(doc, redacted_pages(doc, pass->regions, modes), texts_gone_everywhere(strings));
+      !pruned)
+    return restorer.fail(pruned.error());
 
   auto text_after = document_text_compact(doc);
   if (!text_after) return restorer.fail(text_after.error());

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "velmo/doc/object_document.h"
+#include "velmo/doc/redact/stand_in_texts.h"
 #include "velmo/doc/redact/unicode_map_leftovers.h"
 #include "velmo/doc/reload.h"
 #include "velmo/pdf/engine_doc.h"
@@ -177,17 +178,7 @@ class Leftovers {
     return element_lost(kid, own_page);
   }
 
-  bool holds_marked_text(QPDFObjectHandle element) const {
-    for (const char* key : kStandInTexts) {
-      QPDFObjectHandle value = element.getKey(key);
-      if (!value.isString()) continue;
-      const std::string text = pdf::compact_text(value.getUTF8Value());
-      if (std::any_of(marked_.begin(), marked_.end(),
-                      [&](const std::string& m) { return !m.empty() && text.find(m) != std::string::npos; }))
-        return true;
-    }
-    return false;
-  }
+  bool holds_marked_text(QPDFObjectHandle element) const { return holds_marked_stand_in_text(element, marked_); }
 
   // Visits an element and what it holds; the texts that stand for its
   // content go when any of that content went.
@@ -233,8 +224,6 @@ class Leftovers {
     std::vector<QPDFObjectHandle> top = kids.isArray() ? kids.getArrayAsVector() : std::vector<QPDFObjectHandle>{kids};
     for (QPDFObjectHandle element : top) element_lost(element, QPDFObjectHandle::newNull());
   }
-
-  static constexpr const char* kStandInTexts[] = {"/Alt", "/ActualText", "/E"};
 
   QPDF& qpdf_;
   const std::vector<std::string>& marked_;
