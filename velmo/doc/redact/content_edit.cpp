@@ -12,16 +12,11 @@
 #include "velmo/doc/redact/content_ops.h"
 #include "velmo/doc/reload.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/pdfium/pdfium_api.h"
 
 namespace velmo::doc::redact {
 
 namespace {
-
-constexpr int kObjectText = 1;
-constexpr int kObjectPath = 2;
-constexpr int kObjectImage = 3;
-constexpr int kObjectShading = 4;
-constexpr int kObjectForm = 5;
 
 // The stream does not read the way PDFium read it.
 struct Unproven : std::runtime_error {
@@ -157,16 +152,16 @@ class MadeReader {
     } else if (name == "W" || name == "W*") {
       clips_ = true;
     } else if (is_path_paint(name) || name == "n") {
-      if (path_first_ && name != "n") made_.push_back({kObjectPath, at, *path_first_, clips_});
+      if (path_first_ && name != "n") made_.push_back({FPDF_PAGEOBJ_PATH, at, *path_first_, clips_});
       path_first_.reset();
       clips_ = false;
     } else if (name == "BI") {
       inline_first_ = at;
     } else if (name == "EI") {
       if (!inline_first_) throw Unproven("EI without BI");
-      made_.push_back({kObjectImage, at, *inline_first_});
+      made_.push_back({FPDF_PAGEOBJ_IMAGE, at, *inline_first_});
     } else if (name == "sh") {
-      made_.push_back({kObjectShading, at, at});
+      made_.push_back({FPDF_PAGEOBJ_SHADING, at, at});
     } else if (name == "Do") {
       drawn(at, op);
     }
@@ -176,7 +171,7 @@ class MadeReader {
     // A quote moves to the next line first: what came before no longer moves it.
     if (op.name != "Tj" && op.name != "TJ") last_text_.reset();
     if (shown_bytes(op) == 0) return;
-    Made m{kObjectText, at, at};
+    Made m{FPDF_PAGEOBJ_TEXT, at, at};
     m.code_bytes = code_bytes_of(gs_.font);
     const Affine text = then(tm_, gs_.ctm);
     const double unit = gs_.font_size * gs_.h_scale / 1000;
@@ -194,8 +189,8 @@ class MadeReader {
     if (!object.isStream()) return;
     QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
     if (!subtype.isName()) return;
-    if (subtype.getName() == "/Image") made_.push_back({kObjectImage, at, at});
-    if (subtype.getName() == "/Form") made_.push_back({kObjectForm, at, at});
+    if (subtype.getName() == "/Image") made_.push_back({FPDF_PAGEOBJ_IMAGE, at, at});
+    if (subtype.getName() == "/Form") made_.push_back({FPDF_PAGEOBJ_FORM, at, at});
   }
 
   const std::vector<ContentOps>& streams_;
@@ -349,7 +344,7 @@ void edit_page(QPDF& qpdf, QPDFObjectHandle page, const PageContentEdit& edit) {
     const Made& m = made[i];
     const ContentOp& op = ops[m.place.stream].ops[m.place.op];
     if (fate.kind == ObjectFate::Kind::kept) continue;
-    if (m.type == kObjectText) {
+    if (m.type == FPDF_PAGEOBJ_TEXT) {
       const ObjectFate* next = m.next_text ? &edit.objects[*m.next_text] : nullptr;
       changes[m.place.stream].push_back(
           {op.start, op.end, text_again(op, m, fate, next, fate.kind == ObjectFate::Kind::removed)});
@@ -359,7 +354,7 @@ void edit_page(QPDF& qpdf, QPDFObjectHandle page, const PageContentEdit& edit) {
     if (m.first.stream != m.place.stream) throw Unproven("an object drawn across streams");
     const std::size_t start = ops[m.first.stream].ops[m.first.op].start;
     // A path that also clips keeps its outline for what follows, unpainted.
-    if (m.type == kObjectPath && m.clips) changes[m.place.stream].push_back({op.start, op.end, " n "});
+    if (m.type == FPDF_PAGEOBJ_PATH && m.clips) changes[m.place.stream].push_back({op.start, op.end, " n "});
     else changes[m.place.stream].push_back({start, op.end, " "});
   }
 
