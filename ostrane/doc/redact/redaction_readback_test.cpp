@@ -87,7 +87,7 @@ TEST(RedactionReadBack, AWordKnownThroughTheFontsUnicodeMapGoesFromTheContentThe
     ASSERT_TRUE(saved);
 
     EXPECT_EQ(without_spaces(page_text(out)), "AlphaOmegaKeepthisline");
-    EXPECT_EQ(page_objects(out).texts, (std::vector<std::string>{"Alpha", "Omega", "Keep this line"}));
+    EXPECT_EQ(page_objects(out).texts, (std::vector<std::string>{"Alpha Omega", "Keep this line"}));
     EXPECT_FALSE(holds_secret_anywhere(qdf_text(out)));
     EXPECT_FALSE(holds_secret_anywhere(read_file(out)));
   }
