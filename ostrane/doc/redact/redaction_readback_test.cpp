@@ -60,12 +60,15 @@ bool holds_secret_anywhere(std::string text) {
 struct CodedCase {
   const char* name;
   std::string line;  // the hexadecimal string shown with the coded font
+  std::vector<std::string> kept;  // the text objects of the redacted page
 };
 
 TEST(RedactionReadBack, AWordKnownThroughTheFontsUnicodeMapGoesFromTheContentTheMapAndTheText) {
   const std::vector<CodedCase> cases{
-      {"coded-letters", coded("Alpha Secret Omega")},
-      {"word-glyph", coded("Alpha ") + fmt::format("{:02X}", kWordGlyph) + coded(" Omega")},
+      {"coded-letters", coded("Alpha Secret Omega"), {"Alpha Omega", "Keep this line"}},
+      // One code for the whole word: its glyphs cannot be told from its letters, so the page is written anew.
+      {"word-glyph", coded("Alpha ") + fmt::format("{:02X}", kWordGlyph) + coded(" Omega"),
+       {"Alpha", "Omega", "Keep this line"}},
   };
   for (const CodedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +90,7 @@ TEST(RedactionReadBack, AWordKnownThroughTheFontsUnicodeMapGoesFromTheContentThe
     ASSERT_TRUE(saved);
 
     EXPECT_EQ(without_spaces(page_text(out)), "AlphaOmegaKeepthisline");
-    EXPECT_EQ(page_objects(out).texts, (std::vector<std::string>{"Alpha", "Omega", "Keep this line"}));
+    EXPECT_EQ(page_objects(out).texts, c.kept);
     EXPECT_FALSE(holds_secret_anywhere(qdf_text(out)));
     EXPECT_FALSE(holds_secret_anywhere(read_file(out)));
   }

@@ -59,7 +59,7 @@ TEST(Redaction, MiddleWordGoesFromTheTextAndFromEveryObjectOfTheSavedFile) {
   EXPECT_FALSE(holds_secret(qdf_text(out)));
   EXPECT_FALSE(holds_secret(run_command(fmt::format("mutool show '{}' trailer/Info", out.string())).second));
   const PageObjects objects = page_objects(out);
-  EXPECT_EQ(objects.texts, (std::vector<std::string>{"Alpha", "Omega", "Keep this line"}));
+  EXPECT_EQ(objects.texts, (std::vector<std::string>{"Alpha Omega", "Keep this line"}));
   EXPECT_EQ(objects.annots, 0);
 
   auto again = e.save(doc.id, file);

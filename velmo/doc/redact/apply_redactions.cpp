@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "velmo/doc/detach_markups.h"
+#include "velmo/doc/redact/ink_check.h"
 #include "velmo/doc/redact/redaction_label.h"
 #include "velmo/doc/redact/redacted_leftovers.h"
 #include "velmo/doc/redact/redaction_marks.h"
@@ -92,7 +93,11 @@ struct PassResult {
   std::uint64_t marks = 0;
   Regions regions;
   std::set<std::uint32_t> blunt;
+  std::map<std::uint32_t, MarkBoxes> removed;  // pieces removed whole, by page
 };
+
+std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf::EngineDoc& doc,
+                                            FPDF_DOCUMENT copy, const Regions& regions, std::string& error);
 
 }  // namespace
 
@@ -124,25 +129,69 @@ class Restorer {
   std::size_t snapshot_;
 };
 
+std::optional<std::size_t> index_of(const pdf::EngineDoc& doc, std::uint32_t uid) {
+  auto at = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
+  if (at == doc.pages.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - doc.pages.begin());
+}
+
+// The pages whose ink changed outside their marks and the pieces they
+// removed whole. A page that is already a picture is not drawn again: its
+// picture differs from the vectors it replaced everywhere a little.
+std::expected<std::vector<std::uint32_t>, std::string> pages_with_lost_ink(
+    const pdfium::Pdfium& pdf, const pdf::EngineDoc& doc, FPDF_DOCUMENT before, FPDF_DOCUMENT after,
+    const PassResult& result, const std::function<RedactMode(std::uint32_t)>& mode_of) {
+  std::vector<std::uint32_t> out;
+  for (const auto& [uid, boxes] : result.regions) {
+    if (mode_of(uid) == RedactMode::picture) continue;
+    const auto index = index_of(doc, uid);
+    if (!index) return std::unexpected(std::string(pdf::kPageNotFound));
+    InkPage page{*index, boxes};
+    if (auto removed = result.removed.find(uid); removed != result.removed.end())
+      page.allowed.insert(page.allowed.end(), removed->second.begin(), removed->second.end());
+    auto changed = changed_ink(pdf, before, after, page);
+    if (!changed) return std::unexpected(changed.error());
+    if (*changed > 0) out.push_back(uid);
+  }
+  return out;
+}
+
+// A page that changed more than it should in the finest mode removes whole
+// pieces next; one that did in a blunter mode lost what no mode can keep.
+RedactMode mode_after_lost_ink(RedactMode mode) {
+  return mode == RedactMode::chars ? RedactMode::objects : RedactMode::picture;
+}
+
 std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std::vector<std::uint32_t>& uids,
                                                   std::uint32_t colour, std::string_view app, const PageStep& step,
-                                                  Restorer& restorer, std::map<std::uint32_t, RedactMode>& modes) {
+                                                  Restorer& restorer, std::map<std::uint32_t, RedactMode>& modes,
+                                                  FPDF_DOCUMENT before) {
   auto mode_of = [&](std::uint32_t uid) {
     auto it = modes.find(uid);
     return it == modes.end() ? RedactMode::chars : it->second;
   };
+  // Pages whose streams did not read as PDFium read them: PDFium writes them.
+  std::set<std::uint32_t> regenerate;
   for (int pass = 0; pass < kMaxRedactionPasses; ++pass) {
     PassResult result;
     std::vector<std::pair<std::uint32_t, RedactMode>> planned;
     std::vector<FormTextCut> form_cuts;
+    std::vector<PageContentEdit> content_edits;
+    std::map<std::size_t, std::uint32_t> uid_at;
     for (std::uint32_t uid : uids) {
       const RedactMode mode = mode_of(uid);
-      PageOutcome outcome = step ? step(doc, uid, colour, mode) : redact_page(doc, uid, colour, mode);
+      const ContentWay way = regenerate.contains(uid) ? ContentWay::regenerate : ContentWay::streams;
+      PageOutcome outcome = step ? step(doc, uid, colour, mode) : redact_page(doc, uid, colour, mode, way);
       if (auto* done = std::get_if<PageRedaction>(&outcome)) {
         result.marks += done->marks;
         if (done->blunt) result.blunt.insert(uid);
+        if (!done->removed.empty()) result.removed[uid] = std::move(done->removed);
         if (!done->boxes.empty()) result.regions.emplace_back(uid, std::move(done->boxes));
         std::move(done->form_cuts.begin(), done->form_cuts.end(), std::back_inserter(form_cuts));
+        if (done->content_edit) {
+          uid_at[done->content_edit->page] = uid;
+          content_edits.push_back(std::move(*done->content_edit));
+        }
       } else if (std::holds_alternative<Escalate>(outcome)) {
         if (mode == RedactMode::picture) return restorer.fail(unsafe_on_one_page_text(app));
         planned.emplace_back(uid, next_mode(mode));
@@ -154,13 +203,29 @@ std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std
       }
     }
     if (planned.empty()) {
+      auto unproven = write_content_edits(doc, content_edits);
+      if (!unproven) return restorer.fail(unproven.error());
+      for (std::size_t index : *unproven) {
+        regenerate.insert(uid_at[index]);
+        planned.emplace_back(uid_at[index], mode_of(uid_at[index]));
+      }
+    }
+    if (planned.empty()) {
       if (auto written = write_form_text_cuts(doc, form_cuts); !written) return restorer.fail(written.error());
-      auto leftover = pages_with_leftover_text(doc, result.regions);
-      if (!leftover) return restorer.fail(leftover.error());
-      if (leftover->empty()) return result;
-      for (std::uint32_t uid : *leftover) {
+      auto after = saved_copy(doc);
+      if (!after) return restorer.fail(after.error());
+      std::string error;
+      const std::vector<std::uint32_t> leftover = leftover_in_copy(doc.pdf, doc, after->get(), result.regions, error);
+      if (!error.empty()) return restorer.fail(error);
+      for (std::uint32_t uid : leftover) {
         const RedactMode mode = mode_of(uid);
         planned.emplace_back(uid, mode == RedactMode::picture ? RedactMode::picture : next_mode(mode));
+      }
+      if (planned.empty()) {
+        auto lost = pages_with_lost_ink(doc.pdf, doc, before, after->get(), result, mode_of);
+        if (!lost) return restorer.fail(lost.error());
+        if (lost->empty()) return result;
+        for (std::uint32_t uid : *lost) planned.emplace_back(uid, mode_after_lost_ink(mode_of(uid)));
       }
     }
     if (auto restored = restorer.restore(); !restored) return std::unexpected(restored.error());
@@ -348,22 +413,37 @@ std::optional<MarkBox> largest_box(const MarkBoxes& boxes) {
   return best;
 }
 
+namespace {
+
+std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf::EngineDoc& doc,
+                                            FPDF_DOCUMENT copy, const Regions& regions, std::string& error) {
+  std::vector<std::uint32_t> leftover;
+  for (const auto& [uid, boxes] : regions) {
+    const auto index = index_of(doc, uid);
+    if (!index) {
+      error = pdf::kPageNotFound;
+      return {};
+    }
+    auto page = pdfium::load_page(pdf, copy, static_cast<int>(*index));
+    if (!page) {
+      error = page.error();
+      return {};
+    }
+    if (!page_text_compact(pdf, page->get(), boxes).empty()) leftover.push_back(uid);
+  }
+  return leftover;
+}
+
+}  // namespace
+
 std::expected<std::vector<std::uint32_t>, std::string> pages_with_leftover_text(pdf::EngineDoc& doc,
                                                                                 const Regions& regions) {
   if (regions.empty()) return std::vector<std::uint32_t>{};
-  const pdfium::Pdfium& pdf = doc.pdf;
-  auto bytes = pdfium::save_document(pdf, doc.handle(), 0);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto copy = pdfium::load_document(pdf, std::move(*bytes), doc.password);
-  if (!copy) return std::unexpected(copy.error().text);
-  std::vector<std::uint32_t> leftover;
-  for (const auto& [uid, boxes] : regions) {
-    auto entry = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
-    if (entry == doc.pages.end()) return std::unexpected(std::string(pdf::kPageNotFound));
-    auto page = pdfium::load_page(pdf, copy->get(), static_cast<int>(entry - doc.pages.begin()));
-    if (!page) return std::unexpected(page.error());
-    if (!page_text_compact(pdf, page->get(), boxes).empty()) leftover.push_back(uid);
-  }
+  auto copy = saved_copy(doc);
+  if (!copy) return std::unexpected(copy.error());
+  std::string error;
+  std::vector<std::uint32_t> leftover = leftover_in_copy(doc.pdf, doc, copy->get(), regions, error);
+  if (!error.empty()) return std::unexpected(error);
   return leftover;
 }
 
@@ -422,8 +502,11 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   std::set<std::uint32_t> pages_marked;
   for (const CollectedMark& mark : *marks) pages_marked.insert(mark.uid);
 
+  // The document as it was, to draw each redacted page's ink against.
+  auto before = saved_copy(doc);
+  if (!before) return restorer.fail(before.error());
   std::map<std::uint32_t, RedactMode> modes;
-  auto pass = run_passes(doc, uids, input.colour, input.app_name, input.page_step, restorer, modes);
+  auto pass = run_passes(doc, uids, input.colour, input.app_name, input.page_step, restorer, modes, before->get());
   if (!pass) return std::unexpected(pass.error());
   if (pass->marks == 0 && pass->regions.empty()) return restorer.fail(kNoRedactionMarks);
   if (auto removed = remove_redacted_leftovers(doc, redacted_pages(doc, pass->regions, modes), texts_gone_everywhere(strings));

@@ -53,8 +53,8 @@ TEST(ApplyRedactions, AMarkedLetterInTheMiddleOfALineLeavesTheRestOfTheLine) {
   EXPECT_TRUE(report->rasterPages.empty());
   EXPECT_EQ(report->original, file.string());
   on_doc(doc, [](pdf::EngineDoc& d) {
-    // Each line is set again as its runs, the marked letters left out.
-    EXPECT_EQ(text_object_texts(d, 0), (std::vector<std::string>{"AB", "DEF", "Alpha", "Omega"}));
+    // Each line is shown again by its own operator, the marked letters left out.
+    EXPECT_EQ(text_object_texts(d, 0), (std::vector<std::string>{"AB DEF", "Alpha Omega"}));
     auto page = pdfium::load_page(d.pdf, d.handle(), 0);
     EXPECT_EQ(d.pdf->FPDFPage_GetAnnotCount(page->get()), 0);
     ASSERT_TRUE(d.save.redaction_check);
@@ -199,7 +199,7 @@ TEST(ApplyRedactions, ALabelTooLongForItsBoxIsLeftOutAndTheRedactionStands) {
   auto report = apply_on(doc);
   ASSERT_TRUE(report) << report.error();
   on_doc(doc, [](pdf::EngineDoc& d) {
-    EXPECT_EQ(text_object_texts(d, 0), (std::vector<std::string>{"AB", "DEF", "Alpha SECRET Omega"}));
+    EXPECT_EQ(text_object_texts(d, 0), (std::vector<std::string>{"AB DEF", "Alpha SECRET Omega"}));
   });
   close_doc(engine(), doc);
 }

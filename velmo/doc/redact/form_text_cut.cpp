@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "velmo/doc/object_document.h"
+#include "velmo/doc/redact/content_ops.h"
 #include "velmo/doc/reload.h"
 #include "velmo/pdf/engine_doc.h"
 
@@ -44,43 +45,7 @@ bool find_in_form(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT form, FPDF_PAGEOBJE
   return false;
 }
 
-// The operators of a content stream with their byte ranges, operands
-// included.
-struct ContentOp {
-  std::string name;
-  std::size_t start = 0, end = 0;
-  std::vector<QPDFObjectHandle> operands;
-};
-
-class OpReader : public QPDFObjectHandle::ParserCallbacks {
- public:
-  std::vector<ContentOp> ops;
-
-  void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override {
-    if (!object.isOperator()) {
-      if (!first_) first_ = offset;
-      operands_.push_back(object);
-      return;
-    }
-    ops.push_back({object.getOperatorValue(), first_.value_or(offset), offset + length, std::move(operands_)});
-    operands_.clear();
-    first_.reset();
-  }
-  void handleObject(QPDFObjectHandle object) override { handleObject(object, 0, 0); }
-  void handleEOF() override {}
-
- private:
-  std::vector<QPDFObjectHandle> operands_;
-  std::optional<std::size_t> first_;
-};
-
-std::vector<ContentOp> read_ops(QPDFObjectHandle content) {
-  OpReader reader;
-  QPDFObjectHandle::parseContentStream(content, &reader);
-  return std::move(reader.ops);
-}
-
-bool is_show(const std::string& op) { return op == "Tj" || op == "TJ" || op == "'" || op == "\""; }
+std::vector<ContentOp> read_ops(QPDFObjectHandle content) { return read_content_ops(content).ops; }
 
 // The names of the forms the content draws, in order.
 std::vector<std::string> form_names(const std::vector<ContentOp>& ops, QPDFObjectHandle resources) {
@@ -112,11 +77,6 @@ QPDFObjectHandle own_resources(QPDFObjectHandle resources) {
   QPDFObjectHandle xobjects = copy.getKey("/XObject");
   copy.replaceKey("/XObject", xobjects.isDictionary() ? xobjects.shallowCopy() : QPDFObjectHandle::newDictionary());
   return copy;
-}
-
-std::string stream_text(QPDFObjectHandle stream) {
-  auto data = stream.getStreamData(qpdf_dl_generalized);
-  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
 
 struct Cut {
@@ -168,7 +128,7 @@ QPDFObjectHandle cut_form(QPDF& qpdf, QPDFObjectHandle form, QPDFObjectHandle ou
   std::string written;
   std::size_t at = 0, text = 0;
   for (const ContentOp& op : ops) {
-    if (!is_show(op.name)) continue;
+    if (!is_text_show(op.name)) continue;
     if (std::find(gone.begin(), gone.end(), text) != gone.end()) {
       written.append(content, at, op.start - at);
       // A quote also moves to the next line, and the double quote sets the
@@ -194,12 +154,6 @@ QPDFObjectHandle cut_form(QPDF& qpdf, QPDFObjectHandle form, QPDFObjectHandle ou
   if (!deeper.empty())
     fresh_dict.replaceKey("/Resources", with_cut_forms(qpdf, resources, form_names(ops, resources), deeper));
   return fresh;
-}
-
-QPDFObjectHandle inherited_resources(QPDFObjectHandle page) {
-  for (QPDFObjectHandle node = page; node.isDictionary(); node = node.getKey("/Parent"))
-    if (node.hasKey("/Resources")) return node.getKey("/Resources");
-  return QPDFObjectHandle::newDictionary();
 }
 
 void cut_page(QPDF& qpdf, QPDFObjectHandle page, const std::vector<const FormTextCut*>& cuts) {

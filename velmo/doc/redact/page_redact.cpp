@@ -28,8 +28,10 @@ constexpr int kFillWinding = 2;
 struct CharRecord {
   FPDF_PAGEOBJECT object = nullptr;
   double x = 0, y = 0;              // origin
+  MarkBox box;
   std::optional<char32_t> code;     // none: not a Unicode scalar value
   bool marked = false;
+  bool generated = false;           // a space PDFium put between words
 };
 
 std::optional<char32_t> scalar_value(unsigned int code) {
@@ -75,6 +77,9 @@ std::vector<CharRecord> read_chars(const pdfium::Pdfium& pdf, FPDF_PAGE page, co
     c.object = pdf->FPDFText_GetTextObject(text.get(), i);
     c.code = scalar_value(pdf->FPDFText_GetUnicode(text.get(), i));
     c.marked = any_box_contains_centre(boxes, left, right, bottom, top);
+    c.box = MarkBox::from_corners(static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right),
+                                  static_cast<float>(top));
+    c.generated = pdf->FPDFText_IsGenerated(text.get(), i) == 1;
     chars.push_back(c);
   }
   return chars;
@@ -91,6 +96,28 @@ void remove_object(const pdfium::Pdfium& pdf, FPDF_PAGE page, FPDF_PAGEOBJECT ob
   pdf->FPDFPage_RemoveObject(page, object);
   pdf->FPDFPageObj_Destroy(object);
 }
+
+// Where a piece removed whole stood, so that checking the page afterwards
+// knows its ink went on purpose.
+void note_bounds(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object, MarkBoxes& removed) {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  if (pdf->FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top))
+    removed.push_back(MarkBox::from_corners(left, bottom, right, top));
+}
+
+// What became of each top-level object, for writing the change into the
+// page's streams; a change they cannot take (a path cut, a picture's pixels
+// set) leaves the page to PDFium.
+struct Fates {
+  std::map<FPDF_PAGEOBJECT, ObjectFate::Kind> kinds;
+  bool streamable = true;
+
+  void removed(FPDF_PAGEOBJECT object) {
+    auto at = kinds.find(object);
+    if (at == kinds.end()) streamable = false;
+    else at->second = ObjectFate::Kind::removed;
+  }
+};
 
 // A text object set again from the unmarked runs of an old one.
 struct NewRun {
@@ -192,7 +219,7 @@ enum class Walk { next, to_raster };
 // Step over every object once: whole objects under a box go, paths are cut,
 // pictures overwritten, forms searched.
 Walk walk_objects(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE page, const MarkBoxes& boxes,
-                  BoxColour colour, bool& blunt) {
+                  BoxColour colour, bool& blunt, MarkBoxes& removed, Fates& fates) {
   if (boxes.empty()) return Walk::next;
   for (int index = 0; index < pdf->FPDFPage_CountObjects(page);) {
     FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, index);
@@ -209,6 +236,7 @@ Walk walk_objects(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE p
     const bool within = std::any_of(boxes.begin(), boxes.end(),
                                     [&](const MarkBox& b) { return b.holds_with_slack(left, bottom, right, top); });
     if (within && (type == kObjectPath || type == kObjectImage || type == kObjectShading || type == kObjectForm)) {
+      fates.removed(object);
       remove_object(pdf, page, object);
       continue;
     }
@@ -222,11 +250,16 @@ Walk walk_objects(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE p
       const PathCut cut = redact_path_object(pdf, page, index, object, boxes);
       switch (cut.kind) {
         case PathCut::Kind::failed:
+          note_bounds(pdf, object, removed);
+          fates.removed(object);
           remove_object(pdf, page, object);
           blunt = true;
           break;
         case PathCut::Kind::left_as_it_was: ++index; break;
-        case PathCut::Kind::cut: index += cut.count; break;
+        case PathCut::Kind::cut:
+          fates.streamable = false;
+          index += cut.count;
+          break;
       }
     } else if (type == kObjectImage) {
       if (object_box_on_page(pdf, object, pdf::Matrix{}, boxes)) {
@@ -235,6 +268,9 @@ Walk walk_objects(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_PAGE p
         if (!fresh) return Walk::to_raster;
         if (!pdf->FPDFPage_InsertObjectAtIndex(page, fresh.get(), static_cast<std::size_t>(index))) return Walk::to_raster;
         (void)fresh.release();
+        fates.streamable = false;
+        // Whole pixels of the picture are overwritten, also where they reach past the box.
+        note_bounds(pdf, object, removed);
         remove_object(pdf, page, object);
       }
       ++index;
@@ -360,7 +396,43 @@ void remove_marked_annots(const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::
   for (auto i = removed.rbegin(); i != removed.rend(); ++i) pdf->FPDFPage_RemoveAnnot(page, *i);
 }
 
-PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour_value, RedactMode mode) {
+namespace {
+
+// The page's top-level objects in order, all kept so far, each text with its
+// characters as PDFium read them.
+std::vector<FPDF_PAGEOBJECT> top_objects(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
+  std::vector<FPDF_PAGEOBJECT> out;
+  for (int i = 0, n = pdf->FPDFPage_CountObjects(page); i < n; ++i) out.push_back(pdf->FPDFPage_GetObject(page, i));
+  return out;
+}
+
+// Types are read before anything is removed: a removed object is gone.
+std::vector<int> object_types(const pdfium::Pdfium& pdf, const std::vector<FPDF_PAGEOBJECT>& order) {
+  std::vector<int> out;
+  for (FPDF_PAGEOBJECT object : order) out.push_back(pdf->FPDFPageObj_GetType(object));
+  return out;
+}
+
+PageContentEdit content_edit_of(std::size_t index, const std::vector<FPDF_PAGEOBJECT>& order,
+                                const std::vector<int>& types, const Fates& fates, const std::vector<CharRecord>& chars,
+                                const std::map<FPDF_PAGEOBJECT, std::vector<std::size_t>>& chars_of,
+                                const MarkBoxes& boxes, BoxColour colour) {
+  PageContentEdit edit{index, {}, boxes, colour};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    FPDF_PAGEOBJECT object = order[k];
+    ObjectFate fate{types[k], fates.kinds.at(object), {}};
+    if (auto list = chars_of.find(object); list != chars_of.end())
+      for (std::size_t i : list->second)
+        if (!chars[i].generated) fate.glyphs.push_back({chars[i].x, chars[i].y, chars[i].marked});
+    edit.objects.push_back(std::move(fate));
+  }
+  return edit;
+}
+
+}  // namespace
+
+PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour_value, RedactMode mode,
+                        ContentWay way) {
   const pdfium::Pdfium& pdf = doc.pdf;
   auto entry = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
   if (entry == doc.pages.end()) return std::string(pdf::kPageNotFound);
@@ -378,8 +450,12 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
                                   colour);
 
   const std::vector<CharRecord> chars = read_chars(pdf, page, marks.boxes);
-  std::set<FPDF_PAGEOBJECT> top_level;
-  for (int i = 0, n = pdf->FPDFPage_CountObjects(page); i < n; ++i) top_level.insert(pdf->FPDFPage_GetObject(page, i));
+  const std::vector<FPDF_PAGEOBJECT> order = top_objects(pdf, page);
+  const std::vector<int> types = object_types(pdf, order);
+  const std::set<FPDF_PAGEOBJECT> top_level(order.begin(), order.end());
+  Fates fates;
+  for (FPDF_PAGEOBJECT object : order) fates.kinds[object] = ObjectFate::Kind::kept;
+  fates.streamable = way == ContentWay::streams;
   std::vector<FPDF_PAGEOBJECT> text_objects;
   std::map<FPDF_PAGEOBJECT, std::vector<std::size_t>> chars_of;
   for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -409,6 +485,10 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
     text::append_utf8(expected, *c.code);
   }
 
+  // A marked glyph goes whole, also where its ink reaches past the box.
+  MarkBoxes removed;
+  for (const CharRecord& c : chars)
+    if (c.marked) removed.push_back(c.box);
   std::vector<FPDF_PAGEOBJECT> top_forms;
   for (int i = 0, n = pdf->FPDFPage_CountObjects(page); i < n; ++i) {
     FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page, i);
@@ -435,7 +515,11 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
       if (c.object && !top_level.contains(c.object) && doomed.contains(holder[c.object])) ++inside;
     if (2 * inside > chars.size()) return ToRaster{};
     for (FPDF_PAGEOBJECT form : top_forms)
-      if (doomed.contains(form)) remove_object(pdf, page, form);
+      if (doomed.contains(form)) {
+        note_bounds(pdf, form, removed);
+        fates.removed(form);
+        remove_object(pdf, page, form);
+      }
   }
 
   // A character PDFium cannot name cannot be set again; a line holding one
@@ -473,9 +557,13 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
     if (top_level.contains(object)) {
       if (!goes_whole(object) && !can_be_set_again(object)) return Escalate{};
       if (goes_whole(object)) {
+        note_bounds(pdf, object, removed);
+        fates.removed(object);
         remove_object(pdf, page, object);
       } else if (!set_text_again(pdf, doc.handle(), page, object, chars, chars_of[object], runs)) {
         return Escalate{};
+      } else {
+        fates.kinds[object] = ObjectFate::Kind::retext;
       }
       continue;
     }
@@ -487,6 +575,7 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
     if (place == form_texts.end() || !place->second.top) return Escalate{};
     cut_texts.push_back(std::move(place->second));
     cut_later.insert(object);
+    note_bounds(pdf, object, removed);
     const auto& list = chars_of[object];
     took_unmarked |= std::any_of(list.begin(), list.end(),
                                  [&](std::size_t i) { return !chars[i].marked && chars[i].code && !is_space(chars[i].code); });
@@ -495,17 +584,25 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
   // A text inside a form goes whole: the page is reported when unmarked
   // words went with it.
   bool blunt = took_unmarked;
-  if (walk_objects(pdf, doc.handle(), page, marks.boxes, colour, blunt) == Walk::to_raster) return ToRaster{};
+  if (walk_objects(pdf, doc.handle(), page, marks.boxes, colour, blunt, removed, fates) == Walk::to_raster)
+    return ToRaster{};
   std::vector<FormTextCut> form_cuts;
   for (FormText& text : cut_texts)
     if (place_top_form(pdf, page, text.top, text.cut)) form_cuts.push_back(std::move(text.cut));
   remove_marked_annots(pdf, page, marks.to_delete, markups, marks.boxes);
-  paint_covers(pdf, page, marks.boxes, colour);
+  // Written into the streams, the page's objects as PDFium holds them now
+  // are only read back here and go when the page is closed.
+  std::optional<PageContentEdit> edit;
+  if (fates.streamable)
+    edit = content_edit_of(index, order, types, fates, chars, chars_of, marks.boxes, colour);
+  else
+    paint_covers(pdf, page, marks.boxes, colour);
   if (!page_is_clean(pdf, page, marks.boxes, mode, expected, runs, cut_later)) return Escalate{};
 
   loaded->reset();
   pdf::refresh_page_sizes(doc, {uid});
-  return PageRedaction{std::move(marks.boxes), marks.applied, blunt, std::move(form_cuts)};
+  return PageRedaction{std::move(marks.boxes), marks.applied, blunt, std::move(form_cuts), std::move(removed),
+                       std::move(edit)};
 }
 
 }  // namespace velmo::doc::redact

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "velmo/doc/redact/content_edit.h"
 #include "velmo/doc/redact/form_text_cut.h"
 #include "velmo/doc/redact/mark_box.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
@@ -29,6 +31,10 @@ struct PageRedaction {
   std::uint64_t marks = 0;
   bool blunt = false;  // a path could not be cut, or a text inside a form, went whole
   std::vector<FormTextCut> form_cuts;  // texts taken out of forms, still to be written into their streams
+  MarkBoxes removed;  // bounds of the pieces removed whole, which may reach beyond the boxes
+  // What is still to be written into the page's streams; none when PDFium
+  // wrote the page's content anew.
+  std::optional<PageContentEdit> content_edit;
 };
 
 struct Escalate {};  // run the page again in the next mode
@@ -36,7 +42,12 @@ struct ToRaster {};  // run the page again as a picture
 
 using PageOutcome = std::variant<PageRedaction, Escalate, ToRaster, std::string>;
 
-PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour, RedactMode mode);
+// How the page's changed content is written: into its own streams where
+// every change can be, or by PDFium anew.
+enum class ContentWay : std::uint8_t { streams, regenerate };
+
+PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour, RedactMode mode,
+                        ContentWay way = ContentWay::streams);
 
 // Deletes the listed mark annotations and every other annotation but popups
 // (and the app's own markups) that overlaps a box, from the last index down.
