@@ -53,6 +53,9 @@ struct GraphicsState {
   double font_size = 0;
   double h_scale = 1;
   QPDFObjectHandle font = QPDFObjectHandle::newNull();
+  // A pattern is the fill or stroke colour: a piece painted with it names
+  // the pattern in the colour operators, which stay when the piece goes.
+  bool pattern_fill = false, pattern_stroke = false;
 };
 
 // Where an operator stands: its stream and its place there.
@@ -69,6 +72,7 @@ struct Made {
   double ux = 0, uy = 0;  // a text unit of the TJ adjustment on the page, per 1000
   int code_bytes = 1;
   std::optional<std::size_t> next_text;  // the text shown where this one's advance ends
+  bool patterned = false;  // painted with a pattern colour
 };
 
 int code_bytes_of(QPDFObjectHandle font) {
@@ -102,6 +106,11 @@ std::size_t shown_bytes(const ContentOp& op) {
 bool is_path_paint(const std::string& op) {
   return op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
          op == "b*";
+}
+
+// The colour operators that set a colour without a pattern.
+bool is_plain_colour(const std::string& op) {
+  return op == "sc" || op == "SC" || op == "rg" || op == "RG" || op == "g" || op == "G" || op == "k" || op == "K";
 }
 
 bool is_path_build(const std::string& op) {
@@ -142,6 +151,11 @@ class MadeReader {
       QPDFObjectHandle fonts = resources_.isDictionary() ? resources_.getKey("/Font") : QPDFObjectHandle::newNull();
       gs_.font = fonts.isDictionary() ? fonts.getKey(arg(op, 0).getName()) : QPDFObjectHandle::newNull();
       gs_.font_size = number(arg(op, 1));
+    } else if (name == "scn" || name == "SCN" || is_plain_colour(name)) {
+      QPDFObjectHandle last = op.operands.empty() ? QPDFObjectHandle::newNull() : op.operands.back();
+      const bool pattern = (name == "scn" || name == "SCN") && last.isName();
+      (name == "scn" || name == "sc" || name == "rg" || name == "g" || name == "k" ? gs_.pattern_fill
+                                                                                   : gs_.pattern_stroke) = pattern;
     } else if (name == "Tz") {
       if (op.operands.size() != 1) throw Unproven("Tz without a number");
       gs_.h_scale = number(arg(op, 0)) / 100;
@@ -152,7 +166,10 @@ class MadeReader {
     } else if (name == "W" || name == "W*") {
       clips_ = true;
     } else if (is_path_paint(name) || name == "n") {
-      if (path_first_ && name != "n") made_.push_back({FPDF_PAGEOBJ_PATH, at, *path_first_, clips_});
+      if (path_first_ && name != "n") {
+        made_.push_back({FPDF_PAGEOBJ_PATH, at, *path_first_, clips_});
+        made_.back().patterned = gs_.pattern_fill || gs_.pattern_stroke;
+      }
       path_first_.reset();
       clips_ = false;
     } else if (name == "BI") {
@@ -172,6 +189,7 @@ class MadeReader {
     if (op.name != "Tj" && op.name != "TJ") last_text_.reset();
     if (shown_bytes(op) == 0) return;
     Made m{FPDF_PAGEOBJ_TEXT, at, at};
+    m.patterned = gs_.pattern_fill || gs_.pattern_stroke;
     m.code_bytes = code_bytes_of(gs_.font);
     const Affine text = then(tm_, gs_.ctm);
     const double unit = gs_.font_size * gs_.h_scale / 1000;
@@ -344,6 +362,8 @@ void edit_page(QPDF& qpdf, QPDFObjectHandle page, const PageContentEdit& edit) {
     const Made& m = made[i];
     const ContentOp& op = ops[m.place.stream].ops[m.place.op];
     if (fate.kind == ObjectFate::Kind::kept) continue;
+    // Its pattern would stay named, and so kept in the file, with whatever its cell draws.
+    if (m.patterned) throw Unproven("a piece painted with a pattern");
     if (m.type == FPDF_PAGEOBJ_TEXT) {
       const ObjectFate* next = m.next_text ? &edit.objects[*m.next_text] : nullptr;
       changes[m.place.stream].push_back(
