@@ -17,6 +17,9 @@ DEBIAN_PACKAGES=(
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
   libfontconfig-dev fontconfig fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
+  # The faces that stand in for text editing where Liberation lacks the script:
+  # Arabic, Hebrew, Devanagari, Thai and the rest, and Chinese, Japanese, Korean.
+  fonts-noto-core fonts-noto-cjk
   # The rich-text editor's stand-ins for common Office fonts, and python-docx, which
   # reads the .docx files it writes back in the tests.
   fonts-croscore fonts-comic-neue fonts-ebgaramond python3-docx

@@ -11,6 +11,7 @@
 #include "ostrane/text_edit/text_blocks.h"
 #include "velmo/edit/text_edit/apply_text_edit.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
+#include "velmo/edit/text_edit/word_pieces.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/code_points.h"
@@ -29,15 +30,24 @@ bool blank(std::u32string_view text) { return std::all_of(text.begin(), text.end
 
 
 
+// One object of a line: the whole line, or one word where the font writes
+// no spaces; [start, end) in the line's text.
+struct PlacedPiece {
+  std::size_t start = 0, end = 0;
+  float x = 0, width = 0;
+  FPDF_PAGEOBJECT object = nullptr;
+};
+
 // One line being laid: its range in the text and where it went.
 struct LaidLine {
   std::size_t start = 0, end = 0;
   float x = 0, width = 0, baseline = 0;
-  FPDF_PAGEOBJECT object = nullptr;
+  std::vector<PlacedPiece> pieces;
   TextEditLine record;
 };
 
 using ReadChar = velmo::text_edit::ReadBackChar;
+using ReadBack = std::unordered_map<FPDF_PAGEOBJECT, std::vector<ReadChar>>;
 
 // Measures and writes in the edit's font at one size.
 struct Pen {
@@ -45,9 +55,17 @@ struct Pen {
   FPDF_DOCUMENT document;
   const TextEditSession& edit;
   float size;
-  float width(std::u32string_view text) const {
+  // As written in one object.
+  float object_width(std::u32string_view text) const {
     return measure_text_width(pdf, document, edit.font, size, edit.matrix[0], text);
   }
+  velmo::text_edit::WidthOf object_width_of() const {
+    return [this](std::u32string_view t) { return object_width(t); };
+  }
+  // The word gap at this size.
+  float gap() const { return edit.font_size > 0 ? edit.word_gap * size / edit.font_size : 0; }
+  // As laid, word by word where the font writes no spaces.
+  float width(std::u32string_view text) const { return velmo::text_edit::pieces_width(text, gap(), object_width_of()); }
 };
 
 using velmo::text_edit::LineRange;
@@ -70,11 +88,13 @@ bool lacks_codes(const TextEditSession& edit, std::u32string_view text) {
   return std::ranges::any_of(text, [&](char32_t c) { return !white(c) && !edit.known_codes->contains(c); });
 }
 
-std::expected<void, std::string> use_substitute(pdf::DocSession& session, TextEditSession& edit) {
-  auto matched = match_installed_font(session, edit.font_name, edit.font);
+std::expected<void, std::string> use_substitute(pdf::DocSession& session, TextEditSession& edit,
+                                                std::u32string_view text) {
+  auto matched = match_installed_font(session, edit.font_name, edit.font, text);
   if (!matched) return std::unexpected(matched.error());
   edit.font = matched->font;
   edit.known_codes.reset();
+  edit.word_gap = 0;  // an installed font writes its own spaces
   edit.substitute = matched->family;
   return {};
 }
@@ -136,14 +156,14 @@ FPDF_PAGEOBJECT new_text_object(const pdfium::Pdfium& pdf, FPDF_DOCUMENT documen
   return object;
 }
 
-std::expected<FPDF_PAGEOBJECT, std::string> write_line(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
-                                                       TextEditSession& edit, std::u32string_view text, float size,
-                                                       const LaidLine& line) {
+std::expected<FPDF_PAGEOBJECT, std::string> write_piece(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document,
+                                                        TextEditSession& edit, std::u32string_view text, float size,
+                                                        const PlacedPiece& piece, float baseline) {
   const std::size_t k = edit.placed_objects.size();
   FPDF_PAGEOBJECT object = nullptr;
   if (k < edit.original_objects.size() && !edit.substitute)
-    object = reuse_original(pdf, edit, k, text, size, line.x, line.baseline, line.width);
-  if (!object) object = new_text_object(pdf, document, edit, text, size, line.x, line.baseline);
+    object = reuse_original(pdf, edit, k, text, size, piece.x, baseline, piece.width);
+  if (!object) object = new_text_object(pdf, document, edit, text, size, piece.x, baseline);
   if (!object) return std::unexpected(std::string(kCouldNotCreateText));
   if (edit.scanned && !read_scan_mark(pdf, object)) {
     if (FPDF_PAGEOBJECTMARK mark = pdf->FPDFPageObj_AddMark(object, kScanMark))
@@ -155,24 +175,43 @@ std::expected<FPDF_PAGEOBJECT, std::string> write_line(const pdfium::Pdfium& pdf
 }
 
 
-// Caret stops from the characters as PDFium placed them; false when the
-// line did not come out as written, white space aside.
-bool check_line(LaidLine& line, std::u32string_view chars, const std::vector<ReadChar>& read) {
+bool same_chars(std::u32string_view chars, const std::vector<ReadChar>& read) {
+  return read.size() == chars.size() && std::equal(chars.begin(), chars.end(), read.begin(), [](char32_t c, const ReadChar& r) {
+           return c == r.code || (white(c) && white(r.code));
+         });
+}
+
+// Caret stops from the characters as PDFium placed them (a space between two
+// pieces one gap after what comes before it); false when the line did not
+// come out as written, white space aside.
+bool check_line(LaidLine& line, std::u32string_view chars, const ReadBack& readback, float gap) {
+  static const std::vector<ReadChar> none;
   const float x0 = line.record.xs.front();
   const std::size_t n = chars.size();
-  const bool same = read.size() == n && std::equal(chars.begin(), chars.end(), read.begin(), [](char32_t c, const ReadChar& r) {
-                      return c == r.code || (white(c) && white(r.code));
-                    });
+  std::vector<std::optional<float>> along(n + 1);
+  bool same = n > 0;
+  std::u32string got;
+  for (const PlacedPiece& piece : line.pieces) {
+    const auto found = readback.find(piece.object);
+    const std::vector<ReadChar>& read = found == readback.end() ? none : found->second;
+    for (const ReadChar& r : read) got.push_back(r.code);
+    if (read.empty() || !same_chars(chars.substr(piece.start, piece.end - piece.start), read)) {
+      same = false;
+      continue;
+    }
+    for (std::size_t j = 0; j < read.size(); ++j) along[piece.start + j] = read[j].along;
+    along[piece.end] = read.back().far;
+  }
   line.record.xs.clear();
-  if (same && n > 0) {
-    for (const ReadChar& r : read) line.record.xs.push_back(x0 + (r.along - line.x));
-    line.record.xs.push_back(x0 + (read.back().far - line.x));
+  if (same) {
+    for (std::size_t j = 0; j <= n; ++j) {
+      if (!along[j]) along[j] = j == 0 ? line.x : *along[j - 1] + gap;
+      line.record.xs.push_back(x0 + (*along[j] - line.x));
+    }
     return true;
   }
   for (std::size_t j = 0; j <= n; ++j)
     line.record.xs.push_back(x0 + static_cast<float>(j) * line.width / static_cast<float>(std::max<std::size_t>(n, 1)));
-  std::u32string got;
-  for (const ReadChar& r : read) got.push_back(r.code);
   return velmo::text::without_white_space(got) == velmo::text::without_white_space(chars);
 }
 
@@ -188,7 +227,7 @@ std::expected<Attempt, std::string> lay_out(pdf::DocSession& session, TextEditSe
   clear_placed(pdf, edit);
   const bool needed = attempt == 1 || lacks_codes(edit, text);
   if (needed && !edit.substitute)
-    if (auto used = use_substitute(session, edit); !used) return std::unexpected(used.error());
+    if (auto used = use_substitute(session, edit, text); !used) return std::unexpected(used.error());
   Pen pen{pdf, session.handle(), edit, edit.font_size};
   Attempt out;
   std::vector<LineRange> ranges;
@@ -217,11 +256,15 @@ std::expected<Attempt, std::string> lay_out(pdf::DocSession& session, TextEditSe
     line.record.xs.assign(chars.size() + 1, v[4] + v[0] * line.x + v[2] * top);
     line.record.top = v[5] + v[1] * line.x + v[3] * top;
     line.record.bottom = v[5] + v[1] * line.x + v[3] * bottom;
-    if (!blank(chars)) {
-      auto object = write_line(pdf, session.handle(), edit, chars, pen.size, line);
-      if (!object) return std::unexpected(object.error());
-      line.object = *object;
-    }
+    if (!blank(chars))
+      for (const auto& word : velmo::text_edit::word_pieces(chars, pen.gap(), pen.object_width_of())) {
+        const std::u32string_view piece_text = chars.substr(word.start, word.end - word.start);
+        PlacedPiece piece{word.start, word.end, line.x + word.offset, pen.object_width(piece_text)};
+        auto object = write_piece(pdf, session.handle(), edit, piece_text, pen.size, piece, line.baseline);
+        if (!object) return std::unexpected(object.error());
+        piece.object = *object;
+        line.pieces.push_back(piece);
+      }
     out.lines.push_back(std::move(line));
   }
   pdf->FPDFPage_GenerateContent(edit.page.get());
@@ -229,12 +272,9 @@ std::expected<Attempt, std::string> lay_out(pdf::DocSession& session, TextEditSe
   const auto readback = velmo::text_edit::read_back_chars(pdf, edit.page.get(), edit.placed_objects, 0);
   out.good = true;
   if (!readback) return out;
-  static const std::vector<ReadChar> none;
   for (LaidLine& line : out.lines) {
-    if (!line.object) continue;
-    const auto found = readback->find(line.object);
-    if (!check_line(line, text.substr(line.start, line.end - line.start), found == readback->end() ? none : found->second))
-      out.good = false;
+    if (line.pieces.empty()) continue;
+    if (!check_line(line, text.substr(line.start, line.end - line.start), *readback, pen.gap())) out.good = false;
   }
   return out;
 }
@@ -270,6 +310,25 @@ std::expected<TextEditLayout, std::string> lay_text(pdf::DocSession& session, Te
   }
 }
 
+// The font an edit writes in, as it stood before an update.
+struct FontInUse {
+  FPDF_FONT font;
+  std::optional<std::set<char32_t>> known_codes;
+  std::optional<std::string> substitute;
+  float word_gap;
+};
+
+// After a failed update the page shows the last text that was laid out well,
+// in the font it was laid in, so ending the edit keeps that and never the
+// broken layout.
+void put_back(pdf::DocSession& session, TextEditSession& edit, const FontInUse& before) {
+  edit.font = before.font;
+  edit.known_codes = before.known_codes;
+  edit.substitute = before.substitute;
+  edit.word_gap = before.word_gap;
+  (void)lay_text(session, edit, edit.current_text);
+}
+
 }  // namespace
 
 std::expected<TextEditLayout, std::string> apply_text_edit(pdf::DocSession& session, std::string_view text) {
@@ -286,8 +345,10 @@ std::expected<TextEditLayout, std::string> apply_text_edit(pdf::DocSession& sess
     edit.state = TextEditSession::State::snapshot_taken;
   }
   std::string normalised = velmo::text_edit::normalise_edit_text(text);
+  const FontInUse before{edit.font, edit.known_codes, edit.substitute, edit.word_gap};
   auto laid = lay_text(session, edit, normalised);
-  edit.current_text = std::move(normalised);
+  if (laid) edit.current_text = std::move(normalised);
+  else put_back(session, edit, before);
   edit.applied = true;
   const PageUid uid = edit.uid;
   session.text_edit = std::move(edit);

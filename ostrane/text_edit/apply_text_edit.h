@@ -22,7 +22,8 @@ inline constexpr const char* kScanNewLine =
 inline constexpr const char* kScanTooLong = "That's too long for the scanned line it replaces. Shorten it a little.";
 
 // Changes the page and the document's open edit in place; after a failure
-// the edit stays open with the new text, and the page keeps what was laid.
+// the edit stays open with the last text that was laid out well, laid again
+// on the page as it was.
 std::expected<TextEditLayout, std::string> apply_text_edit(pdf::DocSession& session, std::string_view text);
 
 }  // namespace ostrane::text_edit

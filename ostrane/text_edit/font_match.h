@@ -1,6 +1,6 @@
 // The installed font that takes the place of a block's own font when that
 // cannot write the new text: the family rules the drawing app uses, the face
-// found through fontconfig, Arial's stand-in when that face cannot be read,
+// found through fontconfig (or the Noto face that can draw the text), Arial's stand-in when that face cannot be read,
 // embedded once per document and kept in its font cache under the face's
 // file name.
 #pragma once
@@ -23,8 +23,10 @@ struct MatchedFont {
 };
 
 // `font_name` is the PDF base font name (subset tag kept); `font` gives the
-// descriptor flags and weight.
+// descriptor flags and weight; `text` is what the font must draw: where the
+// chosen face lacks some of its characters, a Noto face that has them all
+// stands in.
 std::expected<MatchedFont, std::string> match_installed_font(pdf::DocSession& session, std::string_view font_name,
-                                                             FPDF_FONT font);
+                                                             FPDF_FONT font, std::u32string_view text = {});
 
 }  // namespace ostrane::text_edit

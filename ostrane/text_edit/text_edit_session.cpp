@@ -7,6 +7,8 @@
 #include "ostrane/text_edit/apply_text_edit.h"
 #include "ostrane/text_edit/text_blocks.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
+#include "velmo/edit/text_edit/word_pieces.h"
+#include "velmo/text/code_points.h"
 #include "velmo/text/utf8.h"
 
 namespace ostrane::text_edit {
@@ -66,6 +68,21 @@ std::optional<std::set<char32_t>> codes_drawn_with(const pdfium::Pdfium& pdf, FP
   return codes;
 }
 
+// 0 when the block's font writes a space of its own; else the gap the file
+// made between its words by moving the pen, for the re-layout to make too.
+float positioned_word_gap(const pdf::DocSession& session, const pdf::TextEditSession& edit, const TextBlock& block,
+                          const std::vector<velmo::text_edit::TextRun>& runs) {
+  const std::u32string text = velmo::text::code_points_of(edit.original_text);
+  const auto sample = std::ranges::find_if_not(text, velmo::text::is_unicode_white_space);
+  if (sample == text.end()) return 0;
+  const float em = edit.font_size * edit.matrix[0];
+  const auto width = [&](std::u32string_view t) {
+    return measure_text_width(session.pdfium, session.handle(), edit.font, edit.font_size, edit.matrix[0], t);
+  };
+  if (velmo::text_edit::space_width(width, *sample) >= 0.1f * em) return 0;
+  return velmo::text_edit::block_word_gap(block, runs, em / 3);
+}
+
 }  // namespace
 
 std::expected<TextEditLayout, std::string> begin_text_edit(pdf::DocSession& session, PageUid uid,
@@ -111,6 +128,7 @@ std::expected<TextEditLayout, std::string> begin_text_edit(pdf::DocSession& sess
   edit.scan_right = found->scanned ? found->scan_right : kNoScanRight;
   edit.line_count = block.lines.size();
   edit.align = block.align;
+  edit.word_gap = positioned_word_gap(session, edit, block, text.runs);
   edit.page = std::move(page);
   session.text_edit = std::move(edit);
   return layout;

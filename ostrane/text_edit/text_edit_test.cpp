@@ -19,7 +19,10 @@
 #include "ostrane/text_edit/font_match.h"
 #include "ostrane/text_edit/text_blocks.h"
 #include "ostrane/text_edit/text_edit_session.h"
+#include "velmo/edit/text_edit/spaceless_font_test_support.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
+#include "velmo/text/code_points.h"
+#include "velmo/text/utf8.h"
 
 namespace ostrane::text_edit {
 namespace {
@@ -379,7 +382,7 @@ TEST(TextEditSession, CharactersNoFontCanWriteAreRefusedAndTheNextEditWorks) {
   Editor editor(pdf_with_pages({{text_at("GATE VALVE", 72, 700), "/MediaBox [0 0 595 842]"}}));
   const Json begun = editor.begin_first();
   for (const std::string bad : {std::string("GATE \xf4\x8f\xbf\xbd"),  // U+10FFFD, private use
-                                std::string("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d VALVE")}) {  // Hebrew
+                                std::string("\xcd\xb8 VALVE")}) {  // U+0378, unassigned
     auto refused = editor.update(bad);
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error(), kNotWritable) << bad;
@@ -390,6 +393,126 @@ TEST(TextEditSession, CharactersNoFontCanWriteAreRefusedAndTheNextEditWorks) {
   EXPECT_EQ(editor.update_ok("GLOBE VALVE")["text"], "GLOBE VALVE");
   ASSERT_TRUE(editor.end());
   EXPECT_EQ(squeezed(editor.saved_text("after-refusal.pdf")), "GLOBE VALVE");
+}
+
+// A paragraph set as pdflatex sets it: its font has no space glyph, and the
+// gaps between words are TJ offsets on the first line and Td moves between
+// one object per word on the second.
+const std::vector<std::string> kPositionedLines = {"Hello, here is some text without a meaning.",
+                                                   "td:Is this nonsense like that?"};
+const char* kPositionedText = "Hello, here is some text without a meaning. Is this nonsense like that?";
+
+std::string positioned_paragraph() {
+  return velmo::text_edit::testing::spaceless_font_pdf(files_dir() / "positioned-source.pdf", kPositionedLines);
+}
+
+// Each word's first and last caret stops lie on poppler's box of that word.
+void expect_carets_on_words(const Json& layout, const std::vector<PopplerWord>& words) {
+  const std::u32string text = velmo::text::code_points_of(layout["text"].get<std::string>());
+  for (const Json& line : layout["lines"]) {
+    const auto start = line["start"].get<std::size_t>(), end = line["end"].get<std::size_t>();
+    const auto xs = line["xs"].get<std::vector<double>>();
+    ASSERT_EQ(xs.size(), end - start + 1) << line.dump();
+    std::size_t word = start, seen = 0;
+    for (std::size_t i = start; i <= end; ++i) {
+      if (i < end && text[i] != U' ') continue;
+      if (i > word) {
+        std::string spelled;
+        for (std::size_t k = word; k < i; ++k) velmo::text::append_utf8(spelled, text[k]);
+        const PopplerWord* found = find_word(words, spelled);
+        ASSERT_TRUE(found) << spelled;
+        EXPECT_NEAR(xs[word - start], found->x0, 0.6) << "start of " << spelled;
+        EXPECT_NEAR(xs[i - start], found->x1, 0.6) << "end of " << spelled;
+        ++seen;
+      }
+      word = i + 1;
+    }
+    EXPECT_GT(seen, 0u);
+  }
+}
+
+TEST(TextEditSession, WordGapsMadeByPositioningAreSpacesAndStaySpacesWhenLaidAgain) {
+  const std::string bytes = positioned_paragraph();
+  ASSERT_FALSE(bytes.empty());
+  Editor editor(bytes, "positioned.pdf");
+  const Json begun = editor.begin_first();
+  ASSERT_EQ(begun["text"], kPositionedText);
+  expect_carets_on_words(begun, poppler_words(files_dir() / "positioned.pdf"));
+
+  // One letter the font has, typed at the end: the paragraph is laid again in
+  // its own font, every gap still a gap.
+  const std::string typed = std::string(kPositionedText) + "s";
+  const Json laid = editor.update_ok(typed);
+  EXPECT_EQ(laid["text"], typed);
+  EXPECT_TRUE(laid["substitute"].is_null()) << laid.dump();
+  ASSERT_TRUE(editor.end());
+  const auto saved = files_dir() / "positioned-saved.pdf";
+  ASSERT_TRUE(editor.local.save(editor.doc, saved, true));
+  EXPECT_EQ(squeezed(run_command("pdftotext '" + saved.string() + "' -").second), typed);
+  const auto words = poppler_words(saved);
+  EXPECT_EQ(words.size(), 13u);
+  // Laid again, the new words open for editing with the same spaces.
+  auto listed = editor.blocks();
+  ASSERT_TRUE(listed && listed->size() == 1u) << (listed ? listed->dump() : listed.error());
+  auto again = editor.begin((*listed)[0]["objects"]);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(squeezed((*again)["text"].get<std::string>()), typed);
+  expect_carets_on_words(*again, words);
+}
+
+// CJK characters, which Liberation lacks, are written in the Noto face that
+// has them, and the saved file reads back with them; the same line then
+// takes more of them.
+TEST(TextEditSession, NewCjkCharactersAreWrittenInTheNotoFaceThatHasThem) {
+  struct Case {
+    const char* name;
+    std::string first, again;
+    const char* family;
+  } cases[] = {
+      {"CJK", "GATE VALVE \xe6\x97\xa5\xe6\x9c\xac", "GATE VALVE \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "Noto Sans CJK JP"},
+      {"CJK alone", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e", "Noto Sans CJK JP"},
+  };
+  for (const Case& c : cases) {
+    Editor editor(pdf_with_pages({{text_at("GATE VALVE", 72, 700), "/MediaBox [0 0 595 842]"}}),
+                  std::string(c.name) + ".pdf");
+    editor.begin_first();
+    const Json laid = editor.update_ok(c.first);
+    EXPECT_EQ(laid["substitute"], c.family) << c.name;
+    ASSERT_TRUE(editor.end()) << c.name;
+    // The new line is in the embedded Noto face; a character it never drew
+    // takes the same face again.
+    auto listed = editor.blocks();
+    ASSERT_TRUE(listed && listed->size() == 1u) << c.name;
+    ASSERT_TRUE(editor.begin((*listed)[0]["objects"])) << c.name;
+    const Json again = editor.update_ok(c.again);
+    EXPECT_EQ(again["substitute"], c.family) << c.name;
+    ASSERT_TRUE(editor.end()) << c.name;
+    const std::string saved = squeezed(editor.saved_text(std::string(c.name) + "-saved.pdf", "-raw"));
+    for (const std::string& word : {c.again.substr(c.again.rfind(' ') + 1)})
+      EXPECT_NE(saved.find(word), std::string::npos) << c.name << ": " << saved;
+  }
+}
+
+// A refused update leaves the page as the last update that worked laid it,
+// so ending the edit then keeps that text, not the broken layout.
+TEST(TextEditSession, EndingAfterARefusedUpdateKeepsTheLastTextThatWorked) {
+  Editor editor(pdf_with_pages({{text_at("GATE VALVE", 72, 700), "/MediaBox [0 0 595 842]"}}));
+  editor.begin_first();
+  const std::string good = "GATE VALVE \xe6\x97\xa5\xe6\x9c\xac";
+  editor.update_ok(good);
+  auto refused = editor.update(good + "\xf4\x8f\xbf\xbd");  // U+10FFFD: no font has it
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), kNotWritable);
+  ASSERT_TRUE(editor.end());
+  EXPECT_EQ(editor.session().history.undo.size(), 1u);
+  EXPECT_EQ(squeezed(editor.saved_text("refused-then-ended.pdf")), good);
+  // Refused at once, the edit ends with no step and the page as it was.
+  Editor first(pdf_with_pages({{text_at("GATE VALVE", 72, 700), "/MediaBox [0 0 595 842]"}}), "refused-first.pdf");
+  first.begin_first();
+  ASSERT_FALSE(first.update("GATE \xf4\x8f\xbf\xbd"));
+  ASSERT_TRUE(first.end());
+  EXPECT_TRUE(first.session().history.undo.empty());
+  EXPECT_EQ(squeezed(first.saved_text("refused-first-saved.pdf")), "GATE VALVE");
 }
 
 // Helvetica cannot write a combining accent; Arial's stand-in can, and the

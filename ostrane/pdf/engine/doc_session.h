@@ -79,6 +79,7 @@ struct TextEditSession {
   FPDF_FONT font = nullptr;                       // of new lines: the block's own, or the substitute
   std::optional<std::set<char32_t>> known_codes;  // what an embedded font is known to draw
   std::optional<std::string> substitute;          // the installed family used instead
+  float word_gap = 0;  // the pen's move per space where the font writes no space of its own; else 0
   std::array<unsigned, 4> fill{0, 0, 0, 255};
   float font_size = 0;
   float left = 0;

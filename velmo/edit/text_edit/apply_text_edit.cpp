@@ -231,7 +231,7 @@ std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf:
     const std::vector<pdfium::PageObject> retired = take_off_page(pdf, edit);
     const bool substitute_needed = attempt == 2 || needs_other_font(edit, chars);
     if (substitute_needed && !edit.substitute) {
-      auto loaded = load_substitute_font(doc, edit.font_name, edit.font);
+      auto loaded = load_substitute_font(doc, edit.font_name, edit.font, chars);
       if (!loaded) return std::unexpected(loaded.error());
       edit.font = loaded->font;
       edit.known_chars.reset();
@@ -290,12 +290,20 @@ std::expected<LayoutReply, std::string> update_text_edit_job(pdf::EngineDoc& doc
     edit.start_snapshot = *snapshot;
   }
   const std::string normalised = normalise_edit_text(text);
+  FPDF_FONT font = edit.font;
+  std::optional<std::set<char32_t>> known_chars = edit.known_chars;
+  std::optional<std::string> substitute = edit.substitute;
   auto laid = apply_text_edit(doc, edit, normalised);
   std::optional<std::string> error;
   if (laid) {
     edit.current_text = normalised;
   } else {
     error = laid.error();
+    // The previous text goes back in the font it was laid in: a substitute
+    // chosen for the refused text may not draw it.
+    edit.font = font;
+    edit.known_chars = std::move(known_chars);
+    edit.substitute = std::move(substitute);
     if (auto put_back = apply_text_edit(doc, edit, edit.current_text); !put_back)
       *error += " The paragraph could not be put back; press Escape to undo the edit.";
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -75,11 +77,30 @@ struct PatternFree {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternFree>;
+struct CharSetFree {
+  void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
+};
+using CharSet = std::unique_ptr<FcCharSet, CharSetFree>;
+struct ObjectSetFree {
+  void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+};
+struct FontSetFree {
+  void operator()(FcFontSet* f) const { FcFontSetDestroy(f); }
+};
 
 struct FoundFont {
   std::string file;
   std::string family;
+  Pattern match;  // fontconfig's description of the face
 };
+
+// TrueType and OpenType files and collections: what PDFium embeds. Of a
+// collection PDFium reads the first face only.
+bool embeddable_file(const std::string& path, int face_index) {
+  const std::string extension = path.size() >= 4 ? lower_case(path.substr(path.size() - 4)) : "";
+  if (extension == ".ttc") return face_index == 0;
+  return extension == ".ttf" || extension == ".otf";
+}
 
 // fontconfig's best TrueType or OpenType match for the family and style.
 std::optional<FoundFont> find_installed(const SubstituteCandidate& candidate) {
@@ -98,9 +119,77 @@ std::optional<FoundFont> find_installed(const SubstituteCandidate& candidate) {
   if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return std::nullopt;
   if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch || !family) family = nullptr;
   std::string path(reinterpret_cast<const char*>(file));
-  std::string extension = path.size() >= 4 ? lower_case(path.substr(path.size() - 4)) : "";
-  if (extension != ".ttf" && extension != ".otf") return std::nullopt;
-  return FoundFont{path, family ? reinterpret_cast<const char*>(family) : candidate.family};
+  int index = 0;
+  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  if (!embeddable_file(path, index)) return std::nullopt;
+  std::string name = family ? reinterpret_cast<const char*>(family) : candidate.family;
+  return FoundFont{std::move(path), std::move(name), std::move(match)};
+}
+
+CharSet charset_of(std::u32string_view text) {
+  CharSet set(FcCharSetCreate());
+  if (!set) return set;
+  for (char32_t c : text)
+    if (!text::is_unicode_white_space(c)) FcCharSetAddChar(set.get(), static_cast<FcChar32>(c));
+  return set;
+}
+
+bool has_all(FcPattern* face, const FcCharSet* needed) {
+  FcCharSet* has = nullptr;
+  return FcPatternGetCharSet(face, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetIsSubset(needed, has);
+}
+
+std::string string_of(FcPattern* face, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(face, object, 0, &value) != FcResultMatch || !value) return {};
+  return reinterpret_cast<const char*>(value);
+}
+
+int integer_of(FcPattern* face, const char* object, int fallback) {
+  int value = fallback;
+  return FcPatternGetInteger(face, object, 0, &value) == FcResultMatch ? value : fallback;
+}
+
+// The Noto family names of the candidate's kind begin with this.
+std::string_view noto_kind(const SubstituteCandidate& candidate) {
+  if (candidate.display == kTimes.display || candidate.display == kGeorgia.display) return "Noto Serif";
+  if (candidate.display == kCourier.display) return "Noto Sans Mono";
+  return "Noto Sans";
+}
+
+// 0 for the candidate's kind, 1 for plain sans, 2 for any other Noto face.
+int kind_rank(std::string_view family, std::string_view kind) {
+  const bool mono = family.find("Mono") != std::string_view::npos;
+  if (family.starts_with(kind) && (kind.find("Mono") != std::string_view::npos || !mono)) return 0;
+  if (family.starts_with("Noto Sans") && !mono) return 1;
+  return 2;
+}
+
+// Among the Noto faces that have every needed character: the candidate's
+// kind first, then its weight and slant, then the shortest family name (the
+// general face before its UI and display cuts), then by name.
+std::optional<InstalledFace> noto_face_with(const SubstituteCandidate& candidate, const FcCharSet* needed) {
+  Pattern pattern(FcPatternCreate());
+  if (!pattern) return std::nullopt;
+  FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed);
+  std::unique_ptr<FcObjectSet, ObjectSetFree> objects(
+      FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
+  std::unique_ptr<FcFontSet, FontSetFree> faces(FcFontList(nullptr, pattern.get(), objects.get()));
+  if (!faces) return std::nullopt;
+  const std::string_view kind = noto_kind(candidate);
+  std::optional<std::tuple<int, int, std::size_t, std::string, std::string>> best;
+  for (int i = 0; i < faces->nfont; ++i) {
+    FcPattern* face = faces->fonts[i];
+    std::string family = string_of(face, FC_FAMILY), file = string_of(face, FC_FILE);
+    if (!family.starts_with("Noto") || !embeddable_file(file, integer_of(face, FC_INDEX, 0))) continue;
+    const bool bold = integer_of(face, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
+    const bool italic = integer_of(face, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+    const int style = (bold != candidate.bold ? 2 : 0) + (italic != candidate.italic ? 1 : 0);
+    auto rank = std::make_tuple(kind_rank(family, kind), style, family.size(), family, file);
+    if (!best || rank < *best) best = std::move(rank);
+  }
+  if (!best) return std::nullopt;
+  return InstalledFace{std::get<4>(*best), std::get<3>(*best), false};
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
@@ -118,6 +207,19 @@ std::optional<std::string> installed_font_file(const SubstituteCandidate& candid
   auto found = find_installed(candidate);
   if (!found) return std::nullopt;
   return found->file;
+}
+
+std::optional<InstalledFace> stand_in_face(const SubstituteCandidate& candidate, std::u32string_view text) {
+  auto own = find_installed(candidate);
+  CharSet needed = charset_of(text);
+  if (needed && (!own || !has_all(own->match.get(), needed.get())))
+    if (auto noto = noto_face_with(candidate, needed.get())) return noto;
+  if (!own) return std::nullopt;
+  return InstalledFace{own->file, own->family, true};
+}
+
+std::string InstalledFace::cache_key(const SubstituteCandidate& candidate) const {
+  return own ? candidate.file_name : std::filesystem::path(file).filename().string();
 }
 
 std::vector<SubstituteCandidate> choose_substitute(std::string_view base_font_name, int flags, int weight) {
@@ -153,21 +255,22 @@ std::string base_font_name(const pdfium::Pdfium& pdf, FPDF_FONT font) {
 }
 
 std::expected<LoadedSubstitute, std::string> load_substitute_font(pdf::EngineDoc& doc, std::string_view base_name,
-                                                                  FPDF_FONT block_font) {
+                                                                  FPDF_FONT block_font, std::u32string_view text) {
   const pdfium::Pdfium& pdf = doc.pdf;
   const int flags = block_font ? pdf->FPDFFont_GetFlags(block_font) : 0;
   const int weight = block_font ? pdf->FPDFFont_GetWeight(block_font) : 0;
   for (const SubstituteCandidate& candidate : choose_substitute(base_name, std::max(flags, 0), weight)) {
-    auto installed = find_installed(candidate);
+    auto installed = stand_in_face(candidate, text);
     if (!installed) continue;
-    if (auto cached = doc.fonts.find(candidate.file_name); cached != doc.fonts.end())
+    const std::string key = installed->cache_key(candidate);
+    if (auto cached = doc.fonts.find(key); cached != doc.fonts.end())
       return LoadedSubstitute{cached->second.get(), installed->family};
     auto bytes = read_whole_file(installed->file);
     if (!bytes || !ocr::embedding_allowed(*bytes)) continue;
     FPDF_FONT loaded = pdf->FPDFText_LoadFont(doc.handle(), reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                               static_cast<std::uint32_t>(bytes->size()), FPDF_FONT_TRUETYPE, 1);
     if (!loaded) continue;
-    doc.fonts.insert_or_assign(candidate.file_name, pdfium::adopt<pdfium::Font>(pdf, loaded));
+    doc.fonts.insert_or_assign(key, pdfium::adopt<pdfium::Font>(pdf, loaded));
     return LoadedSubstitute{loaded, installed->family};
   }
   return std::unexpected(std::string(kNoSubstituteFont));

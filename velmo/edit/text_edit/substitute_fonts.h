@@ -2,7 +2,9 @@
 // installed font of the same kind takes its place, embedded into the
 // document. The family is chosen from the old font's name, weight and flags;
 // fontconfig finds the installed font (Liberation for Arial, Times New Roman
-// and Courier New, Carlito for Calibri, the best match for the rest).
+// and Courier New, Carlito for Calibri, the best match for the rest). Where
+// that face cannot draw the characters (Arabic, CJK and other scripts), the
+// Noto face of the same kind that can draw them all stands in.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,22 @@ std::vector<SubstituteCandidate> choose_substitute(std::string_view base_font_na
 // when it is a TrueType or OpenType file.
 std::optional<std::string> installed_font_file(const SubstituteCandidate& candidate);
 
+struct InstalledFace {
+  std::string file;
+  std::string family;
+  bool own = true;  // the candidate's own face, not a Noto face standing in
+  // The document's font cache key: the candidate's file name for its own face,
+  // the Noto file's name for a stand-in.
+  std::string cache_key(const SubstituteCandidate& candidate) const;
+};
+
+// The face to embed for the candidate so that `text` can be drawn: the
+// candidate's own face when it has every character of `text` (white space
+// aside), else the Noto face that has them all, of the candidate's kind
+// (serif, sans, mono) and style where there is a choice; the candidate's own
+// face when no Noto face has them all.
+std::optional<InstalledFace> stand_in_face(const SubstituteCandidate& candidate, std::u32string_view text);
+
 // The name without a subset tag (six capitals and "+").
 std::string strip_subset_prefix(std::string_view name);
 
@@ -53,7 +71,8 @@ struct LoadedSubstitute {
 
 // The first candidate that is cached, or can be found, may be embedded and
 // loads into the document; kNoSubstituteFont when none does.
+// `text` is what the substitute must draw.
 std::expected<LoadedSubstitute, std::string> load_substitute_font(pdf::EngineDoc& doc, std::string_view base_name,
-                                                                  FPDF_FONT block_font);
+                                                                  FPDF_FONT block_font, std::u32string_view text);
 
 }  // namespace velmo::text_edit

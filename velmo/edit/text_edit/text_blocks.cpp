@@ -110,7 +110,11 @@ std::optional<TextRun> run_of(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object,
   run.start = std::numeric_limits<float>::infinity();
   run.end = -std::numeric_limits<float>::infinity();
   for (const PageChar& c : own) {
-    const float start = along_of(dir, c.x, c.y);
+    float start = along_of(dir, c.x, c.y);
+    // A space PDFium made for a gap the file left by positioning stands where
+    // the next word starts; the caret before it belongs at the end of the
+    // word before, as it is for a space the font draws.
+    if (text::is_unicode_white_space(c.code) && !run.chars.empty()) start = std::min(start, run.chars.back().end);
     const float far = far_edge(dir, c.loose);
     const float end = std::isnan(start) ? far : std::max(start, far);
     run.chars.push_back({c.code, start, end});

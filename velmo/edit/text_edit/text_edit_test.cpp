@@ -10,9 +10,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 
 #include "velmo/edit/doc_history_hooks.h"
+#include "velmo/edit/text_edit/spaceless_font_test_support.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
 #include "velmo/edit/text_edit/text_edit_session.h"
 #include "velmo/markup/commands.h"
@@ -24,6 +26,8 @@
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/pdf/text_commands.h"
 #include "velmo/save/save_test_support.h"
+#include "velmo/text/code_points.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::text_edit {
 namespace {
@@ -327,6 +331,48 @@ TEST(TextEdit, ACharacterTheFontLacksTakesAnInstalledSubstitute) {
   EXPECT_EQ((*greek)["layout"]["font"], "Helvetica");
   doc.end(true);
   EXPECT_NE(doc.page_text().find("ROOM \xCE\xA9"), std::string::npos) << doc.page_text();
+}
+
+// Characters Liberation lacks (here Japanese) take the Noto face that has
+// them, and the page then draws them.
+TEST(TextEdit, NewCjkCharactersTakeTheNotoFaceThatHasThem) {
+  EditDoc doc("cjk", one_page("BT /F1 24 Tf 72 700 Td (ROOM 12) Tj ET"));
+  doc.begin();
+  auto typed = doc.type("ROOM 12 \xe6\x97\xa5\xe6\x9c\xac");
+  ASSERT_TRUE(typed) << typed.error();
+  EXPECT_EQ((*typed)["layout"]["substitute"], "Noto Sans CJK JP");
+  doc.end(true);
+  // PDFium's map of the face's space glyph reads it back as a no-break space.
+  const std::string shown = std::regex_replace(doc.page_text(), std::regex("\xc2\xa0"), " ");
+  EXPECT_NE(shown.find("ROOM 12 \xe6\x97\xa5\xe6\x9c\xac"), std::string::npos) << shown;
+}
+
+// A paragraph set as pdflatex sets it, in a font with no space glyph: the
+// caret after each word stands at the end of its last letter as poppler
+// sees it, not where PDFium put the space it made for the gap.
+TEST(TextEdit, TheCaretAfterAWordSetByPositioningIsAtTheWordsEnd) {
+  const fs::path source = fresh_dir("positioned-source") / "source.pdf";
+  EditDoc doc("positioned",
+              velmo::text_edit::testing::spaceless_font_pdf(source, {"Hello, here is some text without a meaning.", "td:Is this nonsense like that?"}));
+  const auto words = ocr::testing::poppler_words(source);
+  const ordered_json layout = doc.begin()["layout"];
+  const std::u32string text = text::code_points_of(layout["text"].get<std::string>());
+  std::size_t checked = 0;
+  for (const ordered_json& line : layout["lines"]) {
+    const auto start = line["start"].get<std::size_t>(), end = line["end"].get<std::size_t>();
+    for (std::size_t i = start; i < end; ++i) {
+      if (text[i] != U' ') continue;
+      std::size_t word = i;
+      while (word > start && text[word - 1] != U' ') --word;
+      std::string spelled;
+      for (std::size_t k = word; k < i; ++k) text::append_utf8(spelled, text[k]);
+      const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == spelled; });
+      ASSERT_NE(found, words.end()) << spelled;
+      EXPECT_NEAR(line["carets"][i - start][0].get<double>(), found->x1, 0.6) << "after " << spelled;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 11u);
 }
 
 TEST(TextEdit, AnEmbeddedFontKeepsTextItShowedAndHandsOverForNewLetters) {

@@ -1,5 +1,6 @@
 // The edit layer of one page in the Edit mode: the page's editable blocks as
-// faint boxes, a press that begins editing one, a box dragged around words of
+// faint boxes, a press that begins editing one (a double click in it selects
+// a word), a box dragged around words of
 // a scan to read them, and the open edit's outline, selection and caret.
 // Units are page points times the zoom.
 import { useEffect, useRef, useState } from 'react';
@@ -10,6 +11,7 @@ import {
   endTextEdit,
   placeCaret,
   readTextBlocks,
+  selectWordAt,
   type OpenTextEdit,
   type TextBlock,
 } from './textEdit';
@@ -69,7 +71,7 @@ export function TextEditLayer({ doc, uid, rev, zoom }: TextEditLayerProps) {
   const press = useRef<{ x: number; y: number; caret: boolean; box: Rect | null } | null>(null);
   const layer = useRef<HTMLDivElement>(null);
 
-  const pointOf = (e: React.PointerEvent): [number, number] => {
+  const pointOf = (e: React.MouseEvent): [number, number] => {
     const r = layer.current!.getBoundingClientRect();
     return [(e.clientX - r.left) / zoom, (e.clientY - r.top) / zoom];
   };
@@ -97,6 +99,10 @@ export function TextEditLayer({ doc, uid, rev, zoom }: TextEditLayerProps) {
     p.box = r;
     setBox(r[2] > 4 || r[3] > 4 ? r : null);
   };
+  const onDouble = (e: React.MouseEvent) => {
+    const [x, y] = pointOf(e);
+    if (mine ? inside(mine.layout.rect, x, y, 6) : blockAt(blocks, x, y)) void selectWordAt(doc, uid, x, y);
+  };
   const onUp = async () => {
     const p = press.current;
     press.current = null;
@@ -120,6 +126,7 @@ export function TextEditLayer({ doc, uid, rev, zoom }: TextEditLayerProps) {
       onPointerDown={onDown}
       onPointerMove={onMove}
       onPointerUp={() => void onUp()}
+      onDoubleClick={onDouble}
       onPointerLeave={() => setHover(-1)}
     >
       {!mine &&

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { caretPoint, lineOf, nearestPosition, wordStep, type TextEditLayout } from './textEdit';
+import { caretPoint, lineOf, nearestPosition, wordAround, wordStep, type TextEditLayout } from './textEdit';
 
 // Two lines: "ab" at y 10–20 with stops 0, 5, 10; "cde" at y 30–40 with stops 0, 4, 8, 12.
 const layout: TextEditLayout = {
@@ -52,5 +52,19 @@ describe('word steps', () => {
     [14, true, 14],
   ])('from %i rightwards %s goes to %i', (from, right, want) => {
     expect(wordStep(chars, from, right)).toBe(want);
+  });
+});
+
+describe('wordAround', () => {
+  const chars = [...'Is this nonsense  like'];
+  it.each([
+    [10, [8, 16]], // inside "nonsense"
+    [8, [8, 16]], // at its start
+    [16, [8, 16]], // right after it
+    [17, [16, 18]], // between the two spaces after it: the blanks
+    [0, [0, 2]],
+    [22, [18, 22]], // at the end: the last word
+  ] as [number, [number, number]][])('at %i gives %j', (pos, want) => {
+    expect(wordAround(chars, pos)).toEqual(want);
   });
 });

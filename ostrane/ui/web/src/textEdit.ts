@@ -175,6 +175,17 @@ export function wordStep(chars: string[], pos: number, right: boolean): number {
   return p;
 }
 
+/** The word around `pos` as [from, to]; the run of blanks when `pos` stands between two. */
+export function wordAround(chars: string[], pos: number): [number, number] {
+  const p = Math.max(0, Math.min(pos, chars.length));
+  const inBlanks = (p === chars.length || isBlank(chars[p])) && (p === 0 || isBlank(chars[p - 1]));
+  const same = (c: string | undefined) => c !== undefined && isBlank(c) === inBlanks;
+  let from = p, to = p;
+  while (from > 0 && same(chars[from - 1])) from--;
+  while (to < chars.length && same(chars[to])) to++;
+  return [from, to];
+}
+
 function moveTo(pos: number, extend: boolean, keepGoal = false): void {
   const t = current();
   if (!t) return;
@@ -283,6 +294,15 @@ function ctrlKey(t: OpenTextEdit, e: Press): boolean {
 export function placeCaret(x: number, y: number, extend: boolean): void {
   const t = current();
   if (t) moveTo(nearestPosition(t.layout, x, y), extend);
+}
+
+/** Selects the word at a point of the page (a double click), once the edit its first press opened is there. */
+export async function selectWordAt(doc: number, uid: number, x: number, y: number): Promise<void> {
+  await textEditSettled();
+  const t = current();
+  if (!t || t.doc !== doc || t.uid !== uid) return;
+  const [from, to] = wordAround(t.chars, nearestPosition(t.layout, x, y));
+  patchEdit({ anchor: from, caret: to, goalX: null });
 }
 
 /** The page's editable blocks, read once the queue has settled; none on failure. */
