@@ -208,8 +208,9 @@ inline void expect_content_kept(const fs::path& original, const fs::path& marked
   for (std::size_t i = 0; i < before.size(); ++i) {
     const std::string where = what + ", " + pages[i].name;
     const int n = static_cast<int>(i) + 1;
-    ASSERT_EQ(after[i].size(), before[i].size() + 2) << where;
-    EXPECT_TRUE(std::equal(before[i].begin(), before[i].end(), after[i].begin() + 1)) << where;
+    EXPECT_EQ(after[i].size(), before[i].size() + 2) << where;
+    if (after[i].size() == before[i].size() + 2)
+      EXPECT_TRUE(std::equal(before[i].begin(), before[i].end(), after[i].begin() + 1)) << where;
     EXPECT_EQ(picture_count(marked, n), picture_count(original, n) + added_pictures) << where;
     const auto words_before = words_of(original, n), words_after = words_of(marked, n);
     EXPECT_TRUE(std::ranges::includes(words_after, words_before)) << where;

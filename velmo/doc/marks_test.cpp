@@ -367,7 +367,7 @@ TEST(MarksKeepContent, AWatermarkThenABackgroundKeepTheResourcesTheWatermarkUses
   EXPECT_EQ(words_of(saved, 1), std::vector<std::string>{"COPY"});
   const auto streams = content_streams(saved);
   ASSERT_EQ(streams.size(), 1u);
-  EXPECT_EQ(streams[0].size(), 5u) << "each run adds a stream before and one after";
+  ASSERT_EQ(streams[0].size(), 5u) << "each run adds a stream before and one after";
   EXPECT_EQ(streams[0][2], content_streams(original)[0][0]);
   pdf::close_doc(pdf::testing::engine(), doc);
 }
