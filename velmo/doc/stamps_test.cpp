@@ -400,12 +400,7 @@ TEST(LockedSignature, IsDrawnOverThePagesOwnContentWhichKeepsItsBytes) {
   const std::string b64 = two_by_two_png({220, 220, 220, 255});
   const auto pages = kept_content::kept_pages();
   for (std::uint32_t uid = 1; uid <= pages.size(); ++uid) {
-    auto added = on_doc<bool>(doc, [&](pdf::EngineDoc& d) -> pdf::EngineResult<bool> {
-      auto done = add_stamp_annots(d, uid, "zk-8-" + std::to_string(uid),
-                                   edit::ImageStamp{{300, 400, 120, 60}, b64, "Signature", 1});
-      if (!done) return std::unexpected(done.error());
-      return true;
-    });
+    auto added = add(doc, uid, "zk-8-" + std::to_string(uid), edit::ImageStamp{{300, 400, 120, 60}, b64, "Signature", 1});
     ASSERT_TRUE(added) << added.error();
   }
   auto data = pdf::fetch_doc_bytes(engine(), doc, true, std::nullopt);
