@@ -157,7 +157,7 @@ std::expected<void, std::string> export_pages_pdf(const pdf::DocSession& session
   }
   drop_deleted_annots(pdf, out->get(), session.lookups.deleted_annots);
   if (signatures_to_lock(session, session.lock)) {
-    if (auto locked = lock_signatures_in(session, out->get()); !locked) return std::unexpected(locked.error());
+    if (auto locked = lock_signatures_in(session, *out, std::nullopt); !locked) return std::unexpected(locked.error());
   }
   const fs::path temp = save_temp_path(dest);
   if (auto wrote = write_document(pdf, out->get(), temp); !wrote) return wrote;

@@ -56,12 +56,16 @@ class MarksRun {
     }
     const std::vector<PageUid> uids = chosen_pages();
     const std::string file_name = session_.path.filename().string();
+    velmo::doc::AddedContent added(session_.pdfium, session_.handle());
     for (std::size_t i = 0; i < uids.size(); ++i) {
       const velmo::doc::MarkTokenContext tokens{marks_, static_cast<std::uint32_t>(i),
                                                 static_cast<std::uint32_t>(uids.size()), file_name, kMostBatesDigits};
-      if (auto marked = mark_page(uids[i], velmo::doc::page_mark_texts(marks_, tokens)); !marked) return marked;
+      if (auto marked = mark_page(added, uids[i], velmo::doc::page_mark_texts(marks_, tokens)); !marked)
+        return marked;
     }
-    return {};
+    auto written = added.write(session_.password);
+    if (!written) return fail(written.error());
+    return reload_document_bytes(session_, std::move(*written));
   }
 
  private:
@@ -72,7 +76,8 @@ class MarksRun {
     return all;
   }
 
-  std::expected<void, std::string> mark_page(PageUid uid, const std::vector<MarkText>& texts) {
+  std::expected<void, std::string> mark_page(velmo::doc::AddedContent& added, PageUid uid,
+                                            const std::vector<MarkText>& texts) {
     std::vector<FPDF_FONT> fonts;
     for (const MarkText& mark : texts) {
       auto font = standard_font_for(session_, mark);
@@ -84,14 +89,12 @@ class MarksRun {
     auto page = load_page_by_uid(session_, uid);
     if (!page) return fail(page.error());
     const pdf::PageInfo& info = session_.pages[page->position];
-    const velmo::doc::MarkPage target{session_.pdfium, session_.handle(), page->get(), page->view, info.w, info.h,
-                                      *box};
-    if (auto drawn = velmo::doc::draw_page_marks(target, marks_, texts, fonts, picture_); !drawn) return drawn;
-    if (!session_.pdfium->FPDFPage_GenerateContent(page->get()))
-      return fail("PDFium could not write the page's content");
+    const velmo::pdf::PageViewTransform view = page->view;
     page->page.reset();
-    touch_pages(session_, {uid});
-    return {};
+    return added.draw(static_cast<int>(page->position), [&](const velmo::doc::PageLayers& layers) {
+      const velmo::doc::MarkPage target{session_.pdfium, session_.handle(), layers, view, info.w, info.h, *box};
+      return velmo::doc::draw_page_marks(target, marks_, texts, fonts, picture_);
+    });
   }
 
   DocSession& session_;

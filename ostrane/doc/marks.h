@@ -1,5 +1,6 @@
 // Headers, footers, page numbers, Bates numbers, a text or picture watermark
-// and a page background drawn onto chosen pages as ordinary page content.
+// and a page background drawn onto chosen pages as ordinary page content,
+// around the pages' own content, which keeps its bytes.
 // The edit takes a whole-document snapshot first, which undoes the run and
 // puts the document back when it fails part-way.
 #pragma once

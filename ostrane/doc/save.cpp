@@ -132,7 +132,8 @@ std::expected<void, std::string> write_temp(DocSession& session, bool lock, cons
   if (!copy) return std::unexpected(copy.error().text);
   drop_deleted_annots(pdf, copy->get(), session.lookups.deleted_annots);
   if (lock_pictures) {
-    if (auto locked = lock_signatures_in(session, copy->get()); !locked) return std::unexpected(locked.error());
+    if (auto locked = lock_signatures_in(session, *copy, session.password); !locked)
+      return std::unexpected(locked.error());
   }
   return write_document(pdf, copy->get(), temp, Flush::by_caller);
 }

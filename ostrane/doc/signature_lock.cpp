@@ -1,7 +1,9 @@
 #include "ostrane/doc/signature_lock.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "velmo/doc/added_content.h"
 #include "velmo/doc/annot_string.h"
 #include "velmo/doc/picture_texts.h"
 #include "velmo/pdf/history.h"
@@ -30,13 +32,14 @@ std::optional<FS_MATRIX> shown_matrix(const pdfium::Pdfium& pdf, FPDF_ANNOTATION
   return std::nullopt;
 }
 
-// Replaces the page's placed signature annotations by their pictures; true
-// when the page changed.
-std::expected<bool, std::string> lock_on_page(const pdf::DocSession& session, FPDF_DOCUMENT copy, FPDF_PAGE page) {
+// The page's placed signature pictures, each where its annotation showed
+// it; their annotations leave the page.
+std::expected<std::vector<pdfium::PageObject>, std::string> take_signatures(const pdf::DocSession& session,
+                                                                            FPDF_DOCUMENT copy, FPDF_PAGE page) {
   const pdfium::Pdfium& pdf = session.pdfium;
   auto view = velmo::pdf::view_transform(pdf, page);
   if (!view) return std::unexpected(view.error());
-  bool changed = false;
+  std::vector<pdfium::PageObject> pictures;
   for (int k = pdf->FPDFPage_GetAnnotCount(page) - 1; k >= 0; --k) {
     auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page, k));
     if (!annot) continue;
@@ -49,11 +52,10 @@ std::expected<bool, std::string> lock_on_page(const pdf::DocSession& session, FP
     auto object = velmo::doc::picture_object(pdf, copy, picture->second, *view, {0, 0, 1, 1}, velmo::doc::PictureTexts{});
     if (!object) return std::unexpected(object.error());
     if (!pdf->FPDFPageObj_SetMatrix(object->get(), &*matrix)) return std::unexpected(pdfium::last_error_text(pdf));
-    pdfium::insert_object(pdf, page, std::move(*object));
+    pictures.push_back(std::move(*object));
     pdf->FPDFPage_RemoveAnnot(page, k);
-    changed = true;
   }
-  return changed;
+  return pictures;
 }
 
 }  // namespace
@@ -63,15 +65,24 @@ bool signatures_to_lock(const pdf::DocSession& session, bool lock) {
                                      [&](const auto& entry) { return !deleted(session, entry.first); });
 }
 
-std::expected<void, std::string> lock_signatures_in(const pdf::DocSession& session, FPDF_DOCUMENT copy) {
+std::expected<void, std::string> lock_signatures_in(const pdf::DocSession& session, pdfium::Document& copy,
+                                                    const std::optional<std::string>& password) {
   const pdfium::Pdfium& pdf = session.pdfium;
-  for (int index = 0; index < pdf->FPDF_GetPageCount(copy); ++index) {
-    auto page = pdfium::load_page(pdf, copy, index);
+  velmo::doc::AddedContent added(pdf, copy.get());
+  for (int index = 0, count = pdf->FPDF_GetPageCount(copy.get()); index < count; ++index) {
+    auto page = pdfium::load_page(pdf, copy.get(), index);
     if (!page) return std::unexpected(page.error());
-    auto changed = lock_on_page(session, copy, page->get());
-    if (!changed) return std::unexpected(changed.error());
-    if (*changed && !pdf->FPDFPage_GenerateContent(page->get())) return std::unexpected(pdfium::last_error_text(pdf));
+    auto pictures = take_signatures(session, copy.get(), page->get());
+    if (!pictures) return std::unexpected(pictures.error());
+    page->reset();
+    auto drawn = added.put_over(index, std::move(*pictures));
+    if (!drawn) return std::unexpected(drawn.error());
   }
+  auto written = added.write(password);
+  if (!written) return std::unexpected(written.error());
+  auto locked = pdfium::load_document(pdf, std::move(*written), password);
+  if (!locked) return std::unexpected(locked.error().text);
+  copy = std::move(*locked);
   return {};
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "ostrane/pdf/engine/doc_session.h"
+#include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace ostrane::doc {
 
@@ -15,8 +17,10 @@ namespace ostrane::doc {
 bool signatures_to_lock(const pdf::DocSession& session, bool lock);
 
 // Draws each placed signature picture of `copy` (a copy of the session's
-// document) into its page where its annotation showed it, and removes the
-// annotation.
-std::expected<void, std::string> lock_signatures_in(const pdf::DocSession& session, FPDF_DOCUMENT copy);
+// document, opened with `password`) over its page's content, which keeps its
+// bytes, where its annotation showed it, and removes the annotation. `copy`
+// is then the copy loaded again with the pictures in place.
+std::expected<void, std::string> lock_signatures_in(const pdf::DocSession& session, velmo::pdfium::Document& copy,
+                                                    const std::optional<std::string>& password);
 
 }  // namespace ostrane::doc

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ostrane/edit/edit_model_test_support.h"
+#include "velmo/doc/kept_content_test_support.h"
 
 namespace ostrane::edit {
 namespace {
@@ -264,6 +265,72 @@ TEST(MarksEdits, ValuesThatWouldHangOrFillMemoryAndBadPicturesAreRefusedWithNoth
     EXPECT_EQ(uids_of(after), uids_of(opened));
   }
   EXPECT_TRUE(poppler_words(saved_copy(local, doc, "refused-saved.pdf"), 1).empty());
+}
+
+// Marks go around the pages' own content: the streams PDFium cannot write
+// back as they were keep their bytes, and the header and footer land where
+// they would on a plain page, on a turned page, a moved box and a page that
+// leaves a scale open.
+TEST(MarksEdits, BackgroundWatermarkBehindAndHeaderLeaveEveryPagesOwnContentAsItWas) {
+  const struct {
+    std::string name, members;
+  } cases[] = {
+      {"background", R"("background":[255,248,231],"color":[200,200,200])"},
+      {"watermark behind",
+       R"("background":[240,248,255],"watermark":{"text":"DRAFT","size":60,"color":[190,190,190],"opacity":0.5,)"
+       R"("rotation":30,"behind":true,"font":null,"position":null,"tile":true,"image":null})"},
+      {"header", R"("color":[200,200,200],"batesPrefix":"ABC","header":{"left":"{bates}","center":"","right":""},)"
+                 R"("footer":{"left":"","center":"Page {page}","right":""})"},
+  };
+  LocalEngine local;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path original = write_file("kept-" + c.name + ".pdf", velmo::doc::kept_content::kept_content_pdf());
+    const pdf::DocId doc = local.open_ok(original).id;
+    edit_ok(local, doc, marks_edit(c.members));
+    const fs::path saved = saved_copy(local, doc, "kept-" + c.name + "-marked.pdf");
+    velmo::doc::kept_content::expect_content_kept(original, saved, c.name);
+    if (c.name == "header") {
+      const auto& pages = local.session(doc).pages;
+      for (int n = 1; n <= static_cast<int>(pages.size()); ++n) {
+        SCOPED_TRACE(n);
+        const auto words = poppler_words(saved, n);
+        const auto header = std::ranges::find(words, fmt::format("ABC{:06}", n), &Word::text);
+        ASSERT_NE(header, words.end());
+        EXPECT_NEAR(header->x0, 28, 1.0);
+        EXPECT_LT(header->y0, 28 + 0.8 * 9);
+        EXPECT_GT(header->y1, 28 + 0.8 * 9);
+        const auto footer = std::ranges::find(words, std::to_string(n), &Word::text);
+        ASSERT_NE(footer, words.end());
+        EXPECT_LT(footer->y0, pages[n - 1].h - 28);
+        EXPECT_GT(footer->y1, pages[n - 1].h - 28);
+      }
+    }
+    local.close(doc);
+  }
+}
+
+TEST(MarksEdits, AWatermarkThenABackgroundKeepTheResourcesTheWatermarkUses) {
+  LocalEngine local;
+  const fs::path original =
+      write_file("watermark-then-background.pdf", pdf_with_pages({{"0 g 120 260 300 200 re f"}}));
+  const pdf::DocId doc = local.open_ok(original).id;
+  edit_ok(local, doc,
+          marks_edit(R"("watermark":{"text":"COPY","size":48,"color":[196,48,43],"opacity":0.4,"rotation":0,)"
+                     R"("behind":false,"font":null,"position":null,"tile":false,"image":null})"));
+  edit_ok(local, doc, marks_edit(R"("background":[255,248,231])"));
+  const fs::path saved = saved_copy(local, doc, "watermark-then-background-marked.pdf");
+  velmo::doc::kept_content::expect_readers_accept(saved, "watermark then background");
+  const auto [status, errors] =
+      velmo::doc::kept_content::errors_of("pdftoppm -r 36 '" + saved.string() + "' >/dev/null", saved);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(errors, "");
+  const auto streams = velmo::doc::kept_content::content_streams(saved);
+  ASSERT_EQ(streams.size(), 1u);
+  ASSERT_EQ(streams[0].size(), 5u) << "each run adds a stream before and one after";
+  EXPECT_EQ(streams[0][2], velmo::doc::kept_content::content_streams(original)[0][0]);
+  const auto words = texts_of(poppler_words(saved, 1));
+  EXPECT_EQ(std::count(words.begin(), words.end(), "COPY"), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "velmo/doc/pages.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/picture_decode.h"
+#include "velmo/doc/reload.h"
 #include "velmo/edit_records/edit_checks.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -77,14 +78,9 @@ class MarkedPage {
  public:
   explicit MarkedPage(const MarkPage& page) : page_(page) {}
 
-  void on_top(pdfium::PageObject object) { pdfium::insert_object(page_.pdf, page_.page, std::move(object)); }
+  void on_top(pdfium::PageObject object) { pdfium::insert_object(page_.pdf, page_.layers.over, std::move(object)); }
 
-  void behind(pdfium::PageObject object) {
-    if (page_.pdf->FPDFPage_InsertObjectAtIndex(page_.page, object.get(), under_)) {
-      object.release();
-      ++under_;
-    }
-  }
+  void behind(pdfium::PageObject object) { pdfium::insert_object(page_.pdf, page_.layers.under, std::move(object)); }
 
   void place(pdfium::PageObject object, bool under) {
     if (under) behind(std::move(object));
@@ -103,7 +99,6 @@ class MarkedPage {
 
  private:
   const MarkPage& page_;
-  std::size_t under_ = 0;
 };
 
 double radians(float degrees) { return double{degrees} * std::numbers::pi / 180.0; }
@@ -217,12 +212,15 @@ class MarksDrawer {
     }
     doc_.rendered_page.clear();
     const std::string file_name = doc_.path.filename().string();
+    AddedContent added(doc_.pdf, doc_.handle());
     for (std::size_t i = 0; i < uids.size(); ++i) {
       const MarkTokenContext tokens{marks_, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(uids.size()),
                                     file_name};
-      if (auto drawn = mark_page(uids[i], page_mark_texts(marks_, tokens)); !drawn) return drawn;
+      if (auto drawn = mark_page(added, uids[i], page_mark_texts(marks_, tokens)); !drawn) return drawn;
     }
-    return {};
+    auto written = added.write(doc_.password);
+    if (!written) return fail(written.error());
+    return reload_document_bytes(doc_, std::move(*written), uids);
   }
 
  private:
@@ -233,7 +231,8 @@ class MarksDrawer {
     return all;
   }
 
-  std::expected<void, std::string> mark_page(std::uint32_t uid, const std::vector<MarkText>& texts) {
+  std::expected<void, std::string> mark_page(AddedContent& added, std::uint32_t uid,
+                                            const std::vector<MarkText>& texts) {
     std::vector<FPDF_FONT> fonts;
     for (const MarkText& mark : texts) {
       auto font = standard_font(doc_, mark);
@@ -249,14 +248,11 @@ class MarksDrawer {
     if (!page) return fail(page.error());
     auto view = pdf::page_view_transform(doc_, page->get());
     if (!view) return fail(view.error());
-
-    const MarkPage target{doc_.pdf, doc_.handle(), page->get(), *view, entry.w, entry.h, *box};
-    if (auto drawn = draw_page_marks(target, marks_, texts, fonts, picture_); !drawn) return drawn;
-    if (!doc_.pdf->FPDFPage_GenerateContent(page->get()))
-      return fail("PDFium could not write the page's content");
     page->reset();
-    pdf::refresh_page_sizes(doc_, {uid});
-    return {};
+    return added.draw(*index, [&](const PageLayers& layers) {
+      const MarkPage target{doc_.pdf, doc_.handle(), layers, *view, entry.w, entry.h, *box};
+      return draw_page_marks(target, marks_, texts, fonts, picture_);
+    });
   }
 
   EngineDoc& doc_;

@@ -1,8 +1,8 @@
 // Headers, footers, a watermark (text or picture), a page background and
 // Bates numbers drawn into the content of the chosen pages, as ordinary page
-// content in the standard PDF fonts. Engine thread only. The change is undone
-// through the snapshot its edit takes first; a failure part-way leaves the
-// pages done so far changed.
+// content in the standard PDF fonts, around the pages' own content, which
+// keeps its bytes. Engine thread only. The change is undone through the
+// snapshot its edit takes first; a failure leaves the document as it was.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "velmo/doc/added_content.h"
 #include "velmo/doc/mark_layout.h"
 #include "velmo/edit_records/marks_records.h"
 #include "velmo/pdf/engine_doc.h"
@@ -68,19 +69,20 @@ std::expected<PictureSize, std::string> watermark_picture_size(const edit::Water
                                                                std::string_view bad_data,
                                                                std::string_view unreadable);
 
-// One loaded page to mark: its visible box in page space and its size as
-// displayed.
+// One page to mark: the scratch pages its marks are drawn on, its visible
+// box in page space and its size as displayed.
 struct MarkPage {
   const pdfium::Pdfium& pdf;
   FPDF_DOCUMENT document;
-  FPDF_PAGE page;
+  PageLayers layers;
   const pdf::PageViewTransform& view;
   double w = 0, h = 0;
   std::array<float, 4> box{};  // left, bottom, right, top
 };
 
 // Draws the background, the texts (one font each, in order) and the picture
-// watermark onto the page; the caller writes the page's content afterwards.
+// watermark: what goes behind the page's content on the under layer, the
+// rest on the over layer.
 std::expected<void, std::string> draw_page_marks(const MarkPage& page, const edit::Marks& marks,
                                                  const std::vector<MarkText>& texts, std::span<const FPDF_FONT> fonts,
                                                  std::optional<PictureSize> picture);

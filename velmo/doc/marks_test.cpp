@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "velmo/doc/kept_content_test_support.h"
 #include "velmo/doc/stamp_test_support.h"
 #include "velmo/pdf/picture_codec.h"
 
@@ -17,6 +18,7 @@ namespace velmo::doc {
 namespace {
 
 using namespace velmo::doc::stamp_testing;
+using namespace velmo::doc::kept_content;
 using edit::Marks;
 using edit::Slots;
 using edit::Watermark;
@@ -298,6 +300,75 @@ TEST(Marks, APictureThatCannotBeReadIsRefusedBeforeAnyPageChanges) {
   EXPECT_TRUE(text.starts_with("could not read the picture: ")) << text;
   EXPECT_EQ(draw(doc, Marks{.header = Slots{"x", "", ""}, .size = 9, .uids = {99}}), "page not found");
   EXPECT_EQ(revisions(doc), before);
+  pdf::close_doc(pdf::testing::engine(), doc);
+}
+
+// Marks go around the pages' own content: the streams PDFium cannot write
+// back as they were keep their bytes, and the file stays one other readers
+// draw without errors.
+constexpr edit::Colour kLight{200, 200, 200};
+
+TEST(MarksKeepContent, BackgroundWatermarkBehindAndHeaderLeaveEveryPagesOwnContentAsItWas) {
+  const struct {
+    std::string name;
+    Marks marks;
+  } cases[] = {
+      {"background", Marks{.background = edit::Colour{255, 248, 231}, .size = 9, .color = kLight, .margin = 28}},
+      {"watermark behind",
+       Marks{.watermark = Watermark{.text = "DRAFT", .size = 60, .color = {190, 190, 190}, .opacity = 0.5f,
+                                    .rotation = 30, .behind = true, .tile = true},
+             .background = edit::Colour{240, 248, 255},
+             .size = 9,
+             .margin = 28}},
+      {"header", Marks{.header = Slots{"{bates}", "", ""}, .footer = Slots{"", "Page {page}", ""}, .size = 9,
+                       .color = kLight, .margin = 28, .start = 1, .bates_prefix = "ABC", .bates_start = 1,
+                       .bates_digits = 6}},
+  };
+  for (const auto& [name, marks] : cases) {
+    const fs::path original = write_file("kept-" + name + ".pdf", kept_content_pdf());
+    const auto doc = static_cast<pdf::DocId>(open_ok(original));
+    ASSERT_EQ(draw(doc, marks), "") << name;
+    const fs::path saved = save_open_doc(doc, "kept-" + name + "-marked.pdf");
+    expect_content_kept(original, saved, name);
+    if (marks.header) {
+      // Where the marks land does not change with the content around them:
+      // the turned page, the moved box and the page that leaves a scale open.
+      const auto pages = pages_of(doc);
+      for (int n = 1; n <= static_cast<int>(pages.size()); ++n) {
+        const std::string where = fmt::format("page {}", n);
+        const auto words = poppler_words(saved, n);
+        const auto header = std::ranges::find(words, fmt::format("ABC{:06}", n), &PopplerWord::text);
+        ASSERT_NE(header, words.end()) << where;
+        EXPECT_NEAR(header->x0, 28, 1.5) << where;
+        expect_baseline(*header, 28 + 0.8 * 9, 9, where);
+        const auto footer = std::ranges::find(words, std::to_string(n), &PopplerWord::text);
+        ASSERT_NE(footer, words.end()) << where;
+        expect_baseline(*footer, pages[n - 1].h - 28, 9, where);
+      }
+    }
+    pdf::close_doc(pdf::testing::engine(), doc);
+  }
+}
+
+TEST(MarksKeepContent, AWatermarkThenABackgroundKeepTheResourcesTheWatermarkUses) {
+  const fs::path original = write_file("watermark-then-background.pdf",
+                                       pdf::testing::pdf_with_pages({{"0 g 120 260 300 200 re f"}}));
+  const auto doc = static_cast<pdf::DocId>(open_ok(original));
+  ASSERT_EQ(draw(doc, Marks{.watermark = Watermark{.text = "COPY", .size = 48, .color = {196, 48, 43},
+                                                    .opacity = 0.4f},
+                            .size = 9}),
+            "");
+  ASSERT_EQ(draw(doc, Marks{.background = edit::Colour{255, 248, 231}, .size = 9}), "");
+  const fs::path saved = save_open_doc(doc, "watermark-then-background-marked.pdf");
+  expect_readers_accept(saved, "watermark then background");
+  const auto [status, errors] = errors_of("pdftoppm -r 36 '" + saved.string() + "' >/dev/null", saved);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(words_of(saved, 1), std::vector<std::string>{"COPY"});
+  const auto streams = content_streams(saved);
+  ASSERT_EQ(streams.size(), 1u);
+  ASSERT_EQ(streams[0].size(), 5u) << "each run adds a stream before and one after";
+  EXPECT_EQ(streams[0][2], content_streams(original)[0][0]);
   pdf::close_doc(pdf::testing::engine(), doc);
 }
 

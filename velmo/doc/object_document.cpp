@@ -36,11 +36,15 @@ std::expected<ObjectDocument, std::string> open_object_document(const pdf::Engin
   return read_object_document(std::move(*saved), doc.password);
 }
 
-std::expected<std::string, std::string> write_object_document(ObjectDocument& document) {
+std::expected<std::string, std::string> write_object_document(ObjectDocument& document, bool keep_stream_bytes) {
   try {
     QPDFWriter writer(*document.qpdf);
     writer.setOutputMemory();
     writer.setStaticID(false);
+    if (keep_stream_bytes) {
+      writer.setCompressStreams(false);
+      writer.setDecodeLevel(qpdf_dl_none);
+    }
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -30,8 +30,10 @@ std::expected<ObjectDocument, std::string> read_object_document(
 // text, or "could not read the document structure: " and libqpdf's message.
 std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc);
 
-// The whole document written anew.
-std::expected<std::string, std::string> write_object_document(ObjectDocument& document);
+// The whole document written anew. With `keep_stream_bytes` every stream is
+// written with the bytes and filters it has, new ones uncompressed.
+std::expected<std::string, std::string> write_object_document(ObjectDocument& document,
+                                                              bool keep_stream_bytes = false);
 
 // A real in its shortest single-precision form.
 QPDFObjectHandle pdf_real(float value);

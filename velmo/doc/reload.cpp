@@ -6,17 +6,19 @@
 
 namespace velmo::doc {
 
-std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes) {
+std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes,
+                                                       std::vector<std::uint32_t> changed) {
   doc.text_edit.reset();
   auto loaded = pdfium::load_document(doc.pdf, std::move(bytes), doc.password);
   if (!loaded) return std::unexpected(loaded.error().text);
   if (doc.pdf->FPDF_GetPageCount(loaded->get()) != static_cast<int>(doc.pages.size()))
     return std::unexpected(std::string(kLostPages));
   replace_document(doc, std::move(*loaded));
-  std::vector<std::uint32_t> uids;
-  uids.reserve(doc.pages.size());
-  for (const auto& page : doc.pages) uids.push_back(page.uid);
-  pdf::refresh_page_sizes(doc, uids);
+  if (changed.empty()) {
+    changed.reserve(doc.pages.size());
+    for (const auto& page : doc.pages) changed.push_back(page.uid);
+  }
+  pdf::refresh_page_sizes(doc, changed);
   return {};
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <expected>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "velmo/pdf/engine_doc.h"
 
@@ -11,9 +13,11 @@ namespace velmo::doc {
 
 inline constexpr const char* kLostPages = "the edited document lost pages";
 
-// Ends a text edit in progress without a history step first. On failure the
-// old document stays.
-std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes);
+// Ends a text edit in progress without a history step first. The pages
+// `changed` names get their sizes read again and new revisions; every page
+// does when it names none. On failure the old document stays.
+std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes,
+                                                       std::vector<std::uint32_t> changed = {});
 
 // Puts a loaded document with the same pages in place of the open one, with
 // its own form handle; the page list, sizes and revisions stay as they are.

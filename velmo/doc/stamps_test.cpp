@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "velmo/doc/annot_spec_json.h"
+#include "velmo/doc/kept_content_test_support.h"
 #include "velmo/doc/stamp_test_support.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/stamp_list.h"
@@ -357,17 +358,24 @@ std::string mutool_pixel(const fs::path& pdf, int x, int y) {
   return image.substr(start + (std::size_t(y) * w + x) * 3, 3);
 }
 
+// A 2 × 2 PNG of one colour, as Base64 text.
+std::string two_by_two_png(std::array<std::uint8_t, 4> rgba) {
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+  auto png = pdf::encode_picture(pixels, 2, 2, "png");
+  EXPECT_TRUE(png);
+  if (!png) return {};
+  std::string b64(sodium_base64_encoded_len(png->size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(b64.data(), b64.size(), png->data(), png->size(), sodium_base64_VARIANT_ORIGINAL);
+  b64.resize(std::strlen(b64.c_str()));
+  return b64;
+}
+
 TEST(LockedSignature, LandsWhereTheStampWasOnATurnedSheetWithAnOffsetBox) {
   const auto doc = open_ok(write_file(
       "signature-turned.pdf",
       pdf_with_pages({{"", "/MediaBox [-100 -50 495.28 791.89] /CropBox [-80 -30 480 770] /Rotate 270"}})));
-  std::vector<std::uint8_t> pixels;
-  for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), {0, 0, 255, 255});
-  auto png = pdf::encode_picture(pixels, 2, 2, "png");
-  ASSERT_TRUE(png);
-  std::string b64(sodium_base64_encoded_len(png->size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(b64.data(), b64.size(), png->data(), png->size(), sodium_base64_VARIANT_ORIGINAL);
-  b64.resize(std::strlen(b64.c_str()));
+  const std::string b64 = two_by_two_png({0, 0, 255, 255});
   auto added = on_doc<bool>(doc, [&](pdf::EngineDoc& d) -> pdf::EngineResult<bool> {
     auto done = add_stamp_annots(d, 1, "zk-7-1", edit::ImageStamp{{200, 100, 60, 30}, "data:image/png;base64," + b64,
                                                                    "Initials", 1});
@@ -383,6 +391,23 @@ TEST(LockedSignature, LandsWhereTheStampWasOnATurnedSheetWithAnOffsetBox) {
   EXPECT_EQ(mutool_pixel(file, 230, 115), blue);
   EXPECT_EQ(mutool_pixel(file, 195, 115), white);
   EXPECT_EQ(mutool_pixel(file, 230, 135), white);
+}
+
+TEST(LockedSignature, IsDrawnOverThePagesOwnContentWhichKeepsItsBytes) {
+  const fs::path original = write_file("signature-kept.pdf", kept_content::kept_content_pdf());
+  const auto doc = open_ok(original);
+  // A pale picture: the fixture's ink is all the ink there is.
+  const std::string b64 = two_by_two_png({220, 220, 220, 255});
+  const auto pages = kept_content::kept_pages();
+  for (std::uint32_t uid = 1; uid <= pages.size(); ++uid) {
+    auto added = add(doc, uid, "zk-8-" + std::to_string(uid), edit::ImageStamp{{300, 400, 120, 60}, b64, "Signature", 1});
+    ASSERT_TRUE(added) << added.error();
+  }
+  auto data = pdf::fetch_doc_bytes(engine(), doc, true, std::nullopt);
+  ASSERT_TRUE(data) << data.error();
+  const auto file = write_file("signature-kept-locked.pdf", std::string(data->bytes.begin(), data->bytes.end()));
+  EXPECT_EQ(qdf_text(file).find("zk-8-1"), std::string::npos);
+  kept_content::expect_content_kept(original, file, "locked signature", 2);
 }
 
 }  // namespace
