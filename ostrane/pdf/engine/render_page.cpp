@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "velmo/pdf/page_to_draw.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 
 namespace ostrane::pdf {
@@ -52,8 +53,10 @@ namespace {
 // Renders `cut.part` of the page drawn `cut.page_w` × `cut.page_h`: the same
 // call for a whole page (the part is all of it) and for a close-up, so the
 // pixels of both agree.
-std::expected<std::vector<std::uint8_t>, std::string> draw_cut(DocSession& session, FPDF_PAGE page,
+std::expected<std::vector<std::uint8_t>, std::string> draw_cut(DocSession& session,
+                                                               const velmo::pdf::PageToDraw& drawn,
                                                                const PageCut& cut) {
+  FPDF_PAGE page = drawn.get();
   const pdfium::Pdfium& pdf = session.pdfium;
   const auto [x, y, w, h] = cut.part;
   if (w == 0 || h == 0 || w > kRenderMaxSide || h > kRenderMaxSide)
@@ -71,7 +74,7 @@ std::expected<std::vector<std::uint8_t>, std::string> draw_cut(DocSession& sessi
   const int left = -static_cast<int>(x), top = -static_cast<int>(y);
   const int size_x = static_cast<int>(cut.page_w), size_y = static_cast<int>(cut.page_h);
   pdf->FPDF_RenderPageBitmap(bitmap.get(), page, left, top, size_x, size_y, 0, kRenderFlags);
-  if (FPDF_FORMHANDLE form = session.form_handle()) {
+  if (FPDF_FORMHANDLE form = drawn.is_copy() ? nullptr : session.form_handle()) {
     pdf->FORM_OnAfterLoadPage(page, form);
     pdf->FPDF_FFLDraw(form, bitmap.get(), page, left, top, size_x, size_y, 0, kRenderFlags);
     pdf->FORM_OnBeforeClosePage(page, form);
@@ -87,17 +90,20 @@ std::expected<std::vector<std::uint8_t>, std::string> render_page_bitmap(DocSess
   const auto entry = std::ranges::find(session.pages, uid, &PageInfo::uid);
   if (entry == session.pages.end()) return std::unexpected(std::string(kPageNotFound));
   const pdfium::Pdfium& pdf = session.pdfium;
-  auto page = pdfium::load_page(pdf, session.handle(), static_cast<int>(entry - session.pages.begin()));
+  const int index = static_cast<int>(entry - session.pages.begin());
+  auto page = pdfium::load_page(pdf, session.handle(), index);
   if (!page) return std::unexpected(page.error());
+  auto drawn = velmo::pdf::page_to_draw(pdf, session.handle(), index, page->get());
+  if (!drawn) return std::unexpected(drawn.error());
   const float pw = pdf->FPDF_GetPageWidthF(page->get());
   const float ph = pdf->FPDF_GetPageHeightF(page->get());
   if (rect) {
     auto cut = cut_of_page(pw, ph, width, *rect);
     if (!cut) return std::unexpected(cut.error());
-    return draw_cut(session, page->get(), *cut);
+    return draw_cut(session, *drawn, *cut);
   }
   const auto [w, h] = render_size(pw, ph, width);
-  return draw_cut(session, page->get(), PageCut{w, h, PixelRect{0, 0, w, h}});
+  return draw_cut(session, *drawn, PageCut{w, h, PixelRect{0, 0, w, h}});
 }
 
 }  // namespace ostrane::pdf
