@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ostrane/doc/annot_values.h"
 #include "ostrane/text/page_view.h"
 #include "velmo/markup/json_out.h"
 #include "velmo/doc/redact/redaction_marks.h"
@@ -31,6 +32,13 @@ bool is_redaction_mark(int subtype, const std::string& spec) {
   return subtype == FPDF_ANNOT_HIGHLIGHT && spec.size() > 15 && spec.starts_with(kRedactSpecStart);
 }
 
+// CA clamped to 0..1; 1 when absent or not a number.
+float clamped_ca(const Pdfium& pdf, FPDF_ANNOTATION annot) {
+  float ca = 1;
+  if (!pdf->FPDFAnnot_GetNumberValue(annot, "CA", &ca) || std::isnan(ca)) return 1;
+  return std::clamp(ca, 0.0f, 1.0f);
+}
+
 // A stamp shows through its drawing's fill; every other annotation through CA.
 float opacity_of(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
   if (subtype == FPDF_ANNOT_STAMP) {
@@ -42,44 +50,39 @@ float opacity_of(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype) {
     }
     return 1;
   }
-  float ca = 1;
-  if (!pdf->FPDFAnnot_GetNumberValue(annot, "CA", &ca) || std::isnan(ca)) return 1;
-  return std::clamp(ca, 0.0f, 1.0f);
+  return clamped_ca(pdf, annot);
 }
 
-using Rgba = std::array<std::uint8_t, 4>;
-
-Rgba rgba(unsigned r, unsigned g, unsigned b, unsigned a) {
-  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
-          static_cast<std::uint8_t>(a)};
-}
-
-// The colour the appearance draws with: its first path's stroke, or its fill
-// when that path only fills.
-std::optional<Rgba> appearance_color(const Pdfium& pdf, FPDF_ANNOTATION annot) {
-  const int objects = pdf->FPDFAnnot_GetObjectCount(annot);
-  for (int i = 0; i < objects; ++i) {
-    FPDF_PAGEOBJECT object = pdf->FPDFAnnot_GetObject(annot, i);
-    if (!object || pdf->FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_PATH) continue;
-    int fill = FPDF_FILLMODE_NONE;
-    FPDF_BOOL stroke = false;
-    if (!pdf->FPDFPath_GetDrawMode(object, &fill, &stroke)) continue;
-    unsigned r = 0, g = 0, b = 0, a = 0;
-    if (stroke && pdf->FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a)) return rgba(r, g, b, a);
-    if (fill != FPDF_FILLMODE_NONE && pdf->FPDFPageObj_GetFillColor(object, &r, &g, &b, &a)) return rgba(r, g, b, a);
-  }
-  return std::nullopt;
+// The alpha of a colour: CA clamped before it is scaled, so a CA above 1 is
+// opaque rather than wrapped around.
+std::uint8_t color_alpha(const Pdfium& pdf, FPDF_ANNOTATION annot) {
+  return static_cast<std::uint8_t>(clamped_ca(pdf, annot) * 255.f);
 }
 
 // PDFium answers black for an annotation without a C entry; that one has none.
 // It also refuses to read C once the annotation has an appearance stream (most
-// files' annotations, and every one after PDFium has drawn the page), so the
-// colour then comes from what the appearance draws.
-std::optional<Rgba> color_of(const Pdfium& pdf, FPDF_ANNOTATION annot) {
+// files' annotations), so C is then read from a copy of the page.
+std::optional<Rgba> color_of(const Pdfium& pdf, FPDF_ANNOTATION annot, int index, AnnotValues& values) {
   if (!pdf->FPDFAnnot_HasKey(annot, "C")) return std::nullopt;
   unsigned r = 0, g = 0, b = 0, a = 0;
-  if (pdf->FPDFAnnot_GetColor(annot, FPDFANNOT_COLORTYPE_Color, &r, &g, &b, &a)) return rgba(r, g, b, a);
-  return appearance_color(pdf, annot);
+  std::optional<Rgba> color;
+  if (pdf->FPDFAnnot_GetColor(annot, FPDFANNOT_COLORTYPE_Color, &r, &g, &b, &a))
+    color = Rgba{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 0};
+  else
+    color = values.color(index);
+  if (color) (*color)[3] = color_alpha(pdf, annot);
+  return color;
+}
+
+// A Redact annotation's quadrilaterals, which PDFium reads for the text
+// markup kinds only; a mark without any is its rectangle.
+velmo::doc::redact::MarkBoxes mark_boxes(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int index,
+                                         AnnotValues& values) {
+  if (subtype == FPDF_ANNOT_REDACT && pdf->FPDFAnnot_HasKey(annot, "QuadPoints")) {
+    auto boxes = values.quads(index);
+    if (!boxes.empty()) return boxes;
+  }
+  return velmo::doc::redact::list_annot_rects(pdf, annot);
 }
 
 bool kind_is(const std::string& kind, std::initializer_list<std::string_view> kinds) {
@@ -87,7 +90,7 @@ bool kind_is(const std::string& kind, std::initializer_list<std::string_view> ki
 }
 
 AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int index, std::string name,
-                   const velmo::pdf::PageViewTransform& view) {
+                   const velmo::pdf::PageViewTransform& view, AnnotValues& values) {
   AnnotInfo info;
   info.ours = pdf->FPDFAnnot_HasKey(annot, kSpecKey);
   if (info.ours) info.spec = string_value(pdf, annot, kSpecKey);
@@ -96,7 +99,7 @@ AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int in
   info.kind = mark ? "redact" : *annot_kind(subtype);
   FS_RECTF r{};
   if (pdf->FPDFAnnot_GetRect(annot, &r)) info.rect = text::view_box(view, r.left, r.bottom, r.right, r.top);
-  info.color = color_of(pdf, annot);
+  info.color = color_of(pdf, annot, index, values);
   info.opacity = opacity_of(pdf, annot, subtype);
   info.contents = value_if_there(pdf, annot, "Contents");
   info.author = string_value(pdf, annot, "T");
@@ -104,7 +107,7 @@ AnnotInfo describe(const Pdfium& pdf, FPDF_ANNOTATION annot, int subtype, int in
   info.movable = kind_is(info.kind, {"note", "freeText", "ink", "stamp", "square", "circle"});
   info.resizable = kind_is(info.kind, {"stamp", "square", "circle"});
   if (mark) {
-    for (const auto& box : velmo::doc::redact::list_annot_rects(pdf, annot))
+    for (const auto& box : mark_boxes(pdf, annot, subtype, index, values))
       info.quads.push_back(text::view_box(view, box.x0, box.y0, box.x1, box.y1));
     info.label = velmo::doc::redact::read_redact_spec(pdf, annot);
   }
@@ -188,6 +191,7 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const Pdfium
   auto page = text::load_page_by_uid(pdf, document, pages, uid);
   if (!page) return std::unexpected(page.error());
   std::vector<AnnotInfo> out;
+  AnnotValues values(pdf, document, page->index);
   const int count = pdf->FPDFPage_GetAnnotCount(page->page.get());
   for (int i = 0; i < count; ++i) {
     auto annot = velmo::pdfium::adopt<velmo::pdfium::Annotation>(pdf, pdf->FPDFPage_GetAnnot(page->page.get(), i));
@@ -196,7 +200,7 @@ std::expected<std::vector<AnnotInfo>, std::string> list_page_annots(const Pdfium
     if (!annot_kind(subtype) || (pdf->FPDFAnnot_GetFlags(annot.get()) & FPDF_ANNOT_FLAG_HIDDEN)) continue;
     std::string name = string_value(pdf, annot.get(), "NM");
     if (!name.empty() && hidden_ids.contains(name)) continue;
-    out.push_back(describe(pdf, annot.get(), subtype, i, std::move(name), page->view));
+    out.push_back(describe(pdf, annot.get(), subtype, i, std::move(name), page->view, values));
   }
   return out;
 }

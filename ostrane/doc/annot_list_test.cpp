@@ -136,7 +136,7 @@ TEST(AnnotList, AColourIsListedWhenTheAnnotationHasAnAppearance) {
     for (const auto& a : nlohmann::ordered_json::parse(annot_list_json(*listed))) out.push_back(a["color"].dump());
     return out;
   };
-  const std::vector<std::string> expected{"[255,0,0,255]", "[0,128,255,255]", "[0,255,0,255]"};
+  const std::vector<std::string> expected{"[255,0,0,255]", "[0,127,255,255]", "[0,255,0,255]"};
   EXPECT_EQ(colours(), expected);
   {
     // Drawing the page with its annotations gives the circle an appearance of PDFium's own.
@@ -147,6 +147,47 @@ TEST(AnnotList, AColourIsListedWhenTheAnnotationHasAnAppearance) {
     pdf->FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, 60, 84, 0, FPDF_ANNOT);
   }
   EXPECT_EQ(colours(), expected);
+}
+
+// The colour is C, not what the appearance draws with (a note's icon outline
+// is a darker shade of it), and its alpha is CA clamped before it is scaled.
+TEST(AnnotList, TheColourIsTheAnnotationsOwnWhateverItsAppearanceDraws) {
+  const std::size_t first = velmo::pdf::testing::first_extra_object(1);
+  const auto ref = [&](std::size_t n) { return std::to_string(first + n) + " 0 R"; };
+  const std::string icon = "0.564706 0.282353 0.141176 RG 1 w 0.5 0.5 19 19 re S";
+  const auto doc = load_pdf(pdf_with_pages(
+      {{"", "/MediaBox [0 0 595 842] /Annots [" + ref(0) + " " + ref(1) + " " + ref(2) + "]"}}, "",
+      {"<< /Type /Annot /Subtype /Text /Rect [100 700 120 720] /C [0.784314 0.392157 0.196079] /AP << /N " +
+           ref(3) + " >> >>",
+       "<< /Type /Annot /Subtype /Square /Rect [100 600 200 620] /C [0 0 1] /CA 1.5 /AP << /N " + ref(3) + " >> >>",
+       "<< /Type /Annot /Subtype /Line /Rect [10 10 20 20] /C [0 0 1] /CA -2 >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(icon.size()) + " >>\nstream\n" +
+           icon + "\nendstream"}));
+  auto listed = list_page_annots(test_pdfium(), doc.get(), uids_for(1), 101, {});
+  ASSERT_TRUE(listed) << listed.error();
+  const auto json = nlohmann::ordered_json::parse(annot_list_json(*listed));
+  ASSERT_EQ(json.size(), 3u);
+  EXPECT_EQ(json[0]["color"].dump(), "[200,100,50,255]");
+  EXPECT_EQ(json[1]["color"].dump(), "[0,0,255,255]");
+  EXPECT_EQ(json[1]["opacity"], 1);
+  EXPECT_EQ(json[2]["color"].dump(), "[0,0,255,0]");
+  EXPECT_EQ(json[2]["opacity"], 0);
+}
+
+// A Redact annotation lists a box per quadrilateral, as a redaction mark
+// made from a highlight does.
+TEST(AnnotList, ARedactAnnotationListsABoxPerQuadrilateral) {
+  const auto doc = page_with_annots({
+      "<< /Type /Annot /Subtype /Redact /Rect [100 100 300 130] /QuadPoints [100 130 200 130 100 100 200 100 "
+      "210 130 300 130 210 100 300 100] >>",
+  });
+  auto listed = list_page_annots(test_pdfium(), doc.get(), uids_for(1), 101, {});
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].kind, "redact");
+  ASSERT_EQ((*listed)[0].quads.size(), 2u);
+  EXPECT_EQ((*listed)[0].quads[0], (text::ViewBox{100, 712, 100, 30}));
+  EXPECT_EQ((*listed)[0].quads[1], (text::ViewBox{210, 712, 90, 30}));
 }
 
 TEST(AnnotList, RedactionMarksCarryTheirAreasAndLabel) {

@@ -31,6 +31,25 @@ TEST(PageLinks, OnlyLinksIntoThisDocumentOrTheWebAreListed) {
   EXPECT_FALSE(list_page_links(test_pdfium(), doc.get(), uids, 1));
 }
 
+// A destination may name its page by number; one beyond the document leads
+// nowhere and is left out, however the link reaches it.
+TEST(PageLinks, PageNumbersBeyondTheDocumentAreLeftOut) {
+  const std::size_t first = velmo::pdf::testing::first_extra_object(2);
+  std::string refs;
+  for (std::size_t i = 0; i < 4; ++i) refs += std::to_string(first + i) + " 0 R ";
+  const auto doc = load_pdf(pdf_with_pages(
+      {{"", "/MediaBox [0 0 595 842] /Annots [" + refs + "]"}, {""}}, "",
+      {"<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] /Dest [99 /Fit] >>",
+       "<< /Type /Annot /Subtype /Link /Rect [10 40 50 60] /Dest [1 /Fit] >>",
+       "<< /Type /Annot /Subtype /Link /Rect [10 70 50 90] /A << /S /GoTo /D [2 /Fit] >> >>",
+       "<< /Type /Annot /Subtype /Link /Rect [10 100 50 120] /A << /S /GoTo /D [0 /Fit] >> >>"}));
+  auto links = list_page_links(test_pdfium(), doc.get(), uids_for(2), 101);
+  ASSERT_TRUE(links) << links.error();
+  EXPECT_EQ(written(page_links_json(*links)),
+            R"([{"rect":[10,782,40,20],"page":1,"uri":null},)"
+            R"({"rect":[10,722,40,20],"page":0,"uri":null}])");
+}
+
 TEST(DocProperties, InfoVersionAndTheFileOnDisk) {
   std::string bytes = pdf_with_pages({{""}});
   bytes.replace(0, 8, "%PDF-1.4");

@@ -207,7 +207,8 @@ std::expected<std::uint64_t, std::string> export_page_images(const pdf::DocSessi
     const std::uint32_t width = picture_width(info.w, dpi);
     const float scale = static_cast<float>(width) / info.w;
     const auto height = static_cast<std::uint32_t>(std::max(1.0, std::round(double{info.h} * scale)));
-    auto image = velmo::pdf::render_page_rgba(session.pdfium, page->get(), velmo::pdf::Region{scale, 0, 0, width, height},
+    auto image = velmo::pdf::render_page_rgba(session.pdfium, session.handle(), static_cast<int>(page->position),
+                                              page->get(), velmo::pdf::Region{scale, 0, 0, width, height},
                                               std::max(velmo::pdf::kPictureMaxSide, height), session.form_handle());
     if (!image) return std::unexpected(image.error());
     image->erase(image->begin(), image->begin() + velmo::pdf::kImageHeaderSize);
@@ -231,7 +232,8 @@ std::expected<std::vector<pdf::PageUid>, std::string> find_blank_pages(const pdf
   for (std::size_t i = 0; i < session.pages.size(); ++i) {
     auto page = pdfium::load_page(session.pdfium, session.handle(), static_cast<int>(i));
     if (!page) return std::unexpected(page.error());
-    auto verdict = velmo::doc::page_is_blank(session.pdfium, session.form_handle(), page->get());
+    auto verdict = velmo::doc::page_is_blank(session.pdfium, session.handle(), static_cast<int>(i), page->get(),
+                                               session.form_handle());
     if (!verdict) return std::unexpected(verdict.error());
     if (*verdict) blank.push_back(session.pages[i].uid);
   }

@@ -179,6 +179,24 @@ TEST_F(Exports, TextOfPagesWithAnEmptyOneBetween) {
   EXPECT_EQ(read_file(dest), std::string("A\n\f\n\fB\n"));
 }
 
+// One small character is text wherever it stands: on a page turned any way,
+// large or small, and on one whose media box or crop box does not start at 0, 0.
+TEST_F(Exports, APageWithOneCharacterIsNeverBlank) {
+  std::vector<PageSpec> pages;
+  for (const auto& [w, h] : {std::pair{595, 842}, std::pair{1684, 2384}})
+    for (int turn : {0, 90, 180, 270})
+      pages.push_back({fmt::format("BT /F1 4 Tf {} {} Td (x) Tj ET", w - 40, h - 40),
+                       fmt::format("/MediaBox [0 0 {} {}] /Rotate {}", w, h, turn)});
+  pages.push_back({"BT /F1 4 Tf 1100 2100 Td (x) Tj ET", "/MediaBox [1000 2000 1595 2842]"});
+  pages.push_back({"BT /F1 4 Tf 900 900 Td (x) Tj ET", "/MediaBox [0 0 1000 1000] /CropBox [400 400 995 995]"});
+  pages.push_back({"", "/MediaBox [0 0 1000 1000] /CropBox [400 400 995 995] /Rotate 90"});
+  const DocId doc = local.open_ok(write_file("one-char.pdf", pdf_with_pages(pages))).id;
+  auto blank = local.call<std::vector<pdf::PageUid>>(
+      [&](Reply<std::vector<pdf::PageUid>> r) { return request::BlankPages{doc, std::move(r)}; });
+  ASSERT_TRUE(blank) << blank.error();
+  EXPECT_EQ(*blank, (std::vector<pdf::PageUid>{static_cast<pdf::PageUid>(pages.size())}));
+}
+
 TEST_F(Exports, PlacedPicturesAndBlankPages) {
   const fs::path scan = write_file("scan page.png", opaque_png(300, 200, 40));
   const fs::path tiny = write_file("tiny.png", opaque_png(10, 200, 40));

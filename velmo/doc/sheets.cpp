@@ -25,30 +25,31 @@ bool is_blank_ink(std::size_t ink, std::size_t pixel_count) {
 bool page_has_text(const pdfium::Pdfium& pdf, FPDF_PAGE page) {
   auto text = pdfium::load_text_page(pdf, page);
   if (!text) return false;
-  const double width = pdf->FPDF_GetPageWidthF(page);
-  const double height = pdf->FPDF_GetPageHeightF(page);
-  const int count = pdf->FPDFText_GetBoundedText(text->get(), 0, height, width, 0, nullptr, 0);
+  // Every character of the page counts, wherever it stands: a text cut by
+  // the page's boxes, or on a page turned or not starting at 0, 0, is text.
+  const int count = pdf->FPDFText_CountChars(text->get());
   if (count <= 0) return false;
   std::vector<std::uint16_t> units(static_cast<std::size_t>(count) + 1);
-  pdf->FPDFText_GetBoundedText(text->get(), 0, height, width, 0, units.data(), count + 1);
+  pdf->FPDFText_GetText(text->get(), 0, count, units.data());
   return !text::trim_unicode_white_space(pdf::utf16_to_string(pdf::until_nul(units))).empty();
 }
 
-std::expected<bool, std::string> page_is_blank(const pdfium::Pdfium& library, FPDF_FORMHANDLE form, FPDF_PAGE page) {
+std::expected<bool, std::string> page_is_blank(const pdfium::Pdfium& library, FPDF_DOCUMENT document, int index,
+                                              FPDF_PAGE page, FPDF_FORMHANDLE form) {
   if (page_has_text(library, page)) return false;
   const float width = library->FPDF_GetPageWidthF(page);
   const float height = library->FPDF_GetPageHeightF(page);
   const float scale = width > 0 ? kBlankTestWidth / width : 1;
   pdf::Region region{scale, 0, 0, static_cast<std::uint32_t>(kBlankTestWidth),
                      static_cast<std::uint32_t>(std::max(1L, std::lround(height * scale)))};
-  auto image = pdf::render_page_rgba(library, page, region, pdf::kPictureMaxSide, form);
+  auto image = pdf::render_page_rgba(library, document, index, page, region, pdf::kPictureMaxSide, form);
   if (!image) return std::unexpected(image.error());
   const std::size_t pixels = std::size_t{pdf::image_width(*image)} * pdf::image_height(*image);
   return is_blank_ink(count_ink_pixels(image->data() + pdf::kImageHeaderSize, pixels), pixels);
 }
 
-std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, FPDF_PAGE page) {
-  return page_is_blank(doc.pdf, doc.form_handle(), page);
+std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, int index, FPDF_PAGE page) {
+  return page_is_blank(doc.pdf, doc.handle(), index, page, doc.form_handle());
 }
 
 }  // namespace velmo::doc

@@ -23,9 +23,11 @@ bool is_blank_ink(std::size_t ink, std::size_t pixel_count);
 // True when the page has a character that is not white space.
 bool page_has_text(const pdfium::Pdfium& pdf, FPDF_PAGE page);
 
-// The page's verdict; an error when it cannot be drawn.
-std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, FPDF_PAGE page);
+// The verdict on the page at `index`, loaded as `page`; an error when it
+// cannot be drawn.
+std::expected<bool, std::string> page_is_blank(pdf::EngineDoc& doc, int index, FPDF_PAGE page);
 // The same for a page of any document, drawn with its form when it has one.
-std::expected<bool, std::string> page_is_blank(const pdfium::Pdfium& pdf, FPDF_FORMHANDLE form, FPDF_PAGE page);
+std::expected<bool, std::string> page_is_blank(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, int index,
+                                              FPDF_PAGE page, FPDF_FORMHANDLE form);
 
 }  // namespace velmo::doc

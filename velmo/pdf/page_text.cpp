@@ -73,8 +73,10 @@ std::u16string bounded_text(const pdfium::Pdfium& pdf, FPDF_TEXTPAGE text, doubl
 
 std::optional<std::uint32_t> dest_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, FPDF_DEST dest) {
   if (!dest) return std::nullopt;
+  // A destination may give its page as a number, which PDFium hands back
+  // unchecked: one past the last page leads nowhere.
   const int index = pdf->FPDFDest_GetDestPageIndex(document, dest);
-  if (index < 0) return std::nullopt;
+  if (index < 0 || index >= pdf->FPDF_GetPageCount(document)) return std::nullopt;
   return static_cast<std::uint32_t>(index);
 }
 

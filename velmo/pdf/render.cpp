@@ -6,6 +6,7 @@
 
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/page_to_draw.h"
 
 namespace velmo::pdf {
 namespace {
@@ -66,6 +67,14 @@ std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FP
   if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
   draw_region(pdf, bitmap.get(), page, region, width, height, form, FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER);
   return image;
+}
+
+std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, int index,
+                                                   FPDF_PAGE page, const Region& region, std::uint32_t max_side,
+                                                   FPDF_FORMHANDLE form) {
+  auto drawn = page_to_draw(pdf, document, index, page);
+  if (!drawn) return std::unexpected(drawn.error());
+  return render_page_rgba(pdf, drawn->get(), region, max_side, drawn->is_copy() ? nullptr : form);
 }
 
 std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,

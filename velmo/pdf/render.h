@@ -38,6 +38,13 @@ std::expected<BgrxRender, std::string> render_page_bgrx(const pdfium::Pdfium& pd
 std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_PAGE page, const Region& region,
                                                    std::uint32_t max_side, FPDF_FORMHANDLE form);
 
+// The same for the page at `index` of `document`, loaded as `page`, drawn so
+// that nothing is written into the document (page_to_draw); the form draws
+// its fields on the page itself only.
+std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, int index,
+                                                   FPDF_PAGE page, const Region& region, std::uint32_t max_side,
+                                                   FPDF_FORMHANDLE form);
+
 // One viewer render of a page of an open document, its markup annotations
 // hidden first.
 std::expected<Bytes, std::string> render_region(const pdfium::Pdfium& pdf, EngineDoc& doc, std::uint64_t page,

@@ -296,6 +296,49 @@ TEST(EngineRender, PartsOfAPageMatchTheWholePageAndPoppler) {
   EXPECT_LT((*part)[red + 1], 60);
 }
 
+// A crop box wholly outside the media box leaves the page no area; it is
+// drawn all the same, blank, rather than refused.
+TEST(EngineRender, APageWhoseCropBoxMissesItsMediaBoxIsStillDrawn) {
+  LocalEngine e;
+  const DocState doc = e.open_ok(write_file("crop-outside.pdf",
+                                            pdf_with_pages({{.extra = "/MediaBox [0 0 200 200] /CropBox [300 300 400 400]"}})));
+  auto bitmap = e.render(doc.id, 1, 300);
+  ASSERT_TRUE(bitmap) << bitmap.error();
+  const std::uint32_t w = u32_at(*bitmap, 0), h = u32_at(*bitmap, 4);
+  EXPECT_GE(w, 1u);
+  EXPECT_GE(h, 1u);
+  ASSERT_EQ(bitmap->size(), 8 + std::size_t{w} * h * 4);
+  for (std::size_t i = 8; i < bitmap->size(); ++i) ASSERT_EQ((*bitmap)[i], 255) << "byte " << i;
+}
+
+// A Difference blend inside a page group that is not isolated takes the
+// page's transparent backdrop, as poppler and MuPDF draw it, not white.
+TEST(EngineRender, ADifferenceBlendInAPageGroupIsDrawnAsOtherReadersDrawIt) {
+  const fs::path file = write_file("difference.pdf", pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Group << /S /Transparency /I false /CS /DeviceRGB >> "
+      "/Resources << /XObject << /Fm1 5 0 R >> >> /Contents 4 0 R >>",
+      stream_object("", "/Fm1 Do"),
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+                    "/Resources << /ExtGState << /GS1 << /BM /Difference >> >> >>",
+                    "/GS1 gs 1 0 0.5 rg 50 50 100 100 re f"),
+  }));
+  LocalEngine e;
+  const DocState doc = e.open_ok(file);
+  auto bitmap = e.render(doc.id, 1, 200);
+  ASSERT_TRUE(bitmap) << bitmap.error();
+  const Picture theirs = pdftoppm_rgb(file, 1, 72);
+  ASSERT_EQ(theirs.w, 200u);
+  const std::size_t inside = std::size_t{100} * 200 + 100, outside = std::size_t{10} * 200 + 10;
+  for (std::size_t at : {inside, outside})
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(int((*bitmap)[8 + at * 4 + c]), int(theirs.rgb[at * 3 + c]), 2) << "pixel " << at << " channel " << c;
+  EXPECT_GT((*bitmap)[8 + inside * 4], 240);     // red
+  EXPECT_LT((*bitmap)[8 + inside * 4 + 1], 15);  // no green
+  EXPECT_EQ((*bitmap)[8 + inside * 4 + 3], 255);
+}
+
 TEST(EngineRender, RendersOfPagesNoLongerWantedAreSkipped) {
   LocalEngine e;
   const DocState doc = e.open_ok(write_file("four.pdf", pages_pdf(4)));

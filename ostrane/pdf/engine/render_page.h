@@ -27,7 +27,8 @@ struct PixelRect {
 };
 
 // The bitmap size of a page `pw` × `ph` points asked at `width` pixels: the
-// width clamped to 16..8000, the height in proportion and at most 8000.
+// width clamped to 16..8000, the height in proportion and at most 8000; each
+// side at least one pixel, however little of the page there is.
 std::pair<std::uint32_t, std::uint32_t> render_size(float pw, float ph, std::uint32_t width);
 
 // A page `pw` × `ph` points drawn `page_w` × `page_h` pixels, of which `part` is rendered.

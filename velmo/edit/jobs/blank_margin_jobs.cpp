@@ -29,7 +29,7 @@ EditResult delete_blank_job(DocLookup found, const std::set<std::uint32_t>& mark
     // A page that cannot be loaded ends the scan; the pages after it are not judged.
     auto page = pdfium::load_page(doc.pdf, doc.handle(), static_cast<int>(i));
     if (!page) break;
-    auto verdict = doc::page_is_blank(doc, page->get());
+    auto verdict = doc::page_is_blank(doc, static_cast<int>(i), page->get());
     if (!verdict) return std::unexpected(verdict.error());
     if (*verdict && !marked_page_uids.contains(doc.pages[i].uid)) blank.push_back(doc.pages[i].uid);
   }
