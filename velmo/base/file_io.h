@@ -19,8 +19,13 @@ inline constexpr std::string_view kAtomicTempSuffix = ".velmo-tmp";
 // (target + ".velmo-tmp"), flushes it to disk, renames it over the target and
 // flushes the folder. On failure the temporary file is deleted and the error is
 // the system's text for the failed step.
+//
+// A new target is readable by its owner alone, or with `like_documents` gets
+// the mode a saved document gets; an existing target keeps its permission bits.
+enum class NewFileMode { owner_only, like_documents };
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
-                                                   std::string_view bytes);
+                                                   std::string_view bytes,
+                                                   NewFileMode mode = NewFileMode::owner_only);
 
 // The same with the temporary file's preferred name given by the caller (a file
 // in the target's folder).
