@@ -18,8 +18,10 @@
 #include "velmo/base/file_io.h"
 #include "velmo/base/system_error.h"
 #include "velmo/doc/metadata_filter_repair.h"
+#include "velmo/base/temp_file.h"
 #include "velmo/doc/sheets.h"
 #include "velmo/files/save_pictures_job.h"
+#include "velmo/pdf/page_copy.h"
 #include "velmo/pdf/picture_codec.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
@@ -104,7 +106,7 @@ class PictureWriters {
                                                             format = std::move(format),
                                                             file = std::move(file)]() mutable -> Written {
                           ClaimedFile target = std::move(file);  // gone, and removed unless written, on return
-                          auto encoded = velmo::pdf::encode_picture(rgba, width, height, format);
+                          auto encoded = velmo::pdf::encode_picture(rgba, width, height, format, velmo::pdf::PngPixels::rgba);
                           if (!encoded) return std::unexpected(encoded.error());
                           return target.write_all(*encoded);
                         })});
@@ -146,30 +148,29 @@ class PictureWriters {
 std::expected<void, std::string> export_pages_pdf(const pdf::DocSession& session, const std::vector<pdf::PageUid>& uids,
                                                   const fs::path& dest) {
   const pdfium::Pdfium& pdf = session.pdfium;
-  auto out = pdfium::create_document(pdf);
-  if (!out) return std::unexpected(out.error().text);
+  std::vector<int> indices;
   for (pdf::PageUid uid : uids) {
     auto position = page_position(session, uid);
     if (!position) return std::unexpected(position.error());
-    const int index = static_cast<int>(*position);
-    if (!pdf->FPDF_ImportPagesByIndex(out->get(), session.handle(), &index, 1, pdf->FPDF_GetPageCount(out->get())))
-      return std::unexpected(pdfium::last_error_text(pdf));
+    indices.push_back(static_cast<int>(*position));
   }
+  auto out = velmo::pdf::copy_pages_to_new(pdf, session.handle(), indices);
+  if (!out) return std::unexpected(out.error());
   drop_deleted_annots(pdf, out->get(), session.lookups.deleted_annots);
   if (signatures_to_lock(session, session.lock)) {
     if (auto locked = lock_signatures_in(session, *out, std::nullopt); !locked) return std::unexpected(locked.error());
   }
   const fs::path temp = save_temp_path(dest);
-  if (auto wrote = write_document(pdf, out->get(), temp); !wrote) return wrote;
+  if (auto wrote = write_document(pdf, out->get(), temp, Flush::by_caller); !wrote) return wrote;
   // Pages bring their own XMP packets along, which PDFium writes without their filter.
   if (auto repaired = velmo::doc::repair_metadata_filters(temp, std::nullopt); !repaired) {
     ::unlink(temp.c_str());
     return std::unexpected(repaired.error());
   }
-  if (::rename(temp.c_str(), dest.c_str()) != 0) {
-    const int error = errno;
+  // With the permission bits of every other save.
+  if (auto replaced = velmo::files::replace_with_temp(temp, dest); !replaced) {
     ::unlink(temp.c_str());
-    return std::unexpected(os_error(error));
+    return std::unexpected(replaced.error());
   }
   return {};
 }

@@ -6,6 +6,8 @@
 
 #include "ostrane/doc/exports.h"
 #include "ostrane/edit/edit_model_test_support.h"
+#include "velmo/base/temp_file.h"
+#include "velmo/pdf/shared_font_test_support.h"
 
 namespace ostrane::doc {
 namespace {
@@ -42,6 +44,15 @@ std::string opaque_png(std::uint32_t width, std::uint32_t height, std::uint8_t g
   auto png = velmo::pdf::encode_picture(pixels, width, height, "png");
   EXPECT_TRUE(png);
   return std::string(png->begin(), png->end());
+}
+
+// The colour type byte of a PNG's header: 0 grey, 2 RGB, 6 RGB with alpha.
+int png_colour_type(const fs::path& file) { return static_cast<unsigned char>(read_file(file).at(25)); }
+
+mode_t file_mode(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return info.st_mode & 07777;
 }
 
 struct Exports : ::testing::Test {
@@ -165,6 +176,41 @@ TEST_F(Exports, PagesAsPdfKeepTheRequestOrderAndRepeats) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(text, "Sheet3\n\n\f" "Sheet1\n\n\f" "Sheet3\n\n\f");
   EXPECT_FALSE(local.state(doc)->dirty);
+}
+
+TEST_F(Exports, ChosenPagesShareTheirFontOnceAndAreWrittenLikeASave) {
+  const std::string source = velmo::pdf::testing::shared_font_pdf(4);
+  const fs::path file = write_file("shared-font.pdf", source);
+  const DocId doc = local.open_ok(file).id;
+  const fs::path dir = out_dir("shared-font");
+  fs::create_directories(dir);
+  struct Case {
+    std::vector<pdf::PageUid> uids;
+    std::string words;
+  };
+  for (const Case& c : std::vector<Case>{{{2, 4}, "Sheet 2\n\fSheet 4\n\f"}, {{4, 1, 4}, "Sheet 4\n\fSheet 1\n\fSheet 4\n\f"}}) {
+    const fs::path dest = dir / fmt::format("part {}.pdf", c.uids.size());
+    ASSERT_TRUE(pages(doc, c.uids, dest));
+    const std::string written = read_file(dest);
+    EXPECT_EQ(velmo::pdf::testing::font_program_count(written), 1u) << dest;
+    EXPECT_EQ(run_command(fmt::format("pdftotext -raw '{}' -", dest.string())).second, c.words);
+    if (c.uids.size() == 2) EXPECT_LT(written.size(), source.size()) << "half the pages in less than the whole file";
+  }
+  const fs::path saved = dir / "saved.pdf";
+  ASSERT_TRUE(local.save(doc, saved, true));
+  EXPECT_EQ(file_mode(dir / "part 2.pdf"), file_mode(saved));
+  EXPECT_EQ(file_mode(saved), velmo::files::new_document_mode());
+}
+
+TEST_F(Exports, PngPagePicturesAlwaysCarryAlpha) {
+  // A grey page and a coloured one: opaque pixels that a leaner PNG could hold.
+  const DocId doc = local.open_ok(write_file("alpha.pdf", pdf_with_pages({{"0.5 g 10 10 200 200 re f"},
+                                                                          {"1 0 0 rg 10 10 200 200 re f"}})))
+                        .id;
+  const fs::path dir = out_dir("alpha");
+  ASSERT_TRUE(images(doc, {1, 2}, dir, "png", 20));
+  EXPECT_EQ(png_colour_type(dir / "alpha p01.png"), 6);
+  EXPECT_EQ(png_colour_type(dir / "alpha p02.png"), 6);
 }
 
 TEST_F(Exports, TextOfPagesWithAnEmptyOneBetween) {

@@ -2,6 +2,7 @@
 // copied into the graveyard before it goes, so that restoring it brings back
 // the very same page under the same uid.
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "ostrane/doc/page_helpers.h"
 #include "velmo/doc/rising_run.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/page_copy.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 
 namespace ostrane::doc {
@@ -18,10 +20,18 @@ namespace op = pdf::op;
 
 namespace {
 
-std::expected<void, std::string> import_page(const pdfium::Pdfium& pdf, FPDF_DOCUMENT to, FPDF_DOCUMENT from,
-                                             int index, int at) {
-  const int indexes[] = {index};
-  if (!pdf->FPDF_ImportPagesByIndex(to, from, indexes, 1, at)) return std::unexpected(pdfium::last_error_text(pdf));
+// Graveyard pages put back into the document from `at` on, in one import.
+std::expected<void, std::string> restore_run(pdf::DocSession& session, std::span<const op::PagePlace> items,
+                                             std::span<const int> graveyard_pages, std::size_t at) {
+  const auto& pdf = session.pdfium;
+  auto copied = velmo::pdf::copy_pages(pdf, session.handle(), session.graveyard.get(), graveyard_pages,
+                                       static_cast<int>(at));
+  if (!copied) return copied;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const int index = static_cast<int>(at + k);
+    auto [w, h] = velmo::pdf::page_size_or_letter(pdf, session.handle(), index);
+    session.pages.insert(session.pages.begin() + index, pdf::PageInfo{items[k].uid, ++session.revision, w, h});
+  }
   return {};
 }
 
@@ -95,12 +105,14 @@ OpResult remove_pages(pdf::DocSession& session, const op::RemovePages& remove) {
   std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
   const auto& pdf = session.pdfium;
   FPDF_DOCUMENT graveyard = session.graveyard.get();
-  for (const op::PagePlace& place : places) {
-    const int at = pdf->FPDF_GetPageCount(graveyard);
-    auto copied = import_page(pdf, graveyard, session.handle(), static_cast<int>(place.position), at);
-    if (!copied) return std::unexpected(copied.error());
-    session.lookups.graveyard_index[place.uid] = at;
-  }
+  // In one import, so that the pages keep sharing what they share.
+  std::vector<int> positions;
+  for (const op::PagePlace& place : places) positions.push_back(static_cast<int>(place.position));
+  const int first = pdf->FPDF_GetPageCount(graveyard);
+  if (auto copied = velmo::pdf::copy_pages(pdf, graveyard, session.handle(), positions, first); !copied)
+    return std::unexpected(copied.error());
+  for (std::size_t k = 0; k < places.size(); ++k)
+    session.lookups.graveyard_index[places[k].uid] = first + static_cast<int>(k);
   // From the highest position down, so the lower positions stay valid.
   for (auto place = places.rbegin(); place != places.rend(); ++place) {
     auto page = pdfium::load_page(pdf, session.handle(), static_cast<int>(place->position));
@@ -115,19 +127,30 @@ OpResult restore_pages(pdf::DocSession& session, const op::RestorePages& restore
   if (restore.items.empty()) return DocOp{op::RemovePages{}};
   std::vector<op::PagePlace> items = restore.items;
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
-  const auto& pdf = session.pdfium;
+  std::vector<int> kept;
+  kept.reserve(items.size());
+  for (const op::PagePlace& item : items) {
+    auto found = session.lookups.graveyard_index.find(item.uid);
+    if (found == session.lookups.graveyard_index.end()) return std::unexpected(std::string(kNotInGraveyard));
+    kept.push_back(found->second);
+  }
   std::vector<PageUid> uids;
   uids.reserve(items.size());
-  for (const op::PagePlace& item : items) {
-    auto kept = session.lookups.graveyard_index.find(item.uid);
-    if (kept == session.lookups.graveyard_index.end()) return std::unexpected(std::string(kNotInGraveyard));
-    const std::size_t at = std::min<std::uint64_t>(item.position, session.pages.size());
-    auto copied = import_page(pdf, session.handle(), session.graveyard.get(), kept->second, static_cast<int>(at));
-    if (!copied) return std::unexpected(copied.error());
-    auto [w, h] = velmo::pdf::page_size_or_letter(pdf, session.handle(), static_cast<int>(at));
-    session.pages.insert(session.pages.begin() + static_cast<std::ptrdiff_t>(at),
-                         pdf::PageInfo{item.uid, ++session.revision, w, h});
-    uids.push_back(item.uid);
+  // Each page lands at its position, or at the end when the document is
+  // shorter; pages that land side by side come back in one import, so that
+  // what they share stays shared.
+  for (std::size_t first = 0; first < items.size();) {
+    const std::size_t at = std::min<std::uint64_t>(items[first].position, session.pages.size());
+    std::size_t end = first + 1;
+    while (end < items.size() && std::min<std::uint64_t>(items[end].position, session.pages.size() + (end - first)) ==
+                                     at + (end - first))
+      ++end;
+    if (auto copied = restore_run(session, std::span(items).subspan(first, end - first),
+                                  std::span(kept).subspan(first, end - first), at);
+        !copied)
+      return std::unexpected(copied.error());
+    for (std::size_t k = first; k < end; ++k) uids.push_back(items[k].uid);
+    first = end;
   }
   return DocOp{op::RemovePages{std::move(uids)}};
 }

@@ -157,7 +157,8 @@ TEST(Save, ProtectionIsAes256WithItsPermissionsAndNoPasswordShows) {
   for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
   const std::string state = doc_state_json(*saved);
   EXPECT_EQ(state.find("secret"), std::string::npos);
-  EXPECT_NE(state.find(R"("security":{"kind":"set","value":{"allowPrint":false,"allowCopy":true,"allowEdit":false,)"
+  EXPECT_NE(state.find(R"("security":{"kind":"set","value":{"userPasswordSet":true,"ownerPasswordSet":true,)"
+                       R"("allowPrint":false,"allowCopy":true,"allowEdit":false,)"
                        R"("allowComments":true,"allowForms":false}})"),
             std::string::npos)
       << state;

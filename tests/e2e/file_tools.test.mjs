@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import {
-  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -61,6 +61,39 @@ function writePdf(file, { pages = 1, size = [595, 842], catalog = '', extra = []
   writeObjects(file, objects);
   return file;
 }
+
+/** `pages` pages that all name one embedded TrueType font whose 30,000-byte program no compression makes smaller. */
+function writeSharedFont(file, pages) {
+  let seed = 11;
+  let program = '';
+  for (let i = 0; i < 30000; i++) program += String.fromCharCode((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 24);
+  const widths = Array(95).fill(600).join(' ');
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '',
+    `<< /Type /Font /Subtype /TrueType /BaseFont /SheetSans /FirstChar 32 /LastChar 126 /Widths [${widths}] /FontDescriptor 4 0 R >>`,
+    '<< /Type /FontDescriptor /FontName /SheetSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 5 0 R >>',
+    `<< /Length ${program.length} /Length1 ${program.length} >>\nstream\n${program}\nendstream`,
+  ];
+  const kids = [];
+  for (let i = 1; i <= pages; i++) {
+    const content = `BT /F1 40 Tf 100 300 Td (Page${i}) Tj ET`;
+    kids.push(`${objects.length + 1} 0 R`);
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents ${objects.length + 2} 0 R >>`);
+    objects.push(`<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+  }
+  objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${pages} >>`;
+  writeObjects(file, objects);
+  return file;
+}
+
+/** How many distinct embedded font programs qpdf finds in the file. */
+const fontPrograms = (file) =>
+  new Set([...execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, '-']).toString('latin1')
+    .matchAll(/\/FontFile[23]? (\d+) 0 R/g)].map((m) => m[1])).size;
+/** The permission bits a saved document gets here. */
+const savedMode = () => 0o666 & ~process.umask();
+const modeOf = (file) => statSync(file).mode & 0o777;
 
 // Files are opened with openLoaded: writing out needs the markups read.
 const noPassword = { password: null };
@@ -168,6 +201,29 @@ test('Combining PDFs and pictures; a protected PDF stops it and nothing is writt
   assert.equal(await call('combine_files', { paths: [a, a], dest: a }), a);
   assert.equal(pageCount(a), 4);
   assert.deepEqual(readdirSync(folder).filter((n) => n.includes('velmo-tmp')), []);
+});
+
+test('Extracted sheets and combined files hold a font their pages share once, written with the mode of a save', async () => {
+  const folder = freshFolder('shared-font');
+  const four = writeSharedFont(path.join(folder, 'Four.pdf'), 4);
+  const two = writeSharedFont(path.join(folder, 'Two.pdf'), 2);
+  assert.equal(fontPrograms(four), 1);
+  const opened = await openLoaded(base, four, noPassword);
+  const uids = opened.pages.map((p) => p.uid);
+  const part = path.join(folder, 'Four (2 sheets).pdf');
+  assert.equal(await call('export_pages', { doc: opened.id, uids: [uids[1], uids[3]], dest: part }), part);
+  assert.deepEqual([1, 2].map((p) => numbersOn(part, p)), [[2], [4]]);
+  assert.equal(fontPrograms(part), 1);
+  assert.ok(statSync(part).size < statSync(four).size, `${statSync(part).size} bytes for half of ${statSync(four).size}`);
+  const combined = path.join(folder, 'Four (combined).pdf');
+  assert.equal(await call('combine_files', { paths: [four, two], dest: combined }), combined);
+  assert.equal(pageCount(combined), 6);
+  assert.equal(fontPrograms(combined), 2, 'one font program from each file');
+  // A second copy of either font program alone would add its 30,000 bytes.
+  assert.ok(statSync(combined).size < statSync(four).size + statSync(two).size + 30000, `${statSync(combined).size} bytes`);
+  const sheets = path.join(folder, 'Four (4 per sheet).pdf');
+  assert.equal(await call('n_up', { doc: opened.id, cols: 2, rows: 2, booklet: false, dest: sheets }), sheets);
+  for (const written of [part, combined, sheets]) assert.equal(modeOf(written), savedMode(), written);
 });
 
 test('Repair writes a numbered copy each time; a hopeless file gives qpdf\'s words and leaves nothing', async () => {

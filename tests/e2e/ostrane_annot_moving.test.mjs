@@ -44,7 +44,7 @@ afterEach(() =>
   }),
 );
 
-const { activeDoc, openAnnotating, tool, pageOrigin, listed } = annotating(() => session, () => file);
+const { activeDoc, openAnnotating, tool, pageOrigin, drag, listed } = annotating(() => session, () => file);
 
 /** The first page's current revision, the revision its layer's list is of, and whether its bitmap of that revision is held. */
 const pageState = (doc) =>
@@ -69,20 +69,26 @@ const placeOf = (selector) =>
     return el && [el.offsetLeft, el.offsetTop, el.offsetWidth, el.offsetHeight];
   }, selector);
 
+/** A filled square of 80 × 60 at (120, 160) on the first page, as listed once the page has it. */
+async function addSquare(doc, uid) {
+  await session.act(
+    ({ id, uid }) => {
+      const d = window.__ostrane.getState().docs.find((x) => x.id === id);
+      const spec = { kind: 'shape', ellipse: false, rect: [120, 160, 80, 60], color: [220, 38, 38], fill: [255, 214, 0], width: 3, opacity: 1 };
+      return window.__ostrane.actions.edit({ kind: 'addAnnot', uid, spec }, d);
+    },
+    { id: doc, uid },
+  );
+  await settled(doc);
+  const [square] = await listed(doc, uid);
+  return square;
+}
+
 describe('moving an annotation', () => {
   test('it stands at its new place when let go; the page then shows PDFium\u2019s render of the saved file and the new revision\u2019s list', async () => {
     const d = await openAnnotating();
     const uid = d.pages[0].uid;
-    await session.act(
-      ({ id, uid }) => {
-        const doc = window.__ostrane.getState().docs.find((x) => x.id === id);
-        const spec = { kind: 'shape', ellipse: false, rect: [120, 160, 80, 60], color: [220, 38, 38], fill: [255, 214, 0], width: 3, opacity: 1 };
-        return window.__ostrane.actions.edit({ kind: 'addAnnot', uid, spec }, doc);
-      },
-      { id: d.id, uid },
-    );
-    await settled(d.id);
-    const [square] = await listed(d.id, uid);
+    const square = await addSquare(d.id, uid);
     const revBefore = (await pageState(d.id)).rev;
     await tool('Select');
 
@@ -134,5 +140,47 @@ describe('moving an annotation', () => {
     assert.equal(same.rendered, same.size);
     assert.equal(same.differing, 0);
     assert.equal((await activeDoc()).undoLabel, 'Move');
+  });
+});
+
+describe('nudging after a gesture', () => {
+  test('an arrow key goes on from where a drag or a resize left the annotation, and the saved file keeps it', async () => {
+    const d = await openAnnotating();
+    const uid = d.pages[0].uid;
+    const square = await addSquare(d.id, uid);
+    await tool('Select');
+    const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) < 0.5);
+    const landsAt = async (want, what) => {
+      await until(async () => near((await listed(d.id, uid))[0].rect, want), what);
+      await settled(d.id);
+    };
+
+    await drag([160, 190], [260, 190]);
+    const [x, y, w, h] = square.rect;
+    await landsAt([x + 100, y, w, h], 'dragged 100 points right');
+    await session.page.keyboard.press('ArrowRight');
+    await landsAt([x + 101, y, w, h], 'one point on from the drag');
+
+    const handle = session.page.locator('.page-box[data-page="1"] [data-handle=se]');
+    await handle.waitFor();
+    const at = await handle.boundingBox();
+    const { mouse } = session.page;
+    await mouse.move(at.x + at.width / 2, at.y + at.height / 2);
+    await mouse.down();
+    await mouse.move(at.x + at.width / 2 + 40, at.y + at.height / 2 + 30, { steps: 4 });
+    await mouse.up();
+    await until(async () => Math.abs((await listed(d.id, uid))[0].rect[2] - (w + 40)) < 1, 'resized');
+    await settled(d.id);
+    const [resized] = await listed(d.id, uid);
+    await session.page.keyboard.press('ArrowDown');
+    const [rx, ry, rw, rh] = resized.rect;
+    await landsAt([rx, ry + 1, rw, rh], 'one point down from the resize');
+
+    const saved = path.join(session.dir, 'nudged.pdf');
+    await hostCommand(session.base, 'save_doc', { doc: d.id, dest: saved, copy: true, lock: false });
+    const reopened = await hostCommand(session.base, 'open_pdf', { path: saved, password: null });
+    const [kept] = await hostCommand(session.base, 'list_annots', { doc: reopened.id, uid: reopened.pages[0].uid });
+    await hostCommand(session.base, 'close_pdf', { doc: reopened.id });
+    assert.ok(near(kept.rect, [rx, ry + 1, rw, rh]), `saved at ${kept.rect}, nudged from ${resized.rect}`);
   });
 });

@@ -55,7 +55,7 @@ before(async () => {
     prefix: 'ostrane-doc-dialogs-',
     viewport: { width: 1400, height: 900 },
     prepare: (dir) => {
-      for (const name of ['hidden.pdf', 'protect.pdf', 'details.pdf']) writeHidden(path.join(dir, name));
+      for (const name of ['hidden.pdf', 'protect.pdf', 'protect-again.pdf', 'details.pdf']) writeHidden(path.join(dir, name));
       writePhoto(path.join(dir, 'size.pdf'));
       // qpdf reads the password from its argument list here; it is a test file's.
       execFileSync('qpdf', ['--encrypt', 'letmein', 'owner-pw', '256', '--', path.join(dir, 'hidden.pdf'), path.join(dir, 'locked.pdf')]);
@@ -73,6 +73,14 @@ const until = (check, what, limitMs = 15_000) => pageUntil(check, what, limitMs)
 const toastSeen = (title) => until(async () => (await session.toastTitles()).includes(title), `the toast "${title}"`);
 /** What the saved file reaches, expanded and uncompressed, as qpdf writes it. */
 const expanded = (f) => execFileSync('qpdf', ['--qdf', '--object-streams=disable', f, '-']).toString('latin1');
+
+/** The open password "abcdef" typed twice, and restrictions with `owner` as their password. */
+async function protectBoth(dialog, owner) {
+  await dialog.getByLabel('Password', { exact: true }).fill('abcdef');
+  await dialog.getByLabel('Type it again').fill('abcdef');
+  await dialog.getByText('Restrict printing, copying and editing').click();
+  await dialog.getByLabel('Permissions password').fill(owner);
+}
 
 describe('document dialogs on the real engine', () => {
   test('hidden information: the default choices leave web links and remove the rest of what nobody sees', async () => {
@@ -107,10 +115,7 @@ describe('document dialogs on the real engine', () => {
     await open(f);
     await show('protect');
     const dialog = session.page.getByRole('dialog', { name: 'Protect this PDF' });
-    await dialog.getByLabel('Password', { exact: true }).fill('abcdef');
-    await dialog.getByLabel('Type it again').fill('abcdef');
-    await dialog.getByText('Restrict printing, copying and editing').click();
-    await dialog.getByLabel('Permissions password').fill('abcdef');
+    await protectBoth(dialog, 'abcdef');
     assert.equal(await dialog.getByRole('alert').textContent(), 'Use a different permissions password from the open password.');
     assert.equal(await dialog.getByRole('button', { name: 'Protect', exact: true }).isDisabled(), true);
     await dialog.getByLabel('Permissions password').fill('owner-secret');
@@ -126,6 +131,38 @@ describe('document dialogs on the real engine', () => {
     const asOwner = execFileSync('pdfinfo', ['-opw', 'owner-secret', f]).toString();
     assert.match(asOwner, /Encrypted:\s+yes/);
     assert.equal(spawnSync('pdfinfo', ['-upw', 'owner-wrong', f]).status === 0, false);
+  });
+
+  test('protection: opened again it shows what is pending but not the passwords, and removing it closes the dialog', async () => {
+    const f = file('protect-again.pdf');
+    await open(f);
+    await show('protect');
+    let dialog = session.page.getByRole('dialog', { name: 'Protect this PDF' });
+    await protectBoth(dialog, 'owner-secret');
+    await dialog.getByText('Allow printing').click();
+    await dialog.getByRole('button', { name: 'Protect', exact: true }).click();
+    await toastSeen('Protection set');
+    const held = await session.act(() => JSON.stringify(window.__ostrane.getState().docs));
+    assert.ok(!held.includes('abcdef') && !held.includes('owner-secret'), 'a password reached the page');
+
+    await show('protect');
+    dialog = session.page.getByRole('dialog', { name: 'Protect this PDF' });
+    await dialog.getByText('New protection will apply when you save.').waitFor();
+    const ticked = (name) => dialog.getByRole('checkbox', { name, exact: true }).isChecked();
+    assert.equal(await ticked('Require a password to open'), true);
+    assert.equal(await ticked('Restrict printing, copying and editing'), true);
+    assert.equal(await ticked('Allow printing'), false);
+    assert.equal(await ticked('Allow copying text and images'), true);
+    assert.equal(await ticked('Allow other changes'), false);
+    await dialog.getByText('The passwords are set. To change this protection, type them again.').waitFor();
+    assert.equal(await dialog.getByLabel('Password', { exact: true }).inputValue(), '');
+    assert.equal(await dialog.getByLabel('Permissions password').inputValue(), '');
+
+    await dialog.getByRole('button', { name: 'Remove protection' }).click();
+    await toastSeen('Protection will be removed');
+    await until(async () => (await session.act(() => window.__ostrane.getState().dialog)) === null, 'the dialog closed');
+    assert.equal(await saveActive(), true);
+    assert.match(execFileSync('pdfinfo', [f]).toString(), /Encrypted:\s+no/);
   });
 
   test('properties: the details as read from the file, and new ones saved with it', async () => {

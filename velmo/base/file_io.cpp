@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "velmo/base/file_paths.h"
+#include "velmo/base/temp_file.h"
 
 namespace velmo::shell {
 
@@ -97,10 +98,12 @@ int write_all(int fd, std::string_view bytes) {
 }
 
 // Gives the temporary the permission bits of the file it replaces, so an atomic
-// rewrite does not change who may read an existing file.
-void keep_target_mode(int fd, const fs::path& target) {
+// rewrite does not change who may read an existing file; a new file keeps the
+// temporary's own bits unless it is to be read like a document.
+void set_target_mode(int fd, const fs::path& target, NewFileMode mode) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+  else if (mode == NewFileMode::like_documents) ::fchmod(fd, files::new_document_mode());
 }
 
 // Makes the rename itself durable. Some file systems refuse fsync on folders;
@@ -110,8 +113,9 @@ void sync_folder(const fs::path& folder) {
   if (dir.valid()) ::fsync(dir.get());
 }
 
-std::expected<void, std::string> flush_and_replace(TempFile& temp, const fs::path& target) {
-  keep_target_mode(temp.fd.get(), target);
+std::expected<void, std::string> flush_and_replace(TempFile& temp, const fs::path& target,
+                                                   NewFileMode mode = NewFileMode::owner_only) {
+  set_target_mode(temp.fd.get(), target, mode);
   if (::fsync(temp.fd.get()) != 0) return std::unexpected(errno_text(errno));
   if (const int error = temp.fd.close_now()) return std::unexpected(errno_text(error));
   if (::rename(temp.path.c_str(), target.c_str()) != 0) return std::unexpected(errno_text(errno));
@@ -119,9 +123,9 @@ std::expected<void, std::string> flush_and_replace(TempFile& temp, const fs::pat
 }
 
 std::expected<void, std::string> fill_and_replace(TempFile& temp, const fs::path& target,
-                                                  std::string_view bytes) {
+                                                  std::string_view bytes, NewFileMode mode) {
   if (const int error = write_all(temp.fd.get(), bytes)) return std::unexpected(errno_text(error));
-  return flush_and_replace(temp, target);
+  return flush_and_replace(temp, target, mode);
 }
 
 // The temporary beside the target, filled and put in place; removed when any step fails.
@@ -155,12 +159,10 @@ std::expected<void, std::string> replace_file_from(const fs::path& target, const
   return replace_through_temp(target, fill);
 }
 
-std::expected<void, std::string> write_file_atomic(const fs::path& target, std::string_view bytes) {
-  return write_file_atomic(target, bytes, fs::path(target.string() + std::string(kAtomicTempSuffix)));
-}
+namespace {
 
-std::expected<void, std::string> write_file_atomic(const fs::path& path, std::string_view bytes,
-                                                   const fs::path& preferred_temp) {
+std::expected<void, std::string> write_through_temp(const fs::path& path, std::string_view bytes,
+                                                    const fs::path& preferred_temp, NewFileMode mode) {
   // Through a link the file it leads to is replaced, from a temporary beside it.
   const fs::path target = files::written_file(path);
   const fs::path temp_path = target == path ? preferred_temp : target.parent_path() / preferred_temp.filename();
@@ -172,13 +174,24 @@ std::expected<void, std::string> write_file_atomic(const fs::path& path, std::st
   }
   auto temp = create_temp(temp_path);
   if (!temp) return std::unexpected(temp.error());
-  auto written = fill_and_replace(*temp, target, bytes);
+  auto written = fill_and_replace(*temp, target, bytes, mode);
   if (!written) {
     ::unlink(temp->path.c_str());
     return written;
   }
   sync_folder(folder);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_atomic(const fs::path& target, std::string_view bytes, NewFileMode mode) {
+  return write_through_temp(target, bytes, fs::path(target.string() + std::string(kAtomicTempSuffix)), mode);
+}
+
+std::expected<void, std::string> write_file_atomic(const fs::path& target, std::string_view bytes,
+                                                   const fs::path& temp_path) {
+  return write_through_temp(target, bytes, temp_path, NewFileMode::owner_only);
 }
 
 namespace {

@@ -21,8 +21,13 @@ inline constexpr std::string_view kAtomicTempSuffix = ".velmo-tmp";
 // the system's text for the failed step.
 // A target that is a symbolic link stays one: the file it leads to is
 // replaced, from a temporary beside that file.
+//
+// A new target is readable by its owner alone, or with `like_documents` gets
+// the mode a saved document gets; an existing target keeps its permission bits.
+enum class NewFileMode { owner_only, like_documents };
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
-                                                   std::string_view bytes);
+                                                   std::string_view bytes,
+                                                   NewFileMode mode = NewFileMode::owner_only);
 
 // The same with the temporary file's preferred name given by the caller (a file
 // in the target's folder).

@@ -30,7 +30,7 @@ mode_t current_umask() {
 mode_t mode_for(const fs::path& target) {
   struct stat info{};
   if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  return 0666 & ~current_umask();
+  return new_document_mode();
 }
 
 void sync_folder(const fs::path& folder) {
@@ -105,6 +105,8 @@ std::expected<void, std::string> write_temp_file(const fs::path& path, const Byt
   }
   return {};
 }
+
+unsigned new_document_mode() { return 0666 & ~current_umask(); }
 
 std::expected<void, std::string> replace_with_temp(const fs::path& temp, const fs::path& target) {
   if (::chmod(temp.c_str(), mode_for(target)) != 0) return std::unexpected(system_error_text(errno));

@@ -34,6 +34,9 @@ struct FilePrefix {
 std::expected<void, std::string> write_temp_file(const std::filesystem::path& path, const ByteParts& parts,
                                                  std::optional<FilePrefix> prefix = std::nullopt);
 
+// The permission bits a new document gets: 0666 less the process's umask.
+unsigned new_document_mode();
+
 // Gives the finished temporary file the permission bits the target should
 // have (an existing target's own; a new file's the usual ones), flushes it to
 // the disk, renames it over the target and flushes the folder. Error: the

@@ -6,6 +6,8 @@ namespace velmo::files {
 
 bool layout_in_range(std::uint32_t cols, std::uint32_t rows) { return cols >= 1 && cols <= 4 && rows >= 1 && rows <= 4; }
 
+bool grid_has_places(std::uint32_t cols, std::uint32_t rows, bool booklet) { return booklet || (cols >= 1 && rows >= 1); }
+
 std::vector<std::optional<std::uint32_t>> place_order(std::uint32_t pages, bool booklet) {
   std::vector<std::optional<std::uint32_t>> places;
   if (!booklet) {

@@ -14,6 +14,10 @@ inline constexpr std::string_view kLayoutOutOfRange = "Choose up to four across 
 // 1 to 4 pages across and down.
 bool layout_in_range(std::uint32_t cols, std::uint32_t rows);
 
+// A grid without a column or a row has no place for a page; a booklet is
+// always two across and one down.
+bool grid_has_places(std::uint32_t cols, std::uint32_t rows, bool booklet);
+
 // One entry per place on the sheets, in order: a page index, or none for a
 // blank. Not a booklet: every page once. A booklet of n pages: 4 places per
 // folded sheet (at least one sheet), sheet k showing last-2k and 2k on its

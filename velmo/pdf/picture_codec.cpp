@@ -127,10 +127,12 @@ bool write_png_image(png_structp png, png_infop info, const std::uint8_t* pixels
 
 // One compression pass into a growing buffer.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const std::vector<std::uint8_t>& pixels,
-                                                                 std::uint32_t width, std::uint32_t height) {
+                                                                 std::uint32_t width, std::uint32_t height,
+                                                                 PngPixels kept) {
   if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX)
     return std::unexpected(fmt::format("PNG encoder: a picture of {} x {} pixels cannot be written", width, height));
-  const PngLayout layout = png_layout(pixels, std::size_t{width} * height);
+  const PngLayout layout =
+      kept == PngPixels::rgba ? PngLayout::Rgba : png_layout(pixels, std::size_t{width} * height);
   std::vector<std::uint8_t> grey_row(layout == PngLayout::Grey ? width : 0);
   PngOutput out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, png_failed, png_warned);
@@ -261,12 +263,12 @@ std::expected<void, std::string> compose_overlays(std::vector<std::uint8_t>& pix
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_picture(const std::vector<std::uint8_t>& pixels,
                                                                      std::uint32_t width, std::uint32_t height,
-                                                                     std::string_view format) {
+                                                                     std::string_view format, PngPixels png) {
   std::uint64_t needed = std::uint64_t{width} * height;
   if (height != 0 && needed / height != width) return std::unexpected(std::string("picture size mismatch"));
   if (needed > std::numeric_limits<std::uint64_t>::max() / 4 || pixels.size() < needed * 4)
     return std::unexpected(std::string("picture size mismatch"));
-  if (format == "png") return encode_png(pixels, width, height);
+  if (format == "png") return encode_png(pixels, width, height, png);
   if (format == "jpg" || format == "jpeg") return encode_jpeg(pixels, width, height);
   if (format == "tif" || format == "tiff") return encode_tiff(pixels, width, height);
   return std::unexpected(cant_write_text(format));

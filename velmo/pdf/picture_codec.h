@@ -39,11 +39,16 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::string_view bytes, st
 std::expected<void, std::string> compose_overlays(std::vector<std::uint8_t>& pixels, std::uint32_t width,
                                                   std::uint32_t height, const std::vector<Overlay>& overlays);
 
+// How a PNG holds its pixels: in the leanest layout that keeps every one
+// (grey, RGB, or RGB with alpha), or always RGB with alpha.
+enum class PngPixels { leanest, rgba };
+
 // "png", "jpg"/"jpeg", "tif"/"tiff" (exact); anything else gives
 // "Velmo can't write <format> pictures".
 std::expected<std::vector<std::uint8_t>, std::string> encode_picture(const std::vector<std::uint8_t>& pixels,
                                                                      std::uint32_t width, std::uint32_t height,
-                                                                     std::string_view format);
+                                                                     std::string_view format,
+                                                                     PngPixels png = PngPixels::leanest);
 
 std::string cant_write_text(std::string_view format);
 

@@ -28,6 +28,7 @@
 #include "velmo/files/user_temp.h"
 #include "velmo/files/write_check.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/page_copy.h"
 #include "velmo/save/engine_save_jobs.h"
 #include "velmo/save/save_pipeline.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
@@ -162,7 +163,8 @@ Text n_up_body(AppState& app, DocId doc, std::uint32_t cols, std::uint32_t rows,
     return files::n_up_job(library, request);
   });
   if (!imposed) return std::unexpected(imposed.error());
-  if (auto written = write_file_atomic(dest, *imposed); !written) return std::unexpected(written.error());
+  if (auto written = write_file_atomic(dest, *imposed, NewFileMode::like_documents); !written)
+    return std::unexpected(written.error());
   return valid_text(dest.native());
 }
 
@@ -178,7 +180,8 @@ Text combine_body(AppState& app, const std::vector<std::string>& paths, const fs
     return files::combine_job(library, inputs);
   });
   if (!combined) return std::unexpected(combined.error());
-  if (auto written = write_file_atomic(dest, *combined); !written) return std::unexpected(written.error());
+  if (auto written = write_file_atomic(dest, *combined, NewFileMode::like_documents); !written)
+    return std::unexpected(written.error());
   return valid_text(dest.native());
 }
 
@@ -196,17 +199,16 @@ EngineResult<ExportedPages> export_pages_job(pdf::EngineHandle& engine, DocId do
     const pdfium::Pdfium& library = d.pdf;
     auto copy = pdfium::load_document(library, std::string(source.begin(), source.end()), d.password);
     if (!copy) return std::unexpected(copy.error().text);
-    auto out = pdfium::create_document(library);
-    if (!out) return std::unexpected(out.error().text);
     pdf::PageLabels labels;
+    std::vector<int> indices;
     for (std::uint32_t uid : uids) {
       const auto found = std::find_if(d.pages.begin(), d.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
       if (found == d.pages.end()) return std::unexpected(std::string(pdf::kPageNotFound));
-      const int index = static_cast<int>(found - d.pages.begin());
-      if (!library->FPDF_ImportPagesByIndex(out->get(), copy->get(), &index, 1, library->FPDF_GetPageCount(out->get())))
-        return std::unexpected(pdfium::last_error_text(library));
+      indices.push_back(static_cast<int>(found - d.pages.begin()));
       labels.push_back(found->label);
     }
+    auto out = pdf::copy_pages_to_new(library, copy->get(), indices);
+    if (!out) return std::unexpected(out.error());
     auto saved = pdfium::save_document(library, out->get());
     if (!saved) return std::unexpected(saved.error());
     ExportedPages pages{pdf::Bytes(saved->begin(), saved->end()), std::nullopt};

@@ -181,7 +181,9 @@ struct DocState {
   double openMs = 0;
   bool untitled = false;
   bool encrypted = false;
-  SecurityPlan security;
+  SecurityPlan security;  // without its passwords: only whether each is set
+  bool user_password_set = false;
+  bool owner_password_set = false;
   std::optional<Optimize> optimize;
   bool redacted = false;
   std::optional<RedactionState> redaction;

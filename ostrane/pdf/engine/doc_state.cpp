@@ -13,8 +13,10 @@ using Json = nlohmann::ordered_json;
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
 
-// The kind and the permissions; the passwords stay on the engine thread.
-Json security_json(const SecurityPlan& plan) {
+// The kind, whether each password is set and the permissions; the passwords
+// themselves stay on the engine thread.
+Json security_json(const DocState& state) {
+  const SecurityPlan& plan = state.security;
   Json out = Json::object();
   switch (plan.kind) {
     case SecurityPlan::Kind::keep: out["kind"] = "keep"; break;
@@ -22,6 +24,8 @@ Json security_json(const SecurityPlan& plan) {
     case SecurityPlan::Kind::set: {
       out["kind"] = "set";
       Json value = Json::object();
+      value["userPasswordSet"] = state.user_password_set;
+      value["ownerPasswordSet"] = state.owner_password_set;
       value["allowPrint"] = plan.value.allowPrint;
       value["allowCopy"] = plan.value.allowCopy;
       value["allowEdit"] = plan.value.allowEdit;
@@ -64,6 +68,8 @@ DocState build_doc_state(const DocSession& session) {
   state.encrypted = session.encrypted;
   state.security.kind = session.security.kind;
   state.security.value = session.security.value;
+  state.user_password_set = !session.security.value.userPassword.empty();
+  state.owner_password_set = !session.security.value.ownerPassword.empty();
   state.security.value.userPassword.clear();
   state.security.value.ownerPassword.clear();
   state.optimize = session.optimize;
@@ -97,7 +103,7 @@ Json doc_state_value(const DocState& state) {
   out["openMs"] = number_or_null(state.openMs);
   out["untitled"] = state.untitled;
   out["encrypted"] = state.encrypted;
-  out["security"] = security_json(state.security);
+  out["security"] = security_json(state);
   out["optimize"] = state.optimize ? Json{{"linearize", state.optimize->linearize}} : Json();
   out["redacted"] = state.redacted;
   out["redaction"] = state.redaction ? velmo::pdf::redaction_report_json(*state.redaction) : Json();

@@ -7,6 +7,7 @@
 #include "ostrane/edit/page_edits.h"
 #include "ostrane/pdf/engine/open_document.h"
 #include "velmo/files/n_up_job.h"
+#include "velmo/files/n_up_layout.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace ostrane::pdf {
@@ -79,6 +80,9 @@ std::expected<DocState, std::string> n_up_document(Engine& engine, DocId doc, st
   auto found = engine.docs.find(doc);
   if (found == engine.docs.end()) return std::unexpected(std::string("document not found"));
   const DocSession& source = *found->second;
+  // PDFium fails on an empty grid with whatever error it last had; the page gets the layout's own text.
+  if (!velmo::files::grid_has_places(cols, rows, booklet))
+    return std::unexpected(std::string(velmo::files::kLayoutOutOfRange));
   auto bytes = velmo::files::impose_pages(engine.pdfium, source.handle(), booklet, cols, rows);
   if (!bytes) return std::unexpected(bytes.error());
   auto imposed = pdfium::load_document(engine.pdfium, std::move(*bytes));

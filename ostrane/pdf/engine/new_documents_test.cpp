@@ -7,6 +7,7 @@
 
 #include "ostrane/edit/edit_model_test_support.h"
 #include "ostrane/pdf/engine/new_documents.h"
+#include "velmo/pdf/shared_font_test_support.h"
 
 namespace ostrane::pdf {
 namespace {
@@ -48,6 +49,21 @@ std::string drawing_sheets() {
 struct Combining : ::testing::Test {
   LocalEngine local;
 };
+
+TEST_F(Combining, PagesOfOneFileKeepSharingTheirFont) {
+  const std::string four = velmo::pdf::testing::shared_font_pdf(4);
+  const std::string two = velmo::pdf::testing::shared_font_pdf(2);
+  auto state = combine(local, {write_file("four sheets.pdf", four), write_file("two sheets.pdf", two)});
+  ASSERT_TRUE(state) << state.error();
+  const fs::path saved = files_dir() / "four and two.pdf";
+  ASSERT_TRUE(local.save(state->id, saved));
+  const std::string written = read_file(saved);
+  EXPECT_EQ(velmo::pdf::testing::font_program_count(written), 2u) << "one font program from each file";
+  // A second copy of either font program alone would add its 30,000 bytes.
+  EXPECT_LT(written.size(), four.size() + two.size() + 30000);
+  EXPECT_EQ(run_command(fmt::format("pdftotext -raw '{}' -", saved.string())).second,
+            "Sheet 1\n\fSheet 2\n\fSheet 3\n\fSheet 4\n\fSheet 1\n\fSheet 2\n\f");
+}
 
 TEST_F(Combining, NoFilesIsRefusedWithoutUsingAnId) {
   const DocId before = local.engine.next_id;
@@ -228,6 +244,21 @@ TEST_F(NUpSheets, BadRequestsLeaveNoDocument) {
   EXPECT_FALSE(zero.error().empty());
   EXPECT_EQ(local.engine.next_id, next) << "the id is taken only once the sheets are made";
   EXPECT_EQ(local.engine.docs.size(), 1u);
+}
+
+TEST_F(NUpSheets, AGridWithoutColumnsOrRowsIsRefusedWithTheLayoutText) {
+  const DocId doc = local.open_ok(write_file("empty-grid.pdf", numbered_pages(2))).id;
+  struct Case {
+    std::uint8_t cols, rows;
+  };
+  for (const Case& c : std::vector<Case>{{0, 2}, {2, 0}, {0, 0}}) {
+    auto refused = n_up(local, doc, c.cols, c.rows, false);
+    ASSERT_FALSE(refused) << int{c.cols} << " x " << int{c.rows};
+    EXPECT_EQ(refused.error(), "Choose up to four across and four down.");
+  }
+  auto booklet = n_up(local, doc, 0, 0, true);
+  ASSERT_TRUE(booklet) << booklet.error();
+  EXPECT_EQ(booklet->pages.size(), 2u) << "a booklet lays its own grid";
 }
 
 }  // namespace

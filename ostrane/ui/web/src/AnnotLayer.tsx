@@ -40,6 +40,15 @@ function followRenamed(uid: number, before: AnnotInfo[], now: AnnotInfo[]): void
   if (named.length === 1) setTool({ selected: { ...sel, id: named[0].id, info: { ...sel.info, id: named[0].id } } });
 }
 
+/**
+ * The selection stands where a move or a resize left its annotation, so that
+ * the arrow keys go on from there and not from where it was picked up.
+ */
+function selectionAt(uid: number, id: string, rect: Rect): void {
+  const sel = toolState().selected;
+  if (sel && sel.uid === uid && sel.id === id) setTool({ selected: { ...sel, info: { ...sel.info, rect } } });
+}
+
 /** What the layer holds of the page's annotations: the list and the page revision it describes. */
 interface Listed {
   rev: number | null;
@@ -231,6 +240,11 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
     if (gesture?.kind === 'callout') setEditor({ kind: 'callout', ...calloutPlace(gesture.from, gesture.to, toolState().fontSize) });
     else if (gesture) {
       const sent = finishGesture(doc, page.uid, gesture);
+      if (sent && (gesture.kind === 'move' || gesture.kind === 'resize')) {
+        const { id, rect: before } = gesture.info;
+        selectionAt(page.uid, id, liveRect(gesture)!);
+        void sent.then((ok) => !ok && selectionAt(page.uid, id, before));
+      }
       if (sent && gesture.kind === 'move') {
         const shown: MovedPicture = { id: gesture.info.id, rect: liveRect(gesture)!, picture: gesture.picture, from: page.rev };
         setMoved(shown);

@@ -32,9 +32,27 @@ const DEFAULT_ALLOW: Record<Permission, boolean> = {
   allowForms: true,
 };
 
+/**
+ * The document's pending protection. The back end never hands the passwords
+ * back: it says whether each one is set.
+ */
 interface PendingSecurity {
   kind?: string;
-  value?: Partial<Record<Permission, boolean>> & { userPassword?: string; ownerPassword?: string };
+  value?: Partial<Record<Permission, boolean>> & {
+    userPassword?: string;
+    ownerPassword?: string;
+    userPasswordSet?: boolean;
+    ownerPasswordSet?: boolean;
+  };
+}
+
+const isSet = (given: boolean | undefined, password: string | undefined, unsaid: boolean) =>
+  typeof given === 'boolean' ? given : password === undefined ? unsaid : password !== '';
+
+/** Whether the pending protection has passwords the form cannot show. */
+function passwordsPending(security: unknown): boolean {
+  const value = (security as PendingSecurity | null)?.value;
+  return (security as PendingSecurity | null)?.kind === 'set' && (value?.userPasswordSet === true || value?.ownerPasswordSet === true);
 }
 
 /** The form as the document's pending protection fills it. */
@@ -47,8 +65,8 @@ export function formFromSecurity(security: unknown): ProtectForm {
   for (const [key] of PERMISSIONS) if (typeof value?.[key] === 'boolean') allow[key] = value[key] as boolean;
   return {
     ...fresh,
-    requireOpen: !value || value.userPassword === undefined || value.userPassword !== '',
-    restrict: typeof value?.ownerPassword === 'string' && value.ownerPassword !== '',
+    requireOpen: isSet(value?.userPasswordSet, value?.userPassword, true),
+    restrict: isSet(value?.ownerPasswordSet, value?.ownerPassword, false),
     allow,
   };
 }
@@ -98,8 +116,10 @@ export function ProtectDialog({ doc }: { doc: Doc }) {
   const removing = (doc.security as PendingSecurity | null)?.kind === 'remove';
 
   const removeProtection = async () => {
-    if (await edit({ kind: 'setSecurity', plan: { kind: 'remove' } }, doc))
-      showToast('info', 'Protection will be removed', 'Save to write the file without a password.');
+    if (!(await edit({ kind: 'setSecurity', plan: { kind: 'remove' } }, doc))) return;
+    // Nothing is left to choose here: the form would offer a protection the save no longer applies.
+    closeDialog();
+    showToast('info', 'Protection will be removed', 'Save to write the file without a password.');
   };
   const protect = async () => {
     if (problem) return;
@@ -119,6 +139,11 @@ export function ProtectDialog({ doc }: { doc: Doc }) {
             </button>
           )}
         </div>
+      )}
+      {passwordsPending(doc.security) && (
+        <p className="note" data-testid="passwords-pending">
+          The passwords are set. To change this protection, type them again.
+        </p>
       )}
       <label className="choice">
         <input type="checkbox" checked={form.requireOpen} onChange={(e) => change({ requireOpen: e.target.checked })} />

@@ -78,6 +78,17 @@ describe('protection', () => {
     });
     expect(pending).toMatchObject({ requireOpen: false, restrict: true });
     expect(pending.allow).toEqual({ allowPrint: false, allowCopy: true, allowEdit: true, allowComments: false, allowForms: true });
+    // The back end says which passwords are set, never what they are.
+    const cases: [Record<string, boolean>, { requireOpen: boolean; restrict: boolean }][] = [
+      [{ userPasswordSet: true, ownerPasswordSet: true }, { requireOpen: true, restrict: true }],
+      [{ userPasswordSet: false, ownerPasswordSet: true }, { requireOpen: false, restrict: true }],
+      [{ userPasswordSet: true, ownerPasswordSet: false }, { requireOpen: true, restrict: false }],
+    ];
+    for (const [set, shown] of cases) {
+      const form = formFromSecurity({ kind: 'set', value: { ...set, allowPrint: false, allowCopy: true, allowEdit: false, allowComments: true, allowForms: false } });
+      expect(form, JSON.stringify(set)).toMatchObject({ ...shown, password: '', ownerPassword: '' });
+      expect(form.allow).toEqual({ allowPrint: false, allowCopy: true, allowEdit: false, allowComments: true, allowForms: false });
+    }
   });
 
   it('shows a broken rule only once a password was typed, and sends the chosen protection', async () => {
@@ -116,6 +127,7 @@ describe('protection', () => {
     await flush();
     expect(edits()).toEqual([{ kind: 'setSecurity', plan: { kind: 'remove' } }]);
     expect(toastTitles()).toContain('Protection will be removed');
+    expect(getState().dialog).toBe(null);
     await openDialog('protect', { encrypted: true, security: { kind: 'remove' } });
     expect(host.textContent).toContain('Protection will be removed when you save.');
     expect(buttons().some((b) => b.textContent === 'Remove protection')).toBe(false);
