@@ -99,6 +99,7 @@ describe('the page view', { skip }, () => {
         return r.top >= view.top - 0.5 && r.bottom <= view.top + el.clientHeight + 0.5;
       });
     });
+    const before = { ...(await activeDoc()), scrollTop: await pane.evaluate((el) => el.scrollTop) };
     for (const zoom of [2, 1.7]) {
       // Zoomed in and scrolled to the middle of a page, then fitted.
       await session.act((z) => window.__ostrane.setState((s) => ({ docs: s.docs.map((d) => (d.id === s.active ? { ...d, zoom: z, fit: null } : d)) })), zoom);
@@ -108,6 +109,10 @@ describe('the page view', { skip }, () => {
       await until(async () => (await activeDoc()).fit === 'page', 'fitted');
       await until(whole, 'a page shown whole');
     }
+    // The tests after this one start from the view the one before left.
+    await session.act(({ zoom, fit }) => window.__ostrane.setState((s) => ({ docs: s.docs.map((d) => (d.id === s.active ? { ...d, zoom, fit } : d)) })), before);
+    await pane.evaluate((el, top) => (el.scrollTop = top), before.scrollTop);
+    await session.page.waitForTimeout(100);
   });
 
   test('Ctrl+wheel zooms around the pointer and the browser zoom stays off', async () => {
