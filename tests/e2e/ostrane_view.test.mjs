@@ -78,13 +78,16 @@ describe('the page view', { skip }, () => {
     const spot = () => pane.evaluate((el) => {
       const mid = el.getBoundingClientRect().top + el.clientHeight / 2;
       const box = [...el.querySelectorAll('.page-box')].find((b) => { const r = b.getBoundingClientRect(); return r.top <= mid && r.bottom >= mid; });
+      if (!box) return null;
       const r = box.getBoundingClientRect();
       return { n: Number(box.dataset.page), frac: (mid - r.top) / r.height };
     });
     const was = await spot();
     await session.page.keyboard.press('Control+Equal');
     await until(async () => (await activeDoc()).fit === null, 'zoomed');
-    const now = await spot();
+    // The pane draws the pages near its new place a frame after it moves there.
+    let now = null;
+    await until(async () => (now = await spot()) !== null, 'a page drawn across the middle');
     assert.equal(now.n, was.n);
     assert.ok(Math.abs(now.frac - was.frac) < 0.02, `${JSON.stringify(was)} → ${JSON.stringify(now)}`);
   });
