@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # The program `make run` starts: velmo (the drawing app) or ostrane (the PDF editor).
 APP ?= velmo
 
-.PHONY: install configure build run test test-unit test-web test-e2e bench bench-ui clean
+.PHONY: install configure build benchmarks run test test-unit test-web test-e2e bench bench-ui clean
 
 install:
 	scripts/install.sh
@@ -23,6 +23,10 @@ configure: install
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The benchmark programs, which the build leaves out: no test needs them.
+benchmarks: build
+	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
 run: build
 	scripts/run.sh $(BUILD) $(APP)
 
@@ -30,7 +34,7 @@ test: build
 	scripts/test.sh $(BUILD)
 
 # Every benchmark in turn; the engine's drawings are generated once.
-bench: build
+bench: benchmarks
 	@[ -f $(BUILD)/bench-pdfs/a1-dense.pdf ] || $(BUILD)/make_bench_pdfs $(BUILD)/bench-pdfs
 	$(BUILD)/engine_bench
 	bench/compare_renderers.sh $(BUILD)
@@ -58,7 +62,7 @@ bench: build
 
 # First paint of the real window against pdftoppm, renders per zoom gesture, and
 # the pages of both front ends in Chromium.
-bench-ui: build
+bench-ui: benchmarks
 	bench/first_paint.sh $(BUILD)
 	node bench/zoom_renders.mjs $(BUILD)
 	node bench/view_modes.mjs $(BUILD)

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 runs=${2:-5}
 for tool in velmo make_fixture make_bench_pdfs; do
-  [[ -x $build/$tool ]] || { echo "no $build/$tool: build it first (make build)" >&2; exit 1; }
+  [[ -x $build/$tool ]] || { echo "no $build/$tool: build it first (make benchmarks)" >&2; exit 1; }
 done
 
 if [[ -z ${FIRST_PAINT_WORK:-} ]]; then
