@@ -30,8 +30,9 @@ benchmarks: build
 run: build
 	scripts/run.sh $(BUILD) $(APP)
 
-test: build
-	scripts/test.sh $(BUILD)
+# Installs and builds first, as phases of the run, so the summary times them too.
+test:
+	JOBS=$(JOBS) scripts/test.sh --build $(BUILD)
 
 # Every benchmark in turn; the engine's drawings are generated once.
 bench: benchmarks

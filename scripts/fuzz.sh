@@ -30,6 +30,8 @@ if [[ ${FUZZ_NO_BUILD:-} != 1 && ! -f $build/build.ninja ]]; then
 fi
 [[ ${FUZZ_NO_BUILD:-} == 1 ]] ||
   cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-$(nproc)}" | grep -v '^\[' || true
+# FUZZ_BUILD_ONLY=1 builds the targets and runs none.
+[[ ${FUZZ_BUILD_ONLY:-} == 1 ]] && exit 0
 
 dictionary_of() {
   case $1 in
