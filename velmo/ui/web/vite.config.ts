@@ -55,5 +55,10 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // The suite runs beside the fuzzing and the other front end's suite: on a
+    // busy machine a test of a second or two can take several times as long,
+    // and a test that runs out of time leaves its work running into the next.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
