@@ -25,6 +25,9 @@ const probe = probeInFrame(`
     await delay(300);
     const s = window.__velmo.getState();
     await report('startup', { readyAtStart, sawStart, docs: s.docs.length, startNow: !!document.querySelector('section.start') });
+    // The start screen is drawn on the page's next render, which a busy machine may hold back.
+    await poll(() => document.querySelector('section.start'));
+    await report('start-screen', { docs: window.__velmo.getState().docs.length });
   }`);
 
 async function waitForLine(log, pattern, limitMs = 60_000) {
@@ -43,7 +46,9 @@ async function waitForLine(log, pattern, limitMs = 60_000) {
 }
 
 // Each case in a window of its own, one after another (one instance at a time).
-async function startUp(name, args) {
+// With `startScreen`, waits for the start screen as well and answers what the
+// page held when it came.
+async function startUp(name, args, { startScreen = false } = {}) {
   const config = `config-${name}`;
   const appDir = path.join(file.dir, config, 'com.quennid.velmo.test');
   mkdirSync(appDir, { recursive: true });
@@ -53,6 +58,7 @@ async function startUp(name, args) {
   try {
     const line = await waitForLine(window.log, /^startup\t/);
     const seen = JSON.parse(line.split('\t')[2]);
+    if (startScreen) seen.startScreen = JSON.parse((await waitForLine(window.log, /^start-screen\t/)).split('\t')[2]);
     const shot = path.join(file.dir, `${name}.png`);
     const pixels = await window.screenshot(shot);
     return { seen, pixels, shot, log: window.log };
@@ -101,9 +107,9 @@ test('with nothing to open, or a file that does not open, the start screen shows
   const broken = path.join(file.dir, 'broken.pdf');
   writeFileSync(broken, 'this is not a PDF');
   for (const [name, args] of [['no-file', []], ['broken-file', [broken]]]) {
-    const { seen } = await startUp(name, args);
+    const { seen } = await startUp(name, args, { startScreen: true });
     assert.equal(seen.readyAtStart, false, `${name}: the probe watched from before the page was ready`);
     assert.equal(seen.docs, 0, name);
-    assert.equal(seen.startNow, true, `${name}: the start screen is shown`);
+    assert.deepEqual(seen.startScreen, { docs: 0 }, `${name}: the start screen is shown, with no document open`);
   }
 });
