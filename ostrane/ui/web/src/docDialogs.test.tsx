@@ -228,7 +228,10 @@ describe('document properties', () => {
     await flush();
     expect(edits()).toEqual([{ kind: 'setInfo', info: { title: 'Plan', author: 'Zoë', subject: '', keywords: '' } }]);
     expect(toastTitles()).toContain('Details changed');
-    expect(fakeShell.called('doc_properties')).toHaveLength(2);
+    // The status bar asks for the title too, with the word count, once the
+    // document has been still for a moment (which a slow run reaches): the
+    // dialog's own reads are the rest.
+    expect(fakeShell.called('doc_properties').length - fakeShell.called('word_count').length).toBe(2);
   });
 
   it('keeps the details of a protected file closed to edits', async () => {
