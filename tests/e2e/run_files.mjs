@@ -16,6 +16,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { availableParallelism, tmpdir } from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
+import { startXvfb } from './support.mjs';
 
 const here = import.meta.dirname;
 // A file still running after this long is ended and counts as failed.
@@ -46,20 +47,6 @@ function longestFirst(files, times) {
   return [...files].sort((a, b) => cost(b) - cost(a));
 }
 
-/** Xvfb on a display number it picks itself (no race with other servers starting); resolves with the child and ":N". */
-function startDisplay() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', '1920x1080x24'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    xvfb.stderr.on('data', (d) => (stderr += d));
-    xvfb.stdio[3].once('data', (d) => resolve({ xvfb, display: `:${String(d).trim()}` }));
-    xvfb.once('error', reject);
-    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})\n${stderr}`)));
-  });
-}
-
 /** The environment of one file: this one's, with the display, home and folders of its own. */
 function fileEnvironment(root, display) {
   const folder = (name) => {
@@ -86,8 +73,9 @@ function killGroup(pid) {
 
 const ended = (child) => new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
 
-/** What each running file would leave behind, ended on an interrupt. */
+/** What each running file would leave behind, ended and removed on an interrupt. */
 const leftovers = new Set();
+const roots = new Set();
 
 /** Runs `file` under a session bus of its own on `display`; resolves with its exit and whether it ran out of time. */
 async function runUnderBus(file, env, onOutput) {
@@ -120,25 +108,26 @@ async function runUnderBus(file, env, onOutput) {
 async function runFile(file) {
   const started = Date.now();
   const root = mkdtempSync(path.join(tmpdir(), 'e2e-'));
+  roots.add(root);
   let output = '';
-  let xvfb = null;
-  const stopDisplay = () => xvfb?.kill('SIGTERM');
+  const displays = [];
+  const stopDisplay = () => displays[0]?.kill('SIGTERM');
   leftovers.add(stopDisplay);
   try {
-    let display;
-    ({ xvfb, display } = await startDisplay());
+    const display = await startXvfb(displays);
     const { code, timedOut } = await runUnderBus(file, fileEnvironment(root, display), (d) => (output += d));
     if (timedOut) output += `\n# ended after ${FILE_LIMIT_MS / 60_000} minutes\n`;
     return { file, ok: code === 0 && !timedOut, code, output, seconds: (Date.now() - started) / 1000 };
   } catch (error) {
     return { file, ok: false, code: 'start', output: `${output}\n${error.stack ?? error}\n`, seconds: (Date.now() - started) / 1000 };
   } finally {
-    if (xvfb) {
+    if (displays[0]) {
       stopDisplay();
-      await ended(xvfb);
+      await ended(displays[0]);
     }
     leftovers.delete(stopDisplay);
     rmSync(root, { recursive: true, force: true });
+    roots.delete(root);
   }
 }
 
@@ -197,6 +186,7 @@ async function main() {
 for (const signal of ['SIGINT', 'SIGTERM'])
   process.once(signal, () => {
     for (const end of leftovers) end();
+    for (const root of roots) rmSync(root, { recursive: true, force: true });
     process.exit(130);
   });
 
