@@ -156,7 +156,8 @@ async function main() {
   const missing = files.filter((f) => !existsSync(path.join(here, f)));
   if (missing.length) throw new Error(`no such test file: ${missing.join(', ')}`);
   if (logs) mkdirSync(logs, { recursive: true });
-  const queue = longestFirst(files, times ? readTimes(times) : {});
+  const known = times ? readTimes(times) : {};
+  const queue = longestFirst(files, known);
   console.log(`end-to-end: ${files.length} files, ${jobs} at a time`);
   const started = Date.now();
   const results = [];
@@ -171,7 +172,7 @@ async function main() {
   await Promise.all(Array.from({ length: Math.min(jobs, files.length) }, worker));
   const wall = (Date.now() - started) / 1000;
 
-  if (times) writeFileSync(times, `${JSON.stringify(Object.fromEntries(results.map((r) => [r.file, r.seconds])), null, 1)}\n`);
+  if (times) writeFileSync(times, `${JSON.stringify({ ...known, ...Object.fromEntries(results.map((r) => [r.file, r.seconds])) }, null, 1)}\n`);
   const sum = results.reduce((a, r) => a + r.seconds, 0);
   const tests = results.reduce((a, r) => a + tapCounts(r.output).tests, 0);
   console.log('\nend-to-end times, longest first:');
