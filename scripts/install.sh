@@ -79,20 +79,31 @@ install_pdfium() {
   echo "$PDFIUM_WHEEL_SHA256" > "$stamp"
 }
 
-install_node_modules() {
-  local dir
+# npm ci in one folder, only when its lock file changed since the last install.
+install_node_folder() {
+  local dir=$1
+  [[ -f $dir/package-lock.json ]] || return 0
+  local stamp=$dir/node_modules/.lock-sha256
+  local want; want=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)
+  if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then return 0; fi
+  echo "install: npm ci in $dir"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$want" > "$stamp"
+}
+
+# The downloads wait on the network more than on the machine: the PDFium
+# wheel and each folder's npm packages come at once.
+install_downloads() {
+  local pids=() pid dir status=0
+  install_pdfium &
+  pids+=("$!")
   for dir in velmo/ui/web ostrane/ui/web ostrane/fonts setup/ui tests/e2e; do
-    [[ -f $dir/package-lock.json ]] || continue
-    # npm ci only when the lock file changed since the last install.
-    local stamp=$dir/node_modules/.lock-sha256
-    local want; want=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)
-    if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then continue; fi
-    echo "install: npm ci in $dir"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-    echo "$want" > "$stamp"
+    install_node_folder "$dir" &
+    pids+=("$!")
   done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  return "$status"
 }
 
 install_debian_packages
-install_pdfium
-install_node_modules
+install_downloads
