@@ -15,9 +15,16 @@ install:
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
+# Debug information takes about a third of the compile time. CI builds once
+# from a clean clone and reads no symbols, so it builds without (DEBUG_INFO=1
+# keeps them); the compiled code is the same either way.
+DEBUG_INFO ?= $(if $(CI),0,1)
+NO_DEBUG_INFO_FLAGS := "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+
 configure: install
 	@if [ ! -f $(BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(if $(filter 0,$(DEBUG_INFO)),$(NO_DEBUG_INFO_FLAGS)) \
 	    $$(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 
 build: configure
