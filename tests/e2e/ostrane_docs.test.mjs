@@ -402,6 +402,10 @@ describe('crash copies', () => {
     await session.page.reload();
     // The document module loads after the page is ready.
     await session.page.waitForFunction(() => window.__ostrane?.getState().ready && window.__qzdocs);
+    // From here the clock moves only when the test moves it: the copies' 30 s
+    // count from the module's start, and a slow run's own seconds (the
+    // documents made, the wait for the disk below) would count too.
+    await session.page.clock.pauseAt((await session.act(() => Date.now())) + 50);
     const [behind] = await session.act(() => [
       window.__qzdocs.newDocument('<p>words behind</p>', 'Behind: test').id,
       window.__qzdocs.newDocument('<p>unsaved words</p>', 'Crash: test').id,
