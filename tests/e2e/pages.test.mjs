@@ -251,6 +251,16 @@ describe('page tools', { skip: skip ?? false }, () => {
       route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(path.join(dir, `extract-${answers.length}.pdf`)) });
     });
     const pagesIn = (file) => Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+    // Every "Saved as a new PDF" toast counted as it comes: each goes again
+    // after 4.5 s, which on a slow run is before the next save has ended.
+    await act(() => {
+      const counted = new Set();
+      window.__savedAsNew = 0;
+      window.__stopCountingSaves = window.__velmo.subscribe((s) => {
+        for (const t of s.toasts) if (t.title === 'Saved as a new PDF' && !counted.has(t.id)) counted.add(t.id);
+        window.__savedAsNew = counted.size;
+      });
+    });
     try {
       // The rail's menu of one sheet.
       await thumb(1).click();
@@ -277,17 +287,18 @@ describe('page tools', { skip: skip ?? false }, () => {
       assert.equal(pagesIn(path.join(dir, 'extract-1.pdf')), 2);
 
       await page.getByRole('toolbar', { name: 'Page tools' }).getByRole('button', { name: 'Extract' }).click();
-      await page.waitForFunction(() => window.__velmo.getState().toasts.filter((t) => t.title === 'Saved as a new PDF').length === 2);
+      await page.waitForFunction(() => window.__savedAsNew === 2);
       assert.equal(pagesIn(path.join(dir, 'extract-2.pdf')), 2);
       assert.match(answers[1], /\(sheets 3-4\)\.pdf$/, 'the dialog suggests the drawing and its sheets');
 
       // The palette's entry, on the sheet: the current sheet alone, though the two stay chosen.
       await page.getByRole('toolbar', { name: 'Page tools' }).getByRole('button', { name: 'Sheet' }).click();
       await runCommand('Extract sheets');
-      await page.waitForFunction(() => window.__velmo.getState().toasts.filter((t) => t.title === 'Saved as a new PDF').length === 3);
+      await page.waitForFunction(() => window.__savedAsNew === 3);
       assert.equal(pagesIn(path.join(dir, 'extract-3.pdf')), 1);
       assert.equal(answers.length, 3);
     } finally {
+      await act(() => window.__stopCountingSaves());
       await page.unroute(saveDialog);
     }
   });
