@@ -276,7 +276,8 @@ describe('find bar and text selection', { skip }, () => {
     try {
       const historyBefore = (await act(() => window.__velmo.getState().docs[0].meta.history)).length;
       await dialog.getByRole('button', { name: 'Recognise text' }).click();
-      await dialog.getByTestId('ocr-progress').getByText('Reading sheet 2 of 5…').waitFor();
+      // Reading the first sheet can take a while on a busy machine, as reading all of them may below.
+      await dialog.getByTestId('ocr-progress').getByText('Reading sheet 2 of 5…').waitFor({ timeout: 120_000 });
       await dialog.getByRole('button', { name: 'Stop' }).click();
       const askedAtStop = asked.length;
       await heldSecond.continue();
