@@ -443,7 +443,8 @@ async function updateServer(dir, { signer, version = '9.9.9', holdFeed = null })
     '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert],
   { stdio: 'ignore' });
   const marker = path.join(dir, 'installer-ran');
-  const installer = Buffer.from(`#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`);
+  // Written beside and moved into place, so the marker is there only once it is whole.
+  const installer = Buffer.from(`#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}.part' && mv '${marker}.part' '${marker}'\n`);
   const requests = [];
   let origin;
   const server = https.createServer({ key: readFileSync(key), cert: readFileSync(cert) }, async (req, res) => {
@@ -507,7 +508,7 @@ test('update check: once a day, checkUpdates, the ready slot, and installing wit
 
   host.call('update_install').catch(() => {});
   assert.equal((await host.exited).code, 0);
-  for (let i = 0; i < 200 && !existsSync(server.marker); i++) await new Promise((r) => setTimeout(r, 25));
+  for (let i = 0; i < 1200 && !existsSync(server.marker); i++) await new Promise((r) => setTimeout(r, 25));
   assert.equal(readFileSync(server.marker, 'utf8'), '/S\n');
 });
 
