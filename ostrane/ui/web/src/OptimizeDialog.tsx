@@ -57,6 +57,11 @@ export function OptimizeDialog({ doc }: { doc: Doc }) {
         showToast('error', "Couldn't measure", errText(e));
       },
     );
+    // A choice changed or the dialog closed (Optimise and save closes it at
+    // once): the answer of this measurement then concerns no one.
+    return () => {
+      asked.current += 1;
+    };
   }, [doc.id, linearize, shrink]);
 
   const optimise = async () => {
