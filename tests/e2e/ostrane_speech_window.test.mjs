@@ -11,9 +11,9 @@ const file = realWindowFile('ostrane-speech-window-', undefined, 'ostrane');
 const espeak = ['/usr/bin/espeak-ng', '/usr/local/bin/espeak-ng'].find((p) => existsSync(p));
 const skip = file.skip ?? (!process.env.DBUS_SESSION_BUS_ADDRESS ? 'no session bus' : !espeak ? 'espeak-ng is not installed' : null);
 
-test('the page is read aloud through espeak-ng', { skip: skip ?? false }, async () => {
-  const pdf = path.join(file.dir, 'note.pdf');
-  const content = 'BT /F1 24 Tf 72 700 Td (Read this page aloud.) Tj ET';
+/** One A4 page with one line of `text`. */
+function writeLine(pdf, text) {
+  const content = `BT /F1 24 Tf 72 700 Td (${text}) Tj ET`;
   writePdf(pdf, [
     '<< /Type /Catalog /Pages 2 0 R >>',
     '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
@@ -21,6 +21,11 @@ test('the page is read aloud through espeak-ng', { skip: skip ?? false }, async 
     `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
     '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
   ]);
+}
+
+test('the page is read aloud through espeak-ng', { skip: skip ?? false }, async () => {
+  const pdf = path.join(file.dir, 'note.pdf');
+  writeLine(pdf, 'Read this page aloud.');
   // espeak-ng as the window finds it on PATH: the real one, into a sound file, noting what it read.
   const bin = path.join(file.dir, 'bin');
   mkdirSync(bin);
@@ -47,14 +52,7 @@ test('the page is read aloud through espeak-ng', { skip: skip ?? false }, async 
 
 test('with no voice anywhere, the page says "No offline voice installed" and never shows a reading', { skip: file.skip ?? (!process.env.DBUS_SESSION_BUS_ADDRESS ? 'no session bus' : false) }, async () => {
   const pdf = path.join(file.dir, 'quiet.pdf');
-  const content = 'BT /F1 24 Tf 72 700 Td (Nobody reads this.) Tj ET';
-  writePdf(pdf, [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-  ]);
+  writeLine(pdf, 'Nobody reads this.');
   // A PATH on which no espeak-ng is found: the system has no voice either.
   const bin = path.join(file.dir, 'no-voice-bin');
   mkdirSync(bin, { recursive: true });
