@@ -92,6 +92,7 @@ platform::Reply print_to_pdf(CommandEnv& env, const CommandCall& call) {
   }
   platform::PdfPrint print;
   print.dest = fs::absolute(target).string();
+  print.browser_page = std::string(call.browser_page);
   print.width_mm = *width;
   print.height_mm = *height;
   for (std::size_t i = 0; i < 4; ++i) print.margins_mm[i] = (*margins)[i];

@@ -93,13 +93,14 @@ constexpr std::array kCommands = {
 };
 static_assert(kCommands.size() == 69);
 
-platform::Reply run_body(CommandEnv& env, const Command& command, std::string_view args_json) {
+platform::Reply run_body(CommandEnv& env, const Command& command, const platform::Invocation& invocation) {
+  std::string_view args_json = invocation.args_json;
   auto args = velmo::json::parse_strict(args_json);
   if (!args)
     return platform::Reply::error(fmt::format("invalid args for command `{}`: {}", command.name, args.error()));
   if (!args->as_object())
     return platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", command.name));
-  return command.body(env, CommandCall{command.name, *args});
+  return command.body(env, CommandCall{command.name, *args, invocation.browser_page});
 }
 
 }  // namespace
@@ -114,10 +115,10 @@ bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocat
 
   const Command& command = *it;
   if (command.runs == Runs::Main) {
-    invocation.respond(run_body(env, command, invocation.args_json));
+    invocation.respond(run_body(env, command, invocation));
   } else {
     env.runtime->spawn([&env, command, call = std::move(invocation)] {
-      call.respond(run_body(env, command, call.args_json));
+      call.respond(run_body(env, command, call));
     });
   }
   return true;

@@ -31,6 +31,7 @@ struct CommandEnv {
 struct CommandCall {
   std::string_view name;
   const velmo::json::JsonValue& args;
+  std::string_view browser_page = {};  // see platform::Invocation
 };
 
 enum class Runs { Main, Task };

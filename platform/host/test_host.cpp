@@ -30,6 +30,8 @@ constexpr std::string_view kBridgePath = "/__shell/bridge.js";
 constexpr std::string_view kEventsPath = "/events";
 constexpr std::string_view kIpcPath = "/ipc/";
 constexpr std::string_view kAssetPath = "/asset/";
+constexpr std::string_view kCannotPrintBrowserPage =
+    "the test host cannot print the page open in the browser, only its own start page: print in the app's window";
 
 // 16 URL-safe characters from 96 random bits.
 std::string random_prefix() {
@@ -117,10 +119,12 @@ class TestHost final : public Shell {
     });
   }
   const AppContext& context() const override { return context_; }
-  // The page lives in the browser, out of reach: an offscreen view of the
-  // app's own start page is printed instead, when the host was given one.
+  // A page in a browser lives out of reach: printing its start page in an
+  // offscreen view instead would answer success with the wrong picture, so
+  // only a caller without a page of its own (a script) gets that print.
   void print_to_pdf(const PdfPrint& print, PdfPrintDone done) override {
     if (!print_) return Shell::print_to_pdf(print, std::move(done));
+    if (!print.browser_page.empty()) return done(std::unexpected(std::string(kCannotPrintBrowserPage)));
     print_(origin_ + "/" + prefix_ + "/" + context_.window.url, print, std::move(done));
   }
 
@@ -217,6 +221,15 @@ class TestHost final : public Shell {
     return origin == nullptr || origin == origin_;
   }
 
+  // The page a browser sends a call from names itself (Referer) or at least
+  // its origin; a script's call names neither.
+  static std::string browser_page(SoupServerMessage* message) {
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+    for (const char* name : {"Referer", "Origin"})
+      if (const char* value = soup_message_headers_get_one(headers, name); value && *value) return value;
+    return {};
+  }
+
   void serve_asset(SoupServerMessage* message, std::string_view raw_path) {
     auto path = unescape(raw_path);
     if (!path) return respond_empty(message, SOUP_STATUS_NOT_FOUND);
@@ -274,7 +287,7 @@ class TestHost final : public Shell {
                      }), this);
     soup_server_message_pause(message);
 
-    Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true};
+    Call call{std::move(*name), std::string(data ? data : "", size), context_.window.label, true, browser_page(message)};
     channel_.route(std::move(call), [pending](Reply reply) {
       post_to(g_main_context_default(), [pending, reply = std::move(reply)]() mutable {
         GObjectPtr<SoupServerMessage> message = std::move(pending->message);

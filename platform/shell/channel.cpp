@@ -83,7 +83,8 @@ void Channel::route_app(Call call, Responder respond) const {
   if (!call.local)
     return respond(Reply::error(fmt::format("command {} not allowed from this page", call.command)));
   std::string name = call.command;
-  Invocation invocation{std::move(call.command), std::move(call.body), std::move(call.window_label), respond};
+  Invocation invocation{std::move(call.command), std::move(call.body), std::move(call.window_label), respond,
+                        std::move(call.browser_page)};
   if (hooks_.invoke && hooks_.invoke(invocation)) return;
   respond(Reply::error(fmt::format(fmt::runtime(context_.channel_texts.unknown_command), name)));
 }

@@ -20,6 +20,7 @@ struct Call {
   std::string body;          // the request body: the JSON text of the argument object
   std::string window_label;  // the calling window's label
   bool local = false;        // true when the caller is the app's own page
+  std::string browser_page = {};  // see Invocation
 };
 
 // A built-in command group ("plugin:<group>|<command>"). Takes over `respond`

@@ -265,6 +265,48 @@ describe('annotating with the pointer', () => {
   });
 });
 
+describe('the tool row', () => {
+  const TOOLS = ['Select', 'Highlight', 'Underline', 'Strikethrough', 'Note', 'Text', 'Callout', 'Draw', 'Rectangle',
+    'Ellipse', 'Line', 'Arrow', 'Tick', 'Cross', "Today's date", 'Mark for redaction'];
+  const painted = () => session.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+  test('choosing each tool, a stamp, or selecting a shape leaves the page pane where it is, wide or narrow', async () => {
+    for (const width of [1400, 1000]) {
+      await session.page.setViewportSize({ width, height: 1000 });
+      const d = await openAnnotating();
+      const pane = session.page.locator('.page-area');
+      const place = async () => {
+        await painted();
+        const box = await pane.boundingBox();
+        return [box.y, box.height];
+      };
+      const first = await place();
+      const moved = [];
+      const check = async (what) => {
+        const now = await place();
+        if (now[0] !== first[0] || now[1] !== first[1]) moved.push(`${what}: top ${now[0]}, height ${now[1]}`);
+      };
+      for (const label of TOOLS) {
+        await tool(label);
+        await check(label);
+      }
+      await session.page.getByRole('button', { name: 'Stamp', exact: true }).click();
+      await session.page.getByRole('button', { name: 'REVIEWED', exact: true }).click();
+      await check('a stamp');
+      await tool('Rectangle');
+      await drag([60, 120], [160, 180]);
+      await stepsAfter(d, 1);
+      await tool('Select');
+      await click([60, 150]);
+      await until(() => session.act(() => window.__ostrane.tools().selected !== null), 'the rectangle selected');
+      await check('a selected rectangle');
+      assert.deepEqual(moved, [], `at ${width} px the pane started at top ${first[0]}, height ${first[1]}`);
+      await session.act(() => window.__ostrane.getState().docs.forEach((x) => window.__ostrane.actions.closeDoc(x.id, true)));
+    }
+    await session.page.setViewportSize({ width: 1400, height: 1000 });
+  });
+});
+
 describe('pasting into the window', () => {
   test('pasted text becomes a text annotation at 48, 72 on the current page, kept when saved', async () => {
     const copy = path.join(session.dir, 'pasted text.pdf');

@@ -185,6 +185,17 @@ describe('saving', () => {
     assert.match(kept.html, /keep me/);
     await closeAll();
   });
+
+  test('making a PDF in the browser is refused by the test host, which cannot print the page the browser shows', async () => {
+    const id = await session.act(() => window.__qzdocs.newDocument('<h1>Printed</h1><p>Body text</p>', 'Printed').id);
+    await clearToasts();
+    const dest = path.join(dir, 'printed.pdf');
+    assert.equal(await session.act(([i, p]) => window.__qzdocs.exportDocumentPdfTo(i, p), [id, dest]), false);
+    assert.deepEqual((await toasts()).at(-1), ['error', 'Could not make the PDF',
+      'the test host cannot print the page open in the browser, only its own start page: print in the app\'s window']);
+    assert.equal(existsSync(dest), false);
+    await closeAll();
+  });
 });
 
 describe('templates', () => {

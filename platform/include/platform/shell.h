@@ -70,6 +70,9 @@ struct Invocation {
   std::string args_json;   // the JSON text of the argument object ("{}" when none)
   std::string window_label;
   Responder respond;
+  // The test host: the address of the browser page that sent the call, which
+  // the host serves but cannot see; empty for a script's call and in a window.
+  std::string browser_page = {};
 };
 
 class Shell;
@@ -100,6 +103,7 @@ struct PdfPrint {
   std::string dest;
   double width_mm = 210, height_mm = 297;
   double margins_mm[4] = {0, 0, 0, 0};
+  std::string browser_page;  // the calling call's, see Invocation
 };
 
 // How a print to PDF ended: nothing, or the error text.

@@ -120,111 +120,116 @@ export function AnnotateBar() {
   const opacityShown = OPACITY_TOOLS.has(s.tool) || (s.selected !== null && s.selected.info.kind !== 'redact');
   return (
     <div className="annotate-bar" role="toolbar" aria-label="Annotate tools">
-      {TOOL_KEYS.map(([id, key]) => (
+      <div className="annot-tools">
+        {TOOL_KEYS.map(([id, key]) => (
+          <button
+            key={id}
+            className={s.tool === id ? 'm-btn tool on' : 'm-btn tool'}
+            title={`${LABELS[id]} (${key.toUpperCase()})`}
+            aria-label={LABELS[id]}
+            aria-pressed={s.tool === id}
+            onClick={() => setTool({ tool: id, pending: null })}
+          >
+            {LABELS[id]}
+          </button>
+        ))}
+        <span className="annot-menu-anchor">
+          <button className={s.tool === 'stamp' ? 'm-btn on' : 'm-btn'} aria-label="Stamp" onClick={() => setMenu(menu === 'stamp' ? null : 'stamp')}>
+            {s.tool === 'stamp' ? s.stamp : 'Stamp'}
+          </button>
+          {menu === 'stamp' && <StampMenu close={() => setMenu(null)} />}
+        </span>
+        <button className="m-btn" title="Add a signature or initials" onClick={() => setState({ dialog: 'sign' })}>
+          Sign
+        </button>
+        <button className="m-btn" onClick={() => setState({ dialog: 'image' })}>
+          Place an image
+        </button>
+        <span className="annot-menu-anchor">
+          <button className="m-btn" aria-label="Colour" onClick={() => setMenu(menu === 'colour' ? null : 'colour')}>
+            <span className="swatch" style={{ background: rgbText(colour) }} />
+          </button>
+          {menu === 'colour' && <ColourMenu close={() => setMenu(null)} />}
+        </span>
         <button
-          key={id}
-          className={s.tool === id ? 'm-btn tool on' : 'm-btn tool'}
-          title={`${LABELS[id]} (${key.toUpperCase()})`}
-          aria-label={LABELS[id]}
-          aria-pressed={s.tool === id}
-          onClick={() => setTool({ tool: id, pending: null })}
+          className={comments ? 'm-btn on comments-toggle' : 'm-btn comments-toggle'}
+          aria-pressed={comments}
+          title="Comments list"
+          onClick={() => setState({ comments: !comments })}
         >
-          {LABELS[id]}
+          Comments
         </button>
-      ))}
-      <span className="annot-menu-anchor">
-        <button className={s.tool === 'stamp' ? 'm-btn on' : 'm-btn'} aria-label="Stamp" onClick={() => setMenu(menu === 'stamp' ? null : 'stamp')}>
-          {s.tool === 'stamp' ? s.stamp : 'Stamp'}
-        </button>
-        {menu === 'stamp' && <StampMenu close={() => setMenu(null)} />}
-      </span>
-      <button className="m-btn" title="Add a signature or initials" onClick={() => setState({ dialog: 'sign' })}>
-        Sign
-      </button>
-      <button className="m-btn" onClick={() => setState({ dialog: 'image' })}>
-        Place an image
-      </button>
-      <span className="annot-menu-anchor">
-        <button className="m-btn" aria-label="Colour" onClick={() => setMenu(menu === 'colour' ? null : 'colour')}>
-          <span className="swatch" style={{ background: rgbText(colour) }} />
-        </button>
-        {menu === 'colour' && <ColourMenu close={() => setMenu(null)} />}
-      </span>
-      <PickingChip />
-      {MARKUP_TOOLS.has(s.tool) && (
-        <span className="annot-switch" role="group" aria-label="Marking">
-          <button
-            className={s.markupMode === 'select' ? 'm-btn on' : 'm-btn'}
-            aria-pressed={s.markupMode === 'select'}
-            title="Drag across the words (press the tool key again to switch)"
-            onClick={() => setTool({ markupMode: 'select' })}
-          >
-            Select text
-          </button>
-          <button
-            className={s.markupMode === 'draw' ? 'm-btn on' : 'm-btn'}
-            aria-pressed={s.markupMode === 'draw'}
-            title="Draw a box; it snaps to the words under it, or stays a box on a scan"
-            onClick={() => setTool({ markupMode: 'draw' })}
-          >
-            Draw box
-          </button>
-        </span>
-      )}
-      {opacityShown && <OpacitySlider />}
-      {WIDTH_TOOLS.has(s.tool) && (
-        <span className="annot-width" role="group" aria-label="Width">
-          Width
-          {WIDTHS.map(([name, w]) => (
-            <button key={name} className={s.width === w ? 'm-btn on' : 'm-btn'} aria-pressed={s.width === w} title={`${name} (${w} pt)`} onClick={() => setTool({ width: w })}>
-              {name}
+      </div>
+      {/* One row of one height for every tool's options, so the page below stays put when the tool changes. */}
+      <div className="annot-options">
+        <PickingChip />
+        {MARKUP_TOOLS.has(s.tool) && (
+          <span className="annot-switch" role="group" aria-label="Marking">
+            <button
+              className={s.markupMode === 'select' ? 'm-btn on' : 'm-btn'}
+              aria-pressed={s.markupMode === 'select'}
+              title="Drag across the words (press the tool key again to switch)"
+              onClick={() => setTool({ markupMode: 'select' })}
+            >
+              Select text
             </button>
-          ))}
-          <input
-            type="range"
-            aria-label="Line width"
-            min={WIDTH_MIN}
-            max={WIDTH_MAX}
-            step={0.5}
-            value={s.width}
-            onKeyDown={keepSliderKeys}
-            onChange={(e) => setTool({ width: Number(e.target.value) })}
-          />
-          <span className="annot-value">{`${s.width} pt`}</span>
-        </span>
-      )}
-      {STYLE_TOOLS.has(s.tool) && (
-        <select className="m-input" aria-label="Line style" value={s.dash} onChange={(e) => setTool({ dash: e.target.value as 'solid' | 'dashed' | 'dotted' })}>
-          <option value="solid">Solid</option>
-          <option value="dashed">Dashed</option>
-          <option value="dotted">Dotted</option>
-        </select>
-      )}
-      {s.tool === 'arrow' && (
-        <button className={s.bothHeads ? 'm-btn on' : 'm-btn'} title="Arrowheads at both ends" onClick={() => setTool({ bothHeads: !s.bothHeads })}>
-          ↔ Both ends
-        </button>
-      )}
-      {s.tool === 'rect' && (
-        <button className={s.rounded ? 'm-btn on' : 'm-btn'} title="Rounded corners" onClick={() => setTool({ rounded: !s.rounded })}>
-          Rounded
-        </button>
-      )}
-      {(s.tool === 'text' || s.tool === 'callout') && (
-        <select className="m-input" aria-label="Size" value={s.fontSize} onChange={(e) => setTool({ fontSize: Number(e.target.value) })}>
-          {SIZES.map((n) => (
-            <option key={n} value={n}>{`${n} pt`}</option>
-          ))}
-        </select>
-      )}
-      <button
-        className={comments ? 'm-btn on comments-toggle' : 'm-btn comments-toggle'}
-        aria-pressed={comments}
-        title="Comments list"
-        onClick={() => setState({ comments: !comments })}
-      >
-        Comments
-      </button>
+            <button
+              className={s.markupMode === 'draw' ? 'm-btn on' : 'm-btn'}
+              aria-pressed={s.markupMode === 'draw'}
+              title="Draw a box; it snaps to the words under it, or stays a box on a scan"
+              onClick={() => setTool({ markupMode: 'draw' })}
+            >
+              Draw box
+            </button>
+          </span>
+        )}
+        {opacityShown && <OpacitySlider />}
+        {WIDTH_TOOLS.has(s.tool) && (
+          <span className="annot-width" role="group" aria-label="Width">
+            Width
+            {WIDTHS.map(([name, w]) => (
+              <button key={name} className={s.width === w ? 'm-btn on' : 'm-btn'} aria-pressed={s.width === w} title={`${name} (${w} pt)`} onClick={() => setTool({ width: w })}>
+                {name}
+              </button>
+            ))}
+            <input
+              type="range"
+              aria-label="Line width"
+              min={WIDTH_MIN}
+              max={WIDTH_MAX}
+              step={0.5}
+              value={s.width}
+              onKeyDown={keepSliderKeys}
+              onChange={(e) => setTool({ width: Number(e.target.value) })}
+            />
+            <span className="annot-value">{`${s.width} pt`}</span>
+          </span>
+        )}
+        {STYLE_TOOLS.has(s.tool) && (
+          <select className="m-input" aria-label="Line style" value={s.dash} onChange={(e) => setTool({ dash: e.target.value as 'solid' | 'dashed' | 'dotted' })}>
+            <option value="solid">Solid</option>
+            <option value="dashed">Dashed</option>
+            <option value="dotted">Dotted</option>
+          </select>
+        )}
+        {s.tool === 'arrow' && (
+          <button className={s.bothHeads ? 'm-btn on' : 'm-btn'} title="Arrowheads at both ends" onClick={() => setTool({ bothHeads: !s.bothHeads })}>
+            ↔ Both ends
+          </button>
+        )}
+        {s.tool === 'rect' && (
+          <button className={s.rounded ? 'm-btn on' : 'm-btn'} title="Rounded corners" onClick={() => setTool({ rounded: !s.rounded })}>
+            Rounded
+          </button>
+        )}
+        {(s.tool === 'text' || s.tool === 'callout') && (
+          <select className="m-input" aria-label="Size" value={s.fontSize} onChange={(e) => setTool({ fontSize: Number(e.target.value) })}>
+            {SIZES.map((n) => (
+              <option key={n} value={n}>{`${n} pt`}</option>
+            ))}
+          </select>
+        )}
+      </div>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // Reducing the file size on save: a picture preset, fast web view, and the
 // size now against the size after, measured on a copy.
 import { useEffect, useRef, useState } from 'react';
+import { COMPACT_SIZE, formatSize } from '@velmo/fileSize';
 import { applyState, edit, save } from './actions';
 import { editDoc, errText, invoke } from './bridge';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
@@ -18,11 +19,8 @@ export const PRESETS: { id: string; label: string; hint: string; shrink: Shrink 
   { id: 'small', label: 'Smallest', hint: 'Pictures at 100 dpi', shrink: { dpi: 100, quality: 60 } },
 ];
 
-const MB = 1_048_576;
-
-/** "2.50 MB" above a mebibyte, else whole kilobytes, at least 1. */
-export const sizeLabel = (bytes: number): string =>
-  bytes > MB ? `${(bytes / MB).toFixed(2)} MB` : `${Math.max(1, Math.round(bytes / 1024))} KB`;
+/** "2.50 MB" above a megabyte, else whole kilobytes, at least 1. */
+export const sizeLabel = (bytes: number): string => formatSize(bytes, COMPACT_SIZE);
 
 /** "37% smaller", or "Already compact" when nothing would be saved. */
 export function savingText(now: number, after: number): string {
@@ -59,6 +57,11 @@ export function OptimizeDialog({ doc }: { doc: Doc }) {
         showToast('error', "Couldn't measure", errText(e));
       },
     );
+    // A choice changed or the dialog closed (Optimise and save closes it at
+    // once): the answer of this measurement then concerns no one.
+    return () => {
+      asked.current += 1;
+    };
   }, [doc.id, linearize, shrink]);
 
   const optimise = async () => {

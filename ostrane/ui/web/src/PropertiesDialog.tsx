@@ -1,6 +1,7 @@
 // The document's details as the back end reads them, with the four that can
 // be changed (title, author, subject, keywords) sent as one undoable edit.
 import { useEffect, useState } from 'react';
+import { DETAILS_SIZE, formatSize } from '@velmo/fileSize';
 import { edit, undoAction } from './actions';
 import { errText, invoke } from './bridge';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
@@ -38,7 +39,7 @@ export function dateText(value: string): string {
 
 const mm = (points: number) => `${Math.round((points / 72) * 25.4)} mm`;
 export const pageSizeText = ([w, h]: [number, number]) => `${mm(w)} × ${mm(h)}`;
-export const megabytes = (bytes: number) => `${(bytes / 1_048_576).toFixed(2)} MB`;
+export const megabytes = (bytes: number) => formatSize(bytes, DETAILS_SIZE);
 const yesNo = (flag: boolean) => (flag ? 'Yes' : 'No');
 
 /** The rows of the list, in order, as label and shown text. */

@@ -170,6 +170,20 @@ describe('file size', () => {
     expect(fakeShell.called('save_doc')).toHaveLength(1);
   });
 
+  it('says nothing of a measurement that fails after the dialog was closed by saving', async () => {
+    const failures: ((e: unknown) => void)[] = [];
+    fakeShell.answer('optimize_preview', () => new Promise((_, reject) => failures.push(reject)));
+    fakeShell.answer('edit_doc', () => docState(1, '/work/plan.pdf', 2));
+    fakeShell.answer('save_doc', () => docState(1, '/work/plan.pdf', 2));
+    await openDialog('optimize');
+    await click('Optimise and save');
+    await flush();
+    expect(getState().dialog).toBe(null);
+    await act(async () => failures[0]('document is busy'));
+    await flush();
+    expect(toastTitles()).toEqual(['Saved']);
+  });
+
   it('tells a failed measurement and offers to stop optimising when a choice is pending', async () => {
     fakeShell.answer('optimize_preview', () => {
       throw 'optimize_preview is not available yet';

@@ -1,13 +1,8 @@
 // How a file's size reads in the status bar.
-
-const MB = 1_048_576;
+import { EDITOR_STATUS_SIZE, formatSize, MB } from '@velmo/fileSize';
 
 /** "191 MB", "11.4 MB" or "35 KB". */
-export function sizeText(bytes: number): string {
-  if (bytes >= 100 * MB) return `${Math.round(bytes / MB)} MB`;
-  if (bytes >= MB) return `${(bytes / MB).toFixed(1)} MB`;
-  return `${Math.max(1, Math.round(bytes / 1024))} KB`;
-}
+export const sizeText = (bytes: number): string => formatSize(bytes, EDITOR_STATUS_SIZE);
 
 /** Above this a "Reduce size" link is offered. */
 export const LARGE_FILE_BYTES = 10 * MB;

@@ -2,6 +2,7 @@
 // protection form may send, the Bates example, sizes as the dialogs show them,
 // PDF dates, and the bookmark rows of the editor.
 import type { OutlineNode, ShrinkOptions } from './engine';
+import { ATTACHMENT_SIZE, COMPACT_SIZE, DETAILS_SIZE, formatSize } from './fileSize';
 
 export const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
@@ -216,8 +217,7 @@ export const SHRINK_PRESETS: { id: string; label: string; hint: string; shrink: 
   { id: 'small', label: 'Smallest', hint: 'Pictures at 100 dpi', shrink: { dpi: 100, quality: 60 } },
 ];
 
-export const compressedSize = (bytes: number): string =>
-  bytes > 1048576 ? `${(bytes / 1024 / 1024).toFixed(2)} MB` : `${Math.max(1, Math.round(bytes / 1024))} KB`;
+export const compressedSize = (bytes: number): string => formatSize(bytes, COMPACT_SIZE);
 
 export function savingText(now: number, after: number): string {
   const saved = Math.max(0, now - after);
@@ -248,16 +248,12 @@ export function pdfDate(text: string): string {
 export const sheetSizeMm = (w: number, h: number): string =>
   `${Math.round((w / 72) * 25.4)} × ${Math.round((h / 72) * 25.4)} mm`;
 
-export const fileSizeMb = (bytes: number): string => (bytes ? `${(bytes / 1024 / 1024).toFixed(2)} MB` : '–');
+export const fileSizeMb = (bytes: number): string => (bytes ? formatSize(bytes, DETAILS_SIZE) : '–');
 
 // ---------------------------------------------------------------------------
 // Attached files
 
-export function attachmentSize(n: number): string {
-  if (n < 1024) return `${n} B`;
-  if (n < 1048576) return `${Math.round(n / 1024)} KB`;
-  return `${(n / 1048576).toFixed(1)} MB`;
-}
+export const attachmentSize = (n: number): string => formatSize(n, ATTACHMENT_SIZE);
 
 // ---------------------------------------------------------------------------
 // Bookmark editor rows: the tree flattened with depths, and back.

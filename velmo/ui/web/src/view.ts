@@ -3,6 +3,7 @@
 // relative to the viewer's top-left corner.
 import type { PageInfo, PageLink, Rect, RenderRegion } from './engine';
 import { persist } from './docMemory';
+import { DRAWING_STATUS_SIZE, formatSize } from './fileSize';
 import { setDocView } from './opening';
 import { storedZoom } from './docview/layout';
 import { pagePictures, sheetPictures, type CachedPicture } from './docview/pictureCache';
@@ -400,12 +401,7 @@ export function heldPicturesOf(doc: number, uid: number, from: { docView: boolea
 // ---------------------------------------------------------------------------
 // Status bar texts
 
-export function formatFileSize(n: number): string {
-  if (n < 1024) return `${n} bytes`;
-  if (n < 1_048_576) return `${Math.round(n / 1024)} KB`;
-  if (n < 1_073_741_824) return `${(n / 1_048_576).toFixed(n < 10_485_760 ? 2 : 1)} MB`;
-  return `${(n / 1_073_741_824).toFixed(2)} GB`;
-}
+export const formatFileSize = (n: number): string => formatSize(n, DRAWING_STATUS_SIZE);
 
 export const LARGE_FILE = 10_485_760;
 export const ZOOM_PRESETS = [25, 50, 75, 100, 150, 200, 400, 800];
