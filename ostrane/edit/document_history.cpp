@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "ostrane/doc/doc_operations.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 
 namespace ostrane::edit {
 

@@ -8,7 +8,7 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/edit/edit_model.h"
 
 namespace ostrane::edit {
 

@@ -3,10 +3,10 @@
 #include "ostrane/doc/kept_versions.h"
 #include "ostrane/doc/save.h"
 #include "ostrane/pdf/engine/open_document.h"
-#include "ostrane/pdf/engine/repair_document.h"
 #include "ostrane/pdf/engine/render_page.h"
+#include "ostrane/pdf/engine/repair_document.h"
 #include "ostrane/pdf/engine/serve.h"
-#include "ostrane/pdf/engine/text_session.h"
+#include "ostrane/session/text_session.h"
 
 namespace ostrane::pdf {
 
