@@ -18,7 +18,7 @@
 #include "ostrane/doc/page_labels.h"
 #include "ostrane/doc/recognised_text.h"
 #include "ostrane/doc/redact/redaction_ops.h"
-#include "ostrane/edit/edit_model.h"
+#include "ostrane/session/doc_snapshots.h"
 #include "ostrane/session/page_helpers.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ostrane/edit/edit_model.h"
+#include "ostrane/session/doc_snapshots.h"
 
 namespace ostrane::pdf {
 
