@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_pdfium.h"
-#include "ostrane/edit/edit_request.h"
-#include "ostrane/pdf/engine/edit_model.h"
-#include "ostrane/pdf/engine/engine_state.h"
 #include "bench/ostrane_bench_session.h"
+#include "ostrane/edit/edit_model.h"
+#include "ostrane/edit/edit_request.h"
+#include "ostrane/pdf/engine/engine_state.h"
 #include "ostrane/pdf/engine/open_document.h"
 #include "velmo/base/json/parse.h"
 #include "velmo/pdf/pdf_from_objects.h"

@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 
 #include "bench/ostrane_bench_session.h"
+#include "ostrane/edit/edit_model.h"
 #include "ostrane/edit/edit_request.h"
-#include "ostrane/pdf/engine/edit_model.h"
 #include "ostrane/pdf/engine/open_document.h"
 #include "velmo/base/json/parse.h"
 #include "velmo/edit/jobs/field_jobs.h"

@@ -17,9 +17,9 @@
 
 #include <fmt/format.h>
 
-#include "ostrane/doc/save.h"
-#include "ostrane/pdf/engine/edit_model.h"
 #include "bench/ostrane_bench_session.h"
+#include "ostrane/doc/save.h"
+#include "ostrane/edit/edit_model.h"
 #include "ostrane/pdf/engine/open_document.h"
 #include "velmo/base/json/parse.h"
 #include "velmo/doc/redact/apply_redactions.h"

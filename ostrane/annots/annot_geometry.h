@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "ostrane/annots/annot_spec.h"
+#include "ostrane/session/annot_spec.h"
 
 namespace ostrane::annots {
 

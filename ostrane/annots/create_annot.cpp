@@ -6,8 +6,8 @@
 
 #include "ostrane/annots/annot_font.h"
 #include "ostrane/annots/annot_geometry.h"
-#include "ostrane/doc/note_appearance.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/annots/note_appearance.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/stamp_drawing.h"
 #include "velmo/text/utf8.h"
 

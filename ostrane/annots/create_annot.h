@@ -6,9 +6,9 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/annots/annot_spec.h"
-#include "ostrane/doc/page_helpers.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/annot_spec.h"
+#include "ostrane/session/doc_session.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/base/environment.h"
 
 namespace ostrane::annots {

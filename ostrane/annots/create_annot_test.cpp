@@ -3,11 +3,11 @@
 #include <functional>
 #include <set>
 
-#include "ostrane/annots/annot_spec.h"
 #include "ostrane/annots/create_annot.h"
 #include "ostrane/annots/drawn_page_test_support.h"
 #include "ostrane/doc/annot_operations.h"
 #include "ostrane/edit/edit_model_test_support.h"
+#include "ostrane/session/annot_spec.h"
 #include "velmo/base/file_io.h"
 #include "velmo/doc/pdfium_routines.h"
 

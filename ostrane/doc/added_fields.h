@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/edit_records/document_records.h"
 
 namespace ostrane::doc {

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "ostrane/annots/create_annot.h"
-#include "ostrane/doc/note_appearance.h"
+#include "ostrane/annots/note_appearance.h"
 
 namespace ostrane::doc {
 

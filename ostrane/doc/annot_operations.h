@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ostrane/doc/doc_operations.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 
 namespace ostrane::doc {
 

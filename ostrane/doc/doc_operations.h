@@ -7,8 +7,8 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/pdf/engine/doc_op.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_op.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::doc {
 

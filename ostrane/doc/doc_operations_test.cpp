@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/pdf/engine/engine_test_support.h"
+#include "ostrane/session/page_helpers.h"
 
 namespace ostrane::doc {
 namespace {

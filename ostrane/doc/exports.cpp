@@ -12,19 +12,19 @@
 
 #include <fmt/format.h>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/doc/save.h"
 #include "ostrane/doc/signature_lock.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/base/file_io.h"
 #include "velmo/base/system_error.h"
-#include "velmo/doc/metadata_filter_repair.h"
 #include "velmo/base/temp_file.h"
+#include "velmo/doc/metadata_filter_repair.h"
 #include "velmo/doc/sheets.h"
 #include "velmo/files/save_pictures_job.h"
 #include "velmo/pdf/page_copy.h"
-#include "velmo/pdf/picture_codec.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
+#include "velmo/pdf/picture_codec.h"
 #include "velmo/pdf/render.h"
 
 namespace ostrane::doc {

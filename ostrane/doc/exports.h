@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::doc {
 

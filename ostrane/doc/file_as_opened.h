@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::doc {
 

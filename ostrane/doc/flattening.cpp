@@ -2,7 +2,7 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/flatten.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::doc {
 

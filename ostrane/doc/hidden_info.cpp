@@ -7,7 +7,7 @@
 #include "ostrane/doc/doc_operations.h"
 #include "ostrane/doc/flattening.h"
 #include "ostrane/doc/object_rewrite.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/sanitize.h"
 
 namespace ostrane::doc {

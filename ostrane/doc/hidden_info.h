@@ -9,7 +9,7 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/edit_records/marks_records.h"
 
 namespace ostrane::doc {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ostrane/doc/added_text_font.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/marks.h"
 #include "velmo/text/win_ansi.h"
 

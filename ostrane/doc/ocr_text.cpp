@@ -1,8 +1,8 @@
 // The invisible text layer: every recognised word becomes a text object in
 // render mode 3 over its box as displayed, so the page can be searched and
 // its text selected while it looks exactly as before.
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/doc/recognised_text.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/ocr_text_layer.h"
 #include "velmo/doc/pdfium_routines.h"
 

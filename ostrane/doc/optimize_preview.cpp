@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/doc/save.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/base/system_error.h"
 #include "velmo/doc/shrink_images.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ostrane/doc/file_as_opened.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/edit_records/marks_records.h"
 
 namespace ostrane::doc {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "ostrane/doc/doc_operations.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/rising_run.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/page_copy.h"

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/base/system_error.h"
 #include "velmo/save/qpdf_runs.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/edit/edit_model_test_support.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/scan_lines.h"
 #include "velmo/ocr/ocr_test_pages.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::doc {
 

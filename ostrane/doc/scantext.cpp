@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/doc/recognised_text.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/doc/scan_lines.h"
 #include "velmo/ocr/font_file.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace ostrane::doc {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "ostrane/annots/annot_spec.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/annot_spec.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::edit {
 

@@ -6,8 +6,8 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/edit/edit_request.h"
+#include "ostrane/session/page_helpers.h"
 
 namespace ostrane::edit {
 

@@ -4,19 +4,11 @@
 #include <utility>
 
 #include "ostrane/doc/doc_operations.h"
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 
 namespace ostrane::edit {
 
-namespace pdfium = velmo::pdfium;
-
 void push_doc_history(DocSession& session, pdf::DocHistoryEntry entry) { session.history.push(std::move(entry)); }
-
-std::expected<std::size_t, std::string> take_snapshot(DocSession& session) {
-  auto bytes = pdfium::save_document(session.pdfium, session.handle());
-  if (!bytes) return std::unexpected(bytes.error());
-  return session.lookups.snapshots.keep(std::move(*bytes));
-}
 
 std::expected<void, std::string> apply_op_with_snapshot(DocSession& session, const std::string& label, DocOp op) {
   auto index = take_snapshot(session);

@@ -8,19 +8,17 @@
 #include <expected>
 #include <string>
 
-#include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/edit/edit_model.h"
 
 namespace ostrane::edit {
 
 using pdf::DocOp;
 using pdf::DocSession;
 
-inline constexpr const char* kSnapshotMismatch = "snapshot does not match the page list";
-
 // Appends a step and empties the redo list.
 void push_doc_history(DocSession& session, pdf::DocHistoryEntry entry);
 
-std::expected<std::size_t, std::string> take_snapshot(DocSession& session);
+using pdf::take_snapshot;
 
 // Applies `op`; on failure restores the snapshot taken first, so the
 // document is as before, and answers the error.

@@ -8,17 +8,15 @@
 #include "ostrane/doc/field_operations.h"
 #include "ostrane/doc/hidden_info.h"
 #include "ostrane/doc/optimize_preview.h"
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/doc/recognised_text.h"
 #include "ostrane/edit/annot_duplicate.h"
 #include "ostrane/edit/annot_edits.h"
 #include "ostrane/edit/document_history.h"
+#include "ostrane/edit/edit_model.h"
 #include "ostrane/edit/page_edits.h"
 #include "ostrane/edit/picture_pages.h"
 #include "ostrane/edit/redaction_edits.h"
-#include "ostrane/pdf/engine/edit_model.h"
-#include "ostrane/pdf/engine/engine_state.h"
-#include "ostrane/pdf/engine/text_session.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/base/file_read.h"
 #include "velmo/doc/extra.h"
 #include "velmo/edit/jobs/document_jobs.h"
@@ -301,53 +299,12 @@ std::expected<void, std::string> edit_document(DocSession& session, Edit change)
   return apply_change(session, change);
 }
 
-std::expected<DocState, std::string> paste_pages_edit(Engine& engine, DocId from, DocId doc,
-                                                      std::vector<PageUid> uids, std::uint64_t at) {
-  if (from == doc) {
-    auto target = find_doc(engine, doc);
-    if (!target) return std::unexpected(target.error());
-    if (auto pasted = edit::paste_pages(**target, **target, uids, at); !pasted) return std::unexpected(pasted.error());
-    return build_doc_state(**target);
-  }
-  std::unique_ptr<DocSession> source = remove_doc(engine, from);
-  if (!source) return std::unexpected(std::string("the source document is closed"));
-  auto result = [&]() -> std::expected<DocState, std::string> {
-    auto target = find_doc(engine, doc);
-    if (!target) return std::unexpected(target.error());
-    if (auto ended = end_text_session(**target); !ended) return std::unexpected(ended.error());
-    if (auto pasted = edit::paste_pages(**target, *source, uids, at); !pasted) return std::unexpected(pasted.error());
-    return build_doc_state(**target);
-  }();
-  insert_doc(engine, from, std::move(source));
-  return result;
-}
-
 std::expected<void, std::string> apply_op_with_history(DocSession& session, const std::string& label, DocOp op) {
   auto inverse = doc::apply_doc_op_whole(session, op);
   if (!inverse) return std::unexpected(inverse.error());
   edit::push_doc_history(session, {label, std::move(op), std::move(*inverse)});
   history_page_refs(session);
   return {};
-}
-
-std::expected<std::size_t, std::string> restore_snapshot(DocSession& session, std::size_t index) {
-  auto before = edit::take_snapshot(session);
-  if (!before) return std::unexpected(before.error());
-  auto bytes = session.lookups.snapshots.bytes(index);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto loaded = velmo::pdfium::load_document(session.pdfium, std::move(*bytes), session.password);
-  if (!loaded) return std::unexpected(loaded.error().text);
-  if (session.pdfium->FPDF_GetPageCount(loaded->get()) != static_cast<int>(session.pages.size()))
-    return std::unexpected(std::string(edit::kSnapshotMismatch));
-  doc::put_document_in_place(session, std::move(*loaded));
-  return *before;
-}
-
-void history_page_refs(DocSession& session) {
-  std::set<std::size_t> referenced = session.history.referenced_snapshots();
-  if (session.text_edit && session.text_edit->state == TextEditSession::State::snapshot_taken)
-    referenced.insert(session.text_edit->snapshot);
-  session.lookups.snapshots.release_unreferenced(referenced);
 }
 
 }  // namespace ostrane::pdf

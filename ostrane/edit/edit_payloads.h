@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "ostrane/annots/annot_spec.h"
+#include "ostrane/session/annot_spec.h"
 #include "velmo/base/json/value.h"
 #include "velmo/edit_records/document_records.h"
 #include "velmo/edit_records/marks_records.h"

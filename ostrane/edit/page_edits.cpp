@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/edit/edit_model.h"
 #include "ostrane/edit/picture_pages.h"
-#include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/base/file_read.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 

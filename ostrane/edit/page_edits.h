@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ostrane/edit/edit_request.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::edit {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "ostrane/edit/edit_model.h"
 #include "ostrane/edit/page_edits.h"
-#include "ostrane/pdf/engine/edit_model.h"
-#include "velmo/pdf/picture_object.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
+#include "velmo/pdf/picture_object.h"
 
 namespace ostrane::edit {
 

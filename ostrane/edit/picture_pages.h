@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/doc/picture_decode.h"
 
 namespace ostrane::edit {

@@ -4,7 +4,7 @@
 #include "ostrane/doc/redact/redaction_marks.h"
 #include "ostrane/edit/annot_edits.h"
 #include "ostrane/edit/document_history.h"
-#include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/edit/edit_model.h"
 #include "velmo/doc/redact/apply_redactions.h"
 #include "velmo/edit/history_labels.h"
 #include "velmo/text/utf8.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ostrane/edit/edit_request.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::edit {
 

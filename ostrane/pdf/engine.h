@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ostrane/pdf/engine/requests.h"
-#include "ostrane/pdf/wanted_pages.h"
+#include "ostrane/session/wanted_pages.h"
 #include "velmo/pdf/engine_lanes.h"
 #include "velmo/pdf/oneshot.h"
 

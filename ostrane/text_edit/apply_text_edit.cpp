@@ -5,8 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/edit/document_history.h"
+#include "ostrane/session/page_helpers.h"
 #include "ostrane/text_edit/font_match.h"
 #include "ostrane/text_edit/text_blocks.h"
 #include "velmo/edit/text_edit/apply_text_edit.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 namespace ostrane::text_edit {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/base/json/write.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
 #include "velmo/text/code_points.h"

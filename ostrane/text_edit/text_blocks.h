@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/edit/text_edit/text_blocks.h"
 
 namespace ostrane::text_edit {

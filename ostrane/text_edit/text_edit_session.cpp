@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ostrane/pdf/engine/text_session.h"
+#include "ostrane/session/text_session.h"
 #include "ostrane/text_edit/apply_text_edit.h"
 #include "ostrane/text_edit/text_blocks.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"

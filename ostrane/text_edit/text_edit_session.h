@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "ostrane/text_edit/text_edit_layout.h"
 
 namespace ostrane::text_edit {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/pdf/engine_doc.h"
 
 namespace ostrane::doc::redact {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/pdf/save_result.h"
 
 namespace ostrane::doc::redact {

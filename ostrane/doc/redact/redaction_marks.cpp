@@ -1,6 +1,6 @@
 #include "ostrane/doc/redact/redaction_marks.h"
 
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/pdf/json_float.h"
 

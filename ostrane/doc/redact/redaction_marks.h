@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/doc/redact/redaction_marks.h"
 
 namespace ostrane::doc::redact {

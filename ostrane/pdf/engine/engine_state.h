@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ostrane/pdf/engine/doc_session.h"
 #include "ostrane/pdf/engine/requests.h"
 #include "ostrane/pdf/engine/worker_jobs.h"
-#include "ostrane/pdf/wanted_pages.h"
+#include "ostrane/session/doc_session.h"
+#include "ostrane/session/wanted_pages.h"
 #include "velmo/pdf/engine_lanes.h"
 #include "velmo/pdf/pdfium/pdfium_library.h"
 

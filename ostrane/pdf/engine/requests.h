@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ostrane/pdf/engine/doc_session.h"
-#include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/edit/edit_model.h"
 #include "ostrane/pdf/engine/render_page.h"
-#include "ostrane/pdf/wanted_pages.h"
+#include "ostrane/session/doc_session.h"
+#include "ostrane/session/wanted_pages.h"
 #include "velmo/base/json/read.h"
 #include "velmo/ocr/page_probe.h"
 #include "velmo/pdf/oneshot.h"

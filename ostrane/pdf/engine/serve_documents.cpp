@@ -2,11 +2,12 @@
 // the kept versions.
 #include "ostrane/doc/kept_versions.h"
 #include "ostrane/doc/save.h"
+#include "ostrane/edit/page_edits.h"
 #include "ostrane/pdf/engine/open_document.h"
-#include "ostrane/pdf/engine/repair_document.h"
 #include "ostrane/pdf/engine/render_page.h"
+#include "ostrane/pdf/engine/repair_document.h"
 #include "ostrane/pdf/engine/serve.h"
-#include "ostrane/pdf/engine/text_session.h"
+#include "ostrane/session/text_session.h"
 
 namespace ostrane::pdf {
 
@@ -40,6 +41,31 @@ std::expected<DocState, std::string> apply_edit(DocSession& session, Edit edit) 
   if (auto applied = edit_document(session, std::move(edit)); !applied) return std::unexpected(applied.error());
   return build_doc_state(session);
 }
+
+// Copies pages of `from` (which may be `doc` itself) into `doc` at `at` as
+// one history step, and answers the target's new state. The source is taken
+// out of the engine meanwhile, so that the two documents are never one.
+std::expected<DocState, std::string> paste_pages_edit(Engine& engine, DocId from, DocId doc,
+                                                      std::vector<PageUid> uids, std::uint64_t at) {
+  if (from == doc) {
+    auto target = find_doc(engine, doc);
+    if (!target) return std::unexpected(target.error());
+    if (auto pasted = edit::paste_pages(**target, **target, uids, at); !pasted) return std::unexpected(pasted.error());
+    return build_doc_state(**target);
+  }
+  std::unique_ptr<DocSession> source = remove_doc(engine, from);
+  if (!source) return std::unexpected(std::string("the source document is closed"));
+  auto result = [&]() -> std::expected<DocState, std::string> {
+    auto target = find_doc(engine, doc);
+    if (!target) return std::unexpected(target.error());
+    if (auto ended = end_text_session(**target); !ended) return std::unexpected(ended.error());
+    if (auto pasted = edit::paste_pages(**target, *source, uids, at); !pasted) return std::unexpected(pasted.error());
+    return build_doc_state(**target);
+  }();
+  insert_doc(engine, from, std::move(source));
+  return result;
+}
+
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The page picture that text recognition reads, drawn on the engine thread;
 // the reading itself happens on the command's own thread.
-#include "ostrane/doc/page_helpers.h"
 #include "ostrane/pdf/engine/serve.h"
+#include "ostrane/session/page_helpers.h"
 
 namespace ostrane::pdf {
 

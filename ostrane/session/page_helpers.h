@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 

@@ -1,4 +1,4 @@
-#include "ostrane/annots/annot_spec.h"
+#include "ostrane/session/annot_spec.h"
 
 #include <nlohmann/json.hpp>
 

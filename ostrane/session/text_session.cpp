@@ -1,8 +1,8 @@
-#include "ostrane/pdf/engine/text_session.h"
+#include "ostrane/session/text_session.h"
 
 #include <algorithm>
 
-#include "ostrane/pdf/engine/edit_model.h"
+#include "ostrane/session/doc_snapshots.h"
 
 namespace ostrane::pdf {
 

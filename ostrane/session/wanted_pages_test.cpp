@@ -1,4 +1,4 @@
-#include "ostrane/pdf/wanted_pages.h"
+#include "ostrane/session/wanted_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // What the engine calls of the edit model: the `Edit` request as it is read
-// from the front end, its application to one document, and the history steps
-// around whole-document snapshots. The edit model (ostrane/edit) gives these
-// their bodies.
+// from the front end, its application to one document, and the recording of
+// an operation with its inverse as one history step.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +11,8 @@
 #include <vector>
 
 #include "ostrane/edit/edit_request.h"
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_snapshots.h"
+#include "ostrane/session/doc_session.h"
 #include "velmo/base/json/value.h"
 
 namespace ostrane::pdf {
@@ -33,24 +33,10 @@ std::expected<Edit, std::string> read_edit(const velmo::json::JsonValue& value);
 // The paste-pages edit's fields, or none for every other kind.
 std::optional<PastePages> paste_pages_of(const Edit& edit);
 
-struct Engine;
-
-// Copies pages of `from` (which may be `doc` itself) into `doc` at `at` as
-// one history step, and answers the target's new state.
-std::expected<DocState, std::string> paste_pages_edit(Engine& engine, DocId from, DocId doc,
-                                                      std::vector<PageUid> uids, std::uint64_t at);
-
 // Checks and applies one edit (any kind but pastePages) as one history step.
 std::expected<void, std::string> edit_document(DocSession& session, Edit edit);
 
 // Applies `op` and records it with its inverse under `label`.
 std::expected<void, std::string> apply_op_with_history(DocSession& session, const std::string& label, DocOp op);
-
-// Puts snapshot `index` in place of the document (page list kept) and gives
-// the index of the snapshot it took of the state it replaced.
-std::expected<std::size_t, std::string> restore_snapshot(DocSession& session, std::size_t index);
-
-// Releases the snapshots no history entry and no open text edit refers to.
-void history_page_refs(DocSession& session);
 
 }  // namespace ostrane::pdf

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "ostrane/annots/annot_spec.h"
+#include "ostrane/session/annot_spec.h"
 #include "velmo/edit_records/document_records.h"
 #include "velmo/edit_records/marks_records.h"
 #include "velmo/pdf/doc_op.h"

@@ -1,4 +1,4 @@
-#include "ostrane/doc/page_helpers.h"
+#include "ostrane/session/page_helpers.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ostrane/annots/annot_spec.h"
+#include "ostrane/session/annot_spec.h"
 
 namespace ostrane::annots {
 namespace {

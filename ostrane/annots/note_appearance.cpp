@@ -1,4 +1,4 @@
-#include "ostrane/doc/note_appearance.h"
+#include "ostrane/annots/note_appearance.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ostrane/pdf/engine/doc_op.h"
+#include "ostrane/session/doc_op.h"
 
 #include "velmo/pdf/snapshot_refs.h"
 

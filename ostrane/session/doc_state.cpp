@@ -1,4 +1,4 @@
-#include "ostrane/pdf/engine/doc_session.h"
+#include "ostrane/session/doc_session.h"
 
 #include <cmath>
 

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ostrane/pdf/engine/doc_op.h"
-#include "ostrane/pdf/wanted_pages.h"
+#include "ostrane/session/doc_op.h"
+#include "ostrane/session/wanted_pages.h"
 #include "velmo/base/file_identity.h"
 #include "velmo/pdf/doc_history.h"
 #include "velmo/pdf/doc_save_state.h"
