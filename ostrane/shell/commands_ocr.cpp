@@ -4,13 +4,13 @@
 #include "ostrane/ocr/ocr_commands.h"
 #include "ostrane/pdf/engine.h"
 #include "ostrane/shell/commands.h"
+#include "velmo/shell/ocr_call.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/system_commands.h"
 
 namespace ostrane::shell::commands {
 namespace {
 
-using velmo::shell::Args;
 namespace ocr = ostrane::ocr;
 
 ocr::Recogniser& recogniser_of(CommandEnv& env) {
@@ -32,32 +32,23 @@ platform::Reply json_or_error(const std::expected<nlohmann::ordered_json, std::s
 }  // namespace
 
 platform::Reply ocr_page(CommandEnv& env, const CommandCall& call) {
-  Args in(call.args, call.name);
-  auto doc = in.get<std::uint32_t>("doc");
-  auto uid = in.get<std::uint32_t>("uid");
-  auto lang = in.get_optional<std::string>("lang");
-  auto skip_if_text = in.get<bool>("skipIfText");
-  if (!in) return in.error();
+  auto read = velmo::shell::read_ocr_page_call(call.args, call.name);
+  if (!read) return std::move(read.error());
 
   ocr::Recogniser& engine = recogniser_of(env);
-  auto page = page_picture(env, *doc, *uid, ocr::longest_picture_side(engine));
+  auto page = page_picture(env, read->doc, read->uid, ocr::longest_picture_side(engine));
   if (!page) return platform::Reply::error(page.error());
-  return json_or_error(ocr::ocr_page_result(engine, *page, *lang, *skip_if_text));
+  return json_or_error(ocr::ocr_page_result(engine, *page, read->lang, read->skip_if_text));
 }
 
 platform::Reply scan_region(CommandEnv& env, const CommandCall& call) {
-  Args in(call.args, call.name);
-  auto doc = in.get<std::uint32_t>("doc");
-  auto uid = in.get<std::uint32_t>("uid");
-  auto area = in.get<std::array<float, 4>>("area");
-  auto lang = in.get_optional<std::string>("lang");
-  if (!in) return in.error();
-  if (!ocr::scan_box_big_enough(*area)) return platform::Reply::error(ocr::kBoxTooSmall);
+  auto read = velmo::shell::read_scan_region_call(call.args, call.name);
+  if (!read) return std::move(read.error());
 
   ocr::Recogniser& engine = recogniser_of(env);
-  auto page = page_picture(env, *doc, *uid, ocr::longest_picture_side(engine));
+  auto page = page_picture(env, read->doc, read->uid, ocr::longest_picture_side(engine));
   if (!page) return platform::Reply::error(page.error());
-  return json_or_error(ocr::scan_region_result(engine, *page, *lang, *area, *uid));
+  return json_or_error(ocr::scan_region_result(engine, *page, read->lang, read->area, read->uid));
 }
 
 }  // namespace ostrane::shell::commands

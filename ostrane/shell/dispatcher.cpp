@@ -1,20 +1,15 @@
 #include "ostrane/shell/dispatcher.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <array>
-#include <expected>
 
 #include "ostrane/shell/commands.h"
-#include "velmo/base/json/parse.h"
+#include "velmo/shell/command_dispatch.h"
 
 namespace ostrane::shell {
 namespace {
 
-// Command names are 4 to 20 bytes; anything else is not ours without a lookup.
-constexpr std::size_t kShortestName = 4;
-constexpr std::size_t kLongestName = 20;
+// Command names are 4 to 20 bytes.
+constexpr velmo::shell::NameLengths kNameLengths{4, 20};
 
 using Runs::Main;
 using Runs::Task;
@@ -93,6 +88,7 @@ constexpr std::array kCommands = {
 };
 static_assert(kCommands.size() == 69);
 
+<<<<<<< HEAD
 platform::Reply run_body(CommandEnv& env, const Command& command, const platform::Invocation& invocation) {
   std::string_view args_json = invocation.args_json;
   auto args = velmo::json::parse_strict(args_json);
@@ -103,11 +99,14 @@ platform::Reply run_body(CommandEnv& env, const Command& command, const platform
   return command.body(env, CommandCall{command.name, *args, invocation.browser_page});
 }
 
+=======
+>>>>>>> 3dd89c6
 }  // namespace
 
 std::span<const Command> command_table() { return kCommands; }
 
 bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocation& invocation) {
+<<<<<<< HEAD
   const std::string& name = invocation.command;
   if (name.size() < kShortestName || name.size() > kLongestName) return false;
   auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
@@ -121,6 +120,14 @@ bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocat
       call.respond(run_body(env, command, call));
     });
   }
+=======
+  const Command* command = velmo::shell::find_command(table, kNameLengths, invocation.command);
+  if (!command) return false;
+  velmo::shell::answer_call(invocation, command->name, command->runs == Runs::Task, env.runtime,
+                            [&env, command = *command](const velmo::json::JsonValue& args) {
+                              return command.body(env, CommandCall{command.name, args});
+                            });
+>>>>>>> 3dd89c6
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "velmo/base/environment.h"
 #include "velmo/base/json/value.h"
 #include "velmo/services/runtime.h"
+#include "velmo/shell/command_dispatch.h"
 
 namespace ostrane::shell {
 
@@ -38,11 +39,7 @@ enum class Runs { Main, Task };
 
 using CommandBody = platform::Reply (*)(CommandEnv& env, const CommandCall& call);
 
-struct Command {
-  std::string_view name;
-  Runs runs;
-  CommandBody body;
-};
+using Command = velmo::shell::CommandRow<Runs, CommandBody>;
 
 // The editor's commands, in name order.
 std::span<const Command> command_table();

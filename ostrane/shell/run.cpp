@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -16,6 +15,8 @@
 #include "ostrane/shell/dispatcher.h"
 #include "ostrane/shell/setup.h"
 #include "ostrane/ui/app_config.h"
+#include "velmo/shell/app_hooks.h"
+#include "velmo/shell/context_stack.h"
 #include "velmo/services/app_folder.h"
 
 namespace ostrane::shell {
@@ -23,29 +24,9 @@ namespace {
 
 using ui::GeneratedContext;
 
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kFailedExit = 101;
 // Document commands mostly wait for the engine thread while holding a worker.
 constexpr std::size_t kCommandWorkers = 16;
-
-// The context (the whole configuration and front-end table) is built on a
-// thread with a generous stack; the main thread only waits.
-std::expected<GeneratedContext, std::string> context_on_thread(std::string_view identifier,
-                                                               const std::filesystem::path& resource_folder) {
-  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
-  auto ran = platform::run_on_own_stack(kContextStackBytes, "context-create", [&] {
-    try {
-      result = ui::generated_context(identifier, resource_folder);
-    } catch (const std::exception& e) {
-      result = std::unexpected(std::string(e.what()));
-    }
-  });
-  if (!ran) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", ran.error().c_str());
-    std::exit(kFailedExit);
-  }
-  return result;
-}
 
 std::optional<std::string> test_host_address(std::string_view identifier) {
   if (!velmo::shell::is_test_identifier(identifier)) return std::nullopt;
@@ -61,7 +42,8 @@ void run(std::string_view identifier, int argc, char** argv) {
   platform::prepare_process();  // before the context and command threads and GTK start
 
   const std::filesystem::path program_folder = velmo::shell::running_program_folder();
-  auto built = context_on_thread(identifier, program_folder);
+  auto built = velmo::shell::build_on_context_stack<GeneratedContext>(
+      [&] { return ui::generated_context(identifier, program_folder); }, kFailedExit);
   if (!built) {
     std::fprintf(stderr, "the generated application context failed during creation: %s\n", built.error().c_str());
     std::exit(kFailedExit);
@@ -93,19 +75,9 @@ void run(std::string_view identifier, int argc, char** argv) {
   inputs.program_folder = program_folder;
   inputs.resource_folder = program_folder;
 
-  platform::AppHooks hooks;
-  hooks.invoke = [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); };
-  hooks.setup = [&env, &app, &inputs](platform::Shell& shell) -> std::expected<void, std::string> {
-    auto made = setup_app(std::move(inputs));
-    if (!made) return std::unexpected(made.error());
-    app = std::move(*made);
-    env.shell = &shell;
-    env.app = app.get();
-    return {};
-  };
-  hooks.on_second_instance = [&app](platform::Shell& shell, std::vector<std::string> args, std::string cwd) {
-    if (app) ostrane::shell::on_second_instance(shell, app->cli_jobs, args, cwd);
-  };
+  platform::AppHooks hooks = velmo::shell::app_hooks(
+      env, app, [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); },
+      [&inputs](platform::Shell&) { return setup_app(std::move(inputs)); }, ostrane::shell::on_second_instance);
 
   int exit_code = host_address
                       ? platform::run_test_host(std::move(ctx.app), std::move(hooks), *host_address, argc, argv)

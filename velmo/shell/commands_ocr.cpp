@@ -9,6 +9,7 @@
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/shell/command_args.h"
 #include "velmo/shell/commands.h"
+#include "velmo/shell/ocr_call.h"
 #include "velmo/shell/system_commands.h"
 
 namespace velmo::shell::commands {
@@ -29,35 +30,26 @@ pdf::EngineResult<ocr::OcrPagePicture> page_picture_for_ocr(CommandEnv& env, Doc
 }  // namespace
 
 platform::Reply ocr_page(CommandEnv& env, const json::JsonValue& args) {
-  Args in(args, "ocr_page");
-  auto doc = in.get<DocId>("doc");
-  auto uid = in.get<std::uint32_t>("uid");
-  auto lang = in.get_optional<std::string>("lang");
-  auto skip_if_text = in.get<bool>("skipIfText");
-  if (!in) return in.error();
+  auto call = read_ocr_page_call(args, "ocr_page");
+  if (!call) return std::move(call.error());
 
   ocr::Recogniser& engine = recogniser_of(env);
-  auto page = page_picture_for_ocr(env, *doc, *uid, ocr::ocr_render_limit(engine));
+  auto page = page_picture_for_ocr(env, call->doc, call->uid, ocr::ocr_render_limit(engine));
   if (!page) return platform::Reply::error(page.error());
-  auto words = ocr::recognise_page(engine, *page, *lang, *skip_if_text);
+  auto words = ocr::recognise_page(engine, *page, call->lang, call->skip_if_text);
   if (!words) return platform::Reply::error(words.error());
   if (!*words) return null_reply();
   return json_reply(ocr::ocr_words_json(**words));
 }
 
 platform::Reply scan_region(CommandEnv& env, const json::JsonValue& args) {
-  Args in(args, "scan_region");
-  auto doc = in.get<DocId>("doc");
-  auto uid = in.get<std::uint32_t>("uid");
-  auto area = in.get<std::array<float, 4>>("area");
-  auto lang = in.get_optional<std::string>("lang");
-  if (!in) return in.error();
-  if (!ocr::scan_box_big_enough(*area)) return platform::Reply::error(ocr::kBoxTooSmall);
+  auto call = read_scan_region_call(args, "scan_region");
+  if (!call) return std::move(call.error());
 
   ocr::Recogniser& engine = recogniser_of(env);
-  auto page = page_picture_for_ocr(env, *doc, *uid, ocr::ocr_render_limit(engine));
+  auto page = page_picture_for_ocr(env, call->doc, call->uid, ocr::ocr_render_limit(engine));
   if (!page) return platform::Reply::error(page.error());
-  auto scan = ocr::scan_region_task(engine, *page, *lang, *area, *uid);
+  auto scan = ocr::scan_region_task(engine, *page, call->lang, call->area, call->uid);
   if (!scan) return platform::Reply::error(scan.error());
   return json_reply(ocr::scan_text_json(*scan));
 }

@@ -1,21 +1,17 @@
 #include "velmo/shell/dispatcher.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
-#include <expected>
 
 #include "velmo/shell/answering_commands.h"
+#include "velmo/shell/command_dispatch.h"
 #include "velmo/shell/commands.h"
-#include "velmo/base/json/parse.h"
 
 namespace velmo::shell {
 namespace {
 
-// Command names are 4 to 19 bytes; anything else is not ours without a lookup.
-constexpr std::size_t kShortestName = 4;
-constexpr std::size_t kLongestName = 19;
+// Command names are 4 to 19 bytes.
+constexpr NameLengths kNameLengths{4, 19};
 
 using Runs::Async;
 using Runs::Sync;
@@ -113,27 +109,11 @@ constexpr std::array kAnsweringCommands = {
     AnsweringCommand{"render", c::render},
 };
 
-std::expected<json::JsonValue, platform::Reply> read_args(std::string_view name, std::string_view args_json) {
-  auto args = json::parse_strict(args_json);
-  if (!args)
-    return std::unexpected(platform::Reply::error(fmt::format("invalid args for command `{}`: {}", name, args.error())));
-  if (!args->as_object())
-    return std::unexpected(
-        platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", name)));
-  return std::move(*args);
-}
-
-platform::Reply run_body(CommandEnv& env, std::string_view name, CommandBody body, std::string_view args_json) {
-  auto args = read_args(name, args_json);
-  if (!args) return std::move(args.error());
-  return body(env, *args);
-}
-
 bool answer_later(CommandEnv& env, platform::Invocation& invocation) {
   auto it = std::find_if(kAnsweringCommands.begin(), kAnsweringCommands.end(),
                          [&](const AnsweringCommand& c) { return c.name == invocation.command; });
   if (it == kAnsweringCommands.end()) return false;
-  auto args = read_args(it->name, invocation.args_json);
+  auto args = read_call_args(it->name, invocation.args_json);
   if (!args) {
     invocation.respond(std::move(args.error()));
     return true;
@@ -147,19 +127,10 @@ bool answer_later(CommandEnv& env, platform::Invocation& invocation) {
 std::span<const Command> command_table() { return kCommands; }
 
 bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocation& invocation) {
-  const std::string& name = invocation.command;
-  if (name.size() < kShortestName || name.size() > kLongestName) return false;
-  auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
-  if (it == table.end()) return false;
-
-  const Command& command = *it;
-  if (command.runs == Runs::Sync) {
-    invocation.respond(run_body(env, command.name, command.body, invocation.args_json));
-  } else {
-    env.runtime->spawn([&env, command, call = std::move(invocation)] {
-      call.respond(run_body(env, command.name, command.body, call.args_json));
-    });
-  }
+  const Command* command = find_command(table, kNameLengths, invocation.command);
+  if (!command) return false;
+  answer_call(invocation, command->name, command->runs == Runs::Async, env.runtime,
+              [&env, body = command->body](const json::JsonValue& args) { return body(env, args); });
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "velmo/base/environment.h"
 #include "velmo/base/json/value.h"
 #include "velmo/services/runtime.h"
+#include "velmo/shell/command_dispatch.h"
 
 namespace velmo::shell {
 
@@ -34,11 +35,7 @@ enum class Runs { Sync, Async };
 // A body reads its arguments from the argument object and gives the reply.
 using CommandBody = platform::Reply (*)(CommandEnv& env, const json::JsonValue& args);
 
-struct Command {
-  std::string_view name;
-  Runs runs;
-  CommandBody body;
-};
+using Command = CommandRow<Runs, CommandBody>;
 
 // The app's commands.
 std::span<const Command> command_table();

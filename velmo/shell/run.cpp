@@ -6,12 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <expected>
 
 #include "velmo/services/app_folder.h"
 #include "velmo/shell/app_state.h"
+#include "velmo/shell/app_hooks.h"
 #include "velmo/shell/cli_files.h"
+#include "velmo/shell/context_stack.h"
 #include "velmo/shell/dispatcher.h"
 #include "velmo/base/environment.h"
 #include "velmo/services/runtime.h"
@@ -24,7 +25,6 @@ namespace {
 
 using velmo::ui::GeneratedContext;
 
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kContextFailedExit = 101;
 constexpr int kNoWindowExit = 2;
 // Asynchronous commands mostly wait (on the engine, files, the network) while
@@ -41,26 +41,6 @@ std::string_view first_word(std::string_view text) {
     if (velmo::text::is_unicode_white_space(*c)) return text.substr(0, start);
   }
   return text;
-}
-
-// --- building the context on its own thread ---------------------------------
-
-// The context is large to build (the whole configuration and front-end table),
-// so it gets a thread with a generous stack; the main thread only waits.
-std::expected<GeneratedContext, std::string> context_on_thread(std::string_view identifier) {
-  std::expected<GeneratedContext, std::string> result = std::unexpected(std::string("no result"));
-  auto ran = platform::run_on_own_stack(kContextStackBytes, "context-create", [&] {
-    try {
-      result = velmo::ui::generated_context(identifier);
-    } catch (const std::exception& e) {
-      result = std::unexpected(std::string(e.what()));
-    }
-  });
-  if (!ran) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", ran.error().c_str());
-    std::exit(kContextFailedExit);
-  }
-  return result;
 }
 
 UpdateSettings update_settings_of(const GeneratedContext& ctx) {
@@ -104,7 +84,8 @@ int run(std::string_view identifier, const WindowSide* window, int argc, char** 
   const auto started = std::chrono::steady_clock::now();
   platform::prepare_process();  // before the context and command threads and GTK start
 
-  auto built = context_on_thread(identifier);
+  auto built = build_on_context_stack<GeneratedContext>([identifier] { return velmo::ui::generated_context(identifier); },
+                                                       kContextFailedExit);
   if (!built) {
     std::fprintf(stderr, "the application context failed during creation: %s\n", built.error().c_str());
     return kContextFailedExit;
@@ -148,19 +129,9 @@ int run(std::string_view identifier, const WindowSide* window, int argc, char** 
     inputs.updates = update_settings_of(ctx);
     inputs.runtime = &runtime;
 
-    platform::AppHooks hooks;
-    hooks.invoke = [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); };
-    hooks.setup = [&env, &app, &inputs](platform::Shell& shell) -> std::expected<void, std::string> {
-      auto made = setup_app(shell, std::move(inputs));
-      if (!made) return std::unexpected(made.error());
-      app = std::move(*made);
-      env.shell = &shell;
-      env.app = app.get();
-      return {};
-    };
-    hooks.on_second_instance = [&app](platform::Shell& shell, std::vector<std::string> args, std::string cwd) {
-      if (app) on_second_instance(shell, app->cli_jobs, args, cwd);
-    };
+    platform::AppHooks hooks = app_hooks(
+        env, app, [&env](platform::Invocation& invocation) { return invoke_handler(env, invocation); },
+        [&inputs](platform::Shell& shell) { return setup_app(shell, std::move(inputs)); }, on_second_instance);
 
     // The drawing app never prints its page to PDF, so its test host has no
     // need of the printing host's offscreen web view.

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon, type IconName } from './Icon';
 import { Modal } from '@velmo/Modal';
+import { GuideButtons } from '@velmo/settings/GuideButtons';
 import { invoke, isDesktop } from './bridge';
 import { persist, setTheme } from './prefs';
 import { setState, showToast, useStore, type Theme } from './store';
@@ -109,26 +110,17 @@ function Tour() {
               </div>
             )}
           </div>
-          <div className="nav">
-            <button type="button" className="m-btn" onClick={finishOnboarding}>
-              Skip setup
-            </button>
-            <span className="grow" />
-            {step > 0 && (
-              <button type="button" className="m-btn" onClick={() => setStep(step - 1)}>
-                Back
-              </button>
-            )}
-            <button
-              type="button"
-              ref={next}
-              data-autofocus
-              className="m-btn primary big"
-              onClick={() => (last ? finishOnboarding() : setStep(step + 1))}
-            >
-              {last ? 'Start using Ostrane' : 'Next'}
-            </button>
-          </div>
+          <GuideButtons
+            step={step}
+            last={last}
+            finishLabel="Start using Ostrane"
+            onStep={setStep}
+            onFinish={finishOnboarding}
+            nextRef={next}
+            className="nav"
+            skipClass="m-btn"
+            fillClass="grow"
+          />
         </div>
       </div>
     </Modal>

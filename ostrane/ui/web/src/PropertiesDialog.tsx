@@ -2,6 +2,7 @@
 // be changed (title, author, subject, keywords) sent as one undoable edit.
 import { useEffect, useState } from 'react';
 import { DETAILS_SIZE, formatSize } from '@velmo/fileSize';
+import { DetailButtons, DetailRows } from '@velmo/DetailRows';
 import { edit, undoAction } from './actions';
 import { errText, invoke } from './bridge';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
@@ -103,14 +104,7 @@ export function PropertiesDialog({ doc }: { doc: Doc }) {
       {failure !== null && <p className="problem">{`Couldn't read the details of this document. ${failure}`}</p>}
       {failure === null && !props && <p className="note">Reading…</p>}
       {props && !editing && (
-        <dl className="rows">
-          {propertyRows(doc.path, props).map(([label, text]) => (
-            <div key={label} style={{ display: 'contents' }}>
-              <dt>{label}</dt>
-              <dd>{text}</dd>
-            </div>
-          ))}
-        </dl>
+        <DetailRows className="rows" rows={propertyRows(doc.path, props)} />
       )}
       {editing && (
         <div className="fields">
@@ -123,29 +117,20 @@ export function PropertiesDialog({ doc }: { doc: Doc }) {
           ))}
         </div>
       )}
-      <div className="modal-buttons">
-        {editing ? (
-          <>
-            <button type="button" className="m-btn" onClick={() => setEditing(null)}>
-              Cancel
-            </button>
-            <button type="button" className="m-btn primary" onClick={() => void saveDetails()}>
-              Save details
-            </button>
-          </>
-        ) : (
-          <>
-            <button type="button" className="m-btn push-left" disabled={!props || doc.encrypted}
-              title={doc.encrypted ? 'Remove the password to change the details' : undefined}
-              onClick={() => props && setEditing({ title: props.title, author: props.author, subject: props.subject, keywords: props.keywords })}>
-              Edit details
-            </button>
-            <button type="button" className="m-btn primary" data-autofocus onClick={closeDialog}>
-              Done
-            </button>
-          </>
-        )}
-      </div>
+      <DetailButtons
+        editing={!!editing}
+        keepLabel="Save details"
+        onCancel={() => setEditing(null)}
+        onKeep={() => void saveDetails()}
+        editButton={
+          <button type="button" className="m-btn push-left" disabled={!props || doc.encrypted}
+            title={doc.encrypted ? 'Remove the password to change the details' : undefined}
+            onClick={() => props && setEditing({ title: props.title, author: props.author, subject: props.subject, keywords: props.keywords })}>
+            Edit details
+          </button>
+        }
+        onDone={closeDialog}
+      />
     </DocDialogFrame>
   );
 }

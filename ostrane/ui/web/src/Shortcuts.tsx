@@ -1,3 +1,4 @@
+// The editor's own list (everywhere, the annotate tools, the rest), where the drawing app groups its commands.
 // The list of keyboard shortcuts.
 import { Modal } from '@velmo/Modal';
 import { commands } from './commands';

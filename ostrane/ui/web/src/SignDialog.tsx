@@ -10,6 +10,7 @@ import { persist } from './prefs';
 import { loadSaved, savedWith, storedText, STORE_NAME, type SavedSignature as Saved, type SignatureKind as Kind } from './savedSignatures';
 import { setState, showToast, useStore } from './store';
 import { setTool } from './toolState';
+import { SignFinish } from '@velmo/stamps/SignFinish';
 
 const INKS = ['#181D28', '#1e3a8a', '#2855F9'];
 const FACES = ['Dancing Script', 'Kaushan Script', 'DKG Handwriting', 'Breip', 'Femke Klaver'];
@@ -243,13 +244,7 @@ export function SignDialog() {
         />{' '}
         Lock signatures into the page when saving, so they can't be moved or removed
       </label>
-      <p className="muted">
-        An electronic signature is accepted for most everyday documents. Wills, some deeds and land transfers can still need a handwritten or certificate signature.
-      </p>
-      <div className="modal-buttons">
-        <button className="m-btn" onClick={close}>Cancel</button>
-        <button className="m-btn primary" onClick={placeMade}>Place on page</button>
-      </div>
+      <SignFinish onCancel={close} onPlace={placeMade} />
     </Modal>
   );
 }

@@ -3,6 +3,7 @@
 import { fileName, isPdfPath, replacePdfEnding } from '@velmo/paths';
 import { loadDeferredPartsOnceDrawn } from '@velmo/later';
 import { reportFirstPaint } from '@velmo/startTimes';
+import { answerClosing, type SaveAnswer } from '@velmo/closing';
 import {
   closePdf,
   combineFiles,
@@ -243,28 +244,28 @@ export function requestQuit(): boolean {
   return false;
 }
 
-export async function resolveClosing(choice: 'cancel' | 'save' | 'discard'): Promise<void> {
-  const closing = getState().closing;
-  if (!closing) return;
-  if (choice === 'cancel') {
-    pendingClose = [];
-    setState({ closing: null });
-    return;
-  }
-  if (choice === 'save' && !(await save(closing.doc))) return;
-  setState({ closing: null });
-  closeDoc(closing.doc, true);
-  if (closing.quit) {
-    if (requestQuit()) destroyWindow().catch(() => {});
-    return;
-  }
-  while (pendingClose.length) {
-    const next = pendingClose.shift()!;
-    if (docById(next)) {
-      closeDoc(next);
-      return;
-    }
-  }
+export async function resolveClosing(choice: SaveAnswer): Promise<void> {
+  await answerClosing(choice, {
+    closing: () => getState().closing,
+    clear: () => setState({ closing: null }),
+    cancelled: () => {
+      pendingClose = [];
+    },
+    save,
+    close: (doc) => closeDoc(doc, true),
+    quit: () => {
+      if (requestQuit()) destroyWindow().catch(() => {});
+    },
+    closeNext: () => {
+      while (pendingClose.length) {
+        const next = pendingClose.shift()!;
+        if (docById(next)) {
+          closeDoc(next);
+          return;
+        }
+      }
+    },
+  });
 }
 
 // ---------------------------------------------------------------------------

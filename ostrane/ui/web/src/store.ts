@@ -4,7 +4,8 @@ import { useStore as useZustand } from 'zustand';
 import { createStore } from 'zustand/vanilla';
 import { errText, type DocState as BackDoc, type FindHit } from './bridge';
 import type { OpenTextEdit } from './textEditRecords';
-import type { Toast, ToastAction, ToastKind } from '@velmo/store';
+import type { Toast, ToastAction, ToastKind } from '@velmo/windowState';
+import { initialWindowState, type WindowState } from '@velmo/windowState';
 
 export type Theme = 'system' | 'light' | 'dark' | 'sepia' | 'contrast';
 export type Mode = 'read' | 'annotate' | 'edit' | 'pages';
@@ -36,7 +37,7 @@ export interface SearchState {
 // Toasts are the drawing app's, shown by its toast list.
 export type { Toast, ToastAction, ToastKind };
 
-export interface AppState {
+export interface AppState extends WindowState {
   ready: boolean;
   docs: Doc[];
   active: number | null;
@@ -50,14 +51,6 @@ export interface AppState {
   rail: boolean;
   palette: boolean;
   find: boolean;
-  opening: string | null;
-  password: { path: string; retry: boolean } | null;
-  toasts: Toast[];
-  onboarding: boolean;
-  recent: string[];
-  dragging: boolean;
-  closing: { doc: number; quit: boolean } | null;
-  dialog: string | null;
   presetPages: number[] | null;
   layout: Layout;
   night: boolean;
@@ -95,14 +88,7 @@ export const START_STATE: AppState = {
   rail: true,
   palette: false,
   find: false,
-  opening: null,
-  password: null,
-  toasts: [],
-  onboarding: false,
-  recent: [],
-  dragging: false,
-  closing: null,
-  dialog: null,
+  ...initialWindowState(),
   presetPages: null,
   layout: 'single',
   night: false,

@@ -1,6 +1,7 @@
 // The document tools dialogs: password protection, compression with its
 // measured preview, and the document properties with editable details.
 import { useEffect, useRef, useState } from 'react';
+import { DetailButtons, DetailRows } from './DetailRows';
 import * as engine from './engine';
 import { errText, type DocTools } from './engine';
 import {
@@ -397,38 +398,22 @@ function PropertiesDialog({ doc }: { doc: DocState }) {
           </p>
         </>
       ) : (
-        <dl className="doc-rows">
-          {rows.map(([label, value]) => (
-            <div key={label} style={{ display: 'contents' }}>
-              <dt>{label}</dt>
-              <dd>{value}</dd>
-            </div>
-          ))}
-        </dl>
+        <DetailRows className="doc-rows" rows={rows} />
       )}
-      <div className="modal-buttons">
-        {editing ? (
-          <>
-            <button type="button" className="m-btn" onClick={() => setEditing(null)}>
-              Cancel
+      <DetailButtons
+        editing={!!editing}
+        keepLabel="Change details"
+        onCancel={() => setEditing(null)}
+        onKeep={() => void change()}
+        editButton={
+          props && (
+            <button type="button" className="m-btn" onClick={() => setEditing(details(props))}>
+              Edit details
             </button>
-            <button type="button" className="m-btn primary" onClick={() => void change()}>
-              Change details
-            </button>
-          </>
-        ) : (
-          <>
-            {props && (
-              <button type="button" className="m-btn" onClick={() => setEditing(details(props))}>
-                Edit details
-              </button>
-            )}
-            <button type="button" className="m-btn primary" data-autofocus onClick={closeDialog}>
-              Done
-            </button>
-          </>
-        )}
-      </div>
+          )
+        }
+        onDone={closeDialog}
+      />
     </Frame>
   );
 }

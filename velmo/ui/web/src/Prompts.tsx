@@ -4,6 +4,7 @@ import { Icon } from './ContextMenu';
 import { Modal } from './Modal';
 import { cancelPassword, openPath, resolveClosing } from './actions';
 import { PasswordForm } from './PasswordForm';
+import { SaveQuestion } from './SaveQuestion';
 import { docById, useStore } from './store';
 
 export { Modal };
@@ -29,22 +30,11 @@ export function CloseGuard() {
   const closing = useStore((s) => s.closing);
   const doc = useStore((s) => (s.closing ? docById(s.closing.doc, s) : null));
   if (!closing || !doc) return null;
-  const title = `Save markups in ${doc.name}?`;
   return (
-    <Modal title={title} role="alertdialog" onClose={() => void resolveClosing('cancel')}>
-      <h2 className="modal-title">{title}</h2>
-      <p>Your markup changes will be lost if you close without saving.</p>
-      <div className="modal-buttons">
-        <button type="button" className="m-btn" onClick={() => void resolveClosing('cancel')}>
-          Cancel
-        </button>
-        <button type="button" className="m-btn" onClick={() => void resolveClosing('discard')}>
-          Don't save
-        </button>
-        <button type="button" className="m-btn primary" data-autofocus onClick={() => void resolveClosing('save')}>
-          Save
-        </button>
-      </div>
-    </Modal>
+    <SaveQuestion
+      title={`Save markups in ${doc.name}?`}
+      text="Your markup changes will be lost if you close without saving."
+      onAnswer={(answer) => void resolveClosing(answer)}
+    />
   );
 }

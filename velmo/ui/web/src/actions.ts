@@ -26,6 +26,7 @@ import { installFileTools, startWithVerb } from './fileTools';
 import { forgetPictures } from './docview/pictureCache';
 import { updateReady } from './settings/updates';
 import { reportFirstPaint } from './startTimes';
+import { answerClosing, type SaveAnswer } from './closing';
 
 export * from './saving';
 export * from './fileTools';
@@ -137,24 +138,24 @@ export function closeDoc(docId = getState().active, force = false): void {
   lastTabs.schedule();
 }
 
-export async function resolveClosing(choice: 'cancel' | 'discard' | 'save'): Promise<void> {
-  const closing = getState().closing;
-  if (!closing) return;
-  if (choice === 'cancel') {
-    cancelQuit();
-    memory.closeQueue = [];
-    setState({ closing: null });
-    return;
-  }
-  if (choice === 'save' && !(await save(closing.doc))) return;
-  setState({ closing: null });
-  closeDoc(closing.doc, true);
-  if (closing.quit) {
-    if (await requestQuit()) runQuit();
-    return;
-  }
-  const next = memory.closeQueue.shift();
-  if (next !== undefined) closeDoc(next);
+export async function resolveClosing(choice: SaveAnswer): Promise<void> {
+  await answerClosing(choice, {
+    closing: () => getState().closing,
+    clear: () => setState({ closing: null }),
+    cancelled: () => {
+      cancelQuit();
+      memory.closeQueue = [];
+    },
+    save: (doc) => save(doc),
+    close: (doc) => closeDoc(doc, true),
+    quit: async () => {
+      if (await requestQuit()) runQuit();
+    },
+    closeNext: () => {
+      const next = memory.closeQueue.shift();
+      if (next !== undefined) closeDoc(next);
+    },
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@ import {
   type Viewport,
 } from './engine';
 import { readPreset, readPresets } from './panels/styleRules';
+import { initialWindowState, type Toast, type ToastAction, type ToastKind, type WindowState } from './windowState';
 
 export type Theme = 'system' | 'light' | 'dark';
 export type LengthUnit = 'mm' | 'cm' | 'm' | 'in' | 'ft' | 'ftIn';
@@ -82,27 +83,14 @@ export interface SettingsSubset {
   checkUpdates: boolean;
 }
 
-export type ToastKind = 'error' | 'success' | 'info';
-
-export interface ToastAction {
-  label: string;
-  run: () => void;
-}
-
-export interface Toast {
-  id: number;
-  kind: ToastKind;
-  title: string;
-  body?: string;
-  action?: ToastAction;
-}
+export type { Toast, ToastAction, ToastKind } from './windowState';
 
 export interface CustomStamp {
   text: string;
   color: Rgb;
 }
 
-export interface AppState {
+export interface AppState extends WindowState {
   ready: boolean;
   // The files of the command line are still being opened: the main area stays
   // empty until the first drawing is in, rather than show the start screen
@@ -122,14 +110,6 @@ export interface AppState {
   palette: boolean;
   find: boolean;
   findFocus: number;
-  opening: string | null;
-  password: { path: string; retry: boolean } | null;
-  toasts: Toast[];
-  onboarding: boolean;
-  recent: string[];
-  dragging: boolean;
-  closing: { doc: number; quit: boolean } | null;
-  dialog: string | null;
   build: BuildInfo | null;
   update: UpdateInfo | null;
   winW: number;
@@ -200,14 +180,7 @@ export const initialState = (): AppState => ({
   palette: false,
   find: false,
   findFocus: 0,
-  opening: null,
-  password: null,
-  toasts: [],
-  onboarding: false,
-  recent: [],
-  dragging: false,
-  closing: null,
-  dialog: null,
+  ...initialWindowState(),
   build: null,
   update: null,
   winW: typeof window !== 'undefined' && window.innerWidth > 0 ? window.innerWidth : 1440,

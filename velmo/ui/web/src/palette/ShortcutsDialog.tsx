@@ -1,3 +1,4 @@
+// The drawing app's own layout (a section per command group), where the editor lists three fixed groups.
 // "Keyboard shortcuts": the commands that have keys, one section per group in
 // the order the groups first appear in the command list, then the keys of the
 // sheet, the tabs and the find bar.

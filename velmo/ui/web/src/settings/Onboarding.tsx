@@ -7,6 +7,7 @@ import { AppMark, Icon, type IconName } from '../ContextMenu';
 import { Modal } from '../Prompts';
 import { getState, setState, useStore, type Theme } from '../store';
 import { setTheme } from '../theme';
+import { GuideButtons } from './GuideButtons';
 import { commitAuthor } from './SettingsDialog';
 import './settings.css';
 
@@ -138,26 +139,17 @@ function Onboarding() {
               </div>
             )}
           </div>
-          <div className="guide-buttons">
-            <button type="button" className="m-btn guide-skip" onClick={() => finishGuide(name)}>
-              Skip setup
-            </button>
-            <span className="toolbar-fill" />
-            {step > 0 && (
-              <button type="button" className="m-btn" onClick={() => setStep(step - 1)}>
-                Back
-              </button>
-            )}
-            <button
-              type="button"
-              className="m-btn primary big"
-              data-autofocus
-              ref={primary}
-              onClick={() => (last ? finishGuide(name) : setStep(step + 1))}
-            >
-              {last ? 'Start reviewing' : 'Next'}
-            </button>
-          </div>
+          <GuideButtons
+            step={step}
+            last={last}
+            finishLabel="Start reviewing"
+            onStep={setStep}
+            onFinish={() => finishGuide(name)}
+            nextRef={primary}
+            className="guide-buttons"
+            skipClass="m-btn guide-skip"
+            fillClass="toolbar-fill"
+          />
         </div>
       </div>
     </Modal>

@@ -7,6 +7,7 @@ import { errText } from '../engine';
 import { Modal } from '../Prompts';
 import { setState, toast, useStore } from '../store';
 import { drawPicture, pend, pngOf } from './signing';
+import { SignFinish } from './SignFinish';
 import {
   HANDWRITING_FONTS,
   INK_COLORS,
@@ -336,17 +337,7 @@ export function SignDialog() {
           <input type="checkbox" checked={lock} onChange={(e) => setLock(e.target.checked)} />
           Lock signatures into the page when saving, so they can't be moved or removed
         </label>
-        <p className="muted">
-          An electronic signature is accepted for most everyday documents. Wills, some deeds and land transfers can still need a handwritten or certificate signature.
-        </p>
-        <div className="modal-buttons">
-          <button type="button" className="m-btn" onClick={closeDialog}>
-            Cancel
-          </button>
-          <button type="button" className="m-btn primary" onClick={() => void place()}>
-            Place on page
-          </button>
-        </div>
+        <SignFinish onCancel={closeDialog} onPlace={() => void place()} />
       </div>
     </Modal>
   );
