@@ -30,6 +30,20 @@ export const activeDocIn = (session) =>
   });
 
 /** The toasts shown, each as [kind, title, body or null]. */
+/** The screen point of a page point (from the page's top left) in the edit layer. */
+export async function editLayerPoint(session, x, y) {
+  const box = await (await session.page.$('[data-edit-layer]')).boundingBox();
+  const zoom = (await activeDocIn(session)).zoom;
+  return [box.x + x * zoom, box.y + y * zoom];
+}
+
+/** The open text edit as the page holds it: its text, caret, anchor and accepted text. */
+export const textEditIn = (session) =>
+  session.act(() => {
+    const t = window.__ostrane.getState().textEdit;
+    return t && { text: t.chars.join(''), caret: t.caret, anchor: t.anchor, accepted: t.accepted };
+  });
+
 export const toastsIn = (session) => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]));
 
 /** A 36 x 24 in sheet of thin strokes with a red box near its far corner. */

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { hostCommand, startPageSession } from './support.mjs';
-import { activeDocIn, pageUntil } from './ostrane_page_steps.mjs';
+import { activeDocIn, editLayerPoint, pageUntil, textEditIn } from './ostrane_page_steps.mjs';
 
 const here = import.meta.dirname;
 const LINES = ['Hello, here is some text without a meaning.', 'td:Is this nonsense like that?'];
@@ -27,11 +27,7 @@ before(async () => {
 after(() => session?.close());
 
 const until = (check, what, limitMs = 10_000) => pageUntil(check, what, limitMs);
-const edit = () =>
-  session.act(() => {
-    const t = window.__ostrane.getState().textEdit;
-    return t && { text: t.chars.join(''), caret: t.caret, anchor: t.anchor, accepted: t.accepted };
-  });
+const edit = () => textEditIn(session);
 
 /** poppler's box of each word, in page points from the top left. */
 function popplerWords(file) {
@@ -44,11 +40,7 @@ function popplerWords(file) {
   );
 }
 
-async function pagePoint(x, y) {
-  const box = await (await session.page.$('[data-edit-layer]')).boundingBox();
-  const zoom = (await activeDocIn(session)).zoom;
-  return [box.x + x * zoom, box.y + y * zoom];
-}
+const pagePoint = (x, y) => editLayerPoint(session, x, y);
 
 describe('a paragraph whose word gaps are made by positioning', () => {
   test('the caret lands where the click is, a double click selects a word, and the spaces stay', async () => {

@@ -1,0 +1,94 @@
+// In-place text editing of a line of Arabic (its joining forms drawn left to
+// right in an embedded Noto Sans Arabic, as PDF writers set it), in the PDF
+// editor's page on its real engine in Chromium: the edit holds the text in
+// reading order, a click at the left end of the first word puts the caret
+// after it, Backspace takes that word back letter by letter, typed Arabic
+// goes in there, and the saved file reads as typed, drawn in joined forms.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { hostCommand, startPageSession } from './support.mjs';
+import { activeDocIn, editLayerPoint, pageUntil, textEditIn } from './ostrane_page_steps.mjs';
+
+const here = import.meta.dirname;
+// "A new book", drawn left to right: "new" (jadid), then "book" (kitab).
+const FORMS = '\uFEAA\uFEF3\uFEAA\uFE9F \uFE8F\uFE8E\uFE98\uFEDB';
+const BOOK = '\u0643\u062A\u0627\u0628';
+const NEW = '\u062C\u062F\u064A\u062F';
+const PEN = '\u0642\u0644\u0645';
+
+let session;
+before(async () => {
+  session = await startPageSession({
+    app: 'ostrane',
+    prefix: 'ostrane-text-arabic-',
+    viewport: { width: 1400, height: 900 },
+    prepare: (dir) => execFileSync('/usr/bin/python3', [path.join(here, '../fixtures/arabic_line_pdf.py'), path.join(dir, 'arabic.pdf'), FORMS]),
+  });
+});
+after(() => session?.close());
+
+const until = (check, what, limitMs = 10_000) => pageUntil(check, what, limitMs);
+const edit = () => textEditIn(session);
+
+/** poppler's word boxes [xMin, yMin, xMax, yMax], in page points from the top left. */
+function popplerBoxes(file) {
+  const html = execFileSync('pdftotext', ['-bbox', file, '-']).toString();
+  return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">/g)].map((m) => m.slice(1, 5).map(Number));
+}
+
+/** pdftotext's reading after NFKC, without bidi controls, white space squeezed. */
+const letters = (file) =>
+  execFileSync('pdftotext', [file, '-'])
+    .toString()
+    .normalize('NFKC')
+    .replace(/[\u200E\u200F\u202A-\u202E]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim();
+
+const pagePoint = (x, y) => editLayerPoint(session, x, y);
+
+describe('a line of Arabic', () => {
+  test('is edited in reading order and saved as typed, in joined forms', async () => {
+    const file = path.join(session.dir, 'arabic.pdf');
+    const boxes = popplerBoxes(file);
+    assert.equal(boxes.length, 2);
+    // Read right to left, the first word is the one further right.
+    const [left, top, , bottom] = boxes[0][0] > boxes[1][0] ? boxes[0] : boxes[1];
+    await session.act((f) => window.__ostrane.actions.openPath(f), file);
+    await session.act(() => window.__ostrane.setState((s) => ({ mode: 'edit', docs: s.docs.map((d) => ({ ...d, zoom: 1, fit: null })) })));
+    await until(async () => (await session.page.$$('.text-block')).length === 1, 'the line is offered');
+
+    await session.page.mouse.click(...(await pagePoint(left - 0.5, (top + bottom) / 2)));
+    const opened = await until(edit, 'the edit opens');
+    assert.equal(opened.text, `${BOOK} ${NEW}`);
+    assert.equal(opened.caret, BOOK.length, 'the caret is after the first word read');
+    for (let i = 0; i < BOOK.length; i++) await session.page.keyboard.press('Backspace');
+    await until(async () => (await edit())?.accepted === ` ${NEW}`, 'the first word is taken back, and only it');
+    // A key at a time, as an Arabic keyboard layout gives them (the test
+    // browser's keyboard has no Arabic keys).
+    for (const key of PEN) {
+      await session.act((k) => window.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true })), key);
+      await until(async () => (await edit())?.text.includes(key), `${key} is typed`);
+    }
+    await until(async () => (await edit())?.accepted === `${PEN} ${NEW}`, 'the typed word takes its place');
+
+    await session.page.keyboard.press('Escape');
+    const doc = await until(async () => {
+      const d = await activeDocIn(session);
+      return d?.undoLabel === 'Edit text' && d;
+    }, 'the edit becomes a step');
+    const copy = `${file}.copy.pdf`;
+    await hostCommand(session.base, 'save_doc', { doc: doc.id, dest: copy, copy: true, lock: true });
+    assert.equal(letters(copy), `${PEN} ${NEW}`);
+    // Drawn left to right: "new" in the forms it had, then "pen" joined
+    // (final meem, medial lam, initial qaf).
+    const drawn = execFileSync('mutool', ['draw', '-F', 'stext', '-o', '-', copy]).toString();
+    const chars = [...drawn.matchAll(/c="([^"]*)"/g)]
+      .map((m) => m[1].replace(/&#x([0-9a-f]+);/gi, (_, h) => String.fromCodePoint(parseInt(h, 16))))
+      .filter((c) => c.trim() !== '')
+      .join('');
+    assert.equal(chars, '\uFEAA\uFEF3\uFEAA\uFE9F\uFEE2\uFEE0\uFED7');
+  });
+});
