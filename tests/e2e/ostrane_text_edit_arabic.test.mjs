@@ -2,8 +2,9 @@
 // right in an embedded Noto Sans Arabic, as PDF writers set it), in the PDF
 // editor's page on its real engine in Chromium: the edit holds the text in
 // reading order, a click at the left end of the first word puts the caret
-// after it, Backspace takes that word back letter by letter, typed Arabic
-// goes in there, and the saved file reads as typed, drawn in joined forms.
+// after it, the selection of that word covers it, Backspace takes it back
+// letter by letter, typed Arabic goes in there, and the saved file reads as
+// typed, drawn in joined forms.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -55,7 +56,7 @@ describe('a line of Arabic', () => {
     const boxes = popplerBoxes(file);
     assert.equal(boxes.length, 2);
     // Read right to left, the first word is the one further right.
-    const [left, top, , bottom] = boxes[0][0] > boxes[1][0] ? boxes[0] : boxes[1];
+    const [left, top, right, bottom] = boxes[0][0] > boxes[1][0] ? boxes[0] : boxes[1];
     await session.act((f) => window.__ostrane.actions.openPath(f), file);
     await session.act(() => window.__ostrane.setState((s) => ({ mode: 'edit', docs: s.docs.map((d) => ({ ...d, zoom: 1, fit: null })) })));
     await until(async () => (await session.page.$$('.text-block')).length === 1, 'the line is offered');
@@ -64,6 +65,16 @@ describe('a line of Arabic', () => {
     const opened = await until(edit, 'the edit opens');
     assert.equal(opened.text, `${BOOK} ${NEW}`);
     assert.equal(opened.caret, BOOK.length, 'the caret is after the first word read');
+    // Selected back to the line's start, the first word is covered from its
+    // left end to its right end.
+    await session.page.keyboard.press('Shift+Home');
+    await until(async () => (await edit())?.anchor === BOOK.length && (await edit())?.caret === 0, 'the first word is selected');
+    const shown = await (await until(() => session.page.$('.text-edit-selection'), 'the selection is drawn')).boundingBox();
+    const [x0] = await pagePoint(left, top);
+    const [x1] = await pagePoint(right, top);
+    assert.ok(Math.abs(shown.x - x0) < 1.5 && Math.abs(shown.x + shown.width - x1) < 1.5, `selection ${shown.x}..${shown.x + shown.width}, word ${x0}..${x1}`);
+    await session.page.keyboard.press('ArrowRight');
+    await until(async () => (await edit())?.caret === BOOK.length, 'the caret is back after the first word');
     for (let i = 0; i < BOOK.length; i++) await session.page.keyboard.press('Backspace');
     await until(async () => (await edit())?.accepted === ` ${NEW}`, 'the first word is taken back, and only it');
     // A key at a time, as an Arabic keyboard layout gives them (the test
