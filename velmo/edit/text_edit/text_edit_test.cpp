@@ -14,6 +14,7 @@
 
 
 #include "velmo/edit/doc_history_hooks.h"
+#include "velmo/edit/text_edit/apply_text_edit.h"
 #include "velmo/edit/text_edit/arabic_line_test_support.h"
 #include "velmo/edit/text_edit/spaceless_font_test_support.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
@@ -447,6 +448,18 @@ TEST(TextEdit, ArabicIsEditedInReadingOrderAndWrittenJoined) {
     EXPECT_EQ(doc.begin()["layout"]["text"], c.typed) << c.name;
     doc.end(false);
   }
+}
+
+// A block is written in one font, and no Noto face has both Arabic and Latin
+// letters: a line mixing them is refused, and the line stays as it was.
+TEST(TextEdit, ALineMixingArabicWithLatinLettersIsRefused) {
+  EditDoc doc("arabic-latin", one_page("BT /F1 24 Tf 72 700 Td (ROOM) Tj ET"));
+  doc.begin();
+  auto typed = doc.type("ROOM \u0643\u062A\u0627\u0628");
+  ASSERT_FALSE(typed);
+  EXPECT_EQ(typed.error(), kCharsNotWritable);
+  doc.end(true);
+  EXPECT_NE(doc.page_text().find("ROOM"), std::string::npos) << doc.page_text();
 }
 
 // The caret stops of an Arabic line as the file set it: before its first
