@@ -9,8 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { hostCommand, startPageSession } from './support.mjs';
-import { activeDocIn, editLayerPoint, pageUntil, textEditIn } from './ostrane_page_steps.mjs';
+import { editLayerPoint, editorPageSession, endEditAndSaveCopy, pageUntil, textEditIn } from './ostrane_page_steps.mjs';
 
 const here = import.meta.dirname;
 // "A new book", drawn left to right: "new" (jadid), then "book" (kitab).
@@ -21,12 +20,9 @@ const PEN = '\u0642\u0644\u0645';
 
 let session;
 before(async () => {
-  session = await startPageSession({
-    app: 'ostrane',
-    prefix: 'ostrane-text-arabic-',
-    viewport: { width: 1400, height: 900 },
-    prepare: (dir) => execFileSync('/usr/bin/python3', [path.join(here, '../fixtures/arabic_line_pdf.py'), path.join(dir, 'arabic.pdf'), FORMS]),
-  });
+  session = await editorPageSession('ostrane-text-arabic-', (dir) =>
+    execFileSync('/usr/bin/python3', [path.join(here, '../fixtures/arabic_line_pdf.py'), path.join(dir, 'arabic.pdf'), FORMS]),
+  );
 });
 after(() => session?.close());
 
@@ -85,13 +81,7 @@ describe('a line of Arabic', () => {
     }
     await until(async () => (await edit())?.accepted === `${PEN} ${NEW}`, 'the typed word takes its place');
 
-    await session.page.keyboard.press('Escape');
-    const doc = await until(async () => {
-      const d = await activeDocIn(session);
-      return d?.undoLabel === 'Edit text' && d;
-    }, 'the edit becomes a step');
-    const copy = `${file}.copy.pdf`;
-    await hostCommand(session.base, 'save_doc', { doc: doc.id, dest: copy, copy: true, lock: true });
+    const copy = await endEditAndSaveCopy(session, file);
     assert.equal(letters(copy), `${PEN} ${NEW}`);
     // Drawn left to right: "new" in the forms it had, then "pen" joined
     // (final meem, medial lam, initial qaf).
