@@ -462,20 +462,25 @@ TEST(TextEdit, ALineMixingArabicWithLatinLettersIsRefused) {
   EXPECT_NE(doc.page_text().find("ROOM"), std::string::npos) << doc.page_text();
 }
 
-// The caret stops of an Arabic line as the file set it: before its first
-// letter at the right end of the first word poppler finds, before the space
-// at that word's left end.
-TEST(TextEdit, TheCaretsOfAnArabicLineRunRightToLeft) {
-  EditDoc doc("arabic-carets", velmo::text_edit::testing::arabic_line_pdf(fresh_dir("arabic-carets-source") / "source.pdf", velmo::text_edit::testing::kBookNew));
-  const auto words = ocr::testing::poppler_words(doc.path);
-  ASSERT_EQ(words.size(), 2u);
-  const auto& first = words[0].x0 > words[1].x0 ? words[0] : words[1];
-  const ordered_json layout = doc.begin()["layout"];
-  const ordered_json& carets = first_line_carets(layout);
-  ASSERT_EQ(carets.size(), 10u);
-  EXPECT_NEAR(carets[0][0].get<double>(), first.x1, 1.0);
-  EXPECT_NEAR(carets[4][0].get<double>(), first.x0, 1.0);
-  doc.end(false);
+// An Arabic line as the file set it, in one object or one per word: it reads
+// in reading order, the caret before its first letter at the right end of
+// the first word poppler finds, before the space at that word's left end.
+TEST(TextEdit, AnArabicLineReadsFromTheRightWithItsCaretsThere) {
+  const std::string forms = velmo::text_edit::testing::kBookNew;
+  for (const std::string& set : {forms, "td:" + forms}) {
+    const std::string name = set == forms ? "arabic-carets" : "arabic-carets-apart";
+    EditDoc doc(name, velmo::text_edit::testing::arabic_line_pdf(fresh_dir(name + "-source") / "source.pdf", set));
+    const auto words = ocr::testing::poppler_words(doc.path);
+    ASSERT_EQ(words.size(), 2u) << name;
+    const auto& first = words[0].x0 > words[1].x0 ? words[0] : words[1];
+    const ordered_json layout = doc.begin()["layout"];
+    EXPECT_EQ(layout["text"], "\u0643\u062A\u0627\u0628 \u062C\u062F\u064A\u062F") << name;
+    const ordered_json& carets = first_line_carets(layout);
+    ASSERT_EQ(carets.size(), 10u) << name;
+    EXPECT_NEAR(carets[0][0].get<double>(), first.x1, 1.0) << name;
+    EXPECT_NEAR(carets[4][0].get<double>(), first.x0, 1.0) << name;
+    doc.end(false);
+  }
 }
 
 TEST(TextEdit, AnEmbeddedFontKeepsTextItShowedAndHandsOverForNewLetters) {
