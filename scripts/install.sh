@@ -15,6 +15,8 @@ DEBIAN_PACKAGES=(
   qpdf libqpdf-dev nlohmann-json3-dev libfmt-dev libsodium-dev libpcre2-dev
   libbrotli-dev brotli libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libgif-dev libstb-dev libxlsxwriter-dev libcurl4-openssl-dev libasio-dev
+  # FriBidi puts right-to-left lines in drawing order and gives Arabic its joining forms.
+  libfribidi-dev
   libfontconfig-dev fontconfig fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dancingscript fonts-kaushanscript fonts-dkg-handwriting fonts-breip fonts-femkeklaver
   # The faces that stand in for text editing where Liberation lacks the script:

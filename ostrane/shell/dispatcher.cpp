@@ -88,46 +88,19 @@ constexpr std::array kCommands = {
 };
 static_assert(kCommands.size() == 69);
 
-<<<<<<< HEAD
-platform::Reply run_body(CommandEnv& env, const Command& command, const platform::Invocation& invocation) {
-  std::string_view args_json = invocation.args_json;
-  auto args = velmo::json::parse_strict(args_json);
-  if (!args)
-    return platform::Reply::error(fmt::format("invalid args for command `{}`: {}", command.name, args.error()));
-  if (!args->as_object())
-    return platform::Reply::error(fmt::format("invalid args for command `{}`: expected a JSON object", command.name));
-  return command.body(env, CommandCall{command.name, *args, invocation.browser_page});
-}
-
-=======
->>>>>>> 3dd89c6
 }  // namespace
 
 std::span<const Command> command_table() { return kCommands; }
 
 bool dispatch(std::span<const Command> table, CommandEnv& env, platform::Invocation& invocation) {
-<<<<<<< HEAD
-  const std::string& name = invocation.command;
-  if (name.size() < kShortestName || name.size() > kLongestName) return false;
-  auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
-  if (it == table.end()) return false;
-
-  const Command& command = *it;
-  if (command.runs == Runs::Main) {
-    invocation.respond(run_body(env, command, invocation));
-  } else {
-    env.runtime->spawn([&env, command, call = std::move(invocation)] {
-      call.respond(run_body(env, command, call));
-    });
-  }
-=======
   const Command* command = velmo::shell::find_command(table, kNameLengths, invocation.command);
   if (!command) return false;
+  // The calling page's address goes with the body, which may run after the
+  // invocation has moved into a task.
   velmo::shell::answer_call(invocation, command->name, command->runs == Runs::Task, env.runtime,
-                            [&env, command = *command](const velmo::json::JsonValue& args) {
-                              return command.body(env, CommandCall{command.name, args});
+                            [&env, command = *command, page = invocation.browser_page](const velmo::json::JsonValue& args) {
+                              return command.body(env, CommandCall{command.name, args, page});
                             });
->>>>>>> 3dd89c6
   return true;
 }
 

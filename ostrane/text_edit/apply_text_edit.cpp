@@ -10,6 +10,7 @@
 #include "ostrane/text_edit/font_match.h"
 #include "ostrane/text_edit/text_blocks.h"
 #include "velmo/edit/text_edit/apply_text_edit.h"
+#include "velmo/edit/text_edit/right_to_left_lines.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
 #include "velmo/edit/text_edit/word_pieces.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
@@ -27,9 +28,6 @@ using velmo::text::utf8_of;
 bool white(char32_t c) { return velmo::text::is_unicode_white_space(c); }
 bool blank(std::u32string_view text) { return std::all_of(text.begin(), text.end(), white); }
 
-
-
-
 // One object of a line: the whole line, or one word where the font writes
 // no spaces; [start, end) in the line's text.
 struct PlacedPiece {
@@ -46,8 +44,7 @@ struct LaidLine {
   TextEditLine record;
 };
 
-using ReadChar = velmo::text_edit::ReadBackChar;
-using ReadBack = std::unordered_map<FPDF_PAGEOBJECT, std::vector<ReadChar>>;
+using velmo::text_edit::ReadBack;
 
 // Measures and writes in the edit's font at one size.
 struct Pen {
@@ -64,8 +61,9 @@ struct Pen {
   }
   // The word gap at this size.
   float gap() const { return edit.font_size > 0 ? edit.word_gap * size / edit.font_size : 0; }
-  // As laid, word by word where the font writes no spaces.
-  float width(std::u32string_view text) const { return velmo::text_edit::pieces_width(text, gap(), object_width_of()); }
+  // As laid: word by word where the font writes no spaces, in drawing order
+  // where it runs right to left.
+  float width(std::u32string_view text) const { return velmo::text_edit::laid_width(text, gap(), object_width_of()); }
 };
 
 using velmo::text_edit::LineRange;
@@ -90,7 +88,7 @@ bool lacks_codes(const TextEditSession& edit, std::u32string_view text) {
 
 std::expected<void, std::string> use_substitute(pdf::DocSession& session, TextEditSession& edit,
                                                 std::u32string_view text) {
-  auto matched = match_installed_font(session, edit.font_name, edit.font, text);
+  auto matched = match_installed_font(session, edit.font_name, edit.font, velmo::text_edit::drawn_chars(text));
   if (!matched) return std::unexpected(matched.error());
   edit.font = matched->font;
   edit.known_codes.reset();
@@ -175,44 +173,17 @@ std::expected<FPDF_PAGEOBJECT, std::string> write_piece(const pdfium::Pdfium& pd
 }
 
 
-bool same_chars(std::u32string_view chars, const std::vector<ReadChar>& read) {
-  return read.size() == chars.size() && std::equal(chars.begin(), chars.end(), read.begin(), [](char32_t c, const ReadChar& r) {
-           return c == r.code || (white(c) && white(r.code));
-         });
-}
-
-// Caret stops from the characters as PDFium placed them (a space between two
-// pieces one gap after what comes before it); false when the line did not
-// come out as written, white space aside.
-bool check_line(LaidLine& line, std::u32string_view chars, const ReadBack& readback, float gap) {
-  static const std::vector<ReadChar> none;
+// Caret stops from the characters as PDFium placed them; false when the line
+// did not come out as written, white space aside.
+bool check_line(LaidLine& line, std::u32string_view chars, const ReadBack& readback, const Pen& pen) {
+  std::vector<velmo::text_edit::WrittenPiece> pieces;
+  for (const PlacedPiece& piece : line.pieces) pieces.push_back({piece.start, piece.end, piece.object});
+  const auto carets =
+      velmo::text_edit::laid_line_carets(chars, pieces, readback, line.x, line.width, pen.gap(), pen.object_width_of());
   const float x0 = line.record.xs.front();
-  const std::size_t n = chars.size();
-  std::vector<std::optional<float>> along(n + 1);
-  bool same = n > 0;
-  std::u32string got;
-  for (const PlacedPiece& piece : line.pieces) {
-    const auto found = readback.find(piece.object);
-    const std::vector<ReadChar>& read = found == readback.end() ? none : found->second;
-    for (const ReadChar& r : read) got.push_back(r.code);
-    if (read.empty() || !same_chars(chars.substr(piece.start, piece.end - piece.start), read)) {
-      same = false;
-      continue;
-    }
-    for (std::size_t j = 0; j < read.size(); ++j) along[piece.start + j] = read[j].along;
-    along[piece.end] = read.back().far;
-  }
   line.record.xs.clear();
-  if (same) {
-    for (std::size_t j = 0; j <= n; ++j) {
-      if (!along[j]) along[j] = j == 0 ? line.x : *along[j - 1] + gap;
-      line.record.xs.push_back(x0 + (*along[j] - line.x));
-    }
-    return true;
-  }
-  for (std::size_t j = 0; j <= n; ++j)
-    line.record.xs.push_back(x0 + static_cast<float>(j) * line.width / static_cast<float>(std::max<std::size_t>(n, 1)));
-  return velmo::text::without_white_space(got) == velmo::text::without_white_space(chars);
+  for (float along : carets.along) line.record.xs.push_back(x0 + (along - line.x));
+  return carets.good;
 }
 
 struct Attempt {
@@ -257,10 +228,9 @@ std::expected<Attempt, std::string> lay_out(pdf::DocSession& session, TextEditSe
     line.record.top = v[5] + v[1] * line.x + v[3] * top;
     line.record.bottom = v[5] + v[1] * line.x + v[3] * bottom;
     if (!blank(chars))
-      for (const auto& word : velmo::text_edit::word_pieces(chars, pen.gap(), pen.object_width_of())) {
-        const std::u32string_view piece_text = chars.substr(word.start, word.end - word.start);
-        PlacedPiece piece{word.start, word.end, line.x + word.offset, pen.object_width(piece_text)};
-        auto object = write_piece(pdf, session.handle(), edit, piece_text, pen.size, piece, line.baseline);
+      for (const auto& laid : velmo::text_edit::line_pieces(chars, pen.gap(), pen.object_width_of())) {
+        PlacedPiece piece{laid.start, laid.end, line.x + laid.offset, pen.object_width(laid.text)};
+        auto object = write_piece(pdf, session.handle(), edit, laid.text, pen.size, piece, line.baseline);
         if (!object) return std::unexpected(object.error());
         piece.object = *object;
         line.pieces.push_back(piece);
@@ -274,7 +244,7 @@ std::expected<Attempt, std::string> lay_out(pdf::DocSession& session, TextEditSe
   if (!readback) return out;
   for (LaidLine& line : out.lines) {
     if (line.pieces.empty()) continue;
-    if (!check_line(line, text.substr(line.start, line.end - line.start), *readback, pen.gap())) out.good = false;
+    if (!check_line(line, text.substr(line.start, line.end - line.start), *readback, pen)) out.good = false;
   }
   return out;
 }

@@ -68,19 +68,13 @@ std::optional<std::set<char32_t>> codes_drawn_with(const pdfium::Pdfium& pdf, FP
   return codes;
 }
 
-// 0 when the block's font writes a space of its own; else the gap the file
-// made between its words by moving the pen, for the re-layout to make too.
 float positioned_word_gap(const pdf::DocSession& session, const pdf::TextEditSession& edit, const TextBlock& block,
                           const std::vector<velmo::text_edit::TextRun>& runs) {
-  const std::u32string text = velmo::text::code_points_of(edit.original_text);
-  const auto sample = std::ranges::find_if_not(text, velmo::text::is_unicode_white_space);
-  if (sample == text.end()) return 0;
-  const float em = edit.font_size * edit.matrix[0];
   const auto width = [&](std::u32string_view t) {
     return measure_text_width(session.pdfium, session.handle(), edit.font, edit.font_size, edit.matrix[0], t);
   };
-  if (velmo::text_edit::space_width(width, *sample) >= 0.1f * em) return 0;
-  return velmo::text_edit::block_word_gap(block, runs, em / 3);
+  return velmo::text_edit::positioned_word_gap(velmo::text::code_points_of(edit.original_text),
+                                               edit.font_size * edit.matrix[0], width, block, runs);
 }
 
 }  // namespace

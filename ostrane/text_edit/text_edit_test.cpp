@@ -19,6 +19,7 @@
 #include "ostrane/text_edit/font_match.h"
 #include "ostrane/text_edit/text_blocks.h"
 #include "ostrane/text_edit/text_edit_session.h"
+#include "velmo/edit/text_edit/arabic_line_test_support.h"
 #include "velmo/edit/text_edit/spaceless_font_test_support.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
 #include "velmo/text/code_points.h"
@@ -490,6 +491,39 @@ TEST(TextEditSession, NewCjkCharactersAreWrittenInTheNotoFaceThatHasThem) {
     const std::string saved = squeezed(editor.saved_text(std::string(c.name) + "-saved.pdf", "-raw"));
     for (const std::string& word : {c.again.substr(c.again.rfind(' ') + 1)})
       EXPECT_NE(saved.find(word), std::string::npos) << c.name << ": " << saved;
+  }
+}
+
+// Arabic stays in reading order in the edit and is written in drawing order
+// with its joining forms: a word of a line set as PDF writers set it (the
+// forms left to right, in Noto Sans Arabic), and Arabic typed over a Latin
+// line, with the lam-alef ligature.
+TEST(TextEditSession, ArabicIsEditedInReadingOrderAndWrittenJoined) {
+  namespace fixture = velmo::text_edit::testing;
+  struct Case {
+    const char* name;
+    std::string page, begun, typed, drawn;
+  } cases[] = {
+      {"arabic-word", fixture::arabic_line_pdf(files_dir() / "arabic-word-source.pdf", fixture::kBookNew),
+       "\u0643\u062A\u0627\u0628 \u062C\u062F\u064A\u062F", "\u0643\u062A\u0627\u0628 \u0642\u062F\u064A\u0645",
+       "\uFEE2\uFEF3\uFEAA\uFED7\uFE8F\uFE8E\uFE98\uFEDB"},
+      {"arabic-over-latin", pdf_with_pages({{text_at("ROOM", 72, 700, 24), "/MediaBox [0 0 595 842]"}}), "ROOM",
+       "\u0644\u0627 \u0643\u062A\u0627\u0628", "\uFE8F\uFE8E\uFE98\uFEDB\uFEFB"},
+  };
+  for (const Case& c : cases) {
+    Editor editor(c.page, std::string(c.name) + ".pdf");
+    EXPECT_EQ(editor.begin_first()["text"], c.begun) << c.name;
+    const Json laid = editor.update_ok(c.typed);
+    // Reading order runs right to left: the caret before the first letter
+    // stands right of the one after the last.
+    const auto xs = laid["lines"][0]["xs"].get<std::vector<double>>();
+    EXPECT_GT(xs.front(), xs.back() + 20) << c.name;
+    ASSERT_TRUE(editor.end()) << c.name;
+    editor.saved_text(std::string(c.name) + "-saved.pdf");
+    const fs::path saved = files_dir() / (std::string(c.name) + "-saved.pdf");
+    EXPECT_EQ(fixture::read_as_letters(saved), c.typed) << c.name;
+    EXPECT_EQ(fixture::drawn_forms(saved), c.drawn) << c.name;
+    EXPECT_EQ(editor.begin_first()["text"], c.typed) << c.name;
   }
 }
 

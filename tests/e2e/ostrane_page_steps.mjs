@@ -3,7 +3,7 @@
 // document and toasts, and closing every document between tests so that each
 // test starts from an empty editor.
 import assert from 'node:assert/strict';
-import { writePdf } from './support.mjs';
+import { hostCommand, startPageSession, writePdf } from './support.mjs';
 
 /** `check`'s first truthy answer, asked every 50 ms; the test fails with `what` after `limitMs`. */
 export async function pageUntil(check, what, limitMs = 10_000) {
@@ -30,6 +30,36 @@ export const activeDocIn = (session) =>
   });
 
 /** The toasts shown, each as [kind, title, body or null]. */
+/** The editor's page in Chromium, 1400 x 900, with the files `prepare(dir)` writes. */
+export const editorPageSession = (prefix, prepare) =>
+  startPageSession({ app: 'ostrane', prefix, viewport: { width: 1400, height: 900 }, prepare });
+
+/** Ends the open text edit with Escape, waits for its "Edit text" step and saves a copy of the document beside `file`; the copy's path. */
+export async function endEditAndSaveCopy(session, file) {
+  await session.page.keyboard.press('Escape');
+  const doc = await pageUntil(async () => {
+    const d = await activeDocIn(session);
+    return d?.undoLabel === 'Edit text' && d;
+  }, 'the edit becomes a step');
+  const copy = `${file}.copy.pdf`;
+  await hostCommand(session.base, 'save_doc', { doc: doc.id, dest: copy, copy: true, lock: true });
+  return copy;
+}
+
+/** The screen point of a page point (from the page's top left) in the edit layer. */
+export async function editLayerPoint(session, x, y) {
+  const box = await (await session.page.$('[data-edit-layer]')).boundingBox();
+  const zoom = (await activeDocIn(session)).zoom;
+  return [box.x + x * zoom, box.y + y * zoom];
+}
+
+/** The open text edit as the page holds it: its text, caret, anchor and accepted text. */
+export const textEditIn = (session) =>
+  session.act(() => {
+    const t = window.__ostrane.getState().textEdit;
+    return t && { text: t.chars.join(''), caret: t.caret, anchor: t.anchor, accepted: t.accepted };
+  });
+
 export const toastsIn = (session) => session.act(() => window.__ostrane.getState().toasts.map((t) => [t.kind, t.title, t.body ?? null]));
 
 /** A 36 x 24 in sheet of thin strokes with a red box near its far corner. */

@@ -7,8 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { hostCommand, startPageSession } from './support.mjs';
-import { activeDocIn, pageUntil } from './ostrane_page_steps.mjs';
+import { editLayerPoint, editorPageSession, endEditAndSaveCopy, pageUntil, textEditIn } from './ostrane_page_steps.mjs';
 
 const here = import.meta.dirname;
 const LINES = ['Hello, here is some text without a meaning.', 'td:Is this nonsense like that?'];
@@ -16,22 +15,14 @@ const TEXT = 'Hello, here is some text without a meaning. Is this nonsense like 
 
 let session;
 before(async () => {
-  session = await startPageSession({
-    app: 'ostrane',
-    prefix: 'ostrane-text-gaps-',
-    viewport: { width: 1400, height: 900 },
-    prepare: (dir) =>
-      execFileSync('/usr/bin/python3', [path.join(here, '../fixtures/spaceless_font_pdf.py'), path.join(dir, 'tex.pdf'), ...LINES]),
-  });
+  session = await editorPageSession('ostrane-text-gaps-', (dir) =>
+    execFileSync('/usr/bin/python3', [path.join(here, '../fixtures/spaceless_font_pdf.py'), path.join(dir, 'tex.pdf'), ...LINES]),
+  );
 });
 after(() => session?.close());
 
 const until = (check, what, limitMs = 10_000) => pageUntil(check, what, limitMs);
-const edit = () =>
-  session.act(() => {
-    const t = window.__ostrane.getState().textEdit;
-    return t && { text: t.chars.join(''), caret: t.caret, anchor: t.anchor, accepted: t.accepted };
-  });
+const edit = () => textEditIn(session);
 
 /** poppler's box of each word, in page points from the top left. */
 function popplerWords(file) {
@@ -44,11 +35,7 @@ function popplerWords(file) {
   );
 }
 
-async function pagePoint(x, y) {
-  const box = await (await session.page.$('[data-edit-layer]')).boundingBox();
-  const zoom = (await activeDocIn(session)).zoom;
-  return [box.x + x * zoom, box.y + y * zoom];
-}
+const pagePoint = (x, y) => editLayerPoint(session, x, y);
 
 describe('a paragraph whose word gaps are made by positioning', () => {
   test('the caret lands where the click is, a double click selects a word, and the spaces stay', async () => {
@@ -91,13 +78,7 @@ describe('a paragraph whose word gaps are made by positioning', () => {
     const typed = removed.replace('like', 'as');
     await until(async () => (await edit())?.accepted === typed, 'the selection is replaced');
 
-    await session.page.keyboard.press('Escape');
-    const doc = await until(async () => {
-      const d = await activeDocIn(session);
-      return d?.undoLabel === 'Edit text' && d;
-    }, 'the edit becomes a step');
-    const copy = `${file}.copy.pdf`;
-    await hostCommand(session.base, 'save_doc', { doc: doc.id, dest: copy, copy: true, lock: true });
+    const copy = await endEditAndSaveCopy(session, file);
     assert.equal(execFileSync('pdftotext', [copy, '-']).toString().replace(/\s+/g, ' ').trim(), typed.replace(/\s+/g, ' '));
   });
 });

@@ -60,6 +60,7 @@ struct TextEditState {
   float along_scale = 1;
   float width = 0;
   float spacing = 0;
+  float word_gap = 0;  // the pen's move per space where the font writes no space of its own; else 0
   bool touched = false;
   std::uint8_t align = 0;
   std::uint8_t dir = 0;

@@ -5,8 +5,10 @@
 #include <limits>
 #include <unordered_map>
 
+#include "velmo/edit/text_edit/right_to_left_lines.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
 #include "velmo/edit/text_edit/text_blocks.h"
+#include "velmo/edit/text_edit/word_pieces.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
@@ -26,29 +28,22 @@ bool all_white(std::u32string_view text) { return std::all_of(text.begin(), text
 
 struct Line {
   std::size_t start = 0, end = 0;
-  FPDF_PAGEOBJECT object = nullptr;
+  std::vector<WrittenPiece> pieces;  // one object, or one per word where the font writes no spaces
   float x = 0, width = 0, baseline = 0;
   std::vector<float> carets;  // along positions
 };
 
-using Readback = ReadBackChar;
-
+// Widths as the edit writes text: in one object, or as its line is laid.
 class Measurer {
  public:
   Measurer(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const pdf::TextEditState& edit)
       : pdf_(pdf), document_(document), edit_(edit) {}
 
-  float width(std::u32string_view text) const {
-    if (text.empty() || all_white(text)) return 0;
-    pdfium::PageObject object = pdfium::adopt<pdfium::PageObject>(
-        pdf_, pdf_->FPDFPageObj_CreateTextObj(document_, edit_.font, edit_.font_size));
-    if (!object) return 0;
-    pdfium::WideString wide(utf8_of(text));
-    pdf_->FPDFText_SetText(object.get(), wide.get());
-    float l = 0, b = 0, r = 0, t = 0;
-    if (!pdf_->FPDFPageObj_GetBounds(object.get(), &l, &b, &r, &t)) return 0;
-    return std::max(r, 0.0f) * edit_.along_scale;
+  float object_width(std::u32string_view text) const { return edit_text_width(pdf_, document_, edit_, text); }
+  WidthOf object_width_of() const {
+    return [this](std::u32string_view t) { return object_width(t); };
   }
+  float width(std::u32string_view text) const { return laid_width(text, edit_.word_gap, object_width_of()); }
 
  private:
   const pdfium::Pdfium& pdf_;
@@ -104,36 +99,6 @@ float far_edge(std::uint8_t dir, const FS_RECTF& r) {
   }
 }
 
-std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>> read_back(const pdfium::Pdfium& pdf,
-                                                                      const pdf::TextEditState& edit, bool& read) {
-  auto chars = read_back_chars(pdf, edit.page.get(), edit.objects, edit.dir);
-  read = chars.has_value();
-  return chars ? std::move(*chars) : std::unordered_map<FPDF_PAGEOBJECT, std::vector<Readback>>{};
-}
-
-
-// True when the line's characters read back as written (white space aside).
-bool check_line(Line& line, std::u32string_view chars, const std::vector<Readback>& read) {
-  const bool same = read.size() == chars.size() && std::equal(chars.begin(), chars.end(), read.begin(),
-                                                              [](char32_t c, const Readback& r) {
-                                                                return c == r.code || (white(c) && white(r.code));
-                                                              });
-  if (same && !read.empty()) {
-    line.carets.clear();
-    for (const Readback& r : read) line.carets.push_back(r.along);
-    line.carets.push_back(read.back().far);
-    return true;
-  }
-  std::u32string got;
-  for (const Readback& r : read) got.push_back(r.code);
-  const bool passes = text::without_white_space(got) == text::without_white_space(chars);
-  const std::size_t n = chars.size();
-  const float step = line.width / static_cast<float>(n == 0 ? 1 : n);
-  line.carets.clear();
-  for (std::size_t j = 0; j <= n; ++j) line.carets.push_back(line.x + static_cast<float>(j) * step);
-  return passes;
-}
-
 std::array<float, 4> caret_segment(const pdf::TextEditState& edit, float along, float baseline, float h) {
   const Matrix6& m = edit.view_matrix;
   const auto view = [&](float across) {
@@ -165,6 +130,19 @@ TextLayout layout_of(const pdf::TextEditState& edit, std::string_view text, cons
 }
 
 }  // namespace
+
+float edit_text_width(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const pdf::TextEditState& edit,
+                      std::u32string_view text) {
+  if (text.empty() || all_white(text)) return 0;
+  pdfium::PageObject object =
+      pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_CreateTextObj(document, edit.font, edit.font_size));
+  if (!object) return 0;
+  pdfium::WideString wide(utf8_of(text));
+  pdf->FPDFText_SetText(object.get(), wide.get());
+  float l = 0, b = 0, r = 0, t = 0;
+  if (!pdf->FPDFPageObj_GetBounds(object.get(), &l, &b, &r, &t)) return 0;
+  return std::max(r, 0.0f) * edit.along_scale;
+}
 
 std::optional<std::unordered_map<FPDF_PAGEOBJECT, std::vector<ReadBackChar>>> read_back_chars(
     const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, std::uint8_t dir) {
@@ -231,10 +209,11 @@ std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf:
     const std::vector<pdfium::PageObject> retired = take_off_page(pdf, edit);
     const bool substitute_needed = attempt == 2 || needs_other_font(edit, chars);
     if (substitute_needed && !edit.substitute) {
-      auto loaded = load_substitute_font(doc, edit.font_name, edit.font, chars);
+      auto loaded = load_substitute_font(doc, edit.font_name, edit.font, drawn_chars(chars));
       if (!loaded) return std::unexpected(loaded.error());
       edit.font = loaded->font;
       edit.known_chars.reset();
+      edit.word_gap = 0;  // an installed font writes its own spaces
       edit.substitute = loaded->display_name;
     }
     const bool substitute_used = edit.substitute.has_value();
@@ -251,8 +230,11 @@ std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf:
       line.baseline = edit.first_baseline - static_cast<float>(i) * edit.spacing;
       line.carets.assign(line.end - line.start + 1, line.x);
       if (line_text.empty() || all_white(line_text)) continue;
-      line.object = place_text(pdf, doc.handle(), edit, line_text, line.x, line.baseline);
-      if (!line.object) return std::unexpected(std::string(kCouldNotCreateText));
+      for (const LinePiece& piece : line_pieces(line_text, edit.word_gap, measure.object_width_of())) {
+        FPDF_PAGEOBJECT object = place_text(pdf, doc.handle(), edit, piece.text, line.x + piece.offset, line.baseline);
+        if (!object) return std::unexpected(std::string(kCouldNotCreateText));
+        line.pieces.push_back({piece.start, piece.end, object});
+      }
     }
     // A paragraph emptied of words still keeps one object, with no text, so
     // that its font lives on for the next update.
@@ -260,17 +242,16 @@ std::expected<TextLayout, std::string> apply_text_edit(pdf::EngineDoc& doc, pdf:
       return std::unexpected(std::string(kCouldNotCreateText));
     pdf->FPDFPage_GenerateContent(edit.page.get());
 
-    bool read = false;
-    const auto readback = read_back(pdf, edit, read);
+    const auto readback = read_back_chars(pdf, edit.page.get(), edit.objects, edit.dir);
     bool every_line_passed = true;
-    if (read)
+    if (readback)
       for (Line& line : lines) {
-        if (!line.object) continue;
-        const auto entries = readback.find(line.object);
-        static const std::vector<Readback> none;
+        if (line.pieces.empty()) continue;
         const std::u32string_view line_text = std::u32string_view(chars).substr(line.start, line.end - line.start);
-        if (!check_line(line, line_text, entries == readback.end() ? none : entries->second))
-          every_line_passed = false;
+        LineCarets carets = laid_line_carets(line_text, line.pieces, *readback, line.x, line.width, edit.word_gap,
+                                             measure.object_width_of());
+        line.carets = std::move(carets.along);
+        if (!carets.good) every_line_passed = false;
       }
     if (every_line_passed) return layout_of(edit, text, lines);
     if (attempt == 2 || substitute_used) return std::unexpected(std::string(kCharsNotWritable));
@@ -293,6 +274,7 @@ std::expected<LayoutReply, std::string> update_text_edit_job(pdf::EngineDoc& doc
   FPDF_FONT font = edit.font;
   std::optional<std::set<char32_t>> known_chars = edit.known_chars;
   std::optional<std::string> substitute = edit.substitute;
+  const float word_gap = edit.word_gap;
   auto laid = apply_text_edit(doc, edit, normalised);
   std::optional<std::string> error;
   if (laid) {
@@ -304,6 +286,7 @@ std::expected<LayoutReply, std::string> update_text_edit_job(pdf::EngineDoc& doc
     edit.font = font;
     edit.known_chars = std::move(known_chars);
     edit.substitute = std::move(substitute);
+    edit.word_gap = word_gap;
     if (auto put_back = apply_text_edit(doc, edit, edit.current_text); !put_back)
       *error += " The paragraph could not be put back; press Escape to undo the edit.";
   }

@@ -1,7 +1,8 @@
 // Laying new text into the block of an open text edit: the block's objects
-// are replaced by one text object per line, broken to the block's width, in
-// the block's own font or a substitute; the page's text is then read back to
-// prove the font really wrote those characters.
+// are replaced by one text object per line (per word where the font writes
+// no spaces), broken to the block's width, in the block's own font or a
+// substitute; the page's text is then read back to prove the font really
+// wrote those characters.
 #pragma once
 
 #include <expected>
@@ -54,6 +55,11 @@ struct ReadBackChar {
 // Per object of `objects`; none when the page's text cannot be read.
 std::optional<std::unordered_map<FPDF_PAGEOBJECT, std::vector<ReadBackChar>>> read_back_chars(
     const pdfium::Pdfium& pdf, FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, std::uint8_t dir);
+
+// The width of `text` written in one object in the edit's font and size,
+// along the text's direction.
+float edit_text_width(const pdfium::Pdfium& pdf, FPDF_DOCUMENT document, const pdf::TextEditState& edit,
+                      std::u32string_view text);
 
 // CR dropped, tabs as spaces.
 std::string normalise_edit_text(std::string_view text);

@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "velmo/doc/detach_markups.h"
+#include "velmo/edit/text_edit/apply_text_edit.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
 #include "velmo/edit/text_edit/text_blocks.h"
+#include "velmo/edit/text_edit/word_pieces.h"
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/text/utf8.h"
 
@@ -116,6 +118,8 @@ std::expected<LayoutReply, std::string> begin_text_edit_job(pdf::EngineDoc& doc,
   edit.spacing = block->spacing;
   edit.align = block->align;
   edit.dir = block->dir;
+  const auto width = [&](std::u32string_view t) { return edit_text_width(pdf, doc.handle(), edit, t); };
+  edit.word_gap = positioned_word_gap(text, font_size * block->along_scale, width, *block, grouped.runs);
   edit.page = std::move(found->page);
   doc.text_edit = std::move(edit);
   return LayoutReply{std::move(layout), doc.pages, *settled};

@@ -11,6 +11,7 @@
 #include "velmo/pdf/history.h"
 #include "velmo/pdf/json_float.h"
 #include "velmo/text/utf8.h"
+#include "velmo/text/visual_order.h"
 
 namespace velmo::text_edit {
 namespace {
@@ -162,33 +163,66 @@ std::vector<TextLine> join_lines(const std::vector<TextRun>& runs) {
   return lines;
 }
 
+// The line's runs in reading order: from the left, or from the right where
+// the line reads right to left (its first letter that has a direction does).
+struct ReadingOrder {
+  std::vector<std::size_t> runs;
+  bool backwards = false;
+};
+ReadingOrder runs_in_reading_order(const TextLine& line, const std::vector<TextRun>& runs) {
+  std::u32string letters;
+  for (std::size_t n : line.runs)
+    for (const RunChar& c : runs[n].chars) letters.push_back(c.code);
+  ReadingOrder order{line.runs, text::reads_right_to_left(letters)};
+  if (order.backwards)
+    std::stable_sort(order.runs.begin(), order.runs.end(),
+                     [&](std::size_t a, std::size_t b) { return runs[a].end > runs[b].end; });
+  return order;
+}
+
 void spell_line(TextLine& line, const std::vector<TextRun>& runs) {
+  const auto [order, backwards] = runs_in_reading_order(line, runs);
   float x = line.start;
-  for (std::size_t n : line.runs) {
+  float reach = backwards ? line.end : line.start;  // where the runs spelled so far end, in reading order
+  std::optional<float> last_left;  // the left edge of a right-to-left letter that ends the line
+  for (std::size_t n : order) {
     const TextRun& run = runs[n];
-    if (!line.chars.empty() && run.start - x > 0.2f * run.size && line.chars.back() != U' ' &&
-        run.chars.front().code != U' ') {
+    const float gap = backwards ? reach - run.end : run.start - reach;
+    if (!line.chars.empty() && gap > 0.2f * run.size && line.chars.back() != U' ' && run.chars.front().code != U' ') {
       line.chars.push_back(U' ');
-      line.carets.push_back(x);
+      line.carets.push_back(reach);
     }
+    // PDFium's text page gives right-to-left letters in reading order; the
+    // caret before one, and before a space that follows one, stands at its
+    // right edge.
     for (const RunChar& c : run.chars) {
-      line.chars.push_back(text::is_unicode_white_space(c.code) ? U' ' : c.code);
-      line.carets.push_back(c.start);
+      const bool white = text::is_unicode_white_space(c.code);
+      const bool leftward = text::is_right_to_left(c.code) || (white && last_left.has_value());
+      line.chars.push_back(white ? U' ' : c.code);
+      line.carets.push_back(leftward ? c.end : c.start);
+      if (leftward) last_left = c.start;
+      else last_left.reset();
     }
     x = run.chars.back().end;
+    reach = backwards ? run.start : x;
   }
   while (!line.chars.empty() && line.chars.back() == U' ') {
     line.chars.pop_back();
     x = line.carets.back();
+    last_left.reset();
     line.carets.pop_back();
   }
   std::size_t leading = 0;
   while (leading < line.chars.size() && line.chars[leading] == U' ') ++leading;
   line.chars.erase(0, leading);
   line.carets.erase(line.carets.begin(), line.carets.begin() + static_cast<std::ptrdiff_t>(leading));
-  line.carets.push_back(x);
+  line.carets.push_back(last_left.value_or(x));
   line.start = line.carets.front();
   line.end = x;
+  if (text::has_right_to_left(line.chars)) {
+    line.start = *std::min_element(line.carets.begin(), line.carets.end());
+    line.end = *std::max_element(line.carets.begin(), line.carets.end());
+  }
 }
 
 std::array<float, 2> along_extent(std::uint8_t dir, const std::array<float, 4>& box) {

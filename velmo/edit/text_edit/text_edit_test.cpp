@@ -14,6 +14,8 @@
 
 
 #include "velmo/edit/doc_history_hooks.h"
+#include "velmo/edit/text_edit/apply_text_edit.h"
+#include "velmo/edit/text_edit/arabic_line_test_support.h"
 #include "velmo/edit/text_edit/spaceless_font_test_support.h"
 #include "velmo/edit/text_edit/substitute_fonts.h"
 #include "velmo/edit/text_edit/text_edit_session.h"
@@ -373,6 +375,112 @@ TEST(TextEdit, TheCaretAfterAWordSetByPositioningIsAtTheWordsEnd) {
     }
   }
   EXPECT_EQ(checked, 11u);
+}
+
+// pdftotext's text with runs of white space as one space, trimmed.
+std::string squeezed_text(const fs::path& file) {
+  const std::string text = std::regex_replace(pdf::testing::run_output("pdftotext '" + file.string() + "' -").second,
+                                              std::regex("\\s+"), " ");
+  const auto first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The same paragraph laid again after a letter is typed: its font writes no
+// space, so every word goes on its own one gap after the last, and the saved
+// file still reads with its spaces.
+TEST(TextEdit, WordGapsMadeByPositioningStaySpacesWhenTheParagraphIsLaidAgain) {
+  const fs::path source = fresh_dir("positioned-laid-source") / "source.pdf";
+  EditDoc doc("positioned-laid",
+              velmo::text_edit::testing::spaceless_font_pdf(source, {"Hello, here is some text without a meaning.", "td:Is this nonsense like that?"}));
+  const std::string text = "Hello, here is some text without a meaning. Is this nonsense like that?";
+  ASSERT_EQ(doc.begin()["layout"]["text"], text);
+  const std::string typed = text + "s";
+  auto laid = doc.type(typed);
+  ASSERT_TRUE(laid) << laid.error();
+  EXPECT_TRUE((*laid)["layout"]["substitute"].is_null()) << laid->dump();
+  doc.end(true);
+  const auto words = doc.saved_words("positioned-laid-saved");
+  EXPECT_EQ(words.size(), 13u);
+  EXPECT_EQ(squeezed_text(doc.path.parent_path() / "positioned-laid-saved.pdf"), typed);
+  // Opened again, the laid words read as the same text, each caret after a
+  // word at the end of its last letter.
+  const ordered_json again = doc.begin()["layout"];
+  EXPECT_EQ(std::regex_replace(again["text"].get<std::string>(), std::regex("\n"), " "), typed);
+  const std::u32string chars = text::code_points_of(again["text"].get<std::string>());
+  const ordered_json& line = again["lines"][0];
+  const auto* hello = ocr::testing::find_word(words, "Hello,");
+  ASSERT_NE(hello, nullptr);
+  ASSERT_EQ(chars[6], U' ');
+  EXPECT_NEAR(line["carets"][6][0].get<double>(), hello->x1, 0.6);
+  doc.end(false);
+}
+
+// Arabic stays in reading order in the edit and is written in drawing order
+// with its joining forms: a word of a line set as PDF writers set it (the
+// forms left to right, in Noto Sans Arabic), and Arabic typed over a Latin
+// line, with the lam-alef ligature.
+TEST(TextEdit, ArabicIsEditedInReadingOrderAndWrittenJoined) {
+  struct Case {
+    const char* name;
+    std::string page, begun, typed, drawn;
+  } cases[] = {
+      {"arabic-word", velmo::text_edit::testing::arabic_line_pdf(fresh_dir("arabic-word-source") / "source.pdf", velmo::text_edit::testing::kBookNew),
+       "\u0643\u062A\u0627\u0628 \u062C\u062F\u064A\u062F", "\u0643\u062A\u0627\u0628 \u0642\u062F\u064A\u0645",
+       "\uFEE2\uFEF3\uFEAA\uFED7\uFE8F\uFE8E\uFE98\uFEDB"},
+      {"arabic-over-latin", one_page("BT /F1 24 Tf 72 700 Td (ROOM) Tj ET"), "ROOM", "\u0644\u0627 \u0643\u062A\u0627\u0628",
+       "\uFE8F\uFE8E\uFE98\uFEDB\uFEFB"},
+  };
+  for (const Case& c : cases) {
+    EditDoc doc(c.name, c.page);
+    const ordered_json begun = doc.begin()["layout"];
+    EXPECT_EQ(begun["text"], c.begun) << c.name;
+    auto typed = doc.type(c.typed);
+    ASSERT_TRUE(typed) << c.name << ": " << typed.error();
+    // Reading order runs right to left: the caret before the first letter
+    // stands right of the one after the last.
+    const ordered_json& carets = first_line_carets((*typed)["layout"]);
+    EXPECT_GT(carets.front()[0].get<double>(), carets.back()[0].get<double>() + 20) << c.name;
+    doc.end(true);
+    doc.saved_words(std::string(c.name) + "-saved");
+    const fs::path saved = doc.path.parent_path() / (std::string(c.name) + "-saved.pdf");
+    EXPECT_EQ(velmo::text_edit::testing::read_as_letters(saved), c.typed) << c.name;
+    EXPECT_EQ(velmo::text_edit::testing::drawn_forms(saved), c.drawn) << c.name;
+    EXPECT_EQ(doc.begin()["layout"]["text"], c.typed) << c.name;
+    doc.end(false);
+  }
+}
+
+// A block is written in one font, and no Noto face has both Arabic and Latin
+// letters: a line mixing them is refused, and the line stays as it was.
+TEST(TextEdit, ALineMixingArabicWithLatinLettersIsRefused) {
+  EditDoc doc("arabic-latin", one_page("BT /F1 24 Tf 72 700 Td (ROOM) Tj ET"));
+  doc.begin();
+  auto typed = doc.type("ROOM \u0643\u062A\u0627\u0628");
+  ASSERT_FALSE(typed);
+  EXPECT_EQ(typed.error(), kCharsNotWritable);
+  doc.end(true);
+  EXPECT_NE(doc.page_text().find("ROOM"), std::string::npos) << doc.page_text();
+}
+
+// An Arabic line as the file set it, in one object or one per word: it reads
+// in reading order, the caret before its first letter at the right end of
+// the first word poppler finds, before the space at that word's left end.
+TEST(TextEdit, AnArabicLineReadsFromTheRightWithItsCaretsThere) {
+  const std::string forms = velmo::text_edit::testing::kBookNew;
+  for (const std::string& set : {forms, "td:" + forms}) {
+    const std::string name = set == forms ? "arabic-carets" : "arabic-carets-apart";
+    EditDoc doc(name, velmo::text_edit::testing::arabic_line_pdf(fresh_dir(name + "-source") / "source.pdf", set));
+    const auto words = ocr::testing::poppler_words(doc.path);
+    ASSERT_EQ(words.size(), 2u) << name;
+    const auto& first = words[0].x0 > words[1].x0 ? words[0] : words[1];
+    const ordered_json layout = doc.begin()["layout"];
+    EXPECT_EQ(layout["text"], "\u0643\u062A\u0627\u0628 \u062C\u062F\u064A\u062F") << name;
+    const ordered_json& carets = first_line_carets(layout);
+    ASSERT_EQ(carets.size(), 10u) << name;
+    EXPECT_NEAR(carets[0][0].get<double>(), first.x1, 1.0) << name;
+    EXPECT_NEAR(carets[4][0].get<double>(), first.x0, 1.0) << name;
+    doc.end(false);
+  }
 }
 
 TEST(TextEdit, AnEmbeddedFontKeepsTextItShowedAndHandsOverForNewLetters) {

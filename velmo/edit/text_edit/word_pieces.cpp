@@ -46,6 +46,13 @@ float block_word_gap(const TextBlock& block, const std::vector<TextRun>& runs, f
   return gaps[gaps.size() / 2];
 }
 
+float positioned_word_gap(std::u32string_view text, float em, const WidthOf& width, const TextBlock& block,
+                          const std::vector<TextRun>& runs) {
+  const auto sample = std::find_if_not(text.begin(), text.end(), white);
+  if (sample == text.end() || space_width(width, *sample) >= 0.1f * em) return 0;
+  return block_word_gap(block, runs, em / 3);
+}
+
 std::vector<WordPiece> word_pieces(std::u32string_view line, float gap, const WidthOf& width) {
   if (gap <= 0) return {{0, line.size(), 0}};
   std::vector<WordPiece> pieces;

@@ -26,6 +26,13 @@ float space_width(const WidthOf& width, char32_t sample);
 // next; `fallback` when it has none.
 float block_word_gap(const TextBlock& block, const std::vector<TextRun>& runs, float fallback);
 
+// The pen's move per space a re-layout of the block makes: 0 when its font
+// writes a space of its own (a tenth of `em` wide or more, measured between
+// two of the first letter of `text`, the block's text); else the block's word
+// gap, a third of `em` when it has none.
+float positioned_word_gap(std::u32string_view text, float em, const WidthOf& width, const TextBlock& block,
+                          const std::vector<TextRun>& runs);
+
 // A word of a line, [start, end) in the line's text, and where it starts
 // after the line's start.
 struct WordPiece {

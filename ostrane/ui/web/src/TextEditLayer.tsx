@@ -57,7 +57,8 @@ function selectionRects(t: OpenTextEdit): Rect[] {
     if (a > b || (a === b && to <= l.end)) continue;
     const x0 = l.xs[a - l.start] ?? l.xs[0];
     const x1 = (l.xs[b - l.start] ?? l.xs[l.xs.length - 1]) + (to > l.end ? 4 : 0);
-    out.push([x0, l.top, Math.max(x1 - x0, 2), l.bottom - l.top]);
+    // Right-to-left text has its later caret stops to the left.
+    out.push([Math.min(x0, x1), l.top, Math.max(Math.abs(x1 - x0), 2), l.bottom - l.top]);
   }
   return out;
 }
