@@ -18,6 +18,7 @@
 #include "ostrane/pdf/engine/render_page.h"
 #include "ostrane/pdf/wanted_pages.h"
 #include "velmo/base/json/read.h"
+#include "velmo/doc/redact/redaction_marks.h"
 #include "velmo/ocr/page_probe.h"
 #include "velmo/pdf/oneshot.h"
 
@@ -59,6 +60,18 @@ inline constexpr int kWordCountPagesPerTurn = 2;
 struct WordCountProgress {
   std::uint32_t next_page = 0;
   std::uint64_t words = 0;
+  std::uint64_t changes = 0;
+};
+
+// The redaction marks are listed in turns of this many pages at the back of
+// the background lane too: the page asks for them as soon as a document is
+// open, and the first render must not wait for every page to be loaded.
+inline constexpr int kRedactionMarksPagesPerTurn = 2;
+// Where a marks listing served in turns stands: the next page to read, the
+// marks found so far, and the document's count of changes when it began.
+struct RedactionMarksProgress {
+  std::uint32_t next_page = 0;
+  std::vector<velmo::doc::redact::RedactionMark> marks;
   std::uint64_t changes = 0;
 };
 
@@ -210,6 +223,7 @@ struct OcrImage {
 struct RedactionMarks {
   DocId doc = 0;
   Reply<Json> reply;
+  std::optional<RedactionMarksProgress> progress;  // none until its first turn
 };
 struct CompareDocs {
   DocId older = 0;
@@ -273,8 +287,8 @@ using EngineRequest =
                  request::ForgetVersions, request::SaveAttachment>;
 static_assert(std::variant_size_v<EngineRequest> == 37);
 
-// The lane a request travels on: 1 for thumbnails and the read-only text
-// requests, 0 for everything else.
+// The lane a request travels on: 1 for thumbnails, the read-only text
+// requests and the marks listing, 0 for everything else.
 int lane_of(const EngineRequest& request);
 
 // The document a request may change (edits, saves, text edits, closing), or

@@ -58,10 +58,20 @@ void serve(Engine& e, request::PageLinks& r) {
     return as_json(doc::list_page_links(session.pdfium, session.handle(), page_uids(session), r.uid), doc::page_links_json);
   });
 }
+// In turns on the background lane: the page asks for the marks as soon as a
+// document is open, and reading them loads every page.
 void serve(Engine& e, request::RedactionMarks& r) {
-  with_doc(e, r, [&](DocSession& session) -> ResultOf<request::RedactionMarks> {
-    return as_json(doc::redact::read_redaction_marks(session), doc::redact::redaction_marks_json);
-  });
+  serve_in_turns(
+      e, r, kRedactionMarksPagesPerTurn, [](const DocSession& session) { return session.pages.size(); },
+      [](const DocSession& session, std::size_t first, std::size_t end,
+         RedactionMarksProgress& progress) -> std::expected<void, std::string> {
+        auto read = doc::redact::read_redaction_marks(session, first, end);
+        if (!read) return std::unexpected(read.error());
+        progress.marks.insert(progress.marks.end(), std::make_move_iterator(read->begin()),
+                              std::make_move_iterator(read->end()));
+        return {};
+      },
+      [](const RedactionMarksProgress& progress) { return doc::redact::redaction_marks_json(progress.marks); });
 }
 void serve(Engine& e, request::ListAnnots& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ListAnnots> {
