@@ -107,7 +107,7 @@ struct Search {
   std::string query;
   std::uint32_t from = 0;
   std::uint32_t count = 0;
-  Reply<Json> reply;
+  Reply<std::string> reply;  // the hits' JSON text, written on the engine thread
 };
 struct Edit {
   DocId doc = 0;
@@ -206,7 +206,7 @@ struct FindText {
   bool wholeWord = false;
   std::uint32_t from = 0;
   std::uint32_t count = 0;
-  Reply<Json> reply;
+  Reply<std::string> reply;  // the hits' JSON text, written on the engine thread
 };
 struct ListAttachments {
   DocId doc = 0;
