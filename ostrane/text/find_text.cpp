@@ -196,14 +196,7 @@ nlohmann::ordered_json search_result_json(const SearchResult& result) {
 }
 
 std::string find_result_text(const FindResult& result) {
-  return run_text(result, [](const FindHit& hit, velmo::json::JsonTextWriter& out) {
-    out.key("before");
-    out.text(hit.before);
-    out.key("text");
-    out.text(hit.text);
-    out.key("after");
-    out.text(hit.after);
-  });
+  return run_text(result, [](const FindHit& hit, velmo::json::JsonTextWriter& out) { velmo::pdf::write_context(out, hit); });
 }
 
 std::string search_result_text(const SearchResult& result) {

@@ -22,6 +22,17 @@ inline void write_rects(json::JsonTextWriter& out, const std::vector<std::array<
   out.end_array();
 }
 
+// A hit's context: "before", "text" and "after".
+template <class Hit>
+void write_context(json::JsonTextWriter& out, const Hit& hit) {
+  out.key("before");
+  out.text(hit.before);
+  out.key("text");
+  out.text(hit.text);
+  out.key("after");
+  out.text(hit.after);
+}
+
 template <class Run, class WriteHit>
 std::string search_answer_text(const Run& run, WriteHit&& write_hit) {
   json::JsonTextWriter out;

@@ -59,12 +59,7 @@ std::string search_run_text(const SearchRun& run) {
     out.number(hit.page);
     out.key("rects");
     write_rects(out, hit.rects);
-    out.key("before");
-    out.text(hit.before);
-    out.key("text");
-    out.text(hit.text);
-    out.key("after");
-    out.text(hit.after);
+    write_context(out, hit);
   });
 }
 
