@@ -1,5 +1,6 @@
 #include "velmo/base/json/write.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -26,32 +27,39 @@ std::string real_text(double value, WholeReals whole) {
   return text;
 }
 
-// nlohmann's escaping of a well-formed text, written straight into `out`:
-// quotes, backslashes and control characters escaped, everything else as it
-// is. A value and a serialiser made for every string and number cost more
-// than the rest of a long list's writing.
-void append_escaped(std::string& out, std::string_view text) {
+// One quote, backslash or control character as nlohmann escapes it.
+void append_escape(std::string& out, char c) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-          out += c;
-        }
-    }
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      out += "\\u00";
+      out += kHex[static_cast<unsigned char>(c) >> 4];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
   }
+}
+
+// nlohmann's escaping of a well-formed text, written straight into `out`:
+// quotes, backslashes and control characters escaped, the runs between them
+// appended whole. A value and a serialiser made for every string and number
+// cost more than the rest of a long list's writing.
+void append_escaped(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, at - run);
+    append_escape(out, c);
+    run = at + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
@@ -121,7 +129,9 @@ void append(std::string& out, const Json& value, WholeReals whole) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  if (velmo::text::is_valid_utf8(text)) {
+  // Most texts are ASCII, well-formed without decoding a code point.
+  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || velmo::text::is_valid_utf8(text)) {
     append_escaped(out, text);
     return;
   }
