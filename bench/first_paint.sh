@@ -8,7 +8,8 @@
 # the least any viewer has to do, and checks first paint ≤ 1.5 × floor + 300 ms.
 # One display and one session bus serve all runs, as on a desktop where both
 # are already there; one untimed run per file warms the disk cache. Last,
-# the PDF editor on the site plan against the drawing app, in alternating runs.
+# the PDF editor against the drawing app on the site plan and on 30- and
+# 300-sheet A1 sets, in alternating runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -23,6 +24,7 @@ if [[ -z ${FIRST_PAINT_WORK:-} ]]; then
   echo "making the drawings in $work"
   "$build/make_fixture" site-plan "$work/site-plan.pdf" >/dev/null
   "$build/make_fixture" drawing-set "$work/set-300-a1.pdf" 300 >/dev/null
+  "$build/make_fixture" drawing-set "$work/set-30-a1.pdf" 30 >/dev/null
   pdfs=${VELMO_BENCH_PDFS:-$build/bench-pdfs}
   if [[ ! -f $pdfs/a1-dense.pdf ]]; then
     pdfs=$work/bench-pdfs
@@ -219,24 +221,27 @@ if [[ -x $build/bare_webview ]]; then
   echo
 fi
 
-# The PDF editor's start on the site plan against the drawing app's, in
-# alternating runs: the editor should paint within 1.1 × the drawing app.
+# The PDF editor's start against the drawing app's on the site plan and on
+# A1 sets of 30 and 300 sheets, in alternating runs: the editor should paint
+# within 1.1 × the drawing app, whatever the number of sheets.
 if [[ -x $build/ostrane ]]; then
-  file=$work/site-plan.pdf
-  first_paint_once "$file" ostrane >/dev/null
-  : >"$work/editor.txt"
-  : >"$work/drawing.txt"
-  for ((r = 0; r < runs; r++)); do
-    first_paint_once "$file" ostrane >>"$work/editor.txt"
-    first_paint_once "$file" velmo >>"$work/drawing.txt"
+  for name in site-plan set-30-a1 set-300-a1; do
+    file=$work/$name.pdf
+    first_paint_once "$file" ostrane >/dev/null
+    : >"$work/editor.txt"
+    : >"$work/drawing.txt"
+    for ((r = 0; r < runs; r++)); do
+      first_paint_once "$file" ostrane >>"$work/editor.txt"
+      first_paint_once "$file" velmo >>"$work/drawing.txt"
+    done
+    read -r editor_best editor_med < <(column 1 "$work/editor.txt")
+    read -r drawing_best drawing_med < <(column 1 "$work/drawing.txt")
+    ratio=$(awk -v e="$editor_med" -v d="$drawing_med" 'BEGIN { printf "%.2f", e / d }')
+    met=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "yes" : "NO" }')
+    echo "$name.pdf in the PDF editor against the drawing app"
+    printf '  %-50s %6s / %s\n' \
+      "ostrane: process start -> first-paint line" "$editor_best" "$editor_med" \
+      "velmo: process start -> first-paint line" "$drawing_best" "$drawing_med"
+    echo "  ratio ostrane / velmo (medians): $ratio; target ≤ 1.1: $met"
   done
-  read -r editor_best editor_med < <(column 1 "$work/editor.txt")
-  read -r drawing_best drawing_med < <(column 1 "$work/drawing.txt")
-  ratio=$(awk -v e="$editor_med" -v d="$drawing_med" 'BEGIN { printf "%.2f", e / d }')
-  met=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "yes" : "NO" }')
-  echo "site-plan.pdf in the PDF editor against the drawing app"
-  printf '  %-50s %6s / %s\n' \
-    "ostrane: process start -> first-paint line" "$editor_best" "$editor_med" \
-    "velmo: process start -> first-paint line" "$drawing_best" "$drawing_med"
-  echo "  ratio ostrane / velmo (medians): $ratio; target ≤ 1.1: $met"
 fi

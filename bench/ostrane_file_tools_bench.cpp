@@ -9,7 +9,9 @@
 //   the preview waits on the engine thread.
 // ExportPng100Pages: 100 pages exported as 150 dpi PNG files, over
 //   `pdftoppm -png -r 150` (target vs_pdftoppm at most 1.0; the pictures are
-//   encoded on the other cores).
+//   encoded on the other cores). ExportPngA1Sheets: the same for ten A1
+//   sheets of line work, with the files' size over pdftoppm's
+//   (size_vs_pdftoppm, target at most 1.1: ours are RGBA, poppler's RGB).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,6 +57,36 @@ fs::path text_pdf(const std::string& name, std::size_t pages) {
   const fs::path file = bench_dir() / name;
   if (!fs::exists(file)) velmo::bench::write_pages_pdf(file, pages, 595, 842, register_page);
   return file;
+}
+
+// An A1 sheet of line work: a fine grid, walls, hatched rooms with their
+// names, a red revision cloud.
+std::string a1_sheet_page(std::size_t i) {
+  std::string data = "0.3 w 0.6 G\n";
+  for (int x = 40; x < 2344; x += 24) data += fmt::format("{} 40 m {} 1644 l\n", x, x);
+  for (int y = 40; y < 1644; y += 24) data += fmt::format("40 {} m 2344 {} l\n", y, y);
+  data += "S\n2 w 0 G\n";
+  for (int room = 0; room < 40; ++room) {
+    const int x = 100 + room % 8 * 270, y = 120 + room / 8 * 300;
+    data += fmt::format("{} {} 240 260 re S\n0.4 w\n", x, y);
+    for (int k = 10 + static_cast<int>(i % 5); k < 240; k += 14) data += fmt::format("{} {} m {} {} l\n", x + k, y, x, y + k);
+    data += fmt::format("S 2 w BT /F1 14 Tf {} {} Td (ROOM {}{:02}) Tj ET\n", x + 60, y + 200, i + 1, room);
+  }
+  const int cx = 300 + static_cast<int>(i % 6) * 330;
+  return data + fmt::format("1 0 0 RG 1.5 w {} 1500 m {} 1560 {} 1560 {} 1500 c S\n", cx - 80, cx - 80, cx + 80, cx + 80);
+}
+
+// `sheets` A1 sheets, written once per name.
+fs::path sheets_pdf(const std::string& name, std::size_t sheets) {
+  const fs::path file = bench_dir() / name;
+  if (!fs::exists(file)) velmo::bench::write_pages_pdf(file, sheets, 2384, 1684, a1_sheet_page);
+  return file;
+}
+
+std::uintmax_t folder_bytes(const fs::path& dir) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) bytes += entry.file_size();
+  return bytes;
 }
 
 double run_seconds(const std::string& command) {
@@ -120,14 +152,14 @@ void OptimisePreview100MB(benchmark::State& state) {
   state.counters["fast_lane_blocked_ms"] = velmo::bench::median(blocked);
 }
 
-void ExportPng100Pages(benchmark::State& state) {
-  const fs::path file = text_pdf("register-100.pdf", 100);
+// The editor's RGBA PNGs beside pdftoppm's RGB ones: time and the files' size.
+void ExportPng(benchmark::State& state, const fs::path& file) {
   Engine engine(velmo::bench::bench_pdfium(), bench_dir() / "versions", fs::path("/usr/bin/qpdf"), std::make_shared<WantedPages>());
   auto opened = open_document(engine, file, std::nullopt);
   if (!opened) throw std::runtime_error(opened.error());
   std::vector<PageUid> uids;
   for (const PageInfo& page : opened->pages) uids.push_back(page.uid);
-  std::vector<double> ratios;
+  std::vector<double> ratios, size_ratios;
   for (auto _ : state) {
     const fs::path ours_dir = bench_dir() / "png-ours";
     const fs::path theirs_dir = bench_dir() / "png-pdftoppm";
@@ -141,13 +173,20 @@ void ExportPng100Pages(benchmark::State& state) {
     const double poppler =
         run_seconds(fmt::format("pdftoppm -png -r 150 '{}' '{}'", file.string(), (theirs_dir / "page").string()));
     ratios.push_back(ours / poppler);
+    size_ratios.push_back(static_cast<double>(folder_bytes(ours_dir)) / static_cast<double>(folder_bytes(theirs_dir)));
   }
   state.counters["vs_pdftoppm"] = velmo::bench::median(ratios);
+  state.counters["size_vs_pdftoppm"] = velmo::bench::median(size_ratios);
 }
+
+void ExportPng100Pages(benchmark::State& state) { ExportPng(state, text_pdf("register-100.pdf", 100)); }
+// Target: size_vs_pdftoppm at most 1.1, vs_pdftoppm under 1.
+void ExportPngA1Sheets(benchmark::State& state) { ExportPng(state, sheets_pdf("a1-sheets-10.pdf", 10)); }
 
 }  // namespace
 
 BENCHMARK(Combine100Files)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(OptimisePreview100MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportPng100Pages)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportPngA1Sheets)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 // command-line tool doing the same work in the same run:
 // - find_text over 1,000 pages in the find bar's runs of 40 pages: the time to
 //   the first hit and to all hits, against `pdftotext file - | grep -c`
-//   (target: all hits within 1.0 × the pipe);
+//   (target: all hits within 1.0 × the pipe); and every hit of a common word
+//   (15,000 of them on 300 pages) in runs of 40 and in one call, each run's
+//   answer written as its JSON text, against the same pipe;
 // - the word count of 1,000 pages, against `pdftotext file - | wc -w`; and the
 //   waits of main-view renders sent to the engine while it counts, against
 //   the same renders with the engine idle (p50 and p95);
@@ -88,14 +90,16 @@ long pipe_number(const std::string& command, double& seconds) {
 // Hits up to the first one (first) or over the whole document, in runs of 40,
 // as the engine serves the find bar: one request after another, the searching
 // children kept from run to run.
-std::size_t find_all(const BenchDoc& doc, bool stop_at_first) {
+// Each run's answer is written as the JSON text the command sends.
+std::size_t find_all(const BenchDoc& doc, bool stop_at_first, const std::string& word = "h3", std::uint32_t pages = 40) {
   std::size_t hits = 0;
   std::optional<velmo::pdf::SearchWorkers> workers;
   std::uint64_t jobs = 0;
   for (std::uint32_t from = 0; from < doc.uids.size();) {
-    auto run = ostrane::text::find_text_hits(pdfium(), doc.document.get(), doc.uids, {"h3", false, false, from, 40},
+    auto run = ostrane::text::find_text_hits(pdfium(), doc.document.get(), doc.uids, {word, false, false, from, pages},
                                              workers, ++jobs);
     if (!run) throw std::runtime_error(run.error());
+    benchmark::DoNotOptimize(ostrane::text::find_result_text(*run));
     hits += run->hits.size();
     from = run->next;
     if (stop_at_first && hits > 0) break;
@@ -103,20 +107,25 @@ std::size_t find_all(const BenchDoc& doc, bool stop_at_first) {
   return hits;
 }
 
-void FindText(benchmark::State& state) {
-  const BenchDoc& doc = bench_doc(1000, false);
+// Every hit of `word` in runs of `pages` pages against the pipe, in rounds
+// taken in turns; with `first_hit`, also the time to the first hit.
+void FindAgainstPipe(benchmark::State& state, int doc_pages, const std::string& word, std::uint32_t pages,
+                     bool first_hit) {
+  const BenchDoc& doc = bench_doc(doc_pages, false);
   std::vector<double> first_ms, all_ms, theirs_ms, ratios;
   std::size_t hits = 0;
   for (auto _ : state) {
     for (int i = 0; i < kRounds; ++i) {
       auto start = std::chrono::steady_clock::now();
-      find_all(doc, true);
-      first_ms.push_back(seconds_since(start) * 1000);
-      start = std::chrono::steady_clock::now();
-      hits = find_all(doc, false);
+      if (first_hit) {
+        find_all(doc, true, word, pages);
+        first_ms.push_back(seconds_since(start) * 1000);
+        start = std::chrono::steady_clock::now();
+      }
+      hits = find_all(doc, false, word, pages);
       const double ours = seconds_since(start);
       double theirs = 0;
-      const long counted = pipe_number(fmt::format("pdftotext '{}' - | grep -ci h3", doc.path.string()), theirs);
+      const long counted = pipe_number(fmt::format("pdftotext '{}' - | grep -ci {}", doc.path.string(), word), theirs);
       if (counted != static_cast<long>(hits))
         return state.SkipWithError(fmt::format("{} hits, grep counts {}", hits, counted).c_str());
       all_ms.push_back(ours * 1000);
@@ -125,12 +134,20 @@ void FindText(benchmark::State& state) {
     }
   }
   state.counters["hits"] = static_cast<double>(hits);
-  state.counters["first_hit_ms"] = median(first_ms);
+  if (first_hit) state.counters["first_hit_ms"] = median(first_ms);
   state.counters["all_hits_ms"] = median(all_ms);
   state.counters["pdftotext_grep_ms"] = median(theirs_ms);
   state.counters["ratio"] = median(ratios);
 }
+
+void FindText(benchmark::State& state) { FindAgainstPipe(state, 1000, "h3", 40, true); }
 BENCHMARK(FindText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Every hit of "door", on each of the 50 lines of all 300 pages (15,000
+// hits), in runs of `pages` pages, against the pipe (target: ratio at most 1.0).
+void FindCommonWord(benchmark::State& state, std::uint32_t pages) { FindAgainstPipe(state, 300, "door", pages, false); }
+BENCHMARK_CAPTURE(FindCommonWord, runs_of_40, 40)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(FindCommonWord, one_call, 300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void WordCount(benchmark::State& state) {
   const BenchDoc& doc = bench_doc(1000, false);

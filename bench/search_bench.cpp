@@ -86,29 +86,46 @@ BENCHMARK_CAPTURE(Search, all_hits_common_word, "door", false)->Unit(benchmark::
 // seven rounds, ours and theirs in turns so both see the same load, and the
 // medians of the rounds (target: ratio at most 1.0), in wall-clock and in
 // processor time (the search's child processes counted as ours). "h3" stands
-// on 7 lines of each page, so grep's line count is the hit count.
+// on 7 lines of each page and "door" on all 50, so grep's line count is the
+// hit count.
 constexpr int kRounds = 7;
 
 struct Round {
   double seconds = 0, cpu = 0;
 };
 
-std::expected<std::size_t, std::string> search_all(DocId doc, std::uint32_t run, Round& round) {
+// Hits in a search answer's text: each has one "page" member, and a quote
+// inside a text is escaped, so the member's name appears nowhere else.
+std::size_t hits_in(const std::string& answer) {
+  std::size_t hits = 0;
+  for (std::size_t at = answer.find("\"page\":"); at != std::string::npos; at = answer.find("\"page\":", at + 1)) ++hits;
+  return hits;
+}
+
+// Where the next run starts: the answer's "next".
+std::uint32_t next_in(const std::string& answer) {
+  const std::size_t at = answer.rfind("\"next\":");
+  return at == std::string::npos ? kPages : static_cast<std::uint32_t>(std::stoul(answer.substr(at + 7)));
+}
+
+// The whole document searched as the page asks: each run's answer as the
+// JSON text the command sends.
+std::expected<std::size_t, std::string> search_all(DocId doc, const char* word, std::uint32_t run, Round& round) {
   const auto start = std::chrono::steady_clock::now();
   const double cpu = own_cpu_seconds() + children_cpu_seconds();
   std::size_t hits = 0;
   for (std::uint32_t from = 0; from < kPages;) {
-    auto found = search(engine(), doc, {"h3", from, run, false, false});
+    auto found = search_text(engine(), doc, {word, from, run, false, false});
     if (!found) return std::unexpected(found.error());
-    hits += (*found)["hits"].size();
-    from = (*found)["next"];
+    hits += hits_in(*found);
+    from = next_in(*found);
   }
   round = {seconds_since(start), own_cpu_seconds() + children_cpu_seconds() - cpu};
   return hits;
 }
 
-std::expected<long, std::string> pdftotext_grep(Round& round) {
-  const std::string command = fmt::format("pdftotext '{}' - | grep -ci h3", document_file().string());
+std::expected<long, std::string> pdftotext_grep(const char* word, Round& round) {
+  const std::string command = fmt::format("pdftotext '{}' - | grep -ci {}", document_file().string(), word);
   const auto start = std::chrono::steady_clock::now();
   const double cpu = children_cpu_seconds();
   long count = 0;
@@ -121,16 +138,16 @@ std::expected<long, std::string> pdftotext_grep(Round& round) {
   return count;
 }
 
-void SearchAgainstPdftotext(benchmark::State& state, std::uint32_t run) {
+void SearchAgainstPdftotext(benchmark::State& state, const char* word, std::uint32_t run) {
   const DocId doc = document();
   std::vector<double> ratios, cpu_ratios, ours_ms, theirs_ms;
   std::size_t hits = 0;
   for (auto _ : state) {
     for (int i = 0; i < kRounds; ++i) {
       Round ours, theirs;
-      auto found = search_all(doc, run, ours);
+      auto found = search_all(doc, word, run, ours);
       if (!found) return state.SkipWithError(found.error().c_str());
-      auto counted = pdftotext_grep(theirs);
+      auto counted = pdftotext_grep(word, theirs);
       if (!counted) return state.SkipWithError(counted.error().c_str());
       if (*found != static_cast<std::size_t>(*counted))
         return state.SkipWithError(fmt::format("{} hits, grep counts {}", *found, *counted).c_str());
@@ -147,8 +164,17 @@ void SearchAgainstPdftotext(benchmark::State& state, std::uint32_t run) {
   state.counters["ratio"] = median(ratios);
   state.counters["cpu_ratio"] = median(cpu_ratios);
 }
-BENCHMARK_CAPTURE(SearchAgainstPdftotext, runs_of_20, kRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(SearchAgainstPdftotext, one_call, kPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, runs_of_20, "h3", kRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, one_call, "h3", kPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// "door" stands once on each of the 50 lines of every page: 15,000 hits.
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, common_word_runs_of_20, "door", kRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SearchAgainstPdftotext, common_word_one_call, "door", kPages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // pictures, text, attachments and the blank-page list, read back from disk.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 
 #include "ostrane/doc/exports.h"
@@ -128,6 +129,73 @@ TEST_F(Exports, PicturesOfTurnedSheetsTakeTheirShownWidth) {
   auto huge = images(doc, {2}, dir, "png", 100000);
   ASSERT_TRUE(huge) << huge.error();
   EXPECT_EQ(png_size(dir / "turned p02 (2).png"), (std::pair<std::uint32_t, std::uint32_t>{12000, 8000}));
+}
+
+// An A1 sheet of line work: a fine grid, walls, hatched rooms with their
+// names, and red revision clouds.
+std::string a1_sheet_pdf() {
+  std::string content = "0.3 w 0.6 G\n";
+  for (int x = 40; x < 2344; x += 24) content += fmt::format("{} 40 m {} 1644 l\n", x, x);
+  for (int y = 40; y < 1644; y += 24) content += fmt::format("40 {} m 2344 {} l\n", y, y);
+  content += "S\n2 w 0 G\n";
+  for (int room = 0; room < 40; ++room) {
+    const int x = 100 + room % 8 * 270, y = 120 + room / 8 * 300;
+    content += fmt::format("{} {} 240 260 re S\n0.4 w\n", x, y);
+    for (int k = 10; k < 240; k += 14) content += fmt::format("{} {} m {} {} l\n", x + k, y, x, y + k);
+    content += fmt::format("S 2 w BT /F1 14 Tf {} {} Td (ROOM {:03}) Tj ET\n", x + 60, y + 200, room + 101);
+  }
+  content += "1 0 0 RG 1.5 w\n";
+  for (int cloud = 0; cloud < 6; ++cloud) {
+    const int cx = 300 + cloud * 330, cy = 1500;
+    content += fmt::format("{} {} m {} {} {} {} {} {} c {} {} {} {} {} {} c S\n", cx - 80, cy, cx - 80, cy + 60, cx + 80,
+                           cy + 60, cx + 80, cy, cx + 80, cy - 60, cx - 80, cy - 60, cx - 80, cy);
+  }
+  return pdf_with_pages({{content, "/MediaBox [0 0 2384 1684]"}});
+}
+
+// The same pixels as RGB, written the way pdftoppm -png writes its pictures
+// (libpng at level 9 with its adaptive filters): what RGBA is measured by.
+std::size_t rgb_size_as_poppler_writes(const fs::path& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+  std::vector<std::uint8_t> out;
+  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(writer);
+  png_set_write_fn(
+      writer, &out,
+      [](png_structp w, png_bytep data, png_size_t size) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(w));
+        bytes->insert(bytes->end(), data, data + size);
+      },
+      [](png_structp) {});
+  png_set_IHDR(writer, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(writer, 9);
+  png_write_info(writer, info);
+  for (png_uint_32 y = 0; y < image.height; ++y) png_write_row(writer, &rgb[std::size_t{y} * image.width * 3]);
+  png_write_end(writer, info);
+  png_destroy_write_struct(&writer, &info);
+  return out.size();
+}
+
+// RGBA pictures, as the editor writes them, compressed so that their alpha of
+// 255 everywhere costs little: about the size of the same pixels as RGB
+// written as pdftoppm writes its own.
+TEST_F(Exports, SheetPicturesAreRgbaAndAboutTheSizeOfRgbOnes) {
+  const fs::path sheet = write_file("A1 sheet.pdf", a1_sheet_pdf());
+  const DocId doc = local.open_ok(sheet).id;
+  const fs::path dir = out_dir("a1 sheet");
+  auto written = images(doc, {1}, dir, "png", 150);
+  ASSERT_TRUE(written) << written.error();
+  const fs::path ours = dir / "A1 sheet p01.png";
+  EXPECT_EQ(png_colour_type(ours), 6);
+  EXPECT_EQ(png_size(ours).first, 4967u);
+  const double rgb = static_cast<double>(rgb_size_as_poppler_writes(ours));
+  EXPECT_LE(static_cast<double>(fs::file_size(ours)), 1.1 * rgb) << fs::file_size(ours) << " bytes against " << rgb;
 }
 
 TEST_F(Exports, BadTargetsFailWithTheirTextAndLeaveNothingHalfWritten) {

@@ -194,8 +194,8 @@ platform::Reply search(CommandEnv& env, const CommandCall& call) {
   auto from = in.get<std::uint32_t>("from");
   auto count = in.get<std::uint32_t>("count");
   if (!in) return in.error();
-  return value_reply(
-      ask<pdf::Json>(env, [&](Reply<pdf::Json> r) { return rq::Search{*doc, *query, *from, *count, std::move(r)}; }));
+  return value_reply(ask<std::string>(
+      env, [&](Reply<std::string> r) { return rq::Search{*doc, *query, *from, *count, std::move(r)}; }));
 }
 
 platform::Reply find_text(CommandEnv& env, const CommandCall& call) {
@@ -207,7 +207,7 @@ platform::Reply find_text(CommandEnv& env, const CommandCall& call) {
   auto from = in.get<std::uint32_t>("from");
   auto count = in.get<std::uint32_t>("count");
   if (!in) return in.error();
-  return value_reply(ask<pdf::Json>(env, [&](Reply<pdf::Json> r) {
+  return value_reply(ask<std::string>(env, [&](Reply<std::string> r) {
     return rq::FindText{*doc, *query, *match_case, *whole_word, *from, *count, std::move(r)};
   }));
 }

@@ -12,6 +12,7 @@
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/pdfium/pdfium_text.h"
+#include "velmo/pdf/search_answer_text.h"
 
 namespace ostrane::text {
 namespace {
@@ -130,6 +131,21 @@ std::expected<FindResult, std::string> find_hits_with(PageUids pages, const Find
   return result;
 }
 
+// The same as `write_json(run_json(run, more))`, `more_text` writing the
+// members `more` adds.
+template <class Run, class MoreText>
+std::string run_text(const Run& run, MoreText&& more_text) {
+  return velmo::pdf::search_answer_text(run, [&](const auto& hit, velmo::json::JsonTextWriter& out) {
+    out.key("uid");
+    out.number(hit.uid);
+    out.key("page");
+    out.number(hit.page);
+    out.key("rects");
+    velmo::pdf::write_rects(out, hit.rects);
+    more_text(hit, out);
+  });
+}
+
 }  // namespace
 
 std::expected<FindResult, std::string> find_text_hits(const Pdfium& pdf, FPDF_DOCUMENT document, PageUids pages,
@@ -177,6 +193,14 @@ nlohmann::ordered_json find_result_json(const FindResult& result) {
 
 nlohmann::ordered_json search_result_json(const SearchResult& result) {
   return run_json(result, [](const SearchHit&, nlohmann::ordered_json&) {});
+}
+
+std::string find_result_text(const FindResult& result) {
+  return run_text(result, [](const FindHit& hit, velmo::json::JsonTextWriter& out) { velmo::pdf::write_context(out, hit); });
+}
+
+std::string search_result_text(const SearchResult& result) {
+  return run_text(result, [](const SearchHit&, velmo::json::JsonTextWriter&) {});
 }
 
 }  // namespace ostrane::text

@@ -71,5 +71,10 @@ std::expected<SearchResult, std::string> search_doc(const velmo::pdfium::Pdfium&
 
 nlohmann::ordered_json find_result_json(const FindResult& result);
 nlohmann::ordered_json search_result_json(const SearchResult& result);
+// The same JSON texts as `write_json` of those trees, written straight from
+// the hits: a common word has thousands, and their tree cost more than the
+// search.
+std::string find_result_text(const FindResult& result);
+std::string search_result_text(const SearchResult& result);
 
 }  // namespace ostrane::text

@@ -228,5 +228,23 @@ TEST(FindText, ResultJsonKeepsMemberOrderAndShortFloats) {
             R"({"uid":9,"page":2,"rects":[],"before":"","text":"x","after":""}],"next":3,"total":10})");
 }
 
+// The answers are written as text straight from the hits; the text is the
+// tree's, whatever the hits hold.
+TEST(FindText, ResultTextIsTheTreesText) {
+  const float awkward[] = {0.1f, -0.0f, 1e-7f, 612.0f, 16777216.0f, -2.375f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 3.4028235e38f};
+  std::vector<ViewBox> boxes;
+  for (float v : awkward) boxes.push_back({v, -v, v / 3, 1});
+  const FindResult found{{{9, 2, boxes, "a \"q\" \\", "b\t\x01", "é \xF0\x9F\x98\x80 \xff"},
+                          {9, 2, {}, "", "x", ""},
+                          {4'000'000'000u, 7, {boxes[0]}, "\n", "", "\x7f"}},
+                         3,
+                         10};
+  EXPECT_EQ(find_result_text(found), written(find_result_json(found)));
+  EXPECT_EQ(find_result_text({}), written(find_result_json({})));
+  const SearchResult searched{{{7, 0, boxes}, {8, 1, {boxes[2]}}}, 2, 2};
+  EXPECT_EQ(search_result_text(searched), written(search_result_json(searched)));
+}
+
 }  // namespace
 }  // namespace ostrane::text

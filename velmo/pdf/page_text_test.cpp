@@ -1,5 +1,6 @@
 #include "velmo/pdf/page_text.h"
 
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -590,6 +591,33 @@ TEST(Search, AWordBrokenByAHyphenAtALineEndIsFoundInBothItsParts) {
   ASSERT_NE(broken, run->hits.end());
   EXPECT_LT(broken->rects[0][1] + broken->rects[0][3], broken->rects[1][1] + broken->rects[1][3]);
   close_doc(engine(), doc);
+}
+
+}  // namespace
+}  // namespace velmo::pdf
+
+namespace velmo::pdf {
+namespace {
+
+// The search command writes its answer straight from the hits; the text is
+// the tree's, whatever the hits hold, and the command's, on a real document.
+TEST(Search, TheAnswersTextIsTheTreesText) {
+  const float awkward[] = {0.1f, -0.0f, 1e-7f, 612.0f, 16777216.0f, -2.375f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+  SearchRun run{{}, 3, 10};
+  for (float v : awkward) run.hits.push_back({7, {{v, -v, v / 3, 1}, {1, 2, 3, 4}}, "a \"q\" \\", "b\t\x01", "é \xff"});
+  run.hits.push_back({8, {}, "", "", "\x7f\n"});
+  EXPECT_EQ(search_run_text(run), json::write_json(search_run_json(run)));
+  EXPECT_EQ(search_run_text({}), json::write_json(search_run_json({})));
+
+  const DocId doc = numbered_sheets("search-text.pdf", 6);
+  for (const SearchQuery& query : {SearchQuery{"door", 0, 6, false, false}, SearchQuery{"sheet 3", 1, 4, false, false},
+                                   SearchQuery{"nothing", 0, 6, false, false}}) {
+    auto tree = search(engine(), doc, query);
+    auto text = search_text(engine(), doc, query);
+    ASSERT_TRUE(tree && text) << query.query;
+    EXPECT_EQ(*text, json::write_json(*tree)) << query.query;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 #include <png.h>
 #include <sodium.h>
 #include <stb/stb_image_resize.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include "velmo/pdf/jpeg_write.h"
 #include "velmo/base/json/messages.h"
@@ -74,12 +76,22 @@ PngLayout png_layout(const std::vector<std::uint8_t>& pixels, std::size_t count)
   return grey ? PngLayout::Grey : PngLayout::Rgb;
 }
 
-// Each row takes the best of the sub, up and Paeth filters. On colour, zlib's
-// fast level 3 finds the long runs of paper white about as well as its slow
-// levels, at a fraction of their time; grey rows are a third of the size, so
-// they can afford level 6.
-int png_compression_level(PngLayout layout) { return layout == PngLayout::Grey ? 6 : 3; }
-constexpr int kPngRowFilters = PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH;
+// Grey rows take the best of the sub, up and Paeth filters. Colour rows take
+// the best of all five, and zlib its ordinary strategy rather than the one
+// libpng picks for filtered rows: on sheets (paper white, thin lines, each
+// row much like the one above) that is worth the time over a faster level,
+// and an alpha of 255 filters to runs of zeros that cost next to nothing, so
+// RGBA comes within a few per cent of RGB.
+struct PngCompression {
+  int level = 6;
+  int filters = PNG_ALL_FILTERS;
+  std::optional<int> strategy;  // none: libpng's choice
+};
+
+PngCompression png_compression(PngLayout layout) {
+  if (layout == PngLayout::Grey) return {6, PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH, std::nullopt};
+  return {6, PNG_ALL_FILTERS, Z_DEFAULT_STRATEGY};
+}
 
 struct PngOutput {
   std::vector<std::uint8_t> bytes;
@@ -107,8 +119,10 @@ bool write_png_image(png_structp png, png_infop info, const std::uint8_t* pixels
                                                      : PNG_COLOR_TYPE_RGB_ALPHA;
   png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, png_compression_level(layout));
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngRowFilters);
+  const PngCompression compression = png_compression(layout);
+  png_set_compression_level(png, compression.level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
+  if (compression.strategy) png_set_compression_strategy(png, *compression.strategy);
   png_write_info(png, info);
   // RGB rows are written from the RGBA pixels, libpng dropping each alpha byte.
   if (layout == PngLayout::Rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);

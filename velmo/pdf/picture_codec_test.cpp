@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <sodium.h>
 #include <tiffio.h>
 
+#include "velmo/pdf/command_output.h"
 #include "velmo/pdf/picture_scale.h"
 
 namespace velmo::pdf {
@@ -67,6 +70,114 @@ TEST(PictureCodec, PngKeepsAlphaAndColourOnlyWhereThePixelsNeedThem) {
     EXPECT_EQ(png_colour_type(png), c.colour_type) << c.name;
     auto back = decode_png_rgba({reinterpret_cast<const char*>(png.data()), png.size()}, kOverlayDecodeLimit).value();
     EXPECT_EQ(back.pixels, pixels) << c.name;
+  }
+}
+
+// A sheet in small: paper white, thin grid lines with soft edges, a few
+// specks of lettering and, in colour, a red cloud.
+std::vector<std::uint8_t> sheet_pixels(std::uint32_t w, std::uint32_t h, bool colour) {
+  std::vector<std::uint8_t> pixels = solid(w, h, {255, 255, 255, 255});
+  auto paint = [&](std::uint32_t x, std::uint32_t y, std::array<std::uint8_t, 3> rgb) {
+    std::uint8_t* p = &pixels[(std::size_t{y} * w + x) * 4];
+    for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], rgb[c]);
+  };
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      if (x % 37 == 0 || y % 29 == 0) paint(x, y, {40, 40, 40});
+      if (x % 37 == 1 || y % 29 == 1) paint(x, y, {170, 170, 170});
+      if ((x * 7 + y * 13) % 101 == 0 && y % 29 < 9) paint(x, y, {0, 0, 0});
+      const int dx = static_cast<int>(x) - 250, dy = static_cast<int>(y) - 120;
+      if (colour && std::abs(dx * dx + dy * dy - 60 * 60) < 120) paint(x, y, {210, 30, 30});
+    }
+  return pixels;
+}
+
+// Reads a PNG without libpng: its chunks, zlib's inflate and the five row
+// filters in Python. Prints the colour type, bit depth, interlace method,
+// width, height and the SHA-256 of the pixels as 8-bit RGBA.
+constexpr const char* kPngPixels = R"py(
+import hashlib, struct, sys, zlib
+d = open(sys.argv[1], 'rb').read()
+assert d[:8] == b'\x89PNG\r\n\x1a\n'
+pos, idat, ihdr = 8, b'', None
+while pos < len(d):
+    n, kind = struct.unpack('>I4s', d[pos:pos + 8])
+    body = d[pos + 8:pos + 8 + n]
+    pos += 12 + n
+    if kind == b'IHDR':
+        ihdr = struct.unpack('>IIBBBBB', body)
+    elif kind == b'IDAT':
+        idat += body
+w, h, depth, ctype, _, _, interlace = ihdr
+bpp = {0: 1, 2: 3, 6: 4}[ctype]
+raw = zlib.decompress(idat)
+stride = w * bpp
+prev = bytearray(stride)
+out = bytearray()
+for y in range(h):
+    at = y * (stride + 1)
+    f, row = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+    for i in range(stride):
+        a = row[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: row[i] = (row[i] + a) & 255
+        elif f == 2: row[i] = (row[i] + b) & 255
+        elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    out += row
+    prev = row
+rgba = bytearray()
+for i in range(w * h):
+    px = out[i * bpp:(i + 1) * bpp]
+    rgba += bytes([px[0]] * 3 + [255]) if bpp == 1 else bytes(px) + b'\xff' if bpp == 3 else bytes(px)
+print(ctype, depth, interlace, w, h, hashlib.sha256(rgba).hexdigest())
+)py";
+
+std::string sha256_hex(const std::vector<std::uint8_t>& bytes) {
+  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
+  std::string hex;
+  for (unsigned char b : digest) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+std::string independent_read(const std::vector<std::uint8_t>& png, const std::string& name) {
+  const std::string path = std::string(TEST_BUILD_DIR) + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::string script = kPngPixels;
+  std::string quoted;
+  for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  auto [status, out] = testing::run_output("python3 -c '" + quoted + "' '" + path + "'");
+  EXPECT_EQ(status, 0) << out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The rows are filtered and compressed for size; any decoder reads back the
+// very pixels, in the colour type each case asks for.
+TEST(PictureCodec, SheetPngsReadBackPixelForPixelElsewhere) {
+  struct Case {
+    const char* name;
+    bool colour;
+    PngPixels kept;
+    int colour_type;
+  } cases[] = {
+      {"colour kept as RGBA", true, PngPixels::rgba, 6},
+      {"grey kept as RGBA", false, PngPixels::rgba, 6},
+      {"colour, leanest", true, PngPixels::leanest, 2},
+      {"grey, leanest", false, PngPixels::leanest, 0},
+  };
+  constexpr std::uint32_t w = 400, h = 300;
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> pixels = sheet_pixels(w, h, c.colour);
+    auto png = encode_picture(pixels, w, h, "png", c.kept);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(independent_read(*png, "codec-sheet.png"), fmt::format("{} 8 0 {} {} {}", c.colour_type, w, h, sha256_hex(pixels)))
+        << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "velmo/base/json/messages.h"
 #include "velmo/base/json/object_reader.h"
 #include "velmo/base/json/tagged.h"
+#include "velmo/pdf/image_buffer.h"
 
 namespace velmo::pdf {
 std::expected<RenderKind, std::string> read_json(json::Tag<RenderKind>, const json::JsonValue& value) {
@@ -35,13 +36,17 @@ std::expected<Region, std::string> read_json(json::Tag<Region>, const json::Json
   return r.finish(region);
 }
 
-std::vector<std::uint8_t> make_image_buffer(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> image(kImageHeaderSize + std::size_t{width} * height * 4);
+std::vector<std::uint8_t> make_filled_image_buffer(std::uint32_t width, std::uint32_t height, std::uint8_t fill) {
+  std::vector<std::uint8_t> image(kImageHeaderSize + std::size_t{width} * height * 4, fill);
   for (int i = 0; i < 4; ++i) {
     image[i] = static_cast<std::uint8_t>(width >> (8 * i));
     image[4 + i] = static_cast<std::uint8_t>(height >> (8 * i));
   }
   return image;
+}
+
+std::vector<std::uint8_t> make_image_buffer(std::uint32_t width, std::uint32_t height) {
+  return make_filled_image_buffer(width, height, 0);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "velmo/pdf/commands.h"
 #include "velmo/pdf/engine_doc.h"
+#include "velmo/pdf/image_buffer.h"
 #include "velmo/pdf/page_to_draw.h"
 
 namespace velmo::pdf {
@@ -22,10 +23,14 @@ int round_to_i32(double value) {
   return static_cast<int>(r);
 }
 
-// White, then the page and its form fields, into a bitmap of width x height.
+// White (unless the bitmap is white already), then the page and its form
+// fields, into a bitmap of width x height.
+enum class Paper { to_fill, white };
+
 void draw_region(const pdfium::Pdfium& pdf, FPDF_BITMAP bitmap, FPDF_PAGE page, const Region& region,
-                 std::uint32_t width, std::uint32_t height, FPDF_FORMHANDLE form, int flags) {
-  pdf->FPDFBitmap_FillRect(bitmap, 0, 0, static_cast<int>(width), static_cast<int>(height), 0xFFFFFFFF);
+                 std::uint32_t width, std::uint32_t height, FPDF_FORMHANDLE form, int flags, Paper paper) {
+  if (paper == Paper::to_fill)
+    pdf->FPDFBitmap_FillRect(bitmap, 0, 0, static_cast<int>(width), static_cast<int>(height), 0xFFFFFFFF);
   const FS_MATRIX matrix{region.scale, 0, 0, region.scale, -static_cast<float>(region.x),
                          -static_cast<float>(region.y)};
   const FS_RECTF clip{0, 0, static_cast<float>(width), static_cast<float>(height)};
@@ -45,7 +50,7 @@ std::expected<BgrxRender, std::string> render_page_bgrx(const pdfium::Pdfium& pd
   const std::uint32_t height = clamp_side(region.h, max_side);
   auto bitmap = pdfium::create_bitmap(pdf, static_cast<int>(width), static_cast<int>(height), FPDFBitmap_BGRx);
   if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
-  draw_region(pdf, bitmap->get(), page, region, width, height, form, FPDF_ANNOT);
+  draw_region(pdf, bitmap->get(), page, region, width, height, form, FPDF_ANNOT, Paper::to_fill);
   auto* buffer = static_cast<const std::uint8_t*>(pdf->FPDFBitmap_GetBuffer(bitmap->get()));
   if (!buffer) return std::unexpected(std::string("render failed"));
   const auto stride = static_cast<std::size_t>(pdf->FPDFBitmap_GetStride(bitmap->get()));
@@ -60,12 +65,14 @@ std::expected<Bytes, std::string> render_page_rgba(const pdfium::Pdfium& pdf, FP
   // so the picture exists once and no pass over it swaps channels. The
   // bitmap is the opaque kind render_page_bgrx uses, so the pixels are the
   // same as its (a bitmap with alpha composites some blends and form text
-  // differently); the fourth bytes keep the white fill's 255.
-  Bytes image = make_image_buffer(width, height);
+  // differently); the fourth bytes keep the white fill's 255. The buffer is
+  // made white, its one pass before the drawing.
+  Bytes image = make_filled_image_buffer(width, height, 0xFF);
   auto bitmap = pdfium::bitmap_over(pdf, static_cast<int>(width), static_cast<int>(height), FPDFBitmap_BGRx,
                                     image.data() + kImageHeaderSize);
   if (!bitmap) return std::unexpected(std::string("not enough memory to render"));
-  draw_region(pdf, bitmap.get(), page, region, width, height, form, FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER);
+  draw_region(pdf, bitmap.get(), page, region, width, height, form, FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER,
+              Paper::white);
   return image;
 }
 

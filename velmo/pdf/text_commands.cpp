@@ -2,6 +2,7 @@
 
 #include "velmo/pdf/engine_doc.h"
 #include "velmo/pdf/json_float.h"
+#include "velmo/pdf/search_answer_text.h"
 
 namespace velmo::pdf {
 namespace {
@@ -52,6 +53,16 @@ nlohmann::ordered_json search_run_json(const SearchRun& run) {
   return out;
 }
 
+std::string search_run_text(const SearchRun& run) {
+  return search_answer_text(run, [](const SearchHit& hit, json::JsonTextWriter& out) {
+    out.key("page");
+    out.number(hit.page);
+    out.key("rects");
+    write_rects(out, hit.rects);
+    write_context(out, hit);
+  });
+}
+
 CommandResult page_text(EngineHandle& engine, DocId doc, std::uint64_t page) {
   return document_job<std::string>(engine, doc, [page](const pdfium::Pdfium& pdf, FPDF_DOCUMENT document) {
     return page_plain_text(pdf, document, page);
@@ -80,12 +91,26 @@ CommandResult page_links(EngineHandle& engine, DocId doc, std::uint64_t page) {
   return out;
 }
 
-CommandResult search(EngineHandle& engine, DocId doc, SearchQuery query) {
-  auto run = engine.with_doc<SearchRun>(doc, [query = std::move(query)](EngineDoc& d) {
+namespace {
+
+EngineResult<SearchRun> search_run(EngineHandle& engine, DocId doc, SearchQuery query) {
+  return engine.with_doc<SearchRun>(doc, [query = std::move(query)](EngineDoc& d) {
     return match_page_text(d.pdf, d.handle(), query, d.search_workers, d.jobs);
   });
+}
+
+}  // namespace
+
+CommandResult search(EngineHandle& engine, DocId doc, SearchQuery query) {
+  auto run = search_run(engine, doc, std::move(query));
   if (!run) return std::unexpected(run.error());
   return search_run_json(*run);
+}
+
+std::expected<std::string, std::string> search_text(EngineHandle& engine, DocId doc, SearchQuery query) {
+  auto run = search_run(engine, doc, std::move(query));
+  if (!run) return std::unexpected(run.error());
+  return search_run_text(*run);
 }
 
 CommandResult export_text(EngineHandle& engine, const FileWriter& files, DocId doc, const std::string& dest) {

@@ -24,11 +24,16 @@ CommandResult page_links(EngineHandle& engine, DocId doc, std::uint64_t page);
 
 // search {doc, query, from, count, matchCase, wholeWord}: {hits, next, total}.
 CommandResult search(EngineHandle& engine, DocId doc, SearchQuery query);
+// The same answer as its JSON text, written straight from the hits: a common
+// word has thousands, and their tree cost more than the search.
+std::expected<std::string, std::string> search_text(EngineHandle& engine, DocId doc, SearchQuery query);
 
 // export_text {doc, dest}: null once the whole text is written to dest.
 CommandResult export_text(EngineHandle& engine, const FileWriter& files, DocId doc, const std::string& dest);
 
 nlohmann::ordered_json page_link_json(const PageLink& link);
 nlohmann::ordered_json search_run_json(const SearchRun& run);
+// `write_json(search_run_json(run))`, without the tree.
+std::string search_run_text(const SearchRun& run);
 
 }  // namespace velmo::pdf

@@ -51,7 +51,7 @@ platform::Reply search(CommandEnv& env, const json::JsonValue& args) {
   auto match_case = in.get<bool>("matchCase");
   auto whole_word = in.get<bool>("wholeWord");
   if (!in) return in.error();
-  return json_reply(pdf::search(engine_of(env), *doc, {*query, *from, *count, *match_case, *whole_word}));
+  return json_text_reply(pdf::search_text(engine_of(env), *doc, {*query, *from, *count, *match_case, *whole_word}));
 }
 
 platform::Reply text_in(CommandEnv& env, const json::JsonValue& args) {

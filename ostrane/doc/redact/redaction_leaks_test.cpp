@@ -12,11 +12,11 @@ TEST(RedactionLeaks, MarkAllFindsAWordBrokenByAHyphenAndTheSavedFileHoldsItNowhe
       "hyphen-redact.pdf",
       one_page_pdf({.content = "BT /F1 12 Tf 72 700 Td (Lorem Maecenas dolor Maece-) Tj 0 -14 Td (nas ipsum) Tj ET"}));
   const DocState doc = e.open_ok(file);
-  auto found = e.call<pdf::Json>(
-      [&](pdf::Reply<pdf::Json> r) { return pdf::request::FindText{doc.id, "Maecenas", false, false, 0, 1, std::move(r)}; });
+  auto found = e.call<std::string>(
+      [&](pdf::Reply<std::string> r) { return pdf::request::FindText{doc.id, "Maecenas", false, false, 0, 1, std::move(r)}; });
   ASSERT_TRUE(found) << found.error();
-  const auto& hits = (*found)["hits"];
-  ASSERT_EQ(hits.size(), 2u) << found->dump();
+  const auto hits = nlohmann::json::parse(*found)["hits"];
+  ASSERT_EQ(hits.size(), 2u) << *found;
   std::string items;
   for (const auto& hit : hits) {
     std::string rects;

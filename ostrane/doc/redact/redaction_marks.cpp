@@ -1,5 +1,7 @@
 #include "ostrane/doc/redact/redaction_marks.h"
 
+#include <algorithm>
+
 #include "ostrane/session/page_helpers.h"
 #include "velmo/doc/pdfium_routines.h"
 #include "velmo/pdf/json_float.h"
@@ -18,9 +20,16 @@ bool is_waiting_mark(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot) {
 }  // namespace
 
 std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(const pdf::DocSession& session) {
+  return read_redaction_marks(session, 0, session.pages.size());
+}
+
+std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(const pdf::DocSession& session,
+                                                                            std::size_t first, std::size_t end) {
   const pdfium::Pdfium& pdf = session.pdfium;
   std::vector<RedactionMark> marks;
-  for (const pdf::PageInfo& info : session.pages) {
+  end = std::min(end, session.pages.size());
+  for (std::size_t at = first; at < end; ++at) {
+    const pdf::PageInfo& info = session.pages[at];
     auto page = load_page_by_uid(session, info.uid);
     if (!page) return std::unexpected(page.error());
     const int count = pdf->FPDFPage_GetAnnotCount(page->get());

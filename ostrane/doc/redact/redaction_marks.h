@@ -3,6 +3,7 @@
 // hidden nor deleted; pages in order, annotations in index order.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ namespace ostrane::doc::redact {
 using velmo::doc::redact::RedactionMark;
 
 std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(const pdf::DocSession& session);
+// The same for the pages at positions [first, end) only.
+std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(const pdf::DocSession& session,
+                                                                            std::size_t first, std::size_t end);
 
 // {"uid","page","id","rect","label"}; no label key for an empty label.
 nlohmann::ordered_json redaction_marks_json(const std::vector<RedactionMark>& marks);

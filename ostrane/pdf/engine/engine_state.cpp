@@ -43,7 +43,7 @@ int lane_of(const EngineRequest& request) {
                            std::is_same_v<T, request::PageText> || std::is_same_v<T, request::WordCount> ||
                            std::is_same_v<T, request::PageLinks> || std::is_same_v<T, request::TextBlocks> ||
                            std::is_same_v<T, request::FindFields> || std::is_same_v<T, request::CompareDocs> ||
-                           std::is_same_v<T, request::OcrImage>)
+                           std::is_same_v<T, request::OcrImage> || std::is_same_v<T, request::RedactionMarks>)
           return 1;
         else return 0;
       },

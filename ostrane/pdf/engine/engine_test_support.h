@@ -5,11 +5,15 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -89,6 +93,29 @@ inline const velmo::pdfium::Pdfium& test_pdfium() {
   return *pdf;
 }
 
+// A reply slot whose answer is looked at without waiting, and kept once taken.
+template <class T>
+struct Answer {
+  velmo::pdf::ReplyReceiver<T> slot;
+  std::optional<EngineResult<T>> got;
+
+  bool ready() {
+    if (!got) got = slot.wait_until(std::chrono::steady_clock::now());
+    return got.has_value();
+  }
+  const EngineResult<T>& wait(std::chrono::seconds most = std::chrono::seconds(120)) {
+    if (!got) got = slot.wait_until(std::chrono::steady_clock::now() + most);
+    if (!got) throw std::runtime_error("no answer");
+    return *got;
+  }
+};
+
+template <class T>
+std::pair<Reply<T>, Answer<T>> answer_slot() {
+  auto [sender, receiver] = velmo::pdf::make_reply_slot<T>();
+  return {std::move(sender), Answer<T>{std::move(receiver), std::nullopt}};
+}
+
 // An engine whose requests the test serves itself, one at a time.
 struct LocalEngine {
   explicit LocalEngine(std::optional<fs::path> qpdf = qpdf_program())
@@ -143,6 +170,15 @@ struct LocalEngine {
 
   Engine engine;
 };
+
+// One request served on the test's thread, without serving the turns that
+// wait in the engine.
+template <class T, class Build>
+Answer<T> serve_alone(LocalEngine& e, Build&& build) {
+  auto [sender, answer] = answer_slot<T>();
+  handle_request(e.engine, EngineRequest(build(std::move(sender))));
+  return std::move(answer);
+}
 
 // A shell command's exit status and standard output.
 using velmo::pdf::testing::run_output;

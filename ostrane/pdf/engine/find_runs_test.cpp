@@ -49,11 +49,11 @@ struct FindRuns : ::testing::Test {
   }
 
   std::string find_request(DocId doc, const std::string& query, std::uint32_t from) {
-    auto reply = local.call<Json>([&](Reply<Json> r) {
+    auto reply = local.call<std::string>([&](Reply<std::string> r) {
       return request::FindText{doc, query, false, false, from, kRun, std::move(r)};
     });
     EXPECT_TRUE(reply) << (reply ? "" : reply.error());
-    return reply ? velmo::json::write_json(*reply) : std::string();
+    return reply ? *reply : std::string();
   }
 
   // The same run searched by this process alone.

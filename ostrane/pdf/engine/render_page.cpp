@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "velmo/pdf/image_buffer.h"
 #include "velmo/pdf/page_to_draw.h"
+#include "velmo/pdf/region.h"
 #include "velmo/pdf/pdfium/pdfium_errors.h"
 
 namespace ostrane::pdf {
@@ -22,12 +24,8 @@ std::uint32_t round_pixels(double value) {
   return static_cast<std::uint32_t>(rounded);
 }
 
-void put_u32(std::uint8_t* out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 constexpr int kRenderFlags = FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER;
-constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t kHeaderBytes = velmo::pdf::kImageHeaderSize;
 
 // The page is drawn onto a transparent bitmap and then laid on white, as
 // other readers put a page on its paper: drawn straight onto white, a blend
@@ -79,14 +77,11 @@ std::expected<std::vector<std::uint8_t>, std::string> draw_cut(DocSession& sessi
     return std::unexpected(pdfium::pdfium_error_text(FPDF_ERR_PAGE));
   // PDFium draws straight into the reply's buffer, after its eight header
   // bytes: the picture exists once, not once in PDFium and once in the reply.
-  const std::size_t stride = std::size_t{w} * 4;
-  std::vector<std::uint8_t> out(kHeaderBytes + stride * h);
-  put_u32(out.data(), w);
-  put_u32(out.data() + 4, h);
+  // The buffer starts clear, the transparent bitmap the page is drawn onto.
+  std::vector<std::uint8_t> out = velmo::pdf::make_filled_image_buffer(w, h, 0);
   auto bitmap = pdfium::bitmap_over(pdf, static_cast<int>(w), static_cast<int>(h), FPDFBitmap_BGRA,
                                     out.data() + kHeaderBytes);
   if (!bitmap) return std::unexpected(pdfium::last_error_text(pdf));
-  pdf->FPDFBitmap_FillRect(bitmap.get(), 0, 0, static_cast<int>(w), static_cast<int>(h), 0x00000000u);
   const int left = -static_cast<int>(x), top = -static_cast<int>(y);
   const int size_x = static_cast<int>(cut.page_w), size_y = static_cast<int>(cut.page_h);
   pdf->FPDF_RenderPageBitmap(bitmap.get(), page, left, top, size_x, size_y, 0, kRenderFlags);

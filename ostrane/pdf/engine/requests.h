@@ -18,6 +18,7 @@
 #include "ostrane/session/doc_session.h"
 #include "ostrane/session/wanted_pages.h"
 #include "velmo/base/json/read.h"
+#include "velmo/doc/redact/redaction_marks.h"
 #include "velmo/ocr/page_probe.h"
 #include "velmo/pdf/oneshot.h"
 
@@ -62,6 +63,18 @@ struct WordCountProgress {
   std::uint64_t changes = 0;
 };
 
+// The redaction marks are listed in turns of this many pages at the back of
+// the background lane too: the page asks for them as soon as a document is
+// open, and the first render must not wait for every page to be loaded.
+inline constexpr int kRedactionMarksPagesPerTurn = 2;
+// Where a marks listing served in turns stands: the next page to read, the
+// marks found so far, and the document's count of changes when it began.
+struct RedactionMarksProgress {
+  std::uint32_t next_page = 0;
+  std::vector<velmo::doc::redact::RedactionMark> marks;
+  std::uint64_t changes = 0;
+};
+
 namespace request {
 
 struct Open {
@@ -94,7 +107,7 @@ struct Search {
   std::string query;
   std::uint32_t from = 0;
   std::uint32_t count = 0;
-  Reply<Json> reply;
+  Reply<std::string> reply;  // the hits' JSON text, written on the engine thread
 };
 struct Edit {
   DocId doc = 0;
@@ -193,7 +206,7 @@ struct FindText {
   bool wholeWord = false;
   std::uint32_t from = 0;
   std::uint32_t count = 0;
-  Reply<Json> reply;
+  Reply<std::string> reply;  // the hits' JSON text, written on the engine thread
 };
 struct ListAttachments {
   DocId doc = 0;
@@ -210,6 +223,7 @@ struct OcrImage {
 struct RedactionMarks {
   DocId doc = 0;
   Reply<Json> reply;
+  std::optional<RedactionMarksProgress> progress;  // none until its first turn
 };
 struct CompareDocs {
   DocId older = 0;
@@ -273,8 +287,8 @@ using EngineRequest =
                  request::ForgetVersions, request::SaveAttachment>;
 static_assert(std::variant_size_v<EngineRequest> == 37);
 
-// The lane a request travels on: 1 for thumbnails and the read-only text
-// requests, 0 for everything else.
+// The lane a request travels on: 1 for thumbnails, the read-only text
+// requests and the marks listing, 0 for everything else.
 int lane_of(const EngineRequest& request);
 
 // The document a request may change (edits, saves, text edits, closing), or

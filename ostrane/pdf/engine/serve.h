@@ -5,6 +5,8 @@
 // optimise preview, blank pages).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -78,6 +80,42 @@ void with_doc(Engine& engine, Request& r, Work&& work) {
     return;
   }
   velmo::pdf::send_reply(r.reply, work(**session));
+}
+
+// One turn of a request served a few pages a turn: `read_pages(session,
+// first, end, progress)` reads the next `per_turn` pages into the progress
+// and, while pages are left, the request goes back to the end of its lane
+// carrying it, so that whatever was queued meanwhile is served between two
+// turns. A request that may change the document served between two turns
+// starts the work over from the first page (its progress notes the count of
+// changes it began at), so the answer, `answer(progress)`, always comes from
+// one version of the document.
+template <class Request, class PageCount, class ReadPages, class Answer>
+void serve_in_turns(Engine& engine, Request& r, std::size_t per_turn, PageCount&& page_count, ReadPages&& read_pages,
+                    Answer&& answer) {
+  auto found = find_doc(engine, r.doc);
+  if (!found) {
+    velmo::pdf::send_reply(r.reply, std::unexpected(found.error()));
+    return;
+  }
+  const DocSession& session = **found;
+  using Progress = typename decltype(Request::progress)::value_type;
+  Progress progress = r.progress && r.progress->changes == session.changes ? std::move(*r.progress) : Progress{};
+  progress.changes = session.changes;
+  const std::size_t pages = page_count(session);
+  const std::size_t first = std::min<std::size_t>(progress.next_page, pages);
+  const std::size_t end = first + std::min(per_turn, pages - first);
+  if (auto read = read_pages(session, first, end, progress); !read) {
+    velmo::pdf::send_reply(r.reply, std::unexpected(read.error()));
+    return;
+  }
+  progress.next_page = static_cast<std::uint32_t>(end);
+  if (end >= pages) {
+    velmo::pdf::send_reply(r.reply, answer(progress));
+    return;
+  }
+  r.progress = std::move(progress);
+  engine.next_turns.emplace_back(std::move(r));
 }
 
 }  // namespace ostrane::pdf

@@ -3,6 +3,7 @@
 // numbering, and the word comparison of two documents. Each reads the
 // session's document as it stands and changes nothing in it.
 #include <filesystem>
+#include <type_traits>
 
 #include "ostrane/doc/annot_list.h"
 #include "ostrane/doc/doc_compare.h"
@@ -25,9 +26,10 @@ std::vector<std::uint32_t> page_uids(const DocSession& session) {
   return uids;
 }
 
-// A reading answer as the reply's JSON, or its error text.
+// A reading answer as the reply's JSON (a tree or its text), or its error text.
 template <class T, class ToJson>
-EngineResult<Json> as_json(std::expected<T, std::string> read, ToJson&& to_json) {
+auto as_json(std::expected<T, std::string> read, ToJson&& to_json)
+    -> EngineResult<std::decay_t<std::invoke_result_t<ToJson&, T&>>> {
   if (!read) return std::unexpected(read.error());
   return to_json(*read);
 }
@@ -37,7 +39,7 @@ EngineResult<Json> as_json(std::expected<T, std::string> read, ToJson&& to_json)
 void serve(Engine& e, request::Search& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::Search> {
     return as_json(text::search_doc(session.pdfium, session.handle(), page_uids(session), r.query, r.from, r.count),
-                   text::search_result_json);
+                   text::search_result_text);
   });
 }
 void serve(Engine& e, request::FindText& r) {
@@ -45,7 +47,7 @@ void serve(Engine& e, request::FindText& r) {
     return as_json(text::find_text_hits(session.pdfium, session.handle(), page_uids(session),
                                         {r.query, r.matchCase, r.wholeWord, r.from, r.count}, session.search_workers,
                                         session.jobs),
-                   text::find_result_json);
+                   text::find_result_text);
   });
 }
 void serve(Engine& e, request::PageText& r) {
@@ -58,10 +60,20 @@ void serve(Engine& e, request::PageLinks& r) {
     return as_json(doc::list_page_links(session.pdfium, session.handle(), page_uids(session), r.uid), doc::page_links_json);
   });
 }
+// In turns on the background lane: the page asks for the marks as soon as a
+// document is open, and reading them loads every page.
 void serve(Engine& e, request::RedactionMarks& r) {
-  with_doc(e, r, [&](DocSession& session) -> ResultOf<request::RedactionMarks> {
-    return as_json(doc::redact::read_redaction_marks(session), doc::redact::redaction_marks_json);
-  });
+  serve_in_turns(
+      e, r, kRedactionMarksPagesPerTurn, [](const DocSession& session) { return session.pages.size(); },
+      [](const DocSession& session, std::size_t first, std::size_t end,
+         RedactionMarksProgress& progress) -> std::expected<void, std::string> {
+        auto read = doc::redact::read_redaction_marks(session, first, end);
+        if (!read) return std::unexpected(read.error());
+        progress.marks.insert(progress.marks.end(), std::make_move_iterator(read->begin()),
+                              std::make_move_iterator(read->end()));
+        return {};
+      },
+      [](const RedactionMarksProgress& progress) { return doc::redact::redaction_marks_json(progress.marks); });
 }
 void serve(Engine& e, request::ListAnnots& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ListAnnots> {

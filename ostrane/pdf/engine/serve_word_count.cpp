@@ -8,48 +8,26 @@
 // the document was served between two turns, the count starts over from the
 // first page, so its answer is always the count of one version of the
 // document; a document closed between turns answers "document is closed".
-#include <algorithm>
-
 #include "ostrane/pdf/engine/serve.h"
 #include "ostrane/text/word_count.h"
 
 namespace ostrane::pdf {
 
-namespace {
-
-// The progress a turn continues from: fresh for the first turn and after a
-// change, else the one the request carries.
-WordCountProgress progress_for_turn(const std::optional<WordCountProgress>& carried, const DocSession& session) {
-  if (carried && carried->changes == session.changes) return *carried;
-  return WordCountProgress{0, 0, session.changes};
-}
-
-}  // namespace
-
 void serve(Engine& engine, request::WordCount& r) {
-  auto found = find_doc(engine, r.doc);
-  if (!found) {
-    velmo::pdf::send_reply(r.reply, std::unexpected(found.error()));
-    return;
-  }
-  const DocSession& session = **found;
-  WordCountProgress progress = progress_for_turn(r.progress, session);
-  const int pages = text::doc_page_count(session.pdfium, session.handle());
-  const int first = static_cast<int>(progress.next_page);
-  const int end = first + std::min(kWordCountPagesPerTurn, pages - first);
-  auto counted = text::count_page_range_words(session.pdfium, session.handle(), first, end);
-  if (!counted) {
-    velmo::pdf::send_reply(r.reply, std::unexpected(counted.error()));
-    return;
-  }
-  progress.words += *counted;
-  progress.next_page = static_cast<std::uint32_t>(end);
-  if (end >= pages) {
-    velmo::pdf::send_reply(r.reply, progress.words);
-    return;
-  }
-  r.progress = progress;
-  engine.next_turns.emplace_back(std::move(r));
+  serve_in_turns(
+      engine, r, kWordCountPagesPerTurn,
+      [](const DocSession& session) {
+        return static_cast<std::size_t>(text::doc_page_count(session.pdfium, session.handle()));
+      },
+      [](const DocSession& session, std::size_t first, std::size_t end,
+         WordCountProgress& progress) -> std::expected<void, std::string> {
+        auto counted = text::count_page_range_words(session.pdfium, session.handle(), static_cast<int>(first),
+                                                    static_cast<int>(end));
+        if (!counted) return std::unexpected(counted.error());
+        progress.words += *counted;
+        return {};
+      },
+      [](const WordCountProgress& progress) { return progress.words; });
 }
 
 }  // namespace ostrane::pdf

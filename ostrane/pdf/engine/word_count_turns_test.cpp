@@ -37,38 +37,6 @@ std::uint64_t words_of_pages(int pages) {
 
 std::size_t turns_for(std::size_t pages) { return (pages + kWordCountPagesPerTurn - 1) / kWordCountPagesPerTurn; }
 
-// A reply slot whose answer is looked at without waiting, and kept once taken.
-template <class T>
-struct Answer {
-  velmo::pdf::ReplyReceiver<T> slot;
-  std::optional<EngineResult<T>> got;
-
-  bool ready() {
-    if (!got) got = slot.wait_until(std::chrono::steady_clock::now());
-    return got.has_value();
-  }
-  const EngineResult<T>& wait(std::chrono::seconds most = 120s) {
-    if (!got) got = slot.wait_until(std::chrono::steady_clock::now() + most);
-    if (!got) throw std::runtime_error("no answer");
-    return *got;
-  }
-};
-
-template <class T>
-std::pair<Reply<T>, Answer<T>> answer_slot() {
-  auto [sender, receiver] = velmo::pdf::make_reply_slot<T>();
-  return {std::move(sender), Answer<T>{std::move(receiver), std::nullopt}};
-}
-
-// One request served on the test's thread, without serving the turns that
-// wait in the engine.
-template <class T, class Build>
-Answer<T> serve_alone(LocalEngine& e, Build&& build) {
-  auto [sender, answer] = answer_slot<T>();
-  handle_request(e.engine, EngineRequest(build(std::move(sender))));
-  return std::move(answer);
-}
-
 // The count's first turn; its later turns wait in the engine.
 Answer<std::uint64_t> begin_count(LocalEngine& e, DocId doc) {
   return serve_alone<std::uint64_t>(e, [&](Reply<std::uint64_t> r) { return request::WordCount{doc, std::move(r)}; });

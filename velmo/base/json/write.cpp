@@ -1,10 +1,16 @@
 #include "velmo/base/json/write.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "velmo/base/json/number_format.h"
+#include "velmo/base/json/text_writer.h"
+#include "velmo/text/utf8.h"
 
 namespace velmo::json {
 
@@ -21,10 +27,47 @@ std::string real_text(double value, WholeReals whole) {
   return text;
 }
 
-template <typename Json>
-void append_string(std::string& out, const typename Json::string_t& text) {
-  // nlohmann's escaping, with ill-formed UTF-8 replaced rather than thrown.
-  out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+// One quote, backslash or control character as nlohmann escapes it.
+void append_escape(std::string& out, char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      out += "\\u00";
+      out += kHex[static_cast<unsigned char>(c) >> 4];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+}
+
+// nlohmann's escaping of a well-formed text, written straight into `out`:
+// quotes, backslashes and control characters escaped, the runs between them
+// appended whole. A value and a serialiser made for every string and number
+// cost more than the rest of a long list's writing.
+void append_escaped(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, at - run);
+    append_escape(out, c);
+    run = at + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+  out.append(digits, written.ptr);
 }
 
 template <typename Json>
@@ -36,7 +79,7 @@ void append(std::string& out, const Json& value, WholeReals whole) {
       for (const auto& [name, member] : value.items()) {
         if (!first) out += ',';
         first = false;
-        append_string<Json>(out, name);
+        append_json_string(out, name);
         out += ':';
         append(out, member, whole);
       }
@@ -55,7 +98,28 @@ void append(std::string& out, const Json& value, WholeReals whole) {
       break;
     }
     case nlohmann::json::value_t::number_float:
-      out += real_text(value.template get<double>(), whole);
+      if (whole == WholeReals::bare) {
+        double real = value.template get<double>();
+        if (real == 0) real = 0;  // no negative zero: see real_text
+        append_double(out, real);
+      } else {
+        out += real_text(value.template get<double>(), whole);
+      }
+      break;
+    case nlohmann::json::value_t::string:
+      append_json_string(out, value.template get_ref<const typename Json::string_t&>());
+      break;
+    case nlohmann::json::value_t::number_integer:
+      append_integer(out, value.template get<std::int64_t>());
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      append_integer(out, value.template get<std::uint64_t>());
+      break;
+    case nlohmann::json::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
+      break;
+    case nlohmann::json::value_t::null:
+      out += "null";
       break;
     default:
       out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -63,6 +127,17 @@ void append(std::string& out, const Json& value, WholeReals whole) {
 }
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  // Most texts are ASCII, well-formed without decoding a code point.
+  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || velmo::text::is_valid_utf8(text)) {
+    append_escaped(out, text);
+    return;
+  }
+  // nlohmann's escaping, with ill-formed UTF-8 replaced rather than thrown.
+  out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string write_json(const nlohmann::ordered_json& value, WholeReals whole) {
   std::string out;

@@ -4,8 +4,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "velmo/base/json/parse.h"
 #include "velmo/base/json/read.h"
@@ -49,6 +52,25 @@ TEST(JsonWrite, FloatsReadBackAsTheSameFloat) {
 TEST(JsonWrite, IllFormedUtf8IsReplaced) {
   EXPECT_EQ(write_json(ordered_json("a\xff" "b")), "\"a\xEF\xBF\xBD" "b\"");
   EXPECT_EQ(write_json(ordered_json::object({{"k\xff", 1}})), "{\"k\xEF\xBF\xBD\":1}");
+}
+
+// Strings and integers are written without nlohmann's serialiser, so they
+// are checked against it: the same text for every control character, for
+// quotes, backslashes and UTF-8 of every length, and for ill-formed UTF-8 of
+// each kind (replaced), in values and in member names alike.
+TEST(JsonWrite, StringsAndIntegersAsNlohmannWritesThem) {
+  std::vector<std::string> texts = {"", "plain", "q\"uote", "back\\slash", "\x7f", "é", "€ sign", "\xF0\x9F\x98\x80",
+                                    "a\xff" "b", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\x80", "\xF4\x90\x80\x80"};
+  for (int c = 0; c < 0x20; ++c) texts.push_back(std::string("<") + static_cast<char>(c) + ">");
+  for (const std::string& text : texts) {
+    const ordered_json value = text;
+    EXPECT_EQ(write_json(value), value.dump(-1, ' ', false, ordered_json::error_handler_t::replace)) << text;
+    const ordered_json named = ordered_json::object({{text, 1}});
+    EXPECT_EQ(write_json(named), named.dump(-1, ' ', false, ordered_json::error_handler_t::replace)) << text;
+  }
+  const ordered_json numbers = {0, -1, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                std::numeric_limits<std::uint64_t>::max(), 1234567890u, true, false, nullptr};
+  EXPECT_EQ(write_json(numbers), numbers.dump());
 }
 
 TEST(JsonWrite, AParsedValueIsWrittenBackUnchanged) {
