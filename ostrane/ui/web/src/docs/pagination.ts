@@ -124,6 +124,25 @@ function blockIndexAt(doc: PmNode, pos: number): number {
   return index;
 }
 
+/**
+ * The element of the top-level block at an index. Asking the view for a
+ * block's element walks the blocks before it, which over a long document
+ * makes a run quadratic; the flow's own children are the blocks' elements
+ * in order, once the view's widgets are left out. Where they do not line up
+ * with the blocks, the view is asked for each.
+ */
+export function blockElements(view: EditorView): (index: number) => Node | null {
+  const doc = view.state.doc;
+  const children = view.dom.children;
+  const widgets = view.dom.querySelectorAll(':scope > .ProseMirror-widget');
+  if (widgets.length === 0 && children.length === doc.childCount) return (index) => children[index] ?? null;
+  const elements = Array.from(children).filter((el) => !el.classList.contains('ProseMirror-widget'));
+  if (elements.length === doc.childCount) return (index) => elements[index] ?? null;
+  const positions: number[] = [];
+  for (let index = 0, pos = 0; index < doc.childCount; pos += doc.child(index).nodeSize, index++) positions.push(pos);
+  return (index) => view.nodeDOM(positions[index]);
+}
+
 /** Two measures of the flow agree when they are within a hundredth of a pixel. */
 const near = (a: number, b: number) => Math.abs(a - b) < 0.01;
 
@@ -139,6 +158,7 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
   const pitch = sheetPitch(sheet);
   const doc = view.state.doc;
   const flowTop = view.dom.getBoundingClientRect().top;
+  const elementAt = blockElements(view);
   const before = new Map(previous.map((p, i) => [p.pos, i]));
   const { kept, from } = resumePoint(view, previous, changedFrom);
   const starts: PageStart[] = [...kept];
@@ -150,15 +170,15 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
   let index = 0;
   let pos = 0;
   if (from) {
-    const dom = view.nodeDOM(from.pos) as HTMLElement;
-    s = (dom.getBoundingClientRect().top - flowTop) / zoom;
     index = blockIndexAt(doc, from.pos);
+    const dom = elementAt(index) as HTMLElement;
+    s = (dom.getBoundingClientRect().top - flowTop) / zoom;
     pos = from.pos + doc.child(index).nodeSize;
     index++;
   }
   for (; index < doc.childCount; pos += doc.child(index).nodeSize, index++) {
     const node = doc.child(index);
-    const dom = view.nodeDOM(pos);
+    const dom = elementAt(index);
     if (!(dom instanceof HTMLElement)) continue;
     const earlier = before.has(pos) ? previous[before.get(pos)!] : null;
     const oldExtra = earlier?.extra ?? 0;
