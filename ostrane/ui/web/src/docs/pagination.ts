@@ -5,6 +5,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { SHEET_GAP_PX } from './model';
+import { LOADING_META } from './stepwiseLoad';
 
 /** The sheet in unzoomed pixels, and the zoom the editor is shown at. */
 export interface SheetLayout {
@@ -34,6 +35,12 @@ interface PageStart {
 
 interface PaginationState {
   starts: PageStart[];
+  /**
+   * While a long document is put in a share at a time, no run is made: each
+   * would lay out again the gaps of every page so far, and the document is
+   * paginated once it is all in.
+   */
+  loading?: boolean;
   /** The zoom the gaps are drawn at. */
   zoom: number;
   decorations: DecorationSet;
@@ -95,7 +102,7 @@ function carriedOver(tr: Transaction, value: PaginationState): PaginationState {
   const ends = sizes.filter((size): size is number => size !== null).map((size, i) => starts[i].pos + size);
   const drawn = value.decorations.find();
   const unchanged = drawn.length === starts.length && drawn.every((d, i) => d.from === starts[i].pos && d.to === ends[i]);
-  return { starts, zoom: value.zoom, decorations: unchanged ? value.decorations : gaps(tr.doc, starts, ends, value.zoom) };
+  return { ...value, starts, decorations: unchanged ? value.decorations : gaps(tr.doc, starts, ends, value.zoom) };
 }
 
 /** From one sheet's content top to the next one's, unzoomed. */
@@ -143,8 +150,14 @@ export function blockElements(view: EditorView): (index: number) => Node | null 
   return (index) => view.nodeDOM(positions[index]);
 }
 
-/** Two measures of the flow agree when they are within a hundredth of a pixel. */
-const near = (a: number, b: number) => Math.abs(a - b) < 0.01;
+/**
+ * Two measures of the flow agree when they are within a tenth of a pixel.
+ * Layout places boxes in sixty-fourths of a pixel, so a gap drawn as
+ * computed lands up to that far from it: a closer test finds every run's
+ * gaps changed by that rounding, and each run after an edit near the top
+ * then goes on to the end of the document.
+ */
+const near = (a: number, b: number) => Math.abs(a - b) < 0.1;
 
 /**
  * One run over the top-level blocks, in the flow as this run paginates it;
@@ -209,12 +222,12 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
 }
 
 const sameStarts = (a: PageStart[], b: PageStart[]) =>
-  a.length === b.length && a.every((p, i) => p.pos === b[i].pos && Math.abs(p.marginTop - b[i].marginTop) < 0.01);
+  a.length === b.length && a.every((p, i) => p.pos === b[i].pos && near(p.marginTop, b[i].marginTop));
 
 /** The position of the first page start that one list has and the other has not, or has with another gap. */
 function firstDifference(a: PageStart[], b: PageStart[]): number {
   const n = Math.min(a.length, b.length);
-  for (let i = 0; i < n; i++) if (a[i].pos !== b[i].pos || Math.abs(a[i].marginTop - b[i].marginTop) >= 0.01) return Math.min(a[i].pos, b[i].pos);
+  for (let i = 0; i < n; i++) if (a[i].pos !== b[i].pos || !near(a[i].marginTop, b[i].marginTop)) return Math.min(a[i].pos, b[i].pos);
   return n < a.length ? a[n].pos : n < b.length ? b[n].pos : Infinity;
 }
 
@@ -222,7 +235,7 @@ function firstDifference(a: PageStart[], b: PageStart[]): number {
 function lastDifference(a: PageStart[], b: PageStart[]): number {
   const inB = new Map(b.map((p) => [p.pos, p.marginTop]));
   const inA = new Map(a.map((p) => [p.pos, p.marginTop]));
-  const differs = (p: PageStart, other: Map<number, number>) => !other.has(p.pos) || Math.abs(other.get(p.pos)! - p.marginTop) >= 0.01;
+  const differs = (p: PageStart, other: Map<number, number>) => !other.has(p.pos) || !near(other.get(p.pos)!, p.marginTop);
   const last = (list: PageStart[], other: Map<number, number>) => list.filter((p) => differs(p, other)).at(-1)?.pos ?? -1;
   return Math.max(last(a, inB), last(b, inA));
 }
@@ -264,6 +277,9 @@ class PaginationView {
   private readonly relaidOut = () => this.schedule();
 
   update(view: EditorView, prev: EditorState): void {
+    const loading = paginationKey.getState(view.state)!.loading;
+    if (loading) return;
+    if (paginationKey.getState(prev)!.loading) return this.schedule();
     if (view.state.doc === prev.doc) return;
     // Positions before the first difference are the same in both documents,
     // and so is everything after the last one.
@@ -287,6 +303,7 @@ class PaginationView {
   private run(): void {
     const sheet = this.options.layout();
     const state = paginationKey.getState(this.view.state)!;
+    if (state.loading) return;
     const rezoomed = sheet.zoom !== this.lastZoom;
     const changedFrom = rezoomed ? EVERYTHING : this.changedFrom;
     const changedTo = rezoomed ? Infinity : this.view.state.doc.content.size - this.unchangedTail;
@@ -341,7 +358,9 @@ export const Pagination = Extension.create<PaginationOptions>({
           apply(tr, value) {
             const next = tr.getMeta(paginationKey) as PaginationState | undefined;
             if (next) return next;
-            return tr.docChanged ? carriedOver(tr, value) : value;
+            const carried = tr.docChanged ? carriedOver(tr, value) : value;
+            const loading = tr.getMeta(LOADING_META) as boolean | undefined;
+            return loading === undefined || loading === carried.loading ? carried : { ...carried, loading };
           },
         },
         props: { decorations: (state) => paginationKey.getState(state)?.decorations },
