@@ -12,8 +12,8 @@ import { htmlStream, removeSourceIndents, type HtmlStream } from './htmlStream';
  */
 export const LOADING_META = 'ostrane-loading';
 
-/** HTML up to this long is made in one go. */
-export const HTML_IN_ONE_GO = 256 * 1024;
+/** HTML up to this long (a hundred pages of text or so) is made in one go. */
+export const HTML_IN_ONE_GO = 512 * 1024;
 
 /** The time a step aims at: well within a frame's worth of waiting for a key. */
 const STEP_MS = 120;
