@@ -90,7 +90,8 @@ export function decorate(doc: PmNode, starts: PageStart[], zoom: number): Decora
  * page always match the starts the next run takes as measured (a mapped
  * node decoration can drop out, as when its block is split at the end).
  * When the edit left every start and its block's extent as they were (as in
- * typing after the last page start), the drawn gaps stand as they are.
+ * typing after the last page start), the drawn gaps stand as they are, and
+ * when it only moved them, they are moved along.
  */
 function carriedOver(tr: Transaction, value: PaginationState): PaginationState {
   const mapped = value.starts
@@ -100,9 +101,15 @@ function carriedOver(tr: Transaction, value: PaginationState): PaginationState {
   const sizes = blockSizesAt(tr.doc, mapped.map((p) => p.pos));
   const starts = mapped.filter((_, i) => sizes[i] !== null);
   const ends = sizes.filter((size): size is number => size !== null).map((size, i) => starts[i].pos + size);
-  const drawn = value.decorations.find();
-  const unchanged = drawn.length === starts.length && drawn.every((d, i) => d.from === starts[i].pos && d.to === ends[i]);
-  return { ...value, starts, decorations: unchanged ? value.decorations : gaps(tr.doc, starts, ends, value.zoom) };
+  const matches = (set: DecorationSet) => {
+    const drawn = set.find();
+    return drawn.length === starts.length && drawn.every((d, i) => d.from === starts[i].pos && d.to === ends[i]);
+  };
+  if (matches(value.decorations)) return { ...value, starts };
+  // Typing above the page starts moves them all: the drawn gaps moved along
+  // cost less than gaps drawn anew, which walk every block for each start.
+  const moved = value.decorations.map(tr.mapping, tr.doc);
+  return { ...value, starts, decorations: matches(moved) ? moved : gaps(tr.doc, starts, ends, value.zoom) };
 }
 
 /** From one sheet's content top to the next one's, unzoomed. */
