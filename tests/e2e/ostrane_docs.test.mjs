@@ -35,6 +35,11 @@ print(json.dumps({'paragraphs': [[p.text, p.style.name] for p in d.paragraphs],
 `, file));
 }
 
+/** Paragraphs in the 9.5 MB web page, one a line as a page's source has them. */
+const LONG_PAGE_PARAGRAPHS = 110_000;
+const longParagraph = (i) => `<p>Paragraph ${i + 1} of the long page, with <b>a few bold words</b> and some plain text.</p>\n`;
+const longPage = () => `<html><head><title>Long</title></head><body>\n${Array.from({ length: LONG_PAGE_PARAGRAPHS }, (_, i) => longParagraph(i)).join('')}</body></html>`;
+
 let session;
 let dir;
 before(async () => {
@@ -55,6 +60,7 @@ before(async () => {
       writeFileSync(path.join(d, 'latin1.txt'), Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]));
       writeFileSync(path.join(d, 'utf16.txt'), Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('Grüße aus Köln\n', 'utf16le')]));
       writeFileSync(path.join(d, 'big.html'), `<html><body>${'<p>filler text for a big page</p>'.repeat(1_600_000)}</body></html>`);
+      writeFileSync(path.join(d, 'long.html'), longPage());
     },
   });
   // The document module loads after the page is ready.
@@ -126,6 +132,43 @@ describe('opening', () => {
     }
     assert.deepEqual(await docs(), []);
     assert.equal(await session.act(() => 1 + 1), 2);
+  });
+
+  test('a 9.5 MB web page comes in whole, its progress shown, while the page keeps answering', { timeout: 600_000 }, async () => {
+    assert.ok(longPage().length > 9.4 * 1024 * 1024 && longPage().length < 10 * 1024 * 1024);
+    const seen = await session.act(async (file) => {
+      // A timer that fires only while the page answers, and what the status line shows meanwhile.
+      const during = { ticks: 0, progress: new Set() };
+      const timer = setInterval(() => {
+        during.ticks++;
+        const shown = document.querySelector('.qz-doc-loading')?.textContent;
+        if (shown) during.progress.add(shown);
+      }, 50);
+      let ticksAtOpen = 0;
+      try {
+        await window.__qzdocs.openDocument(file);
+        ticksAtOpen = during.ticks;
+        // The progress shows from the first frame after opening until the last paragraph is in.
+        while (!during.progress.size || document.querySelector('.qz-doc-loading')) await new Promise((r) => setTimeout(r, 100));
+      } finally {
+        clearInterval(timer);
+      }
+      const paragraphs = document.querySelectorAll('.qz-doc > p');
+      const s = window.__ostrane.getState();
+      return { ticksAtOpen, ticks: during.ticks, progress: [...during.progress], count: paragraphs.length,
+        first: paragraphs[0].textContent, last: paragraphs[paragraphs.length - 1].textContent,
+        dirty: s.tdocs.find((d) => d.id === s.tactive).dirty, editable: document.querySelector('.qz-doc').isContentEditable };
+    }, path.join(dir, 'long.html'));
+    assert.equal(seen.count, LONG_PAGE_PARAGRAPHS);
+    assert.equal(seen.first, 'Paragraph 1 of the long page, with a few bold words and some plain text.');
+    assert.equal(seen.last, `Paragraph ${LONG_PAGE_PARAGRAPHS} of the long page, with a few bold words and some plain text.`);
+    assert.equal(seen.dirty, false);
+    assert.equal(seen.editable, true);
+    // The timer kept firing while the file was read and while the editor filled.
+    assert.ok(seen.ticksAtOpen >= 3, JSON.stringify(seen));
+    assert.ok(seen.ticks - seen.ticksAtOpen >= 10, JSON.stringify(seen));
+    assert.ok(seen.progress.length >= 2 && seen.progress.every((p) => /^Opening… \d+%$/.test(p)), JSON.stringify(seen.progress));
+    await closeAll();
   });
 
   test('a file in another encoding opens with a warning, and a UTF-16 one as its text, saying so', async () => {
@@ -402,6 +445,56 @@ describe('pagination while typing', () => {
       assert.deepEqual(edited, afresh, what);
       assert.notDeepEqual(edited, initial, what);
       await settledStarts();
+    }
+    await closeAll();
+  });
+});
+
+/** A 100-page document: a heading and thirteen paragraphs of five lines or so a page. */
+const hundredPages = () => Array.from({ length: 100 }, (_, page) => `<h1>Section ${page + 1}</h1>` +
+  Array.from({ length: 13 }, (_, n) => `<p>Paragraph ${n + 1} of section ${page + 1}. ${'The plan sets out the work, its order and its cost. '.repeat(5)}</p>`).join('')).join('');
+
+describe('pagination after an edit on the first page', () => {
+  test('of a 100-page document measures the blocks of a page or two, and the pages begin where they do afresh', async () => {
+    await session.act((html) => window.__qzdocs.newDocument(html, 'Long'), hundredPages());
+    const initial = await settledStarts();
+    assert.ok(initial.starts.length >= 90, JSON.stringify(initial.starts.length));
+    // A word leaves every page as it was; the sentence moves the page breaks
+    // of the pages below, which must all be found again.
+    const edits = [
+      ['a word that fits on its line', 'one ', true],
+      ['a sentence that adds lines and moves every block below', 'A new opening sentence that pushes everything after it further down the page. '.repeat(4), false],
+    ];
+    for (const [what, text, pagesStay] of edits) {
+      // Counts the top-level blocks whose box is read until the pages come to rest.
+      const measured = await session.act(async (typed) => {
+        const doc = document.querySelector('.qz-doc');
+        const own = Element.prototype.getBoundingClientRect;
+        const blocks = new Set();
+        Element.prototype.getBoundingClientRect = function () {
+          if (this.parentElement === doc) blocks.add(this);
+          return own.call(this);
+        };
+        try {
+          window.getSelection().collapse(doc.querySelector('p').firstChild, 10);
+          document.execCommand('insertText', false, typed);
+          for (let i = 0; i < 20; i++) await new Promise((r) => requestAnimationFrame(r));
+        } finally {
+          Element.prototype.getBoundingClientRect = own;
+        }
+        return blocks.size;
+      }, text);
+      const blocksPerPage = 14;
+      if (pagesStay) assert.ok(measured <= 3 * blocksPerPage, `${what}: ${measured} blocks measured`);
+      const edited = await settledStarts();
+      const html = await session.act(() => document.querySelector('.qz-doc').editor.getHTML());
+      const id = await session.act((h) => window.__qzdocs.newDocument(h, 'Afresh').id, html);
+      const afresh = await settledStarts();
+      await session.act((i) => window.__qzdocs.closeTextDoc(i, true), id);
+      // The same blocks begin the same sheets; tops this far down agree to the pixel they round to.
+      assert.equal(edited.sheets, afresh.sheets, what);
+      assert.deepEqual(edited.starts.map(([block]) => block), afresh.starts.map(([block]) => block), what);
+      edited.starts.forEach(([block, top], i) => assert.ok(Math.abs(top - afresh.starts[i][1]) <= 1, `${what}: block ${block} at ${top}, afresh ${afresh.starts[i][1]}`));
     }
     await closeAll();
   });

@@ -14,6 +14,7 @@ import { PAGE_MM, SHEET_GAP_PX, pageGeometry, type TextDoc } from './model';
 import { PageSetupDialog } from './PageSetupDialog';
 import { repaginate, type SheetLayout } from './pagination';
 import { updateTextDoc } from './records';
+import { loadInSteps, loadsInSteps, type StepwiseLoad } from './stepwiseLoad';
 import { substitutionsOf } from './substitutions';
 import './docs.css';
 
@@ -46,11 +47,22 @@ const Sheets = memo(function Sheets({ record, pages, zoom }: { record: TextDoc; 
   );
 });
 
-const StatusLine = memo(function StatusLine({ record, pages, words, characters, zoom }: { record: TextDoc; pages: number; words: number; characters: number; zoom: number }) {
+interface StatusProps {
+  record: TextDoc;
+  pages: number;
+  words: number;
+  characters: number;
+  zoom: number;
+  /** The share of a long document put into the editor so far, while it is less than all. */
+  loaded: number;
+}
+
+const StatusLine = memo(function StatusLine({ record, pages, words, characters, zoom, loaded }: StatusProps) {
   const [w, h] = PAGE_MM[record.setup.size];
   const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
   return (
     <div className="qz-doc-status">
+      {loaded < 1 && <span className="qz-doc-loading" role="progressbar" aria-valuenow={Math.floor(loaded * 100)}>{`Opening… ${Math.floor(loaded * 100)}%`}</span>}
       <span>{plural(pages, 'page')}</span>
       <span>{plural(words, 'word')}</span>
       <span>{`${characters} characters`}</span>
@@ -62,7 +74,9 @@ const StatusLine = memo(function StatusLine({ record, pages, words, characters, 
 });
 
 /** The print copy: the editor's content as laid out, page-start marks and all. */
-function PrintCopy({ editor, record }: { editor: Editor; record: TextDoc }) {
+function PrintCopy({ editor, record, loading }: { editor: Editor; record: TextDoc; loading: StepwiseLoad | null }) {
+  // A document still coming in is printed whole.
+  loading?.finish();
   const g = pageGeometry(record.setup);
   const style = { '--qz-font': `"${record.setup.font}"`, '--qz-size': `${record.setup.fontSize}pt`, width: g.width - g.margins.left - g.margins.right } as React.CSSProperties;
   return createPortal(
@@ -82,6 +96,8 @@ export function DocView({ record }: { record: TextDoc }) {
   const [fonts, setFonts] = useState<FontEntry[]>([]);
   const [finding, setFinding] = useState(false);
   const [counts, setCounts] = useState({ words: 0, characters: 0 });
+  const [loaded, setLoaded] = useState(1);
+  const loadingRef = useRef<StepwiseLoad | null>(null);
   const printing = useStore((s) => s.printing);
   const sheet = useRef<SheetLayout>({ contentHeight: 0, marginTop: 0, marginBottom: 0, zoom: 1 });
   const g = pageGeometry(record.setup);
@@ -89,18 +105,23 @@ export function DocView({ record }: { record: TextDoc }) {
 
   useEffect(() => {
     let edited = false;
+    let loading: StepwiseLoad | null = null;
     // Writing out a long document and counting its words takes longer than
     // a keystroke may: it waits until typing pauses.
     const store = whenQuiet(() => {
       if (made.isDestroyed) return;
+      // Never a part of the document for the whole of it.
+      loading?.finish();
       const html = made.getHTML();
       updateTextDoc(record.id, (d) => ({ html, dirty: d.dirty || edited }));
       edited = false;
       setCounts(countsOf(made));
     }, STORE_AFTER_MS);
+    // A long document is made a share at a time: the editor begins empty.
+    const inSteps = loadsInSteps(record.html);
     const made = createDocEditor({
       element: host.current!,
-      html: record.html,
+      html: inSteps ? '' : record.html,
       pagination: { layout: () => sheet.current, onLayout: (result) => {
         // Most runs find the count unchanged: no update is asked of React
         // then. Where the sheets begin is read from the editor when needed, as
@@ -114,10 +135,18 @@ export function DocView({ record }: { record: TextDoc }) {
         store.ask();
       },
     });
+    loading = inSteps
+      ? loadInSteps(made, record.html, { progress: setLoaded, done: () => setCounts(countsOf(made)) })
+      : null;
+    // While a long document comes in, the record holds all of it: only an
+    // edit made meanwhile has the rest put in at once, to be written out.
     const unregister = registerFlush(record.id, store.now);
+    loadingRef.current = loading;
     setCounts(countsOf(made));
     setEditor(made);
     return () => {
+      loading?.cancel();
+      loadingRef.current = null;
       store.now();
       unregister();
       made.destroy();
@@ -131,10 +160,10 @@ export function DocView({ record }: { record: TextDoc }) {
     if (editor) repaginate(editor.view);
   }, [editor, zoom, record.setup]);
   useEffect(() => {
-    if (!editor) return;
+    if (!editor || loaded < 1) return;
     const found = substitutionsOf(editor, fonts);
     if (JSON.stringify(found) !== JSON.stringify(record.substitutions)) updateTextDoc(record.id, { substitutions: found });
-  }, [editor, fonts, record.html, record.id, record.substitutions]);
+  }, [editor, fonts, record.html, record.id, record.substitutions, loaded]);
   useEffect(() => (editor ? bindDocKeys(editor, record.id, (step) => setZoom((z) => (step === 0 ? 1 : zoomBy(z, step))), () => setFinding(true)) : undefined), [editor, record.id]);
 
   const flow = {
@@ -157,9 +186,9 @@ export function DocView({ record }: { record: TextDoc }) {
           <div className="qz-flow" style={flow} ref={host} />
         </div>
       </div>
-      <StatusLine record={record} pages={pages} words={counts.words} characters={counts.characters} zoom={zoom} />
+      <StatusLine record={record} pages={pages} words={counts.words} characters={counts.characters} zoom={zoom} loaded={loaded} />
       <PageSetupDialog record={record} />
-      {printing && editor && <PrintCopy editor={editor} record={record} />}
+      {printing && editor && <PrintCopy editor={editor} record={record} loading={loadingRef.current} />}
     </div>
   );
 }

@@ -74,12 +74,12 @@ describe('plain text', () => {
 });
 
 describe('HTML in', () => {
-  it('drops what runs, styles or fetches, and keeps the body', () => {
+  it('drops what runs, styles or fetches, and keeps the body', async () => {
     const page =
       '<html><head><meta charset="utf-8"><style>p{}</style><link rel="stylesheet" href="x.css"><script>evil()</script></head>' +
       '<body><h1 onclick="evil()">Kept</h1><script>evil()</script><iframe src="x"></iframe><object data="x"></object>' +
       '<p>text <a href="javascript:evil()">link</a> <img src="x.png" onerror="evil()"></p></body></html>';
-    const body = cleanHtml(page);
+    const body = await cleanHtml(page);
     expect(body).not.toMatch(/script|style|<link|<meta|iframe|object|onclick|onerror|javascript/i);
     expect(body).toContain('<h1>Kept</h1>');
     expect(body).toContain('<img src="x.png">');

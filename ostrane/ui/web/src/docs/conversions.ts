@@ -15,7 +15,7 @@ export async function htmlOfFile(path: string, bytes: Uint8Array): Promise<Conve
   const utf16 = encoding !== 'utf-8';
   const warnings = replaced ? [`${replaced} byte sequence(s) are not ${utf16 ? 'UTF-16' : 'UTF-8'} text`] : [];
   const note = utf16 ? 'The file was read as UTF-16 text; it is saved back as UTF-8.' : undefined;
-  const html = ext === 'html' || ext === 'htm' ? cleanHtml(text) : ext === 'md' ? markdownToHtml(text) : textToHtml(text);
+  const html = ext === 'html' || ext === 'htm' ? await cleanHtml(text) : ext === 'md' ? markdownToHtml(text) : textToHtml(text);
   return { html, warnings, ...(note && { note }) };
 }
 

@@ -15,6 +15,7 @@ import { Find } from './find';
 import { FootnoteOrder } from './footnoteOrder';
 import { BlockAttributes, Footnote, FootnoteRef, Footnotes, PageBreak, Toc } from './nodes';
 import { Pagination, type PaginationOptions } from './pagination';
+import { LOADING_META } from './stepwiseLoad';
 
 export const PLACEHOLDER = 'Start writing, or paste from anywhere.';
 
@@ -67,8 +68,11 @@ export function createDocEditor({ element, html, pagination, onChange }: DocEdit
     extensions: documentExtensions(pagination),
     editorProps: { transformPastedHTML: withoutMeta, attributes: { class: 'qz-doc', spellcheck: 'true' } },
     // Tidying appended to a transaction of the editor's own (a trailing
-    // paragraph, a mended table) is kept but is no unsaved change.
-    onUpdate: ({ editor, transaction }) => onChange(editor, transaction.docChanged),
+    // paragraph, a mended table) is kept but is no unsaved change. The
+    // record already holds the content put in a share at a time.
+    onUpdate: ({ editor, transaction }) => {
+      if (transaction.getMeta(LOADING_META) === undefined) onChange(editor, transaction.docChanged);
+    },
   });
 }
 

@@ -5,6 +5,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { SHEET_GAP_PX } from './model';
+import { LOADING_META } from './stepwiseLoad';
 
 /** The sheet in unzoomed pixels, and the zoom the editor is shown at. */
 export interface SheetLayout {
@@ -34,6 +35,12 @@ interface PageStart {
 
 interface PaginationState {
   starts: PageStart[];
+  /**
+   * While a long document is put in a share at a time, no run is made: each
+   * would lay out again the gaps of every page so far, and the document is
+   * paginated once it is all in.
+   */
+  loading?: boolean;
   /** The zoom the gaps are drawn at. */
   zoom: number;
   decorations: DecorationSet;
@@ -83,7 +90,8 @@ export function decorate(doc: PmNode, starts: PageStart[], zoom: number): Decora
  * page always match the starts the next run takes as measured (a mapped
  * node decoration can drop out, as when its block is split at the end).
  * When the edit left every start and its block's extent as they were (as in
- * typing after the last page start), the drawn gaps stand as they are.
+ * typing after the last page start), the drawn gaps stand as they are, and
+ * when it only moved them, they are moved along.
  */
 function carriedOver(tr: Transaction, value: PaginationState): PaginationState {
   const mapped = value.starts
@@ -93,9 +101,15 @@ function carriedOver(tr: Transaction, value: PaginationState): PaginationState {
   const sizes = blockSizesAt(tr.doc, mapped.map((p) => p.pos));
   const starts = mapped.filter((_, i) => sizes[i] !== null);
   const ends = sizes.filter((size): size is number => size !== null).map((size, i) => starts[i].pos + size);
-  const drawn = value.decorations.find();
-  const unchanged = drawn.length === starts.length && drawn.every((d, i) => d.from === starts[i].pos && d.to === ends[i]);
-  return { starts, zoom: value.zoom, decorations: unchanged ? value.decorations : gaps(tr.doc, starts, ends, value.zoom) };
+  const matches = (set: DecorationSet) => {
+    const drawn = set.find();
+    return drawn.length === starts.length && drawn.every((d, i) => d.from === starts[i].pos && d.to === ends[i]);
+  };
+  if (matches(value.decorations)) return { ...value, starts };
+  // Typing above the page starts moves them all: the drawn gaps moved along
+  // cost less than gaps drawn anew, which walk every block for each start.
+  const moved = value.decorations.map(tr.mapping, tr.doc);
+  return { ...value, starts, decorations: matches(moved) ? moved : gaps(tr.doc, starts, ends, value.zoom) };
 }
 
 /** From one sheet's content top to the next one's, unzoomed. */
@@ -124,8 +138,33 @@ function blockIndexAt(doc: PmNode, pos: number): number {
   return index;
 }
 
-/** Two measures of the flow agree when they are within a hundredth of a pixel. */
-const near = (a: number, b: number) => Math.abs(a - b) < 0.01;
+/**
+ * The element of the top-level block at an index. Asking the view for a
+ * block's element walks the blocks before it, which over a long document
+ * makes a run quadratic; the flow's own children are the blocks' elements
+ * in order, once the view's widgets are left out. Where they do not line up
+ * with the blocks, the view is asked for each.
+ */
+export function blockElements(view: EditorView): (index: number) => Node | null {
+  const doc = view.state.doc;
+  const children = view.dom.children;
+  const widgets = view.dom.querySelectorAll(':scope > .ProseMirror-widget');
+  if (widgets.length === 0 && children.length === doc.childCount) return (index) => children[index] ?? null;
+  const elements = Array.from(children).filter((el) => !el.classList.contains('ProseMirror-widget'));
+  if (elements.length === doc.childCount) return (index) => elements[index] ?? null;
+  const positions: number[] = [];
+  for (let index = 0, pos = 0; index < doc.childCount; pos += doc.child(index).nodeSize, index++) positions.push(pos);
+  return (index) => view.nodeDOM(positions[index]);
+}
+
+/**
+ * Two measures of the flow agree when they are within a tenth of a pixel.
+ * Layout places boxes in sixty-fourths of a pixel, so a gap drawn as
+ * computed lands up to that far from it: a closer test finds every run's
+ * gaps changed by that rounding, and each run after an edit near the top
+ * then goes on to the end of the document.
+ */
+const near = (a: number, b: number) => Math.abs(a - b) < 0.1;
 
 /**
  * One run over the top-level blocks, in the flow as this run paginates it;
@@ -139,6 +178,7 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
   const pitch = sheetPitch(sheet);
   const doc = view.state.doc;
   const flowTop = view.dom.getBoundingClientRect().top;
+  const elementAt = blockElements(view);
   const before = new Map(previous.map((p, i) => [p.pos, i]));
   const { kept, from } = resumePoint(view, previous, changedFrom);
   const starts: PageStart[] = [...kept];
@@ -150,15 +190,15 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
   let index = 0;
   let pos = 0;
   if (from) {
-    const dom = view.nodeDOM(from.pos) as HTMLElement;
-    s = (dom.getBoundingClientRect().top - flowTop) / zoom;
     index = blockIndexAt(doc, from.pos);
+    const dom = elementAt(index) as HTMLElement;
+    s = (dom.getBoundingClientRect().top - flowTop) / zoom;
     pos = from.pos + doc.child(index).nodeSize;
     index++;
   }
   for (; index < doc.childCount; pos += doc.child(index).nodeSize, index++) {
     const node = doc.child(index);
-    const dom = view.nodeDOM(pos);
+    const dom = elementAt(index);
     if (!(dom instanceof HTMLElement)) continue;
     const earlier = before.has(pos) ? previous[before.get(pos)!] : null;
     const oldExtra = earlier?.extra ?? 0;
@@ -189,12 +229,12 @@ export function paginate(view: EditorView, previous: PageStart[], sheet: SheetLa
 }
 
 const sameStarts = (a: PageStart[], b: PageStart[]) =>
-  a.length === b.length && a.every((p, i) => p.pos === b[i].pos && Math.abs(p.marginTop - b[i].marginTop) < 0.01);
+  a.length === b.length && a.every((p, i) => p.pos === b[i].pos && near(p.marginTop, b[i].marginTop));
 
 /** The position of the first page start that one list has and the other has not, or has with another gap. */
 function firstDifference(a: PageStart[], b: PageStart[]): number {
   const n = Math.min(a.length, b.length);
-  for (let i = 0; i < n; i++) if (a[i].pos !== b[i].pos || Math.abs(a[i].marginTop - b[i].marginTop) >= 0.01) return Math.min(a[i].pos, b[i].pos);
+  for (let i = 0; i < n; i++) if (a[i].pos !== b[i].pos || !near(a[i].marginTop, b[i].marginTop)) return Math.min(a[i].pos, b[i].pos);
   return n < a.length ? a[n].pos : n < b.length ? b[n].pos : Infinity;
 }
 
@@ -202,7 +242,7 @@ function firstDifference(a: PageStart[], b: PageStart[]): number {
 function lastDifference(a: PageStart[], b: PageStart[]): number {
   const inB = new Map(b.map((p) => [p.pos, p.marginTop]));
   const inA = new Map(a.map((p) => [p.pos, p.marginTop]));
-  const differs = (p: PageStart, other: Map<number, number>) => !other.has(p.pos) || Math.abs(other.get(p.pos)! - p.marginTop) >= 0.01;
+  const differs = (p: PageStart, other: Map<number, number>) => !other.has(p.pos) || !near(other.get(p.pos)!, p.marginTop);
   const last = (list: PageStart[], other: Map<number, number>) => list.filter((p) => differs(p, other)).at(-1)?.pos ?? -1;
   return Math.max(last(a, inB), last(b, inA));
 }
@@ -244,6 +284,9 @@ class PaginationView {
   private readonly relaidOut = () => this.schedule();
 
   update(view: EditorView, prev: EditorState): void {
+    const loading = paginationKey.getState(view.state)!.loading;
+    if (loading) return;
+    if (paginationKey.getState(prev)!.loading) return this.schedule();
     if (view.state.doc === prev.doc) return;
     // Positions before the first difference are the same in both documents,
     // and so is everything after the last one.
@@ -267,6 +310,7 @@ class PaginationView {
   private run(): void {
     const sheet = this.options.layout();
     const state = paginationKey.getState(this.view.state)!;
+    if (state.loading) return;
     const rezoomed = sheet.zoom !== this.lastZoom;
     const changedFrom = rezoomed ? EVERYTHING : this.changedFrom;
     const changedTo = rezoomed ? Infinity : this.view.state.doc.content.size - this.unchangedTail;
@@ -321,7 +365,9 @@ export const Pagination = Extension.create<PaginationOptions>({
           apply(tr, value) {
             const next = tr.getMeta(paginationKey) as PaginationState | undefined;
             if (next) return next;
-            return tr.docChanged ? carriedOver(tr, value) : value;
+            const carried = tr.docChanged ? carriedOver(tr, value) : value;
+            const loading = tr.getMeta(LOADING_META) as boolean | undefined;
+            return loading === undefined || loading === carried.loading ? carried : { ...carried, loading };
           },
         },
         props: { decorations: (state) => paginationKey.getState(state)?.decorations },
