@@ -68,12 +68,12 @@ export function App() {
   const ready = useStore((s) => s.ready);
   if (!ready) return null;
   return (
-    <div className="app">
+    <div className="app h-full flex flex-col">
       <TitleBar />
       <Toolbar />
       <AnnotateBar />
       <TextEditBar />
-      <div className="main">
+      <div className="main flex-1 min-h-0 flex relative">
         <Main />
         <ScanOffer />
       </div>
