@@ -37,7 +37,7 @@ export function Home() {
   return (
     <div className="home scroll-thin flex-1 overflow-auto px-14 py-12 grid grid-cols-[minmax(0,1fr)_320px] gap-12 content-start">
       <div>
-        <div className="kicker text-[12px] font-semibold tracking-[0.08em] text-blue">A LITTLE LESS PDF FUSS</div>
+        <div className="kicker text-[12px] font-semibold tracking-[0.08em] text-blue-text">A LITTLE LESS PDF FUSS</div>
         <h1 className="text-[40px] leading-[1.1] mt-2 mb-3">
           Every PDF.
           <br />

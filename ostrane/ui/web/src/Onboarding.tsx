@@ -48,7 +48,7 @@ function Tour() {
   return (
     <Modal title={STEPS[step]} onClose={stay} onOutside={stay}>
       <div className="onboarding-frame flex">
-        <div className="band w-[220px] flex-none bg-blue text-white p-6 flex flex-col gap-2.5 max-[900px]:hidden">
+        <div className="band w-[220px] flex-none bg-blue-fill text-white p-6 flex flex-col gap-2.5 max-[900px]:hidden">
           <img src="./favicon.svg" width={40} height={40} alt="" />
           <ol className="list-none mt-4 mx-0 mb-0 p-0 flex flex-col gap-2 text-[13px]">
             {STEPS.map((title, i) => (

@@ -240,7 +240,7 @@ export function Organiser({ doc }: { doc: Doc }) {
         </div>
       </div>
       {drag && (
-        <div className="drag-badge fixed z-50 pointer-events-none bg-blue text-white text-[12px] font-semibold px-2 py-[3px] rounded-[10px]" style={{ left: drag.x + 14, top: drag.y + 14 }}>
+        <div className="drag-badge fixed z-50 pointer-events-none bg-blue-fill text-white text-[12px] font-semibold px-2 py-[3px] rounded-[10px]" style={{ left: drag.x + 14, top: drag.y + 14 }}>
           {drag.uids.length === 1 ? 'Move 1 page' : `Move ${drag.uids.length} pages`}
         </div>
       )}

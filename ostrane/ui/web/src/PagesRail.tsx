@@ -14,7 +14,7 @@ import { Thumbnail, useWantedThumbnails } from './Thumbnail';
 import { activeDoc, jumpTo, patchDoc, setState, useStore, type Doc } from './store';
 
 // The rail's tabs: small capitals, underlined in the accent while chosen.
-const RAIL_TAB = 'rail-tab border-0 border-b-2 border-transparent bg-transparent text-muted text-[10px] font-bold tracking-[0.03em] cursor-pointer aria-pressed:text-blue aria-pressed:border-blue';
+const RAIL_TAB = 'rail-tab border-0 border-b-2 border-transparent bg-transparent text-muted text-[10px] font-bold tracking-[0.03em] cursor-pointer aria-pressed:text-blue-text aria-pressed:border-blue';
 
 export function PagesRail() {
   const doc = useStore(activeDoc);

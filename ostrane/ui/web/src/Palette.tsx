@@ -46,17 +46,17 @@ function PaletteBox() {
             e.preventDefault();
           }}
         />
-        <ul ref={list} className="palette-list scroll-thin list-none mt-2 mx-0 mb-0 p-0 max-h-[50vh] overflow-auto" role="listbox">
+        <ul ref={list} className="palette-list scroll-thin list-none mt-2 mx-0 mb-0 p-0 max-h-[50vh] overflow-auto" role="listbox" aria-label="Commands">
           {entries.map((entry, i) => (
             <li
               key={`${entry.id}-${i}`}
               role="option"
               aria-selected={i === at}
-              className="flex gap-2.5 items-center px-2 py-1.5 rounded-md cursor-pointer aria-selected:bg-tint"
+              className="group flex gap-2.5 items-center px-2 py-1.5 rounded-md cursor-pointer aria-selected:bg-tint"
               onMouseMove={() => setAt(i)}
               onClick={() => run(i)}
             >
-              <span className="group text-[10px] text-muted w-16 flex-none">{entry.group.toUpperCase()}</span>
+              <span className="group text-[10px] text-muted group-aria-selected:text-text w-16 flex-none">{entry.group.toUpperCase()}</span>
               <span className="title flex-1">{entry.title}</span>
               {entry.keys && <span className="m-kbd">{entry.keys}</span>}
             </li>

@@ -102,7 +102,7 @@ export function StatusBar() {
       {doc.untitled ? <span>Not saved yet</span> : doc.dirty ? <span>Unsaved changes</span> : null}
       {bytes > 0 && <span>{sizeText(bytes)}</span>}
       {bytes > LARGE_FILE_BYTES && (
-        <button type="button" className="link text-blue bg-transparent border-0 p-0 [font:inherit] cursor-pointer" onClick={() => setState({ dialog: 'optimize' })}>
+        <button type="button" className="link text-blue-text bg-transparent border-0 p-0 [font:inherit] cursor-pointer" onClick={() => setState({ dialog: 'optimize' })}>
           Reduce size
         </button>
       )}

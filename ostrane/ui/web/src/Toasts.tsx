@@ -22,5 +22,5 @@ export function BusyOverlay() {
 
 export function DropOverlay() {
   const dragging = useStore((s) => s.dragging);
-  return dragging ? <div className="drop fixed inset-3 z-60 border-3 border-dashed border-blue rounded-2xl bg-tint/70 flex items-center justify-center text-[20px] font-semibold text-blue pointer-events-none">Drop to open</div> : null;
+  return dragging ? <div className="drop fixed inset-3 z-60 border-3 border-dashed border-blue rounded-2xl bg-tint/70 flex items-center justify-center text-[20px] font-semibold text-blue-text pointer-events-none">Drop to open</div> : null;
 }
