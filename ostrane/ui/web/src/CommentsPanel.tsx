@@ -96,7 +96,7 @@ function CommentRow({ doc, comment }: { doc: Doc; comment: Comment }) {
   };
   return (
     <li
-      className={`comment-item${resolved ? ' resolved' : ''} flex flex-col gap-1 p-2 border border-line rounded-lg cursor-pointer hover:border-blue focus-visible:border-blue focus-visible:outline-none`}
+      className={`comment-item${resolved ? ' resolved' : ''} flex flex-col gap-1 p-2 border border-line rounded-lg cursor-pointer hover:border-blue focus-visible:border-blue focus-visible:[outline:none]`}
       data-comment={info.id}
       tabIndex={0}
       aria-label={`${label} on page ${comment.page + 1}`}

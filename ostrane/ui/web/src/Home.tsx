@@ -75,7 +75,7 @@ export function Home() {
         </div>
       </div>
       <div className="plan bg-blue rounded-2xl p-8 flex items-center justify-center" aria-hidden>
-        <div className="sheet bg-white text-[#181d28] w-[200px] h-[260px] -rotate-4 rounded-sm p-5 shadow-[0_10px_30px_#0003] text-[12px]">
+        <div className="sheet bg-white text-[#181d28] w-[200px] h-[260px] -rotate-4 rounded-sm p-5 [box-shadow:0_10px_30px_#0003] text-[12px]">
           <div style={{ fontWeight: 700 }}>A little plan</div>
           <div style={{ fontSize: 10, color: '#5b6474', letterSpacing: '0.08em' }}>FOR A GOOD WEEK</div>
           {[90, 70, 80, 55, 75, 60].map((w, i) => (
