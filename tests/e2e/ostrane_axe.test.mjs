@@ -51,7 +51,7 @@ const settled = async () => {
   await session.page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished)));
 };
 const shown = (selector, what) => pageUntil(async () => (await session.page.locator(selector).count()) > 0, what);
-const PLAIN = { dialog: null, palette: false, find: false, onboarding: false, comments: false, mode: 'read', railTab: 'pages', rail: true };
+const PLAIN = { dialog: null, palette: false, find: false, onboarding: false, comments: false, mode: 'read', railTab: 'pages', rail: true, view: 'pdf' };
 
 async function openForm() {
   await session.act((f) => window.__ostrane.actions.openPath(f), form);
@@ -79,6 +79,12 @@ const SCREENS = [
     await setState({ ...PLAIN, dialog });
     await shown('.modal', `the ${dialog} dialog`);
   }]),
+  ['rich-text document', async () => {
+    await setState(PLAIN);
+    await pageUntil(() => session.act(() => !!window.__qzdocs), 'the document editor loaded');
+    await session.act(() => window.__qzdocs.newDocument('<h1>Scope</h1><p>Body text</p>', 'Scope'));
+    await shown('.qz-docview', 'the document editor');
+  }],
 ];
 
 /** The rule breaches axe finds on the page as it stands, one line each. */
