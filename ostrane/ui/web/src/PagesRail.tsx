@@ -8,7 +8,7 @@ import { BookmarksPanel } from './BookmarksPanel';
 import { invoke, isDesktop } from './bridge';
 import { Icon } from './Icon';
 import { openPageMenu } from './pageMenu';
-import { labelsInUse, madeThumbs, railClick, railColumn, RAIL_THUMB_W, scrollToShow } from './railLayout';
+import { labelsInUse, madeThumbs, railClick, railColumn, RAIL_FRAME, RAIL_THUMB_W, scrollToShow } from './railLayout';
 import type { PageLabels } from './railActions';
 import { Thumbnail, useWantedThumbnails } from './Thumbnail';
 import { activeDoc, jumpTo, patchDoc, setState, useStore, type Doc } from './store';
@@ -26,7 +26,7 @@ export function PagesRail() {
     </button>
   );
   return (
-    <aside className="rail w-[168px] flex-none flex flex-col border-r border-line bg-surface min-h-0" aria-label="Pages rail">
+    <aside className={RAIL_FRAME} aria-label="Pages rail">
       <div className="rail-tabs flex items-center gap-0 px-1 pt-1.5 pb-0 border-b border-line" role="group" aria-label="Rail">
         {tabButton('pages', 'PAGES')}
         {tabButton('bookmarks', 'BOOKMARKS')}
