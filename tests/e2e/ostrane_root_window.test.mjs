@@ -32,13 +32,14 @@ test('the first window shows the home screen under the tour; two --compress laun
   const window = await win.start({ probe, env: { OSTRANE_PERF_EXIT: undefined } });
   await logged(window.log, 'probe-ready');
 
-  // The accent blue of the tour's band and the home screen's panel reaches the screen.
+  // The accent blue of the tour's band (the accent as a fill under white text) and the home screen's panel reaches the screen.
+  const ACCENTS = [[0x28, 0x55, 0xf9], [0x26, 0x4d, 0xda]];
   const accentSamples = (shot) => {
     let n = 0;
     for (let y = 0; y < shot.height; y += 4) {
       for (let x = 0; x < shot.width; x += 4) {
         const [r, g, bl] = shot.rgb(x, y);
-        if (Math.abs(r - 0x28) < 12 && Math.abs(g - 0x55) < 12 && Math.abs(bl - 0xf9) < 12) n += 1;
+        if (ACCENTS.some(([ar, ag, ab]) => Math.abs(r - ar) < 12 && Math.abs(g - ag) < 12 && Math.abs(bl - ab) < 12)) n += 1;
       }
     }
     return n;

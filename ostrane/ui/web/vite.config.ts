@@ -1,4 +1,5 @@
 import { fileURLToPath } from 'node:url';
+import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
 
 // The drawing app's generic pieces (icons, the modal panel, path helpers) are
@@ -9,6 +10,8 @@ const velmoSrc = fileURLToPath(new URL('../../../velmo/ui/web/src', import.meta.
 // under a random path prefix, so every URL in the output is relative.
 export default defineConfig({
   base: './',
+  // The style sheet's utility classes are generated from the classes the components use.
+  plugins: [tailwindcss()],
   esbuild: { jsx: 'automatic' },
   resolve: {
     alias: { '@velmo': velmoSrc },

@@ -39,6 +39,7 @@ import { ScanOffer } from './ScanOffer';
 import './ocr.css';
 import { useStore } from './store';
 import { later, WhenDeferred } from '@velmo/later';
+import { RAIL_FRAME } from './railLayout';
 
 // The rich-text document module: loaded once the first page has painted.
 const DocsModule = later(() => import('./docs/install'), (m) => m.DocsModule);
@@ -54,7 +55,7 @@ function Main() {
     <>
       {/* The thumbnails fill in once the first page has painted: asked sooner, they would be drawn before it. */}
       {rail && view === 'workspace' && (
-        <WhenDeferred standIn={<aside className="rail" aria-label="Pages rail" aria-busy="true" />}>
+        <WhenDeferred standIn={<aside className={RAIL_FRAME} aria-label="Pages rail" aria-busy="true" />}>
           <PagesRail />
         </WhenDeferred>
       )}
@@ -68,12 +69,12 @@ export function App() {
   const ready = useStore((s) => s.ready);
   if (!ready) return null;
   return (
-    <div className="app">
+    <div className="app h-full flex flex-col">
       <TitleBar />
       <Toolbar />
       <AnnotateBar />
       <TextEditBar />
-      <div className="main">
+      <div className="main flex-1 min-h-0 flex relative">
         <Main />
         <ScanOffer />
       </div>

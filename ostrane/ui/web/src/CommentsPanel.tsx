@@ -63,7 +63,7 @@ function ReplyBox({ comment, done }: { comment: Comment; done: () => void }) {
     if (await edit(replyEdit(comment, author, text.trim()))) done();
   };
   return (
-    <div className="comment-reply-box" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
+    <div className="comment-reply-box flex gap-1 items-start" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
       <textarea
         autoFocus
         className="m-input"
@@ -96,7 +96,7 @@ function CommentRow({ doc, comment }: { doc: Doc; comment: Comment }) {
   };
   return (
     <li
-      className={resolved ? 'comment-item resolved' : 'comment-item'}
+      className={`comment-item${resolved ? ' resolved' : ''} flex flex-col gap-1 p-2 border border-line rounded-lg cursor-pointer hover:border-blue focus-visible:border-blue focus-visible:[outline:none]`}
       data-comment={info.id}
       tabIndex={0}
       aria-label={`${label} on page ${comment.page + 1}`}
@@ -107,20 +107,20 @@ function CommentRow({ doc, comment }: { doc: Doc; comment: Comment }) {
         open();
       }}
     >
-      <div className="comment-head">
-        <span className="comment-icon" style={tint(comment)}>
+      <div className="comment-head flex items-center gap-1.5">
+        <span className="comment-icon inline-flex w-[22px] h-[22px] rounded-md items-center justify-center" style={tint(comment)}>
           <Icon name={ICONS[label] ?? 'comments'} size={14} />
         </span>
-        <span className="comment-kind">{label}</span> <span className="muted">· p. {comment.page + 1}</span>
-        {resolved && <> <span className="comment-badge">Resolved</span></>}
-        <button type="button" className="m-btn ghost comment-delete" aria-label="Delete comment" title="Delete comment" onClick={stop(() => void edit(deleteEdit(comment)))}>
+        <span className={`comment-kind font-semibold${resolved ? ' line-through' : ''}`}>{label}</span> <span className="muted">· p. {comment.page + 1}</span>
+        {resolved && <> <span className="comment-badge text-[11px] px-1.5 py-px rounded-lg bg-tint text-success">Resolved</span></>}
+        <button type="button" className="m-btn ghost comment-delete ml-auto" aria-label="Delete comment" title="Delete comment" onClick={stop(() => void edit(deleteEdit(comment)))}>
           <Icon name="trash" size={14} />
         </button>
       </div>
-      {typeof info.contents === 'string' && info.contents && <div className="comment-contents">{info.contents}</div>}
-      <div className="comment-by muted">{byline(String(info.author ?? ''), modifiedText(String(info.modified ?? '')))}</div>
+      {typeof info.contents === 'string' && info.contents && <div className="comment-contents line-clamp-3 whitespace-pre-wrap">{info.contents}</div>}
+      <div className="comment-by muted text-[12px]">{byline(String(info.author ?? ''), modifiedText(String(info.modified ?? '')))}</div>
       {comment.replies.map((r, i) => (
-        <div key={i} className="comment-reply">
+        <div key={i} className="comment-reply border-l-2 border-line pl-2 text-[13px]">
           <div>{r.text}</div>
           <div className="muted">{byline(r.author, r.date ? dateTimeText(r.date) : '')}</div>
         </div>
@@ -128,7 +128,7 @@ function CommentRow({ doc, comment }: { doc: Doc; comment: Comment }) {
       {replying ? (
         <ReplyBox comment={comment} done={() => setReplying(false)} />
       ) : (
-        <div className="comment-actions">
+        <div className="comment-actions flex gap-1 items-start">
           <button type="button" className="m-btn" onClick={stop(() => setReplying(true))}>
             Reply
           </button>
@@ -189,12 +189,12 @@ function Panel({ doc }: { doc: Doc }) {
   const shown = comments?.filter((c) => commentMatches(c, filter, status)) ?? [];
   const [drawn, end] = useRowsDrawn(shown.length, `${filter}\n${status}`);
   return (
-    <aside className="comments-panel" aria-label="Comments">
-      <div className="comments-heading">
-        COMMENTS <span className="comments-count">{comments === null ? '…' : comments.length}</span>
+    <aside className="comments-panel w-[300px] flex-none flex flex-col gap-2 p-2.5 border-l border-line bg-surface overflow-y-auto" aria-label="Comments">
+      <div className="comments-heading text-[11px] font-bold tracking-[0.06em] text-muted flex gap-1.5">
+        COMMENTS <span className="comments-count text-text">{comments === null ? '…' : comments.length}</span>
       </div>
       <input className="m-input" aria-label="Filter comments" placeholder="Filter comments" value={filter} onChange={(e) => setFilter(e.target.value)} />
-      <div className="comments-status" role="radiogroup" aria-label="Status">
+      <div className="comments-status flex gap-1" role="radiogroup" aria-label="Status">
         {STATUSES.map(([id, text]) => (
           <button key={id} type="button" role="radio" aria-checked={status === id} className={status === id ? 'm-btn on' : 'm-btn'} onClick={() => setStatus(id)}>
             {text}
@@ -202,13 +202,13 @@ function Panel({ doc }: { doc: Doc }) {
         ))}
       </div>
       {comments !== null && shown.length === 0 && (
-        <p className="muted comments-empty">{comments.length > 0 ? 'No comments match.' : 'No comments yet. Pick a tool above and mark up the page.'}</p>
+        <p className="muted comments-empty my-2">{comments.length > 0 ? 'No comments match.' : 'No comments yet. Pick a tool above and mark up the page.'}</p>
       )}
-      <ul className="comments-list">
+      <ul className="comments-list list-none m-0 p-0 flex flex-col gap-1.5">
         {shown.slice(0, drawn).map((c) => (
           <CommentItem key={`${c.uid}:${c.info.id}`} doc={doc} comment={c} />
         ))}
-        {drawn < shown.length && <li ref={end} className="comments-more" aria-hidden="true" />}
+        {drawn < shown.length && <li ref={end} className="comments-more h-px" aria-hidden="true" />}
       </ul>
     </aside>
   );

@@ -29,18 +29,18 @@ export function CompareView() {
   if (!c || !older || !newer) return null;
   const changes = c.result.changes;
   return (
-    <div className="compare">
-      <div className="compare-bar" role="toolbar" aria-label="Compare">
+    <div className="compare flex-1 flex flex-col min-w-0 bg-canvas">
+      <div className="compare-bar flex items-center gap-3 px-3 py-1.5 bg-surface border-b border-line text-[13px]" role="toolbar" aria-label="Compare">
         <strong>{`${older.name} → ${newer.name}`}</strong>
         <span>{changeCountText(c.result)}</span>
-        <span className="compare-legend">
+        <span className="compare-legend flex gap-2.5 text-muted">
           {Object.values(CHANGE_LOOK).map((look) => (
             <span key={look.label}>
               <i style={{ background: solidColour(look.colour) }} /> {look.label}
             </span>
           ))}
         </span>
-        <span className="spring" />
+        <span className="spring flex-1" />
         <button type="button" className="m-btn" onClick={swapCompare}>
           Swap
         </button>
@@ -48,21 +48,21 @@ export function CompareView() {
           Close compare
         </button>
       </div>
-      <div className="compare-body">
-        <div className="compare-list scroll-thin" aria-label="Changes">
-          <h3>Changes</h3>
+      <div className="compare-body flex-1 flex min-h-0">
+        <div className="compare-list scroll-thin w-[280px] flex-none overflow-y-auto bg-surface border-r border-line p-2 text-[12px]" aria-label="Changes">
+          <h3 className="mt-1 mx-0 mb-2 text-[13px]">Changes</h3>
           {!changes.length && <p className="muted">No differences in the text.</p>}
-          <ul>
+<ul className="list-none m-0 p-0">
             {changes.map((ch, i) => (
               <li key={i}>
-                <button type="button" className={i === chosen ? 'chosen' : ''} onClick={() => setChosen(i)} data-change={i}>
-                  <span className="head">
+                <button type="button" className={`${i === chosen ? 'chosen bg-tint ' : 'bg-transparent '}flex flex-col items-start gap-0.5 w-full text-left border-0 p-1.5 rounded-md cursor-pointer text-text`} onClick={() => setChosen(i)} data-change={i}>
+                  <span className="head flex items-center gap-1.5 font-semibold">
                     <i style={{ background: solidColour(CHANGE_LOOK[ch.kind].colour) }} />
                     {CHANGE_LOOK[ch.kind].label}
                     <span className="muted">{changePage(ch) !== null ? `p. ${changePage(ch)}` : ''}</span>
                   </span>
-                  {ch.a?.text && <s className="older">{ch.a.text}</s>}
-                  {ch.b?.text && <span className="newer">{ch.b.text}</span>}
+                  {ch.a?.text && <s className="older line-clamp-2 text-muted">{ch.a.text}</s>}
+                  {ch.b?.text && <span className="newer line-clamp-2">{ch.b.text}</span>}
                 </button>
               </li>
             ))}
@@ -127,7 +127,7 @@ function ComparePane({ doc, side, changes, chosen }: PaneProps) {
   }, [chosen]);
   const centre = size.width / 2;
   return (
-    <div ref={ref} className="compare-pane scroll-thin" data-compare-side={side} onScroll={(e) => setScroll(e.currentTarget.scrollTop)}>
+    <div ref={ref} className="compare-pane scroll-thin flex-1 overflow-auto relative min-w-0" data-compare-side={side} onScroll={(e) => setScroll(e.currentTarget.scrollTop)}>
       <div className="page-column" style={{ height: layout.height, position: 'relative' }}>
         {drawn.map((i) => (
           <div key={doc.pages[i].uid}>

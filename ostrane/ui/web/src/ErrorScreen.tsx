@@ -22,9 +22,9 @@ export class ErrorScreen extends Component<Props, { error: Error | null }> {
     const { error } = this.state;
     if (!error) return this.props.children;
     return (
-      <div className="crash" role="alert">
-        <div className="bar" onPointerDown={(e) => e.target === e.currentTarget && isDesktop && void startDragging().catch(() => {})}>
-          <span className="name">Ostrane</span>
+      <div className="crash h-full flex flex-col" role="alert">
+        <div className="bar h-11 flex items-center px-3 gap-2 border-b border-line" onPointerDown={(e) => e.target === e.currentTarget && isDesktop && void startDragging().catch(() => {})}>
+          <span className="name flex-1 font-semibold">Ostrane</span>
           {isDesktop && (
             <>
               <button type="button" className="m-btn" onClick={() => void minimizeWindow().catch(() => {})}>
@@ -36,13 +36,13 @@ export class ErrorScreen extends Component<Props, { error: Error | null }> {
             </>
           )}
         </div>
-        <div className="card">
+        <div className="card my-12 mx-auto max-w-[640px] bg-surface border border-line rounded-xl p-7">
           <h2 className="modal-title">Something went wrong</h2>
           <p>
             Your open documents are still here. Try again to carry on where you were. If it keeps happening, reload Ostrane,
             but unsaved changes will be lost.
           </p>
-          <pre className="scroll-thin">{error.stack || error.message}</pre>
+          <pre className="scroll-thin select-text max-h-[240px] overflow-auto bg-surface-2 p-3 rounded-lg text-[12px] whitespace-pre-wrap">{error.stack || error.message}</pre>
           <div className="modal-buttons">
             <button type="button" className="m-btn" title="Starts Ostrane afresh. Unsaved changes are lost." onClick={() => location.reload()}>
               Reload (unsaved changes are lost)

@@ -47,10 +47,10 @@ export function ExportDialog() {
   return (
     <Modal title="Save as" onClose={close}>
       <h2 className="modal-title">Save as</h2>
-      <fieldset className="export-types">
+      <fieldset className="export-types border-0 mt-0 mx-0 mb-3 p-0 grid gap-1.5">
         <legend className="section-label">Save as type</legend>
         {EXPORT_TYPES.map((t) => (
-          <label key={t.type} className="export-type">
+          <label key={t.type} className="export-type grid grid-cols-[auto_9rem_1fr] items-center gap-2 cursor-pointer">
             <input type="radio" name="export-type" checked={type === t.type} onChange={() => setType(t.type)} />
             <span>{t.label}</span>
             <span className="export-hint">{t.hint}</span>

@@ -60,7 +60,7 @@ function OcrPanel({ doc }: { doc: Doc }) {
 
   return (
     <Modal title="Recognise text" onClose={dismiss} onOutside={() => {}}>
-      <div className="ocr-dialog">
+      <div className="ocr-dialog flex flex-col gap-2.5 max-w-[460px]">
         <h2 className="modal-title">Recognise text</h2>
         <p>Makes scanned pages searchable and lets you select and copy their text. The page pictures don't change. Runs on this computer with the Tesseract reader.</p>
         <LanguageNote langs={langs} />
@@ -73,14 +73,14 @@ function OcrPanel({ doc }: { doc: Doc }) {
         <label className="ocr-row">
           <input type="checkbox" checked={skip} disabled={running} onChange={(e) => setSkip(e.target.checked)} /> {SKIP_OPTION}
         </label>
-        <fieldset className="ocr-scope" disabled={running}>
+        <fieldset className="ocr-scope flex items-center gap-2.5 border-0 p-0 m-0" disabled={running}>
           {picker.controls}
         </fieldset>
-        {typeof chosen === 'string' && <p className="ocr-error">{chosen}</p>}
+        {typeof chosen === 'string' && <p className="ocr-error text-danger">{chosen}</p>}
         {progress && (
-          <div className="ocr-progress" role="status">
+          <div className="ocr-progress flex flex-wrap gap-1.5 items-center" role="status">
             <span>{progressText(progress)}</span> <span>{`${progressPercent(progress)}%`}</span>
-            <div className="ocr-bar">
+            <div className="ocr-bar basis-full h-1.5 rounded-[3px] bg-line overflow-hidden">
               <div style={{ width: `${progressPercent(progress)}%` }} />
             </div>
           </div>

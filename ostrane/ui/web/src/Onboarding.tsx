@@ -24,7 +24,7 @@ const LOOKS: { value: Theme; label: string; icon: IconName }[] = [
 
 function Line({ icon, children }: { icon: IconName; children: ReactNode }) {
   return (
-    <div className="line">
+    <div className="line flex gap-2 items-center my-2">
       <Icon name={icon} size={18} />
       <span>{children}</span>
     </div>
@@ -48,24 +48,24 @@ function Tour() {
   const stay = () => {};
   return (
     <Modal title={STEPS[step]} onClose={stay} onOutside={stay}>
-      <div className="onboarding-frame">
-        <div className="band">
+      <div className="onboarding-frame flex">
+        <div className="band w-[220px] flex-none bg-blue-fill text-white p-6 flex flex-col gap-2.5 max-[900px]:hidden">
           <img src="./favicon.svg" width={40} height={40} alt="" />
-          <ol>
+          <ol className="list-none mt-4 mx-0 mb-0 p-0 flex flex-col gap-2 text-[13px]">
             {STEPS.map((title, i) => (
-              <li key={title} className={i < step ? 'done' : undefined} aria-current={i === step ? 'step' : undefined}>
+              <li key={title} className={i < step ? 'done opacity-80' : undefined} aria-current={i === step ? 'step' : undefined}>
                 {i < step ? '✓ ' : `${i + 1}. `}
                 {title}
               </li>
             ))}
           </ol>
-          <span className="grow" />
+          <span className="grow flex-1" />
           <span>Ostrane · setup</span>
         </div>
-        <div className="body">
-          <div className="step-count">{`STEP ${step + 1} OF ${STEPS.length}`}</div>
+        <div className="body flex-1 p-7 flex flex-col min-h-[360px]">
+          <div className="step-count text-[12px] tracking-[0.08em] text-muted">{`STEP ${step + 1} OF ${STEPS.length}`}</div>
           <h2 className="modal-title">{STEPS[step]}</h2>
-          <div className="grow">
+          <div className="grow flex-1">
             {step === 0 && (
               <>
                 <p>Every PDF. A little easier.</p>
@@ -93,7 +93,7 @@ function Tour() {
               </>
             )}
             {step === 3 && (
-              <div className="looks" role="radiogroup" aria-label="Theme">
+              <div className="looks grid grid-cols-3 gap-2.5 mt-3" role="radiogroup" aria-label="Theme">
                 {LOOKS.map((look) => (
                   <button
                     key={look.value}
@@ -117,9 +117,9 @@ function Tour() {
             onStep={setStep}
             onFinish={finishOnboarding}
             nextRef={next}
-            className="nav"
+            className="nav flex gap-2 items-center"
             skipClass="m-btn"
-            fillClass="grow"
+            fillClass="grow flex-1"
           />
         </div>
       </div>

@@ -44,6 +44,9 @@ interface Press {
   selectOnRelease: boolean;
 }
 
+// A thin rule between groups of the page tools.
+const DIVIDER = 'divider w-px h-5 bg-line mx-1';
+
 function Tools({ doc }: { doc: Doc }) {
   const thumbSize = useStore((s) => s.thumbSize);
   const none = doc.sel.length === 0;
@@ -54,19 +57,19 @@ function Tools({ doc }: { doc: Doc }) {
     </button>
   );
   return (
-    <div className="organiser-tools" role="toolbar" aria-label="Page tools">
+    <div className="organiser-tools flex flex-wrap items-center gap-1 px-3 py-1.5 border-b border-line bg-surface" role="toolbar" aria-label="Page tools">
       {button('Blank page', () => void insertBlank(true), 'Insert a blank page after the selection')}
       {button('Insert file', () => void insertFilesChosen(), 'Insert PDFs or images after the selection')}
-      <span className="divider" />
+      <span className={DIVIDER} />
       {button('Rotate left', () => void rotate(-1), undefined, none)}
       {button('Rotate right', () => void rotate(1), undefined, none)}
       {button('Duplicate', () => void duplicate(), undefined, none)}
       {button('Delete', () => void deletePages(), undefined, none)}
-      <span className="divider" />
+      <span className={DIVIDER} />
       {button('Extract', () => void extractPages(), 'Save the selected pages as a new PDF', none)}
       {button('Split', () => setState({ dialog: 'split' }), 'Split this PDF into several files')}
-      <span className="spring" />
-      <span className="muted">{selectionText(doc.sel.length, doc.pages.length)}</span>
+      <span className="spring flex-1" />
+      <span className="muted text-[12px] mr-1.5">{selectionText(doc.sel.length, doc.pages.length)}</span>
       {button(all ? 'Select none' : 'Select all', () => patchDoc(doc.id, { sel: all ? [] : doc.pages.map((p) => p.uid) }))}
       <input
         type="range"
@@ -205,11 +208,11 @@ export function Organiser({ doc }: { doc: Doc }) {
   };
 
   return (
-    <div className="organiser">
+    <div className="organiser flex-1 flex flex-col min-w-0 bg-canvas">
       <Tools doc={doc} />
       <div
         ref={ref}
-        className="organiser-grid scroll-thin"
+        className="organiser-grid scroll-thin flex-1 overflow-auto relative select-none"
         role="listbox"
         aria-label="Pages"
         aria-multiselectable
@@ -237,7 +240,7 @@ export function Organiser({ doc }: { doc: Doc }) {
         </div>
       </div>
       {drag && (
-        <div className="drag-badge" style={{ left: drag.x + 14, top: drag.y + 14 }}>
+        <div className="drag-badge fixed z-50 pointer-events-none bg-blue-fill text-white text-[12px] font-semibold px-2 py-[3px] rounded-[10px]" style={{ left: drag.x + 14, top: drag.y + 14 }}>
           {drag.uids.length === 1 ? 'Move 1 page' : `Move ${drag.uids.length} pages`}
         </div>
       )}
@@ -272,7 +275,7 @@ const Cell = memo(function Cell({ docId, page, index, grid, selected, dragged }:
       data-page-cell
       style={{ left: x, top: y, width: grid.thumbSize, height: grid.cellH, opacity: dragged ? 0.35 : undefined }}
     >
-      <div className="organiser-picture" style={{ height: grid.cellH - 30 }}>
+      <div className="organiser-picture flex items-center justify-center w-full" style={{ height: grid.cellH - 30 }}>
         <span className="sheet page-shadow" style={{ width: w, height: h }}>
           <Thumbnail doc={docId} page={page} bitmapWidth={bitmapWidth} width={w} height={h} />
         </span>
@@ -286,7 +289,7 @@ function InsertionBar({ grid, index }: { grid: Grid; index: number }) {
   const atRowEnd = index > 0 && index % grid.columns === 0;
   const [x, y] = atRowEnd ? cardAt(grid, index - 1) : cardAt(grid, Math.min(index, grid.count));
   const left = atRowEnd ? x + grid.thumbSize + 8 : x - 12;
-  return <div className="insertion-bar" style={{ left, top: y, height: grid.cellH - 30 }} />;
+  return <div className="insertion-bar absolute w-[3px] bg-blue rounded-[2px] pointer-events-none" style={{ left, top: y, height: grid.cellH - 30 }} />;
 }
 
 /** While dragging near the top or bottom edge the grid scrolls by 14 px a frame. */

@@ -8,32 +8,35 @@ import { BookmarksPanel } from './BookmarksPanel';
 import { invoke, isDesktop } from './bridge';
 import { Icon } from './Icon';
 import { openPageMenu } from './pageMenu';
-import { labelsInUse, madeThumbs, railClick, railColumn, RAIL_THUMB_W, scrollToShow } from './railLayout';
+import { labelsInUse, madeThumbs, railClick, railColumn, RAIL_FRAME, RAIL_THUMB_W, scrollToShow } from './railLayout';
 import type { PageLabels } from './railActions';
 import { Thumbnail, useWantedThumbnails } from './Thumbnail';
 import { activeDoc, jumpTo, patchDoc, setState, useStore, type Doc } from './store';
+
+// The rail's tabs: small capitals, underlined in the accent while chosen.
+const RAIL_TAB = 'rail-tab border-0 border-b-2 border-transparent bg-transparent text-muted text-[10px] font-bold tracking-[0.03em] cursor-pointer aria-pressed:text-blue-text aria-pressed:border-blue';
 
 export function PagesRail() {
   const doc = useStore(activeDoc);
   const tab = useStore((s) => s.railTab);
   if (!doc) return null;
   const tabButton = (id: 'pages' | 'bookmarks', text: string) => (
-    <button type="button" aria-pressed={tab === id} className="rail-tab" onClick={() => setState({ railTab: id })}>
+    <button type="button" aria-pressed={tab === id} className={`${RAIL_TAB} px-[5px] pt-1.5 pb-[7px]`} onClick={() => setState({ railTab: id })}>
       {text}
     </button>
   );
   return (
-    <aside className="rail" aria-label="Pages rail">
-      <div className="rail-tabs" role="group" aria-label="Rail">
+    <aside className={RAIL_FRAME} aria-label="Pages rail">
+      <div className="rail-tabs flex items-center gap-0 px-1 pt-1.5 pb-0 border-b border-line" role="group" aria-label="Rail">
         {tabButton('pages', 'PAGES')}
         {tabButton('bookmarks', 'BOOKMARKS')}
-        <span className="rail-tabs-spring" />
+        <span className="rail-tabs-spring flex-1" />
         <button
           type="button"
           aria-pressed={tab === 'files'}
           aria-label="Attachments"
           title="Files attached to this PDF"
-          className="rail-tab icon"
+          className={`${RAIL_TAB} icon flex flex-none px-[3px] pt-1 pb-[5px]`}
           onClick={() => setState({ railTab: 'files' })}
         >
           <Icon name="clip" size={16} />
@@ -89,7 +92,7 @@ function ThumbColumn({ doc }: { doc: Doc }) {
     openPageMenu(doc, sel, e.clientX, e.clientY);
   };
   return (
-    <div ref={ref} className="rail-thumbs scroll-thin" onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight })}>
+    <div ref={ref} className="rail-thumbs scroll-thin flex-1 overflow-y-auto overflow-x-hidden" onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight })}>
       <div style={{ height: column.height, position: 'relative' }}>
         {made.map((i) => {
           const page = doc.pages[i];

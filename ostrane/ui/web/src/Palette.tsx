@@ -46,21 +46,22 @@ function PaletteBox() {
             e.preventDefault();
           }}
         />
-        <ul ref={list} className="palette-list scroll-thin" role="listbox">
+        <ul ref={list} className="palette-list scroll-thin list-none mt-2 mx-0 mb-0 p-0 max-h-[50vh] overflow-auto" role="listbox" aria-label="Commands">
           {entries.map((entry, i) => (
             <li
               key={`${entry.id}-${i}`}
               role="option"
               aria-selected={i === at}
+              className="group flex gap-2.5 items-center px-2 py-1.5 rounded-md cursor-pointer aria-selected:bg-tint"
               onMouseMove={() => setAt(i)}
               onClick={() => run(i)}
             >
-              <span className="group">{entry.group.toUpperCase()}</span>
-              <span className="title">{entry.title}</span>
+              <span className="group text-[10px] text-muted group-aria-selected:text-text w-16 flex-none">{entry.group.toUpperCase()}</span>
+              <span className="title flex-1">{entry.title}</span>
               {entry.keys && <span className="m-kbd">{entry.keys}</span>}
             </li>
           ))}
-          {!entries.length && <li className="none">No matching command</li>}
+          {!entries.length && <li className="none text-muted cursor-default px-2 py-1.5">No matching command</li>}
         </ul>
       </div>
     </div>

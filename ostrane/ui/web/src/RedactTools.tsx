@@ -57,9 +57,9 @@ export function RedactToolbar() {
     if (await edit({ kind: 'removeRedactions' })) showToast('info', `${plural(n, 'mark')} removed`, 'Nothing was redacted.', undoAction());
   };
   return (
-    <div className="redact-bar" role="toolbar" aria-label="Redaction">
-      <span className="redact-count">
-        <span className="redact-swatch" aria-hidden />
+    <div className="redact-bar absolute bottom-11 left-1/2 [transform:translateX(-50%)] z-25 flex items-center gap-1.5 px-2 py-1.5 bg-surface border border-line rounded-[10px] [box-shadow:0_8px_24px_#0003]" role="toolbar" aria-label="Redaction">
+      <span className="redact-count inline-flex items-center gap-1.5 text-[13px] whitespace-nowrap">
+        <span className="redact-swatch w-3 h-3 border-[1.5px] border-dashed border-[#c4302b]" aria-hidden />
         {n ? `${n} marked` : 'Drag over text or an area to mark it'}
       </span>
       <LabelBox placeholder="Label (optional)" />
@@ -68,7 +68,7 @@ export function RedactToolbar() {
           <button type="button" className="m-btn" title="Previous mark" onClick={() => stepMark(-1)}>
             Previous mark
           </button>
-          <span className="redact-step">{at < 0 ? '' : `${at + 1} of ${n}`}</span>
+          <span className="redact-step min-w-[3.5em] text-center text-[12px] text-muted">{at < 0 ? '' : `${at + 1} of ${n}`}</span>
           <button type="button" className="m-btn" title="Next mark (select it, then Unmark or Delete to take it off)" onClick={() => stepMark(1)}>
             Next mark
           </button>
@@ -161,7 +161,7 @@ function RedactFindDialog() {
         <input type="checkbox" checked={regex} onChange={(e) => setRegex(e.target.checked)} /> Regular expression
       </label>
       <h3>ALSO REDACT</h3>
-      <div className="redact-patterns">
+      <div className="redact-patterns grid grid-cols-2 gap-x-4 gap-y-1">
         {PATTERNS.map((p) => (
           <label key={p.id}>
             <input
@@ -176,7 +176,7 @@ function RedactFindDialog() {
       <label>
         Label these marks <LabelBox placeholder="Optional, e.g. [name]" title="Label these marks" />
       </label>
-      {running && <p className="redact-progress">{progress}</p>}
+      {running && <p className="redact-progress text-[12px] text-muted">{progress}</p>}
       <div className="modal-buttons">
         <button type="button" className="m-btn" disabled={running} onClick={close}>
           Cancel

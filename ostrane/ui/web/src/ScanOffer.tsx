@@ -43,7 +43,7 @@ export function ScanOffer() {
   if (offered === null || offered !== active || !reading) return null;
   const done = () => setOffered(null);
   return (
-    <div className="scan-offer" role="status">
+    <div className="scan-offer absolute left-1/2 bottom-4 [transform:translateX(-50%)] z-20 flex items-center gap-2.5 px-3 py-2 rounded-lg bg-surface text-text [box-shadow:0_4px_16px_rgba(0,0,0,0.18)] whitespace-nowrap" role="status">
       <span>This looks like a scan. Recognise its text to search, select and copy it.</span>
       <button
         type="button"

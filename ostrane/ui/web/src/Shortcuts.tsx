@@ -33,13 +33,13 @@ function Rows({ label, rows }: { label: string; rows: [string, string][] }) {
   return (
     <section>
       <h3 className="section-label">{label}</h3>
-      <dl>
+      <dl className="m-0 grid grid-cols-[auto_1fr] gap-x-2.5 gap-y-1.5 text-[13px] items-baseline">
         {rows.map(([keys, meaning]) => (
           <div key={keys + meaning} style={{ display: 'contents' }}>
             <dt>
               <span className="m-kbd">{keys}</span>
             </dt>
-            <dd>{meaning}</dd>
+            <dd className="m-0 text-muted">{meaning}</dd>
           </div>
         ))}
       </dl>
@@ -55,7 +55,7 @@ export function ShortcutsDialog() {
     <Modal title="Keyboard shortcuts" onClose={close}>
       <div className="key-list">
         <h2 className="modal-title">Keyboard shortcuts</h2>
-        <div className="lists">
+        <div className="lists grid grid-cols-3 gap-5">
           <Rows label="EVERYWHERE" rows={EVERYWHERE} />
           <Rows label="ANNOTATE TOOLS (IN ANNOTATE MODE)" rows={toolRows()} />
           <Rows label="MORE" rows={moreRows()} />

@@ -96,10 +96,11 @@ function DrawPad({ ink, pad }: { ink: string; pad: React.RefObject<HTMLCanvasEle
     return { x: ((e.clientX - r.left) * pad.current!.width) / r.width, y: ((e.clientY - r.top) * pad.current!.height) / r.height };
   };
   return (
-    <div className="sign-pad">
+    <div className="sign-pad flex flex-col gap-1.5 items-start">
       <canvas
         ref={pad}
         aria-label="Signature pad"
+        className="block bg-white border border-line rounded-lg touch-none"
         style={{ width: '100%', height: PAD_HEIGHT }}
         onPointerDown={(e) => {
           pad.current!.setPointerCapture?.(e.pointerId);
@@ -124,7 +125,7 @@ function DrawPad({ ink, pad }: { ink: string; pad: React.RefObject<HTMLCanvasEle
         }}
         onPointerUp={() => (last.current = null)}
       />
-      <div className="sign-guide">Sign above the line</div>
+      <div className="sign-guide text-muted text-xs">Sign above the line</div>
       <button className="m-btn" onClick={() => pad.current!.getContext('2d')!.clearRect(0, 0, pad.current!.width, pad.current!.height)}>
         Clear
       </button>
@@ -176,16 +177,16 @@ export function SignDialog() {
   return (
     <Modal title={kind === 'signature' ? 'Add a signature' : 'Add initials'} onClose={close}>
       <h2 className="modal-title">{kind === 'signature' ? 'Add a signature' : 'Add initials'}</h2>
-      <div className="sign-switch">
+      <div className="sign-switch flex gap-1 mb-2">
         <button className={kind === 'signature' ? 'm-btn on' : 'm-btn'} onClick={() => setKind('signature')}>Signature</button>
         <button className={kind === 'initials' ? 'm-btn on' : 'm-btn'} onClick={() => setKind('initials')}>Initials</button>
       </div>
       {saved.some((s) => s.kind === kind) && (
-        <div className="sign-saved">
+        <div className="sign-saved flex flex-wrap gap-2 mb-2">
           SAVED
           {saved.filter((s) => s.kind === kind).map((s, i) => (
-            <span key={i} className="sign-saved-item">
-              <button className="m-btn" title={`Use this ${kind}`} onClick={() => place(s)}>
+            <span key={i} className="sign-saved-item inline-flex items-center">
+              <button className="m-btn bg-white border-line" title={`Use this ${kind}`} onClick={() => place(s)}>
                 <img alt={`Saved ${kind}`} src={`data:image/png;base64,${s.png}`} height={28} />
               </button>
               <button className="m-btn ghost" aria-label="Forget this" title="Forget this" onClick={() => forget(s)}>
@@ -195,7 +196,7 @@ export function SignDialog() {
           ))}
         </div>
       )}
-      <div className="sign-tabs" role="tablist">
+      <div className="sign-tabs flex flex-wrap items-center gap-1 mb-2" role="tablist">
         {(['draw', 'type', 'image'] as const).map((t) => (
           <button key={t} role="tab" aria-selected={tab === t} className={tab === t ? 'm-btn on' : 'm-btn'} onClick={() => setTab(t)}>
             {t === 'draw' ? 'Draw' : t === 'type' ? 'Type' : 'Image'}
@@ -210,10 +211,10 @@ export function SignDialog() {
       </div>
       {tab === 'draw' && <DrawPad ink={ink} pad={pad} />}
       {tab === 'type' && (
-        <div className="sign-type">
+        <div className="sign-type flex flex-wrap gap-2">
           <input className="m-input" aria-label="Your name" placeholder="Your name" value={name} onChange={(e) => setName(e.target.value)} />
           {FACES.map((f) => (
-            <button key={f} className={f === face ? 'm-btn on' : 'm-btn'} style={{ fontFamily: `"${f}"`, color: ink }} onClick={() => setFace(f)}>
+            <button key={f} className={f === face ? 'm-btn on bg-white border-line text-xl' : 'm-btn bg-white border-line text-xl'} style={{ fontFamily: `"${f}"`, color: ink }} onClick={() => setFace(f)}>
               {name || 'Your name'}
             </button>
           ))}

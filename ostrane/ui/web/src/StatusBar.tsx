@@ -55,15 +55,17 @@ function useFileSize(doc: Doc | null): number {
   return size && size.path === path ? size.bytes : 0;
 }
 
+const BAR = 'status h-7 flex-none flex items-center gap-4 px-3 text-[12px] text-muted border-t border-line bg-surface';
+
 export function StatusBar() {
   const doc = useStore((s) => activeDoc(s));
   const details = useDetails(doc);
   const bytes = useFileSize(doc);
   if (!doc) {
     return (
-      <footer className="status">
+      <footer className={BAR}>
         <span>No PDF open</span>
-        <span className="spacer" />
+        <span className="spacer flex-1" />
         <LocalOnly />
       </footer>
     );
@@ -72,16 +74,16 @@ export function StatusBar() {
   const zoomValue = doc.fit ?? String(percent);
   const title = details?.title ?? '';
   return (
-    <footer className="status">
+<footer className={BAR}>
       <span>{`Page ${doc.page + 1} of ${doc.pages.length}`}</span>
       {details && details.words >= 0 && <span>{`${details.words.toLocaleString('en-US')} word${details.words === 1 ? '' : 's'}`}</span>}
       {title && (
-        <span className="title" title={`Title: ${title}`}>
+        <span className="title max-w-[260px] truncate" title={`Title: ${title}`}>
           {title}
         </span>
       )}
       <select
-        className="m-select"
+        className="m-select h-[22px] text-[12px]"
         aria-label="Zoom"
         value={zoomValue}
         onChange={(e) => {
@@ -100,12 +102,12 @@ export function StatusBar() {
       {doc.untitled ? <span>Not saved yet</span> : doc.dirty ? <span>Unsaved changes</span> : null}
       {bytes > 0 && <span>{sizeText(bytes)}</span>}
       {bytes > LARGE_FILE_BYTES && (
-        <button type="button" className="link" onClick={() => setState({ dialog: 'optimize' })}>
+        <button type="button" className="link text-blue-text bg-transparent border-0 p-0 [font:inherit] cursor-pointer" onClick={() => setState({ dialog: 'optimize' })}>
           Reduce size
         </button>
       )}
-      <span className="path">{doc.untitled ? 'New document' : doc.path}</span>
-      <span className="spacer" />
+      <span className="path truncate min-w-0">{doc.untitled ? 'New document' : doc.path}</span>
+<span className="spacer flex-1" />
       <LocalOnly />
     </footer>
   );
@@ -113,7 +115,7 @@ export function StatusBar() {
 
 function LocalOnly() {
   return (
-    <span className="local">
+    <span className="local inline-flex items-center gap-1">
       <Icon name="shield" size={14} />
       Local only
     </span>

@@ -79,16 +79,19 @@ function openNewTabMenu(x: number, y: number) {
   });
 }
 
+// The window's own buttons, drawn on the dark title bar.
+const WINDOW_BUTTON = 'w-12 h-11 border-0 bg-transparent text-white flex items-center justify-center';
+
 function WindowButtons() {
   return (
-    <div className="window-buttons">
-      <button type="button" aria-label="Minimise" title="Minimise" onClick={() => void minimizeWindow().catch(() => {})}>
+    <div className="window-buttons flex h-full flex-none">
+      <button type="button" className={`${WINDOW_BUTTON} hover:bg-white/12`} aria-label="Minimise" title="Minimise" onClick={() => void minimizeWindow().catch(() => {})}>
         <WindowIcon name="minimise" />
       </button>
-      <button type="button" aria-label="Maximise" title="Maximise" onClick={() => void toggleMaximize().catch(() => {})}>
+      <button type="button" className={`${WINDOW_BUTTON} hover:bg-white/12`} aria-label="Maximise" title="Maximise" onClick={() => void toggleMaximize().catch(() => {})}>
         <WindowIcon name="maximise" />
       </button>
-      <button type="button" className="close" aria-label="Close" title="Close" onClick={() => void closeWindow().catch(() => {})}>
+      <button type="button" className={`close ${WINDOW_BUTTON} hover:bg-[#c42b1c]`} aria-label="Close" title="Close" onClick={() => void closeWindow().catch(() => {})}>
         <WindowIcon name="close" />
       </button>
     </div>
@@ -101,8 +104,8 @@ export function TitleBar() {
   const theme = useStore((s) => s.theme);
   const wide = useWindowWidth() >= 1100;
   return (
-    <header className="title-bar" data-shell-drag-region>
-      <div className="brand" data-shell-drag-region>
+    <header className="title-bar h-11 flex-none flex items-center gap-1 pl-3 bg-ink text-white select-none" data-shell-drag-region>
+      <div className="brand flex items-center gap-2 font-semibold pr-3 flex-none" data-shell-drag-region>
         <AppMark size={18} />
         <span>Ostrane</span>
       </div>
@@ -126,7 +129,7 @@ export function TitleBar() {
       >
         <Icon name="plus" size={18} />
       </button>
-      <span className="title-gap" data-shell-drag-region />
+      <span className="title-gap flex-1 min-w-2 h-full" data-shell-drag-region />
       <button type="button" className="tb-btn commands" aria-label="Commands" title="Commands (Ctrl+K)" onClick={() => setState({ palette: true })}>
         <Icon name="command" size={18} />
         {wide && <span>Commands</span>}

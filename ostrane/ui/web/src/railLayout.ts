@@ -1,6 +1,9 @@
 // The rail's thumbnail column: where each thumbnail sits, which ones are made,
 // how far to scroll to show the current one, and what a click selects.
 
+/** The rail's frame, for the rail and for the stand-in that keeps its room until the rail has loaded. */
+export const RAIL_FRAME = 'rail w-[168px] flex-none flex flex-col border-r border-line bg-surface min-h-0';
+
 export const RAIL_THUMB_W = 112;
 export const RAIL_LABEL_BAND = 34;
 export const RAIL_PAD = 12;

@@ -66,7 +66,7 @@ export function createDocEditor({ element, html, pagination, onChange }: DocEdit
     element,
     content: html,
     extensions: documentExtensions(pagination),
-    editorProps: { transformPastedHTML: withoutMeta, attributes: { class: 'qz-doc', spellcheck: 'true' } },
+    editorProps: { transformPastedHTML: withoutMeta, attributes: { class: 'qz-doc', spellcheck: 'true', 'aria-label': 'Document text' } },
     // Tidying appended to a transaction of the editor's own (a trailing
     // paragraph, a mended table) is kept but is no unsaved change. The
     // record already holds the content put in a share at a time.
