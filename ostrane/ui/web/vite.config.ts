@@ -30,7 +30,7 @@ export default defineConfig({
         // editor's packages stay with the document module that loads them
         // after the first page.
         manualChunks(id) {
-          if (/\/src\/(bridge|bitmapCache|browserMock|records|shellBridge)\.ts$/.test(id)) return 'engine';
+          if (/\/src\/(base\/bridge|base\/bitmapCache|base\/browserMock|base\/records|shellBridge)\.ts$/.test(id)) return 'engine';
           if (/\/node_modules\/(react|react-dom|scheduler|zustand|use-sync-external-store)\//.test(id)) return 'vendor';
           return undefined;
         },

@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App, mainView } from './App';
-import { closeDoc, freshDoc, openPath, requestQuit } from './actions';
+import { closeDoc, freshDoc, openPath, requestQuit } from './base/actions';
 import { moreRows } from './Shortcuts';
-import { DETAILS_WAIT_MS } from './StatusBar';
-import { getState, setState, showToast, START_STATE } from './store';
+import { DETAILS_WAIT_MS } from './chrome/StatusBar';
+import { getState, setState, showToast, START_STATE } from './base/store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
 import { type Mounted, renderFresh, settle } from './testing/mount';

@@ -1,50 +1,50 @@
 // The root of the window: the main area, the status bar and every dialog,
 // with the busy overlay on top.
-import { CloseQuestion, PasswordDialog, TextDocCloseQuestion } from './Questions';
-import './chrome.css';
+import { CloseQuestion, PasswordDialog, TextDocCloseQuestion } from './dialogs/Questions';
+import './chrome/chrome.css';
 import { ContextMenuHost } from './ContextMenuHost';
-import { DocDialogs } from './DocDialogs';
-import { ExportDialog } from './ExportDialog';
-import { CropDialog } from './CropDialog';
-import { HistoryMenu } from './HistoryMenu';
-import { Home } from './Home';
-import { MarksDialog } from './MarksDialog';
+import { DocDialogs } from './dialogs/DocDialogs';
+import { ExportDialog } from './dialogs/ExportDialog';
+import { CropDialog } from './dialogs/CropDialog';
+import { HistoryMenu } from './chrome/HistoryMenu';
+import { Home } from './chrome/Home';
+import { MarksDialog } from './dialogs/MarksDialog';
 import { Onboarding } from './Onboarding';
-import { Palette } from './Palette';
-import { PageView } from './PageView';
-import { PrintDialog } from './PrintDialog';
-import { PageNumberingDialog } from './PageNumbering';
-import { PagesRail } from './PagesRail';
-import { SplitDialog } from './SplitDialog';
-import { CompareDialog } from './CompareDialog';
-import { CompareView } from './CompareView';
-import { Presentation } from './Presentation';
-import { RedactDialogs, RedactToolbar } from './RedactTools';
-import './redaction.css';
-import { ProfileDialog } from './ProfileDialog';
+import { Palette } from './chrome/Palette';
+import { PageView } from './pageview/PageView';
+import { PrintDialog } from './dialogs/PrintDialog';
+import { PageNumberingDialog } from './pages/PageNumbering';
+import { PagesRail } from './pages/PagesRail';
+import { SplitDialog } from './organiser/SplitDialog';
+import { CompareDialog } from './compare/CompareDialog';
+import { CompareView } from './compare/CompareView';
+import { Presentation } from './reading/Presentation';
+import { RedactDialogs, RedactToolbar } from './redact/RedactTools';
+import './redact/redaction.css';
+import { ProfileDialog } from './forms/ProfileDialog';
 import { ShortcutsDialog } from './Shortcuts';
-import { StatusBar } from './StatusBar';
-import { TitleBar } from './TitleBar';
-import { TextEditBar } from './TextEditBar';
-import { Toolbar } from './Toolbar';
-import { AnnotateBar } from './AnnotateBar';
-import { CommentsPanel } from './CommentsPanel';
-import { SignDialog } from './SignDialog';
-import { PictureInput } from './PicturePlacing';
+import { StatusBar } from './chrome/StatusBar';
+import { TitleBar } from './chrome/TitleBar';
+import { TextEditBar } from './textedit/TextEditBar';
+import { Toolbar } from './chrome/Toolbar';
+import { AnnotateBar } from './annotate/AnnotateBar';
+import { CommentsPanel } from './annotate/CommentsPanel';
+import { SignDialog } from './annotate/SignDialog';
+import { PictureInput } from './annotate/PicturePlacing';
 import { BusyOverlay, DropOverlay, Toasts } from './Toasts';
 import { UnavailableDialog } from './Unavailable';
-import { mainView } from './mainView';
-import { OcrDialog } from './OcrDialog';
-import { ScanOffer } from './ScanOffer';
-import './ocr.css';
-import { useStore } from './store';
+import { mainView } from './pageview/mainView';
+import { OcrDialog } from './ocr/OcrDialog';
+import { ScanOffer } from './ocr/ScanOffer';
+import './ocr/ocr.css';
+import { useStore } from './base/store';
 import { later, WhenDeferred } from '@velmo/later';
-import { RAIL_FRAME } from './railLayout';
+import { RAIL_FRAME } from './pages/railLayout';
 
 // The rich-text document module: loaded once the first page has painted.
 const DocsModule = later(() => import('./docs/install'), (m) => m.DocsModule);
 
-export { mainView, type MainView } from './mainView';
+export { mainView, type MainView } from './pageview/mainView';
 
 function Main() {
   const view = useStore(mainView);

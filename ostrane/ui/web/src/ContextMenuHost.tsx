@@ -3,7 +3,7 @@
 import { ContextMenu } from '@velmo/ContextMenu';
 import { CustomiseMenuHost } from '@velmo/menus/CustomiseMenu';
 import { visibleItems } from '@velmo/menus/visibleItems';
-import { menuHost, useMenu } from './menus';
+import { menuHost, useMenu } from './base/menus';
 
 export function ContextMenuHost() {
   const menu = useMenu((m) => m.menu);

@@ -1,7 +1,7 @@
 // A failure while drawing replaces the window's content with this card; the
 // store is untouched, so trying again carries on where the user was.
 import { Component, type ReactNode } from 'react';
-import { destroyWindow, isDesktop, minimizeWindow, startDragging } from './bridge';
+import { destroyWindow, isDesktop, minimizeWindow, startDragging } from './base/bridge';
 
 interface Props {
   children: ReactNode;

@@ -1,13 +1,13 @@
 // The welcome tour on the first start: four short steps, the last of which
 // chooses the look. Finishing or skipping it is remembered.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { Icon, type IconName } from './Icon';
+import { Icon, type IconName } from './base/Icon';
 import { Modal } from '@velmo/Modal';
 import { GuideButtons } from '@velmo/settings/GuideButtons';
-import { invoke, isDesktop } from './bridge';
-import { persist, setTheme } from './prefs';
-import { setState, showToast, useStore, type Theme } from './store';
-import { errText } from './bridge';
+import { invoke, isDesktop } from './base/bridge';
+import { persist, setTheme } from './base/prefs';
+import { setState, showToast, useStore, type Theme } from './base/store';
+import { errText } from './base/bridge';
 
 export const STEPS = ['Welcome to Ostrane', 'Your files stay here', 'Open PDFs with Ostrane', 'Choose a look'];
 

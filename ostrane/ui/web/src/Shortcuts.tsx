@@ -1,9 +1,9 @@
 // The editor's own list (everywhere, the annotate tools, the rest), where the drawing app groups its commands.
 // The list of keyboard shortcuts.
 import { Modal } from '@velmo/Modal';
-import { commands } from './commands';
-import { setState, useStore } from './store';
-import { TOOL_KEYS } from './toolState';
+import { commands } from './chrome/commands';
+import { setState, useStore } from './base/store';
+import { TOOL_KEYS } from './base/toolState';
 
 export const EVERYWHERE: [string, string][] = [
   ['Ctrl K', 'Commands: search everything Ostrane does'],

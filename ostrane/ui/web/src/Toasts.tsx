@@ -1,6 +1,6 @@
 // Messages at the bottom right, the busy overlay and the drop frame.
 import { ToastList } from '@velmo/ToastList';
-import { dismissToast, useStore } from './store';
+import { dismissToast, useStore } from './base/store';
 
 export function Toasts() {
   const toasts = useStore((s) => s.toasts);

@@ -7,7 +7,7 @@ import { App } from './App';
 import { BUILT_DIALOGS } from './builtDialogs';
 import { PageSetupDialog } from './docs/PageSetupDialog';
 import { newDocument } from './docs/records';
-import { setState } from './store';
+import { setState } from './base/store';
 import { renderFresh, type Mounted } from './testing/mount';
 
 let host: HTMLDivElement;

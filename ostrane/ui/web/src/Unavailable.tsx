@@ -2,7 +2,7 @@
 // the window waiting for it.
 import { Modal } from '@velmo/Modal';
 import { BUILT_DIALOGS } from './builtDialogs';
-import { setState, useStore } from './store';
+import { setState, useStore } from './base/store';
 
 export function UnavailableDialog() {
   const dialog = useStore((s) => s.dialog);

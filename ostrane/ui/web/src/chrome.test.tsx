@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from './App';
-import { freshDoc } from './actions';
-import { getState, setState } from './store';
+import { freshDoc } from './base/actions';
+import { getState, setState } from './base/store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
 import { framesOnNextTick, type Mounted, renderFresh } from './testing/mount';

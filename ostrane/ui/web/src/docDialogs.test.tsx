@@ -1,14 +1,14 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from './App';
-import { freshDoc } from './actions';
-import { savingText, sizeLabel } from './OptimizeDialog';
-import { dateText, pageSizeText, propertyRows, type DocProperties } from './PropertiesDialog';
-import { formFromSecurity, protectProblem, type ProtectForm } from './ProtectDialog';
-import { getState, setState } from './store';
+import { freshDoc } from './base/actions';
+import { savingText, sizeLabel } from './dialogs/OptimizeDialog';
+import { dateText, pageSizeText, propertyRows, type DocProperties } from './dialogs/PropertiesDialog';
+import { formFromSecurity, protectProblem, type ProtectForm } from './dialogs/ProtectDialog';
+import { getState, setState } from './base/store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
-import type { DocState } from './bridge';
+import type { DocState } from './base/bridge';
 import { type Mounted, renderFresh, settle } from './testing/mount';
 
 let host: HTMLDivElement;

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { freshDoc } from './actions';
+import { freshDoc } from './base/actions';
 import { handleKey } from './keys';
-import { getState, resetStore, setState, type AppState } from './store';
+import { getState, resetStore, setState, type AppState } from './base/store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
-import { resetTools, setTool, toolState } from './toolState';
+import { resetTools, setTool, toolState } from './base/toolState';
 
 type Press = Parameters<typeof handleKey>[0];
 const press = (key: string, mods: Partial<Omit<Press, 'key'>> = {}): Press => ({ key, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...mods });

@@ -1,16 +1,16 @@
 // The window-wide keyboard shortcuts. Rules are tried in order; the first that
 // applies takes the press. Ctrl stands for Ctrl or Cmd.
 import { inField } from '@velmo/textFields';
-import { closeDoc, cycleTab, edit, pickAndOpen, redo, reopenClosed, save, saveCopy, undo } from './actions';
-import { showHistory } from './history';
-import { copyPages, deletePages, duplicate, hasPageClipboard, rotate, setSelection, targetUids, bookmarkHere } from './pageTools';
+import { closeDoc, cycleTab, edit, pickAndOpen, redo, reopenClosed, save, saveCopy, undo } from './base/actions';
+import { showHistory } from './chrome/history';
+import { copyPages, deletePages, duplicate, hasPageClipboard, rotate, setSelection, targetUids, bookmarkHere } from './pages/pageTools';
 import { pastePagesSoon } from './paste';
-import { toggleRail } from './prefs';
-import { startPresenting, stopPresenting } from './presenting';
-import { activeDoc, getState, setState, windowHeld, type AppState, type Doc } from './store';
-import { TOOL_KEYS, setTool, toolState } from './toolState';
-import { clearSearch, openFind, searchJump } from './find';
-import { gotoPage, setFit, setZoom, zoomStep } from './view';
+import { toggleRail } from './base/prefs';
+import { startPresenting, stopPresenting } from './reading/presenting';
+import { activeDoc, getState, setState, windowHeld, type AppState, type Doc } from './base/store';
+import { TOOL_KEYS, setTool, toolState } from './base/toolState';
+import { clearSearch, openFind, searchJump } from './reading/find';
+import { gotoPage, setFit, setZoom, zoomStep } from './base/view';
 
 type Press = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>;
 

@@ -1,11 +1,11 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import { freshDoc } from './actions';
-import { hardSentence } from './ocr';
-import { formatRanges, parseRanges, presetScope, scopePages } from './pageRanges';
-import { SCAN_CHECK_MS } from './ScanOffer';
-import { getState, setState } from './store';
+import { freshDoc } from './base/actions';
+import { hardSentence } from './ocr/ocr';
+import { formatRanges, parseRanges, presetScope, scopePages } from './organiser/pageRanges';
+import { SCAN_CHECK_MS } from './ocr/ScanOffer';
+import { getState, setState } from './base/store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
 import { type Mounted, renderFresh, settle } from './testing/mount';

@@ -2,12 +2,12 @@ import { act } from 'react';
 import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import { cropMargins } from './cropRules';
-import { fillMyDetails, makeFillable } from './formFilling';
-import { scopePages } from './pageRanges';
-import { saveProfile } from './profile';
-import { getState, setState } from './store';
-import { freshDoc } from './actions';
+import { cropMargins } from './dialogs/cropRules';
+import { fillMyDetails, makeFillable } from './forms/formFilling';
+import { scopePages } from './organiser/pageRanges';
+import { saveProfile } from './forms/profile';
+import { getState, setState } from './base/store';
+import { freshDoc } from './base/actions';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
 import { framesOnNextTick, freshRoot, type Mounted, settle } from './testing/mount';
@@ -196,8 +196,8 @@ describe('form filling', () => {
 
   it('shows a protected-store failure as it comes and sends nothing', async () => {
     vi.resetModules();
-    const fresh = await import('./formFilling');
-    const freshStore = await import('./store');
+    const fresh = await import('./forms/formFilling');
+    const freshStore = await import('./base/store');
     freshStore.setState({ ready: true, docs: [freshDoc(docState(1, '/d/plan.pdf'))], active: 1 });
     fakeShell.answer('secure_get', () => {
       throw 'corrupt secret';

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { freshDoc } from './actions';
-import { copyPages } from './pageTools';
+import { freshDoc } from './base/actions';
+import { copyPages } from './pages/pageTools';
 import { handlePaste, PASTE_WAIT_MS, pastePagesSoon } from './paste';
-import { activeDoc, docById, getState, resetStore, setState, type AppState } from './store';
+import { activeDoc, docById, getState, resetStore, setState, type AppState } from './base/store';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
-import { resetTools, setTool, toolState } from './toolState';
+import { resetTools, setTool, toolState } from './base/toolState';
 
 const flush = async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();

@@ -1,10 +1,10 @@
 // Pasting into the window: copied pages, pictures and plain text.
 import { inField } from '@velmo/textFields';
-import { edit } from './actions';
-import { placePicture } from './PicturePlacing';
-import { clipboardHoldsMarker, clipboardMarkerWritten, hasPageClipboard, pasteCopiedPages, pasteImage, pasteIndex } from './pageTools';
-import { activeDoc, getState, windowHeld, type Doc } from './store';
-import { toolState } from './toolState';
+import { edit } from './base/actions';
+import { placePicture } from './annotate/PicturePlacing';
+import { clipboardHoldsMarker, clipboardMarkerWritten, hasPageClipboard, pasteCopiedPages, pasteImage, pasteIndex } from './pages/pageTools';
+import { activeDoc, getState, windowHeld, type Doc } from './base/store';
+import { toolState } from './base/toolState';
 
 export const PASTE_WAIT_MS = 250;
 export const TEXT_ANNOT_CHARS = 4000;

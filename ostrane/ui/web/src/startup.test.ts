@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { freshDoc } from './actions';
+import { freshDoc } from './base/actions';
 import { cliBatcher, dropIndex, handleDrop, resetOnSwitch, settingsState, startPage } from './startup';
-import { getState, resetStore, setState, subscribe } from './store';
-import { setTool, toolState } from './toolState';
+import { getState, resetStore, setState, subscribe } from './base/store';
+import { setTool, toolState } from './base/toolState';
 import { docState } from './testing/docs';
 import { fakeShell } from './testing/fakeShell';
 

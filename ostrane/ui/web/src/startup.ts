@@ -14,14 +14,14 @@ import {
   type DragEvent,
   type Settings,
   type Unlisten,
-} from './bridge';
-import { homeAction, openPaths, requestQuit } from './actions';
-import { insertFiles } from './pageTools';
-import { loadPlaces, rememberPlace, saveTabs } from './prefs';
-import { loadProfile } from './profile';
-import { activeDoc, getState, setState, subscribe, type AppState, type Layout, type Theme } from './store';
-import { loadToolPrefs, setTool } from './toolState';
-import { loadCustomStamps } from './stamps';
+} from './base/bridge';
+import { homeAction, openPaths, requestQuit } from './base/actions';
+import { insertFiles } from './pages/pageTools';
+import { loadPlaces, rememberPlace, saveTabs } from './base/prefs';
+import { loadProfile } from './forms/profile';
+import { activeDoc, getState, setState, subscribe, type AppState, type Layout, type Theme } from './base/store';
+import { loadToolPrefs, setTool } from './base/toolState';
+import { loadCustomStamps } from './annotate/stamps';
 
 const THEMES: Theme[] = ['system', 'light', 'dark', 'sepia', 'contrast'];
 

@@ -2,7 +2,7 @@
 import type { Editor } from '@tiptap/core';
 import { redoDepth, undoDepth } from '@tiptap/pm/history';
 import { useMemo, type ReactNode } from 'react';
-import { setState } from '../store';
+import { setState } from '../base/store';
 import { useRedrawAfterPaint } from './afterPaint';
 import { insertFootnote, insertOrUpdateContents } from './contents';
 import { saveDocument } from './files';

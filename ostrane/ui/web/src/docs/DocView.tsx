@@ -3,7 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { memo, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { useStore } from '../store';
+import { useStore } from '../base/store';
 import { DocToolbar, zoomBy } from './DocToolbar';
 import { createDocEditor, documentWordCount } from './editor';
 import { registerFlush, whenQuiet } from './liveEdits';

@@ -1,7 +1,7 @@
 // "Page setup": paper, orientation, margins, header, footer and page numbers.
 import { useState } from 'react';
 import { Modal } from '@velmo/Modal';
-import { setState, useStore } from '../store';
+import { setState, useStore } from '../base/store';
 import { PAGE_MM, type PageSetup, type PaperSize, type TextDoc } from './model';
 import { updateTextDoc } from './records';
 

@@ -2,7 +2,7 @@
 // one per document in this run's recovery folder, and drops it once the
 // document is saved or closed without saving, so a later start offers only
 // what would otherwise be lost.
-import { invoke, isDesktop } from '../bridge';
+import { invoke, isDesktop } from '../base/bridge';
 import type { TextDoc } from './model';
 
 export const AUTOSAVE_MS = 30_000;

@@ -1,6 +1,6 @@
 // Opening document files into records and saving records to files.
-import { errText, invoke, isDesktop, openDialog, saveDialog } from '../bridge';
-import { getState, showToast } from '../store';
+import { errText, invoke, isDesktop, openDialog, saveDialog } from '../base/bridge';
+import { getState, showToast } from '../base/store';
 import { bytesOfFile, htmlOfFile } from './conversions';
 import { DOC_EXTENSIONS, extensionOf, fileName, titleOf, withExtension } from './model';
 import { dropCopy } from './crashCopies';

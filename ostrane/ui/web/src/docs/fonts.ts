@@ -1,6 +1,6 @@
 // The fonts a document can use: those shipped with the program (loaded as
 // font faces from its fonts folder) and those installed on the computer.
-import { invoke, isDesktop } from '../bridge';
+import { invoke, isDesktop } from '../base/bridge';
 import { STAND_INS } from './model';
 
 export interface FontEntry {

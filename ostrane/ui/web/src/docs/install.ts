@@ -4,8 +4,8 @@
 // it with its other deferred parts, after the first PDF page has painted.
 import { createElement, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
-import { setTextDocHooks } from '../Questions';
-import { useStore } from '../store';
+import { setTextDocHooks } from '../dialogs/Questions';
+import { useStore } from '../base/store';
 import { DocView } from './DocView';
 import { openDocument, saveDocument, saveDocumentTo } from './files';
 import { newFromTemplate } from './newDocuments';

@@ -1,6 +1,6 @@
 // The editor view's keys, held with Ctrl (or Cmd).
 import type { Editor } from '@tiptap/core';
-import { getState } from '../store';
+import { getState } from '../base/store';
 import { newDocument } from './records';
 import { saveDocument, saveDocumentAs } from './files';
 import { exportDocumentPdf } from './print';

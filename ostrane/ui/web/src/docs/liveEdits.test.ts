@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { resetStore, getState } from '../store';
+import { resetStore, getState } from '../base/store';
 import { flushEdits, registerFlush, whenQuiet } from './liveEdits';
 import { closeTextDoc, newDocument, updateTextDoc } from './records';
 

@@ -1,7 +1,7 @@
 // Printing a text document to PDF through the web view, then opening the PDF.
-import { applyState, closeDoc, openPath } from '../actions';
-import { editDoc, errText, invoke, isDesktop, saveDialog, saveDoc } from '../bridge';
-import { getState, setState, showToast } from '../store';
+import { applyState, closeDoc, openPath } from '../base/actions';
+import { editDoc, errText, invoke, isDesktop, saveDialog, saveDoc } from '../base/bridge';
+import { getState, setState, showToast } from '../base/store';
 import { fileName, longDate, paperMm, withExtension, type TextDoc } from './model';
 import { flushEdits } from './liveEdits';
 import { textDocById } from './records';

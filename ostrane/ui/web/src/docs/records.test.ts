@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { getState, resetStore, setState } from '../store';
+import { getState, resetStore, setState } from '../base/store';
 import { fakeShell } from '../testing/fakeShell';
 import { isDocumentPath, pageGeometry, paperMm, withExtension, copyOfDefaultSetup } from './model';
 import { exportDocumentPdfTo, printMarks } from './print';

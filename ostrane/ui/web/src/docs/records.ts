@@ -1,5 +1,5 @@
 // The text-document records in the application state.
-import { getState, setState, type AppState } from '../store';
+import { getState, setState, type AppState } from '../base/store';
 import { dropCopy } from './crashCopies';
 import { flushEdits } from './liveEdits';
 import { copyOfDefaultSetup, type TextDoc } from './model';

@@ -1,7 +1,7 @@
 // The offer, at start, to bring back the crash copies earlier runs left, and
 // the copying of every document with unsaved changes while this run goes on.
-import { invoke, isDesktop } from '../bridge';
-import { getState, showToast } from '../store';
+import { invoke, isDesktop } from '../base/bridge';
+import { getState, showToast } from '../base/store';
 import { decodeUtf8 } from './bytes';
 import { AUTOSAVE_MS, keepCopy } from './crashCopies';
 import { readDocumentBytes } from './files';

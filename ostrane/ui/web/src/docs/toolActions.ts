@@ -1,7 +1,7 @@
 // What the less simple toolbar buttons do: pictures, links, line spacing.
 import type { Editor } from '@tiptap/core';
-import { openDialog } from '../bridge';
-import { showToast } from '../store';
+import { openDialog } from '../base/bridge';
+import { showToast } from '../base/store';
 import { bytesBase64 } from './bytes';
 import { readDocumentBytes } from './files';
 import { extensionOf } from './model';

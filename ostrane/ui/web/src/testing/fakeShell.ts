@@ -1,7 +1,7 @@
 // A stand-in for the desktop shell's page bridge, installed before any module
 // of the page loads: tests say how each command answers, read the calls made
 // and send events.
-import type { ShellBridge } from '../bridge';
+import type { ShellBridge } from '../base/bridge';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 

@@ -1,0 +1,24 @@
+// The bar at the bottom centre while a page is read aloud: where the reading
+// is, pause or resume, and stop.
+import { Icon } from '../base/Icon';
+import { stopReading, togglePause } from './reading';
+import { useStore } from '../base/store';
+
+export function ReadingBar() {
+  const reading = useStore((s) => s.reading);
+  if (!reading) return null;
+  return (
+    <div className="reading-bar m-in" role="status">
+      <Icon name="speaker" />
+      <span>{`${reading.paused ? 'Paused on' : 'Reading'} page ${reading.page + 1}`}</span>
+      <button type="button" className="m-btn" onClick={togglePause}>
+        <Icon name={reading.paused ? 'play' : 'pause'} />
+        {reading.paused ? 'Resume reading' : 'Pause reading'}
+      </button>
+      <button type="button" className="m-btn" onClick={stopReading}>
+        <Icon name="stop" />
+        Stop reading
+      </button>
+    </div>
+  );
+}
