@@ -1,3 +1,4 @@
+// The editor's own steps and look (no name or units to ask); the buttons under them are the drawing app's.
 // The welcome tour on the first start: four short steps, the last of which
 // chooses the look. Finishing or skipping it is remembered.
 import { useEffect, useRef, useState, type ReactNode } from 'react';

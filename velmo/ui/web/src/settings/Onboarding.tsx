@@ -1,3 +1,4 @@
+// The drawing app's own steps (name and units); the editor's tour has other steps and shares only the buttons.
 // The first-start guide: four short steps that ask for the user's name, units
 // and look. Its choices of units and theme apply at once; the name is kept
 // when the guide is finished or skipped.
