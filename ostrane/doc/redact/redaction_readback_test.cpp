@@ -222,7 +222,7 @@ struct PageCalls {
   std::map<pdf::PageUid, Script> script;  // pages not named redact for real
   std::vector<std::pair<pdf::PageUid, int>> calls;
 
-  vr::PageOutcome step(velmo::pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour, vr::RedactMode mode) {
+  vr::PageOutcome step(velmo::pdf::DocumentRecord& doc, std::uint32_t uid, std::uint32_t colour, vr::RedactMode mode) {
     calls.emplace_back(uid, static_cast<int>(mode));
     auto found = script.find(uid);
     switch (found == script.end() ? Acts::redacts : found->second[static_cast<int>(mode)]) {
@@ -245,7 +245,8 @@ struct PageCalls {
 std::expected<velmo::pdf::RedactionReport, std::string> apply_through(LocalEngine& e, DocId doc, PageCalls& pages) {
   vr::ApplyRedactionsInput input;
   input.app_name = doc::redact::kAppName;
-  input.page_step = [&pages](velmo::pdf::EngineDoc& d, std::uint32_t uid, std::uint32_t colour, vr::RedactMode mode) {
+  input.page_step = [&pages](velmo::pdf::DocumentRecord& d, std::uint32_t uid, std::uint32_t colour,
+                             vr::RedactMode mode) {
     return pages.step(d, uid, colour, mode);
   };
   doc::redact::LentDocument lent(e.session(doc));
