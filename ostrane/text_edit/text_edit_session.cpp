@@ -77,7 +77,7 @@ float positioned_word_gap(const pdf::DocSession& session, const pdf::TextEditSes
   if (sample == text.end()) return 0;
   const float em = edit.font_size * edit.matrix[0];
   const auto width = [&](std::u32string_view t) {
-    return measure_text_width(session.pdfium, session.handle(), edit.font, edit.font_size, edit.matrix[0], t);
+    return measure_text_width(session.pdf, session.handle(), edit.font, edit.font_size, edit.matrix[0], t);
   };
   if (velmo::text_edit::space_width(width, *sample) >= 0.1f * em) return 0;
   return velmo::text_edit::block_word_gap(block, runs, em / 3);
@@ -90,7 +90,7 @@ std::expected<TextEditLayout, std::string> begin_text_edit(pdf::DocSession& sess
   if (auto ended = pdf::end_text_session(session); !ended) return std::unexpected(ended.error());
   auto frame = text_edit_page_frame(session, uid);
   if (!frame) return std::unexpected(frame.error());
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   auto page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDF_LoadPage(session.handle(), static_cast<int>(frame->index)));
   if (!page) return std::unexpected(std::string(kCouldNotLoadPage));
   EditableText text = group_editable_text(pdf, page.get(), *frame);

@@ -18,7 +18,7 @@ bool is_waiting_mark(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot) {
 }  // namespace
 
 std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(const pdf::DocSession& session) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   std::vector<RedactionMark> marks;
   for (const pdf::PageInfo& info : session.pages) {
     auto page = load_page_by_uid(session, info.uid);

@@ -3,7 +3,6 @@
 // the bounds on the passes that escalate a page that will not come clean.
 #include <map>
 
-#include "ostrane/doc/redact/lent_document.h"
 #include "ostrane/doc/redact/redaction_ops.h"
 #include "ostrane/doc/redact/redaction_test_support.h"
 #include "velmo/doc/redact/apply_redactions.h"
@@ -167,7 +166,7 @@ TEST(RedactionReadBack, AMetadataPacketLeftByTheRedactionIsATraceOfTheSavedFile)
   EXPECT_EQ(check.objects, 1u);
   EXPECT_EQ(check.traces, 1u);
   EXPECT_FALSE(saved->canUndo);  // reported, not kept as undo steps
-  EXPECT_FALSE(e.session(doc.id).lookups.redaction_check);
+  EXPECT_FALSE(e.session(doc.id).save.redaction_check);
   EXPECT_EQ(without_spaces(page_text(out)), "AlphaOmega");
 }
 
@@ -249,8 +248,7 @@ std::expected<velmo::pdf::RedactionReport, std::string> apply_through(LocalEngin
                              vr::RedactMode mode) {
     return pages.step(d, uid, colour, mode);
   };
-  doc::redact::LentDocument lent(e.session(doc));
-  return vr::apply_redactions(lent.doc(), input);
+  return vr::apply_redaction_marks(e.session(doc), input);
 }
 
 struct PassCase {

@@ -34,10 +34,10 @@ void serve(Engine& engine, request::WordCount& r) {
   }
   const DocSession& session = **found;
   WordCountProgress progress = progress_for_turn(r.progress, session);
-  const int pages = text::doc_page_count(session.pdfium, session.handle());
+  const int pages = text::doc_page_count(session.pdf, session.handle());
   const int first = static_cast<int>(progress.next_page);
   const int end = first + std::min(kWordCountPagesPerTurn, pages - first);
-  auto counted = text::count_page_range_words(session.pdfium, session.handle(), first, end);
+  auto counted = text::count_page_range_words(session.pdf, session.handle(), first, end);
   if (!counted) {
     velmo::pdf::send_reply(r.reply, std::unexpected(counted.error()));
     return;
