@@ -245,9 +245,9 @@ void ProtectOptimise200MB(benchmark::State& state) {
   auto opened = open_document(local, ours_file, std::nullopt);
   if (!opened) throw std::runtime_error(opened.error());
   DocSession& session = **find_doc(local, opened->id);
-  session.security.kind = SecurityPlan::Kind::set;
-  session.security.value = Security{"u", "o", false, true, true, true, true};
-  session.optimize = Optimize{false};
+  session.save.security.kind = SecurityPlan::Kind::set;
+  session.save.security.value = Security{"u", "o", false, true, true, true, true};
+  session.save.optimize = Optimize{false};
   std::vector<double> ratios;
   for (auto _ : state) {
     auto t0 = Clock::now();

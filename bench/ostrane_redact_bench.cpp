@@ -159,8 +159,8 @@ void compare_with_drawing_app(benchmark::State& state, const fs::path& file) {
     }
     editor_ms += ms_since(start);
     state.PauseTiming();
-    marks = session->redaction->marks;
-    raster = session->redaction->rasterPages.size();
+    marks = session->save.redaction->marks;
+    raster = session->save.redaction->rasterPages.size();
     session.reset();
     auto drawing = open_drawing(file);
     const auto reference = Clock::now();
@@ -201,8 +201,8 @@ void BM_CheckAfterSaving200Pages(benchmark::State& state) {
       break;
     }
     // The same save without the check, to take the writing out of the figure.
-    auto pending = session->lookups.redaction_check;
-    session->lookups.redaction_check.reset();
+    auto pending = session->save.redaction_check;
+    session->save.redaction_check.reset();
     const auto plain = Clock::now();
     if (auto saved = doc::save_pdf(*session, {out, true, true}, bench_folder() / "versions", fs::path("/usr/bin/qpdf"));
         !saved) {
@@ -210,7 +210,7 @@ void BM_CheckAfterSaving200Pages(benchmark::State& state) {
       break;
     }
     plain_ms += ms_since(plain);
-    session->lookups.redaction_check = std::move(pending);
+    session->save.redaction_check = std::move(pending);
     fs::remove(out);
     state.ResumeTiming();
     const auto start = Clock::now();

@@ -30,9 +30,9 @@ std::optional<std::string> unicode_font_bytes() {
 std::expected<FPDF_FONT, std::string> load_text_font(pdf::DocSession& session, std::string_view text) {
   const bool standard = velmo::text::fits_win_ansi(text);
   const char* key = standard ? kStandardKey : kUnicodeKey;
-  auto& fonts = session.lookups.fonts;
+  auto& fonts = session.fonts;
   if (const auto cached = fonts.find(key); cached != fonts.end()) return cached->second.get();
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   FPDF_FONT font = nullptr;
   if (standard) {
     font = pdf->FPDFText_LoadStandardFont(session.handle(), "Helvetica");

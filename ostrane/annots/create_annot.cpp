@@ -78,7 +78,7 @@ struct KindEntries {
   FPDF_ANNOTATION annot;
   FPDF_FONT font;  // text boxes and callouts
 
-  const pdfium::Pdfium& pdf() const { return session.pdfium; }
+  const pdfium::Pdfium& pdf() const { return session.pdf; }
   const PageViewTransform& view() const { return page.view; }
   StampTarget target() const { return {pdf(), session.handle(), page.view, annot}; }
 
@@ -288,7 +288,7 @@ std::expected<void, std::string> create_annot_on(pdf::DocSession& session, doc::
     if (!loaded) return std::unexpected(loaded.error());
     font = *loaded;
   }
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   auto annot = pdfium::adopt<pdfium::Annotation>(pdf, pdf->FPDFPage_CreateAnnot(page.get(), subtype_of(spec)));
   if (!annot) return std::unexpected(std::string("PDFium could not create the annotation"));
 

@@ -118,13 +118,13 @@ struct Annotations : ::testing::Test {
   }
   doc::FoundAnnot last(pdf::PageUid uid) {
     auto page = doc::load_page_by_uid(session(), uid);
-    const int count = session().pdfium->FPDFPage_GetAnnotCount(page->get());
+    const int count = session().pdf->FPDFPage_GetAnnotCount(page->get());
     auto found = doc::find_annot(session(), uid, fmt::format("#{}", count - 1));
     EXPECT_TRUE(found);
     return std::move(*found);
   }
   std::string text(FPDF_ANNOTATION annot, const char* key) {
-    return doc::annot_text_value(session().pdfium, annot, key);
+    return doc::annot_text_value(session().pdf, annot, key);
   }
   fs::path saved(const std::string& name) {
     const fs::path copy = files_dir() / name;
@@ -154,7 +154,7 @@ TEST_F(Annotations, EveryKindIsDrawnWhereItWasPlacedOnEverySheet) {
 }
 
 TEST_F(Annotations, WhatEachKindWrites) {
-  const auto& pdf = session().pdfium;
+  const auto& pdf = session().pdf;
   EXPECT_EQ(add(1, R"({"kind":"markup","style":"strikeout","rects":[[10,10,50,10],[10,30,80,10],[10,50,20,10]],)"
                    R"("color":[255,0,0],"opacity":0.5})"),
             "Strikeout");
@@ -241,7 +241,7 @@ TEST_F(Annotations, WhatEachKindWrites) {
 }
 
 TEST_F(Annotations, NotesAndPicturesOnATurnedPage) {
-  const auto& pdf = session().pdfium;
+  const auto& pdf = session().pdf;
   // Page 2 is shown turned a quarter: its displayed 20-point square at (30, 40).
   EXPECT_EQ(add(2, R"({"kind":"note","x":30,"y":40,"color":[255,220,0],"contents":""})"), "Add note");
   {
@@ -313,7 +313,7 @@ TEST_F(Annotations, UndoHidesAndRedoShowsTheSameAnnotation) {
 TEST_F(Annotations, BadInputChangesNothingAndTheNextEditWorks) {
   const auto count = [&] {
     auto page = doc::load_page_by_uid(session(), 1);
-    return session().pdfium->FPDFPage_GetAnnotCount(page->get());
+    return session().pdf->FPDFPage_GetAnnotCount(page->get());
   };
   struct Bad {
     std::string spec;
@@ -365,15 +365,15 @@ TEST_F(Annotations, AddingToEveryPageIsOneStep) {
 TEST_F(Annotations, ManyOnOnePageInOneStepAreMadeUndoneAndRedoneTogether) {
   const auto count = [&](pdf::PageUid uid) {
     auto page = doc::load_page_by_uid(session(), uid);
-    return session().pdfium->FPDFPage_GetAnnotCount(page->get());
+    return session().pdf->FPDFPage_GetAnnotCount(page->get());
   };
   const auto hidden = [&](pdf::PageUid uid) {
     auto page = doc::load_page_by_uid(session(), uid);
     int n = 0;
-    for (int i = 0; i < session().pdfium->FPDFPage_GetAnnotCount(page->get()); ++i) {
+    for (int i = 0; i < session().pdf->FPDFPage_GetAnnotCount(page->get()); ++i) {
       auto annot = velmo::pdfium::adopt<velmo::pdfium::Annotation>(
-          session().pdfium, session().pdfium->FPDFPage_GetAnnot(page->get(), i));
-      n += (session().pdfium->FPDFAnnot_GetFlags(annot.get()) & doc::kHiddenFlag) != 0;
+          session().pdf, session().pdf->FPDFPage_GetAnnot(page->get(), i));
+      n += (session().pdf->FPDFAnnot_GetFlags(annot.get()) & doc::kHiddenFlag) != 0;
     }
     return n;
   };
@@ -409,11 +409,11 @@ TEST_F(Annotations, ManyOnOnePageInOneStepAreMadeUndoneAndRedoneTogether) {
   // The saved file holds only what is shown: the taken-back ones are left out.
   auto bytes = velmo::shell::read_whole_file(saved("many-on-one-page.pdf"));
   ASSERT_TRUE(bytes);
-  auto reread = velmo::pdfium::load_document(session().pdfium, *bytes);
+  auto reread = velmo::pdfium::load_document(session().pdf, *bytes);
   ASSERT_TRUE(reread);
-  auto first = velmo::pdfium::load_page(session().pdfium, reread->get(), 0);
+  auto first = velmo::pdfium::load_page(session().pdf, reread->get(), 0);
   ASSERT_TRUE(first);
-  EXPECT_EQ(session().pdfium->FPDFPage_GetAnnotCount(first->get()), 4);
+  EXPECT_EQ(session().pdf->FPDFPage_GetAnnotCount(first->get()), 4);
 }
 
 }  // namespace

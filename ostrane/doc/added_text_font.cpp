@@ -24,7 +24,7 @@ std::optional<std::string> read_font_file(const std::string& family) {
 
 std::expected<FPDF_FONT, std::string> cache(pdf::DocSession& session, const char* key, FPDF_FONT loaded) {
   if (!loaded) return std::unexpected(std::string(kCouldNotLoadAFont));
-  session.lookups.fonts.insert_or_assign(key, velmo::pdfium::adopt<velmo::pdfium::Font>(session.pdfium, loaded));
+  session.fonts.insert_or_assign(key, velmo::pdfium::adopt<velmo::pdfium::Font>(session.pdf, loaded));
   return loaded;
 }
 
@@ -33,14 +33,14 @@ std::expected<FPDF_FONT, std::string> cache(pdf::DocSession& session, const char
 std::expected<FPDF_FONT, std::string> load_text_font(pdf::DocSession& session, std::string_view text) {
   const bool latin = velmo::text::fits_win_ansi(text);
   const char* key = latin ? kHelveticaKey : kUnicodeKey;
-  if (const auto cached = session.lookups.fonts.find(key); cached != session.lookups.fonts.end())
+  if (const auto cached = session.fonts.find(key); cached != session.fonts.end())
     return cached->second.get();
-  if (latin) return cache(session, key, session.pdfium->FPDFText_LoadStandardFont(session.handle(), "Helvetica"));
+  if (latin) return cache(session, key, session.pdf->FPDFText_LoadStandardFont(session.handle(), "Helvetica"));
   std::optional<std::string> bytes = read_font_file("Arial");
   if (!bytes) bytes = read_font_file("Segoe UI");
   if (!bytes) return std::unexpected(std::string(kNoUnicodeFont));
   return cache(session, key,
-               session.pdfium->FPDFText_LoadFont(session.handle(), reinterpret_cast<const std::uint8_t*>(bytes->data()),
+               session.pdf->FPDFText_LoadFont(session.handle(), reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                                  static_cast<std::uint32_t>(bytes->size()), FPDF_FONT_TRUETYPE, 1));
 }
 

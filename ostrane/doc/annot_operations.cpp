@@ -115,7 +115,7 @@ void apply_colour(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, int subtype,
 // Hidden is how the editor deletes, so that undo can show it again; the
 // saved file leaves the hidden ones out.
 void set_hidden(pdf::DocSession& session, FPDF_ANNOTATION annot, const op::SetAnnotHidden& hide) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const int flags = pdf->FPDFAnnot_GetFlags(annot);
   pdf->FPDFAnnot_SetFlags(annot, (flags & ~kHiddenFlag) | (hide.hidden ? kHiddenFlag : 0));
   if (hide.hidden) session.lookups.deleted_annots.insert(hide.id);
@@ -143,7 +143,7 @@ std::string annot_not_found(std::string_view id) { return fmt::format("annotatio
 std::expected<FoundAnnot, std::string> find_annot(const pdf::DocSession& session, PageUid uid, const std::string& id) {
   auto loaded = load_page_by_uid(session, uid);
   if (!loaded) return std::unexpected(loaded.error());
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const std::optional<int> index = annot_index_of(id);
   const int count = pdf->FPDFPage_GetAnnotCount(loaded->get());
   for (int i = 0; i < count; ++i) {
@@ -173,7 +173,7 @@ OpResult set_annot_hidden(pdf::DocSession& session, const op::SetAnnotHidden& hi
 }
 
 OpResult update_annot(pdf::DocSession& session, const op::UpdateAnnot& update) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   // One load of the page: on a dense sheet a load costs more than the change.
   auto found = find_annot(session, update.uid, update.id);
   if (!found) return std::unexpected(found.error());
@@ -230,7 +230,7 @@ std::expected<void, std::string> hide_run(pdf::DocSession& session, std::span<co
   const PageUid uid = std::get<op::SetAnnotHidden>(run.front().kind).uid;
   auto page = load_page_by_uid(session, uid);
   if (!page) return std::unexpected(page.error());
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   // Each name is looked up once for the whole run, not once per member.
   std::unordered_map<std::string, int> by_name;
   const int count = pdf->FPDFPage_GetAnnotCount(page->get());

@@ -76,7 +76,7 @@ OpResult flatten_op(pdf::DocSession& session) {
 }  // namespace
 
 OpResult attach_file(pdf::DocSession& session, const op::Attach& attach) {
-  if (auto added = attach_bytes(session.pdfium, session.handle(), attach.name, attach.bytes); !added)
+  if (auto added = attach_bytes(session.pdf, session.handle(), attach.name, attach.bytes); !added)
     return std::unexpected(added.error());
   return DocOp{op::Detach{attach.name}};
 }
@@ -91,7 +91,7 @@ std::string attachment_name(const pdfium::Pdfium& pdf, FPDF_ATTACHMENT attachmen
 
 // Index of the first attachment called `name`, or -1.
 int find_attachment(const pdf::DocSession& session, const std::string& name) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const int count = pdf->FPDFDoc_GetAttachmentCount(session.handle());
   for (int i = 0; i < count; ++i) {
     FPDF_ATTACHMENT attachment = pdf->FPDFDoc_GetAttachment(session.handle(), i);
@@ -103,7 +103,7 @@ int find_attachment(const pdf::DocSession& session, const std::string& name) {
 }  // namespace
 
 OpResult detach_file(pdf::DocSession& session, const op::Detach& detach) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const int index = find_attachment(session, detach.name);
   if (index < 0) return std::unexpected(std::string(kAttachmentNotFound));
   FPDF_ATTACHMENT attachment = pdf->FPDFDoc_GetAttachment(session.handle(), index);
@@ -131,16 +131,16 @@ OpResult reload_rewritten(pdf::DocSession& session, std::expected<std::string, s
 }  // namespace
 
 OpResult set_outline(pdf::DocSession& session, const op::SetOutline& outline) {
-  return reload_rewritten(session, outline_written(session.pdfium, session.handle(), session.encrypted, outline.items));
+  return reload_rewritten(session, outline_written(session.pdf, session.handle(), session.encrypted, outline.items));
 }
 
 OpResult set_page_labels(pdf::DocSession& session, const op::SetLabels& labels) {
   return reload_rewritten(session,
-                          page_labels_written(session.pdfium, session.handle(), session.encrypted, labels.ranges));
+                          page_labels_written(session.pdf, session.handle(), session.encrypted, labels.ranges));
 }
 
 OpResult set_doc_info(pdf::DocSession& session, const op::SetInfo& details) {
-  return reload_rewritten(session, details_written(session.pdfium, session.handle(), session.encrypted, details.info));
+  return reload_rewritten(session, details_written(session.pdf, session.handle(), session.encrypted, details.info));
 }
 
 OpResult shrink_images_op(pdf::DocSession& session, const op::ShrinkImages& shrink) {
@@ -156,7 +156,7 @@ OpResult add_marks(pdf::DocSession& session, const op::AddMarks& marks) {
 
 OpResult add_fields(pdf::DocSession& session, const op::AddFields& fields) {
   if (fields.fields.empty() && !session.encrypted) return pdf::no_op();
-  return reload_rewritten(session, fields_written(session.pdfium, session.handle(), session.encrypted, session.pages,
+  return reload_rewritten(session, fields_written(session.pdf, session.handle(), session.encrypted, session.pages,
                                                   fields.fields));
 }
 
@@ -173,9 +173,9 @@ OpResult apply_doc_op(pdf::DocSession& session, const DocOp& operation) {
         else if constexpr (std::is_same_v<T, op::UpdateAnnot>) return update_annot(session, value);
         else if constexpr (std::is_same_v<T, op::SetField>) return set_field(session, value);
         else if constexpr (std::is_same_v<T, op::SetSecurity>)
-          return DocOp{op::SetSecurity{std::exchange(session.security, value.plan)}};
+          return DocOp{op::SetSecurity{std::exchange(session.save.security, value.plan)}};
         else if constexpr (std::is_same_v<T, op::SetOptimize>)
-          return DocOp{op::SetOptimize{std::exchange(session.optimize, value.optimize)}};
+          return DocOp{op::SetOptimize{std::exchange(session.save.optimize, value.optimize)}};
         else if constexpr (std::is_same_v<T, op::Flatten>) return flatten_op(session);
         else if constexpr (std::is_same_v<T, op::RestoreSnapshot>) return restore_snapshot_op(session, value);
         else if constexpr (std::is_same_v<T, op::Crop>) return crop_pages(session, value);

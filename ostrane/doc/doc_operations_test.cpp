@@ -32,8 +32,8 @@ TEST_F(DocOperations, RotatingAFullTurnStillRendersThePagesAgain) {
   EXPECT_EQ(std::get<op::Rotate>(inverse->kind).quarter_turns, -4);
   EXPECT_GT(session.pages[0].rev, 0u);
   EXPECT_GT(session.pages[1].rev, session.pages[0].rev);
-  auto page = velmo::pdfium::load_page(session.pdfium, session.handle(), 0);
-  EXPECT_EQ(session.pdfium->FPDFPage_GetRotation(page->get()), 0);
+  auto page = velmo::pdfium::load_page(session.pdf, session.handle(), 0);
+  EXPECT_EQ(session.pdf->FPDFPage_GetRotation(page->get()), 0);
 }
 
 TEST_F(DocOperations, RemovedPagesComeBackWhereTheyWereFromTheGraveyard) {
@@ -49,7 +49,7 @@ TEST_F(DocOperations, RemovedPagesComeBackWhereTheyWereFromTheGraveyard) {
   ASSERT_TRUE(again);
   EXPECT_EQ(uids(session), (std::vector<PageUid>{1, 2, 3, 4, 5}));
   EXPECT_EQ(std::get<op::RemovePages>(again->kind).uids, (std::vector<PageUid>{2, 5}));
-  EXPECT_EQ(session.pdfium->FPDF_GetPageCount(session.handle()), 5);
+  EXPECT_EQ(session.pdf->FPDF_GetPageCount(session.handle()), 5);
   // A position past the end appends; a page never taken out is not there.
   ASSERT_TRUE(apply_doc_op(session, DocOp{op::RemovePages{{1}}}));
   ASSERT_TRUE(apply_doc_op(session, DocOp{op::RestorePages{{{1, 99}}}}));
@@ -99,7 +99,7 @@ TEST_F(DocOperations, AttachmentsGoAndComeBackWithTheirBytes) {
   auto removed = apply_doc_op(session, DocOp{op::Detach{"notes.txt"}});
   ASSERT_TRUE(removed);
   EXPECT_EQ(std::get<op::Attach>(removed->kind).bytes, "line one\nline two\n");
-  EXPECT_EQ(session.pdfium->FPDFDoc_GetAttachmentCount(session.handle()), 0);
+  EXPECT_EQ(session.pdf->FPDFDoc_GetAttachmentCount(session.handle()), 0);
 }
 
 TEST(PageHelpers, DatesAreWrittenTheWayPdfWantsThem) {

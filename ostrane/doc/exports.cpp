@@ -147,7 +147,7 @@ class PictureWriters {
 
 std::expected<void, std::string> export_pages_pdf(const pdf::DocSession& session, const std::vector<pdf::PageUid>& uids,
                                                   const fs::path& dest) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   std::vector<int> indices;
   for (pdf::PageUid uid : uids) {
     auto position = page_position(session, uid);
@@ -208,7 +208,7 @@ std::expected<std::uint64_t, std::string> export_page_images(const pdf::DocSessi
     const std::uint32_t width = picture_width(info.w, dpi);
     const float scale = static_cast<float>(width) / info.w;
     const auto height = static_cast<std::uint32_t>(std::max(1.0, std::round(double{info.h} * scale)));
-    auto image = velmo::pdf::render_page_rgba(session.pdfium, session.handle(), static_cast<int>(page->position),
+    auto image = velmo::pdf::render_page_rgba(session.pdf, session.handle(), static_cast<int>(page->position),
                                               page->get(), velmo::pdf::Region{scale, 0, 0, width, height},
                                               std::max(velmo::pdf::kPictureMaxSide, height), session.form_handle());
     if (!image) return std::unexpected(image.error());
@@ -225,15 +225,15 @@ std::expected<std::uint64_t, std::string> export_page_images(const pdf::DocSessi
 }
 
 std::expected<std::uint64_t, std::string> extract_doc_pictures(const pdf::DocSession& session, const fs::path& dir) {
-  return velmo::files::save_pictures_job(session.pdfium, session.handle(), dir);
+  return velmo::files::save_pictures_job(session.pdf, session.handle(), dir);
 }
 
 std::expected<std::vector<pdf::PageUid>, std::string> find_blank_pages(const pdf::DocSession& session) {
   std::vector<pdf::PageUid> blank;
   for (std::size_t i = 0; i < session.pages.size(); ++i) {
-    auto page = pdfium::load_page(session.pdfium, session.handle(), static_cast<int>(i));
+    auto page = pdfium::load_page(session.pdf, session.handle(), static_cast<int>(i));
     if (!page) return std::unexpected(page.error());
-    auto verdict = velmo::doc::page_is_blank(session.pdfium, session.handle(), static_cast<int>(i), page->get(),
+    auto verdict = velmo::doc::page_is_blank(session.pdf, session.handle(), static_cast<int>(i), page->get(),
                                                session.form_handle());
     if (!verdict) return std::unexpected(verdict.error());
     if (*verdict) blank.push_back(session.pages[i].uid);

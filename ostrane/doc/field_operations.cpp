@@ -36,10 +36,10 @@ std::expected<FormPage, std::string> open_field(const pdf::DocSession& session, 
   FormPage page;
   page.loaded = std::move(*loaded);
   page.form = session.form_handle();
-  page.pdf = &session.pdfium;
-  session.pdfium->FORM_OnAfterLoadPage(page.loaded.get(), page.form);
-  page.widget = pdfium::adopt<pdfium::Annotation>(session.pdfium,
-                                                  session.pdfium->FPDFPage_GetAnnot(page.loaded.get(), index));
+  page.pdf = &session.pdf;
+  session.pdf->FORM_OnAfterLoadPage(page.loaded.get(), page.form);
+  page.widget = pdfium::adopt<pdfium::Annotation>(session.pdf,
+                                                  session.pdf->FPDFPage_GetAnnot(page.loaded.get(), index));
   if (!page.widget) return std::unexpected(std::string(kFieldNotFound));
   return page;
 }
@@ -109,7 +109,7 @@ std::expected<FieldValue, std::string> read_field_state(const pdf::DocSession& s
                                                        const FieldValue& like) {
   auto page = open_field(session, uid, index);
   if (!page) return std::unexpected(page.error());
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   FPDF_ANNOTATION widget = page->widget.get();
   if (std::holds_alternative<FieldText>(like)) {
     return FieldValue{FieldText{pdfium::get_text([&](FPDF_WCHAR* buffer, unsigned long length) {
@@ -131,7 +131,7 @@ OpResult set_field(pdf::DocSession& session, const op::SetField& fill) {
   {
     auto page = open_field(session, fill.uid, static_cast<int>(fill.index));
     if (!page) return std::unexpected(page.error());
-    const auto& pdf = session.pdfium;
+    const auto& pdf = session.pdf;
     std::string error;
     std::visit(
         [&](const auto& value) {

@@ -9,9 +9,9 @@ std::optional<FileAsOpened> file_as_opened(const pdf::DocSession& session) {
   if (session.changes != session.changes_leaving_content) return std::nullopt;
   // What a save leaves out of, or draws into, the file it writes; none of it
   // can be there without a change, but a save must never miss one.
-  if (session.text_edit || session.text_edited || session.redacted || session.redaction ||
+  if (session.text_edit || session.save.content_rewritten || session.redacted || session.save.redaction ||
       !session.lookups.deleted_annots.empty() || !session.lookups.signature_pictures.empty() ||
-      session.lookups.redaction_check)
+      session.save.redaction_check)
     return std::nullopt;
   FileAsOpened file{session.path, *session.opened_file};
   if (!file.still_there()) return std::nullopt;

@@ -28,7 +28,7 @@ std::expected<std::vector<velmo::doc::PageLinks>, std::string> take_links_aside(
 }
 
 std::expected<void, std::string> flatten_every_page(pdf::DocSession& session) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const int count = pdf->FPDF_GetPageCount(session.handle());
   for (int i = 0; i < count; ++i) {
     auto page = pdfium::load_page(pdf, session.handle(), i);
@@ -44,7 +44,7 @@ std::expected<void, std::string> flatten_every_page(pdf::DocSession& session) {
 }  // namespace
 
 std::expected<void, std::string> flatten_page_annots(pdf::DocSession& session) {
-  auto before = pdfium::save_document(session.pdfium, session.handle());
+  auto before = pdfium::save_document(session.pdf, session.handle());
   if (!before) return std::unexpected(before.error());
   // The object reader cannot open an encrypted file without its keys, so the
   // links of one are not taken aside: they go with the other annotations.
@@ -52,7 +52,7 @@ std::expected<void, std::string> flatten_page_annots(pdf::DocSession& session) {
   if (!session.encrypted) links = take_links_aside(*before);
   if (!links) return std::unexpected(links.error());
   if (auto flat = flatten_every_page(session); !flat) return flat;
-  auto flattened = pdfium::save_document(session.pdfium, session.handle());
+  auto flattened = pdfium::save_document(session.pdf, session.handle());
   if (!flattened) return std::unexpected(flattened.error());
   if (links->empty()) return reload_document_bytes(session, std::move(*flattened));
   auto restored = velmo::doc::restore_link_annots(*flattened, *links);

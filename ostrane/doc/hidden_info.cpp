@@ -23,7 +23,7 @@ bool wants_page_stage(const Sanitize& o) { return o.comments || o.outside_crop |
 bool wants_structure_stage(const Sanitize& o) { return o.metadata || o.scripts || o.bookmarks; }
 
 Done clean_page(DocSession& session, PageUid uid, const Sanitize& o, const std::set<std::string>& placed) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   auto position = page_position(session, uid);
   if (!position) return std::unexpected(position.error());
   Box visible{};
@@ -44,14 +44,14 @@ Done clean_page(DocSession& session, PageUid uid, const Sanitize& o, const std::
 }
 
 Done remove_attachments(DocSession& session) {
-  for (const auto& attachment : list_doc_attachments(session.pdfium, session.handle()))
+  for (const auto& attachment : list_doc_attachments(session.pdf, session.handle()))
     if (auto removed = detach_file(session, pdf::op::Detach{attachment.name}); !removed)
       return std::unexpected(removed.error());
   return {};
 }
 
 Done clean_structure(DocSession& session, const Sanitize& o) {
-  auto written = rewrite_objects(session.pdfium, session.handle(), kUnreadableStructure, [&](QPDF& qpdf) -> Done {
+  auto written = rewrite_objects(session.pdf, session.handle(), kUnreadableStructure, [&](QPDF& qpdf) -> Done {
     try {
       velmo::doc::remove_hidden_structure(qpdf, o, velmo::doc::StreamNext::removed);
     } catch (const std::exception& e) {
@@ -82,7 +82,7 @@ Done remove_hidden_info(DocSession& session, const Sanitize& options) {
   touch_pages(session, uids);
   if (wants_structure_stage(options))
     if (auto cleaned = clean_structure(session, options); !cleaned) return cleaned;
-  session.text_edited = true;
+  session.save.content_rewritten = true;
   session.redacted = true;
   return {};
 }

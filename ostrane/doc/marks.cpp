@@ -34,11 +34,11 @@ const char* standard_font_name(const MarkText& mark) {
 std::expected<FPDF_FONT, std::string> standard_font_for(DocSession& session, const MarkText& mark) {
   const char* name = standard_font_name(mark);
   if (!name || !velmo::text::fits_win_ansi(mark.text)) return load_text_font(session, mark.text);
-  auto& fonts = session.lookups.fonts;
+  auto& fonts = session.fonts;
   if (const auto cached = fonts.find(name); cached != fonts.end()) return cached->second.get();
-  FPDF_FONT font = session.pdfium->FPDFText_LoadStandardFont(session.handle(), name);
+  FPDF_FONT font = session.pdf->FPDFText_LoadStandardFont(session.handle(), name);
   if (!font) return fail(velmo::doc::kCouldNotLoadFont);
-  fonts.insert_or_assign(name, velmo::pdfium::adopt<velmo::pdfium::Font>(session.pdfium, font));
+  fonts.insert_or_assign(name, velmo::pdfium::adopt<velmo::pdfium::Font>(session.pdf, font));
   return font;
 }
 
@@ -56,7 +56,7 @@ class MarksRun {
     }
     const std::vector<PageUid> uids = chosen_pages();
     const std::string file_name = session_.path.filename().string();
-    velmo::doc::AddedContent added(session_.pdfium, session_.handle());
+    velmo::doc::AddedContent added(session_.pdf, session_.handle());
     for (std::size_t i = 0; i < uids.size(); ++i) {
       const velmo::doc::MarkTokenContext tokens{marks_, static_cast<std::uint32_t>(i),
                                                 static_cast<std::uint32_t>(uids.size()), file_name, kMostBatesDigits};
@@ -92,7 +92,7 @@ class MarksRun {
     const velmo::pdf::PageViewTransform view = page->view;
     page->page.reset();
     return added.draw(static_cast<int>(page->position), [&](const velmo::doc::PageLayers& layers) {
-      const velmo::doc::MarkPage target{session_.pdfium, session_.handle(), layers, view, info.w, info.h, *box};
+      const velmo::doc::MarkPage target{session_.pdf, session_.handle(), layers, view, info.w, info.h, *box};
       return velmo::doc::draw_page_marks(target, marks_, texts, fonts, picture_);
     });
   }

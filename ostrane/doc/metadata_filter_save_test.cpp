@@ -48,10 +48,10 @@ TEST(SaveMetadata, EverySaveKeepsDeflatedPacketsReadable) {
     const std::string before = read_file(file);
     const DocState doc = e.open_ok(file);
     DocSession& session = e.session(doc.id);
-    if (c.optimise) session.optimize = Optimize{false};
+    if (c.optimise) session.save.optimize = Optimize{false};
     if (c.user_password) {
-      session.security.kind = SecurityPlan::Kind::set;
-      session.security.value = Security{*c.user_password, "0wner-xmp", true, true, true, true, true};
+      session.save.security.kind = SecurityPlan::Kind::set;
+      session.save.security.value = Security{*c.user_password, "0wner-xmp", true, true, true, true, true};
     }
     auto saved = e.save(doc.id);
     ASSERT_TRUE(saved) << c.name << ": " << saved.error();

@@ -19,7 +19,7 @@ std::expected<void, std::string> write_page_layer(pdf::DocSession& session, cons
   }
   auto loaded = load_page_by_uid(session, page.uid);
   if (!loaded) return std::unexpected(loaded.error());
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   const velmo::pdf::Matrix to_page = view_to_page(loaded->view);
 
   velmo::doc::remove_invisible_text(pdf, loaded->get());

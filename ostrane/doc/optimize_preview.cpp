@@ -29,7 +29,7 @@ std::expected<std::uint64_t, std::string> size_of_file(const fs::path& path) {
 std::expected<std::uint64_t, std::string> write_qpdf_input(const pdf::DocSession& session,
                                                            const std::optional<velmo::edit::Shrink>& shrink,
                                                            const fs::path& input) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   if (!shrink) {
     if (auto wrote = write_document(pdf, session.handle(), input, Flush::not_needed); !wrote) return std::unexpected(wrote.error());
     return size_of_file(input);
@@ -48,7 +48,7 @@ std::expected<std::uint64_t, std::string> write_qpdf_input(const pdf::DocSession
 }  // namespace
 
 SizeCount count_size_now(const pdf::DocSession& session) {
-  return pdfium::saved_size(session.pdfium, session.handle());
+  return pdfium::saved_size(session.pdf, session.handle());
 }
 
 void RemovedFolder::remove() {
@@ -103,10 +103,10 @@ std::expected<PendingPreview, std::string> start_preview(const pdf::DocSession& 
 }
 
 std::expected<unsigned, std::string> shrink_doc_images(pdf::DocSession& session, float dpi, std::uint8_t quality) {
-  auto count = velmo::doc::shrink_images(session.pdfium, session.handle(), dpi, quality);
+  auto count = velmo::doc::shrink_images(session.pdf, session.handle(), dpi, quality);
   if (!count) return count;
   if (*count > 0) {
-    session.text_edited = true;
+    session.save.content_rewritten = true;
     touch_all_pages(session);
   }
   return count;

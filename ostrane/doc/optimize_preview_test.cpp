@@ -42,7 +42,7 @@ std::string jpeg_picture(std::uint32_t width, std::uint32_t height) {
 
 // The pixel size of every image object, page by page.
 std::vector<std::pair<unsigned, unsigned>> picture_sizes(pdf::DocSession& session) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   std::vector<std::pair<unsigned, unsigned>> sizes;
   for (int i = 0; i < pdf->FPDF_GetPageCount(session.handle()); ++i) {
     auto page = velmo::pdfium::load_page(pdf, session.handle(), i);
@@ -178,7 +178,7 @@ std::uint64_t compressed_size(const fs::path& in, bool linearize) {
 // What the preview must answer, found the long way: the working document as
 // PDFium writes it now, and that file's compressed size.
 SizePair expected_sizes(LocalEngine& local, DocId doc, bool linearize) {
-  auto bytes = velmo::pdfium::save_document(local.session(doc).pdfium, local.session(doc).handle());
+  auto bytes = velmo::pdfium::save_document(local.session(doc).pdf, local.session(doc).handle());
   EXPECT_TRUE(bytes);
   if (!bytes) return {};
   return {bytes->size(), compressed_size(write_file("expected-now.pdf", *bytes), linearize)};
@@ -370,7 +370,7 @@ TEST_F(Shrinking, PicturesAboveTheResolutionShrinkAndOthersStay) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "no pictures are above that resolution");
   EXPECT_EQ(local.state(doc)->pages, before);
-  const auto& snapshots = local.session(doc).lookups.snapshots;
+  const auto& snapshots = local.session(doc).snapshots;
   for (std::size_t i = 0; i < snapshots.size(); ++i)
     EXPECT_TRUE(std::holds_alternative<velmo::pdf::SnapshotList::Released>(snapshots.slot(i))) << "the unused snapshot goes";
 
@@ -384,7 +384,7 @@ TEST_F(Shrinking, PicturesAboveTheResolutionShrinkAndOthersStay) {
   EXPECT_LE(sizes[0].first, std::lround(shown_inches * 100) + 1);
   EXPECT_LT(sizes[0].first, 1600u);
   EXPECT_EQ(sizes[1], (std::pair<unsigned, unsigned>{100, 80}));
-  EXPECT_TRUE(local.session(doc).text_edited) << "the next save drops the old pictures";
+  EXPECT_TRUE(local.session(doc).save.content_rewritten) << "the next save drops the old pictures";
 
   state = edit_ok(local, doc, R"({"kind":"undo"})");
   EXPECT_EQ(picture_sizes(local.session(doc))[0], (std::pair<unsigned, unsigned>{1600, 1200}));

@@ -23,14 +23,15 @@ namespace {
 // Graveyard pages put back into the document from `at` on, in one import.
 std::expected<void, std::string> restore_run(pdf::DocSession& session, std::span<const op::PagePlace> items,
                                              std::span<const int> graveyard_pages, std::size_t at) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   auto copied = velmo::pdf::copy_pages(pdf, session.handle(), session.graveyard.get(), graveyard_pages,
                                        static_cast<int>(at));
   if (!copied) return copied;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const int index = static_cast<int>(at + k);
     auto [w, h] = velmo::pdf::page_size_or_letter(pdf, session.handle(), index);
-    session.pages.insert(session.pages.begin() + index, pdf::PageInfo{items[k].uid, ++session.revision, w, h});
+    session.pages.insert(session.pages.begin() + index,
+                         pdf::PageInfo{.uid = items[k].uid, .w = w, .h = h, .rev = ++session.revision});
   }
   return {};
 }
@@ -38,7 +39,7 @@ std::expected<void, std::string> restore_run(pdf::DocSession& session, std::span
 }  // namespace
 
 OpResult rotate_pages(pdf::DocSession& session, const op::Rotate& rotate) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   for (PageUid uid : rotate.uids) {
     auto loaded = load_page_by_uid(session, uid);
     if (!loaded) return std::unexpected(loaded.error());
@@ -84,7 +85,7 @@ OpResult reorder_pages(pdf::DocSession& session, const op::Reorder& reorder) {
     }
     if (from == to) continue;
     const int moved[] = {static_cast<int>(from)};
-    if (!session.pdfium->FPDF_MovePages(session.handle(), moved, 1, static_cast<int>(to)))
+    if (!session.pdf->FPDF_MovePages(session.handle(), moved, 1, static_cast<int>(to)))
       return std::unexpected(std::string(kCouldNotMovePage));
     pdf::PageInfo page = session.pages[from];
     session.pages.erase(session.pages.begin() + static_cast<std::ptrdiff_t>(from));
@@ -103,7 +104,7 @@ OpResult remove_pages(pdf::DocSession& session, const op::RemovePages& remove) {
     places.push_back({uid, *position});
   }
   std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   FPDF_DOCUMENT graveyard = session.graveyard.get();
   // In one import, so that the pages keep sharing what they share.
   std::vector<int> positions;
@@ -164,7 +165,7 @@ OpResult crop_pages(pdf::DocSession& session, const op::Crop& crop) {
     auto loaded = load_page_by_uid(session, crop.uids[i]);
     if (!loaded) return std::unexpected(loaded.error());
     const Box& box = crop.boxes[i];
-    session.pdfium->FPDFPage_SetCropBox(loaded->get(), box[0], box[1], box[2], box[3]);
+    session.pdf->FPDFPage_SetCropBox(loaded->get(), box[0], box[1], box[2], box[3]);
     touch_pages(session, {crop.uids[i]});
     inverse.boxes.push_back(*before);
   }

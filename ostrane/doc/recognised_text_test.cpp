@@ -43,11 +43,11 @@ int invisible_texts(LocalEngine& local, pdf::DocId doc, PageUid uid) {
   auto page = load_page_by_uid(session, uid);
   EXPECT_TRUE(page);
   int count = 0;
-  const int n = session.pdfium->FPDFPage_CountObjects(page->get());
+  const int n = session.pdf->FPDFPage_CountObjects(page->get());
   for (int i = 0; i < n; ++i) {
-    FPDF_PAGEOBJECT object = session.pdfium->FPDFPage_GetObject(page->get(), i);
-    if (session.pdfium->FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_TEXT &&
-        session.pdfium->FPDFTextObj_GetTextRenderMode(object) == FPDF_TEXTRENDERMODE_INVISIBLE)
+    FPDF_PAGEOBJECT object = session.pdf->FPDFPage_GetObject(page->get(), i);
+    if (session.pdf->FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_TEXT &&
+        session.pdf->FPDFTextObj_GetTextRenderMode(object) == FPDF_TEXTRENDERMODE_INVISIBLE)
       ++count;
   }
   return count;
@@ -240,7 +240,7 @@ TEST(ScanText, ScannedLinesBecomeMarkedTextOverACoverOfThePaper) {
   DocSession& session = local.session(opened.id);
   auto page = load_page_by_uid(session, 1);
   ASSERT_TRUE(page);
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   int marked = 0, covers = 0;
   for (int i = 0; i < pdf->FPDFPage_CountObjects(page->get()); ++i) {
     FPDF_PAGEOBJECT object = pdf->FPDFPage_GetObject(page->get(), i);

@@ -120,7 +120,7 @@ namespace {
 // content: then a throw-away copy is written instead and the working
 // document stays as it is.
 std::expected<void, std::string> write_temp(DocSession& session, bool lock, const fs::path& temp) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   const bool drop = !session.lookups.deleted_annots.empty();
   const bool lock_pictures = signatures_to_lock(session, lock);
   // The file is flushed to the disk once, by the rename that puts it in
@@ -144,10 +144,11 @@ std::expected<void, std::string> write_temp(DocSession& session, bool lock, cons
 // replaced meanwhile, PDFium's copy is made after all.
 std::expected<void, std::string> make_temp(DocSession& session, bool lock, const std::optional<fs::path>& qpdf,
                                            const fs::path& temp, const fs::path& step) {
-  const bool passes = save_has_passes(session.security, session.optimize, session.text_edited);
+  const velmo::pdf::DocSaveState& save = session.save;
+  const bool passes = save_has_passes(save.security, save.optimize, save.content_rewritten);
   if (passes && qpdf) {
     if (std::optional<FileAsOpened> file = file_as_opened(session)) {
-      auto ran = run_save_passes(qpdf, temp, step, session.security, session.optimize, session.text_edited,
+      auto ran = run_save_passes(qpdf, temp, step, save.security, save.optimize, save.content_rewritten,
                                  session.password, file->path);
       if (ran && file->still_there()) return {};
       remove_file(temp);
@@ -158,7 +159,7 @@ std::expected<void, std::string> make_temp(DocSession& session, bool lock, const
     remove_file(temp);
     return repaired;
   }
-  if (auto ran = run_save_passes(qpdf, temp, step, session.security, session.optimize, session.text_edited,
+  if (auto ran = run_save_passes(qpdf, temp, step, save.security, save.optimize, save.content_rewritten,
                                  session.password);
       !ran) {
     remove_file(temp);
@@ -174,7 +175,7 @@ void forget_history(DocSession& session) {
   session.history.saved = 0;
   session.history.started = true;
   session.text_edit.reset();
-  session.lookups.snapshots.release_unreferenced({});
+  session.snapshots.release_unreferenced({});
 }
 
 }  // namespace
@@ -214,7 +215,7 @@ std::expected<DocState, std::string> save_pdf(DocSession& session, const SaveReq
   if (!request.dest && session.untitled) return std::unexpected(std::string("untitled"));
   const fs::path target = request.dest ? *request.dest : session.path;
   session.lock = request.lock;
-  if (session.redaction && path_match_key(target) == path_match_key(fs::path(session.redaction->original)))
+  if (session.save.redaction && path_match_key(target) == path_match_key(fs::path(session.save.redaction->original)))
     return std::unexpected(std::string(kRedactedSaveAs));
 
   // Through a link the file it leads to is replaced, and kept as a version;
@@ -236,16 +237,16 @@ std::expected<DocState, std::string> save_pdf(DocSession& session, const SaveReq
   session.untitled = false;
   session.history.saved = session.history.undo.size();
   session.history.started = true;
-  if (session.lookups.redaction_check) {
-    velmo::pdf::FileCheck check = redact::verify_redaction(session, *session.lookups.redaction_check, target);
-    if (session.redaction) session.redaction->file = std::move(check);
+  if (session.save.redaction_check) {
+    velmo::pdf::FileCheck check = redact::verify_redaction(session, *session.save.redaction_check, target);
+    if (session.save.redaction) session.save.redaction->file = std::move(check);
     // Whatever the check found, the history goes: undo would otherwise
     // bring the removed content back into the next save. Traces found are
     // reported, not kept as steps.
-    session.lookups.redaction_check.reset();
+    session.save.redaction_check.reset();
     forget_history(session);
-  } else if (session.redaction) {
-    session.redaction->file.reset();
+  } else if (session.save.redaction) {
+    session.save.redaction->file.reset();
   }
   return pdf::build_doc_state(session);
 }

@@ -149,8 +149,8 @@ TEST(Save, ProtectionIsAes256WithItsPermissionsAndNoPasswordShows) {
   const fs::path file = write_file("protect.pdf", pages_pdf(2));
   const DocState doc = e.open_ok(file);
   DocSession& session = e.session(doc.id);
-  session.security.kind = SecurityPlan::Kind::set;
-  session.security.value = Security{"Us3r-secret", "0wner-secret", false, true, false, true, false};
+  session.save.security.kind = SecurityPlan::Kind::set;
+  session.save.security.value = Security{"Us3r-secret", "0wner-secret", false, true, false, true, false};
   std::expected<DocState, std::string> saved;
   const auto lines = command_lines_during([&] { saved = e.save(doc.id); });
   ASSERT_TRUE(saved) << saved.error();
@@ -183,9 +183,9 @@ TEST(Save, ProtectedAndOptimisedInOnePassFromAProtectedFile) {
   ASSERT_EQ(run_command(fmt::format("qpdf --encrypt {0} {0} 256 -- '{1}' '{2}'", kOldPassword, plain.string(), file.string())).first, 0);
   const DocState doc = e.open_ok(file, kOldPassword);
   DocSession& session = e.session(doc.id);
-  session.security.kind = SecurityPlan::Kind::set;
-  session.security.value = Security{"", "new-owner", true, false, false, false, true};
-  session.optimize = Optimize{true};
+  session.save.security.kind = SecurityPlan::Kind::set;
+  session.save.security.value = Security{"", "new-owner", true, false, false, false, true};
+  session.save.optimize = Optimize{true};
   std::expected<DocState, std::string> saved;
   const auto lines = command_lines_during([&] { saved = e.save(doc.id); });
   ASSERT_TRUE(saved) << saved.error();
@@ -227,9 +227,9 @@ std::vector<std::string> lines_of(const fs::path& file) {
 }
 
 void protect_and_optimise(DocSession& session) {
-  session.security.kind = SecurityPlan::Kind::set;
-  session.security.value = Security{"open-it", "own-it", true, true, true, true, true};
-  session.optimize = Optimize{false};
+  session.save.security.kind = SecurityPlan::Kind::set;
+  session.save.security.value = Security{"open-it", "own-it", true, true, true, true, true};
+  session.save.optimize = Optimize{false};
 }
 
 // The written file opens with the new password and holds `pages` pages that
@@ -305,9 +305,9 @@ TEST(Save, AnUnchangedDocumentSavedInPlaceKeepsItsOldFileAndFallsBackWhenQpdfFai
     const std::size_t versions_before = version_files(file);
     const DocState doc = e.open_ok(file, "was-it");
     DocSession& session = e.session(doc.id);
-    session.security.kind = c.kind;
-    session.security.value = Security{"open-it", "own-it", true, true, true, true, true};
-    session.optimize = c.optimize;
+    session.save.security.kind = c.kind;
+    session.save.security.value = Security{"open-it", "own-it", true, true, true, true, true};
+    session.save.optimize = c.optimize;
     auto saved = e.save(doc.id);
     ASSERT_TRUE(saved) << saved.error();
     const std::vector<std::string> inputs = lines_of(log);
@@ -352,7 +352,7 @@ TEST(Save, OptimisedSavesAreSmallerAndCheckClean) {
   const DocState a = e.open_ok(plain);
   const DocState b = e.open_ok(small);
   ASSERT_TRUE(e.save(a.id));
-  e.session(b.id).optimize = Optimize{true};
+  e.session(b.id).save.optimize = Optimize{true};
   auto optimised = e.save(b.id);
   ASSERT_TRUE(optimised) << optimised.error();
   EXPECT_LT(fs::file_size(small), fs::file_size(plain));
@@ -362,7 +362,7 @@ TEST(Save, OptimisedSavesAreSmallerAndCheckClean) {
   LocalEngine without_qpdf(std::nullopt);
   const DocState c = without_qpdf.open_ok(small);
   const std::string old = read_file(small);
-  without_qpdf.session(c.id).optimize = Optimize{false};
+  without_qpdf.session(c.id).save.optimize = Optimize{false};
   EXPECT_EQ(without_qpdf.save(c.id).error(), "qpdf is missing from this install");
   EXPECT_EQ(read_file(small), old);
   EXPECT_FALSE(fs::exists(doc::save_temp_path(small)));
@@ -434,7 +434,7 @@ TEST(Save, KilledSavesNeverLeaveAHalfFile) {
       LocalEngine e;
       auto opened = e.open(file);
       if (!opened) ::_exit(2);
-      e.session(opened->id).optimize = Optimize{round % 2 == 0};
+      e.session(opened->id).save.optimize = Optimize{round % 2 == 0};
       for (;;) (void)e.save(opened->id);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(2000 + round * 2500));

@@ -25,7 +25,7 @@ constexpr const char* kScanFontKey = "arial.ttf";
 constexpr const char* kScanMark = "QzScanText";
 
 std::expected<FPDF_FONT, std::string> scan_font(pdf::DocSession& session) {
-  if (auto cached = session.lookups.fonts.find(kScanFontKey); cached != session.lookups.fonts.end())
+  if (auto cached = session.fonts.find(kScanFontKey); cached != session.fonts.end())
     return cached->second.get();
   std::string bytes;
   if (auto file = velmo::ocr::font_file_for("Arial")) {
@@ -33,10 +33,10 @@ std::expected<FPDF_FONT, std::string> scan_font(pdf::DocSession& session) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (bytes.empty()) return std::unexpected(std::string("Arial isn't installed on this PC, so the text can't be drawn."));
-  FPDF_FONT font = session.pdfium->FPDFText_LoadFont(session.handle(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
+  FPDF_FONT font = session.pdf->FPDFText_LoadFont(session.handle(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                      static_cast<std::uint32_t>(bytes.size()), FPDF_FONT_TRUETYPE, 1);
   if (!font) return std::unexpected(std::string("could not load a font for the recognised text"));
-  session.lookups.fonts.insert_or_assign(kScanFontKey, pdfium::adopt<pdfium::Font>(session.pdfium, font));
+  session.fonts.insert_or_assign(kScanFontKey, pdfium::adopt<pdfium::Font>(session.pdf, font));
   return font;
 }
 
@@ -78,7 +78,7 @@ std::vector<float> left_edges(const std::vector<ScanLine>& lines, float size) {
 std::expected<pdfium::PageObject, std::string> line_object(pdf::DocSession& session, FPDF_FONT font, float size,
                                                            const std::string& text, const velmo::edit::Colour& ink,
                                                            float cover_right, const velmo::pdf::Matrix& placed) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   pdfium::PageObject object = pdfium::adopt<pdfium::PageObject>(pdf, pdf->FPDFPageObj_CreateTextObj(session.handle(), font, size));
   if (!object) return std::unexpected(std::string(kCouldNotCreateText));
   const pdfium::WideString wide(text);
@@ -100,7 +100,7 @@ OpResult add_scan_text(pdf::DocSession& session, const pdf::op::ScanText& value)
   auto page = load_page_by_uid(session, scan.uid);
   if (!page) return std::unexpected(page.error());
   if (!upright(page->view)) return std::unexpected(std::string(kRotatedPage));
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   const pdf::PageInfo& info = session.pages[page->position];
 
   const float size = velmo::doc::common_scan_size(

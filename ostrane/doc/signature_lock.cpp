@@ -36,7 +36,7 @@ std::optional<FS_MATRIX> shown_matrix(const pdfium::Pdfium& pdf, FPDF_ANNOTATION
 // it; their annotations leave the page.
 std::expected<std::vector<pdfium::PageObject>, std::string> take_signatures(const pdf::DocSession& session,
                                                                             FPDF_DOCUMENT copy, FPDF_PAGE page) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   auto view = velmo::pdf::view_transform(pdf, page);
   if (!view) return std::unexpected(view.error());
   std::vector<pdfium::PageObject> pictures;
@@ -67,7 +67,7 @@ bool signatures_to_lock(const pdf::DocSession& session, bool lock) {
 
 std::expected<void, std::string> lock_signatures_in(const pdf::DocSession& session, pdfium::Document& copy,
                                                     const std::optional<std::string>& password) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   velmo::doc::AddedContent added(pdf, copy.get());
   for (int index = 0, count = pdf->FPDF_GetPageCount(copy.get()); index < count; ++index) {
     auto page = pdfium::load_page(pdf, copy.get(), index);

@@ -77,7 +77,7 @@ TEST(AddedFields, NewFieldsAreNumberedAfterTheFormsOwnAndFilledValuesSurviveSavi
   const pdf::DocState added = edit_ok(local, doc, add_two_fields(1));
   EXPECT_EQ(added.undoLabel, "Make form fillable");
   auto& session = local.session(doc);
-  auto listed = doc::list_page_fields(session.pdfium, session.handle(), session.form_handle(),
+  auto listed = doc::list_page_fields(session.pdf, session.handle(), session.form_handle(),
                                       kOnePage, 1);
   ASSERT_TRUE(listed) << listed.error();
   std::vector<std::string> names;
@@ -111,7 +111,7 @@ TEST(AddedFields, NewFieldsAreNumberedAfterTheFormsOwnAndFilledValuesSurviveSavi
   // And the editor reads them back the same after reopening.
   const pdf::DocId reopened = local.open_ok(file).id;
   auto& again = local.session(reopened);
-  auto relisted = doc::list_page_fields(again.pdfium, again.handle(), again.form_handle(), kOnePage, 1);
+  auto relisted = doc::list_page_fields(again.pdf, again.handle(), again.form_handle(), kOnePage, 1);
   ASSERT_TRUE(relisted) << relisted.error();
   ASSERT_EQ(relisted->size(), 5u);
   EXPECT_EQ((*relisted)[3].value, "Ada");

@@ -43,7 +43,7 @@ std::optional<Rect> drawn_rect(pdf::DocSession& session, pdf::PageUid uid, const
   if (!create_annot(session, uid, kProbe, spec)) return std::nullopt;
   auto page = doc::load_page_by_uid(session, uid);
   if (!page) return std::nullopt;
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const int last = pdf->FPDFPage_GetAnnotCount(page->get()) - 1;
   std::optional<Rect> shown;
   {
@@ -77,7 +77,7 @@ std::expected<Stored, std::string> read_stored(const pdf::DocSession& session, p
                                                const std::string& id) {
   auto found = doc::find_annot(session, uid, id);
   if (!found) return std::unexpected(found.error());
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   FPDF_ANNOTATION annot = found->annot.get();
   Stored stored;
   if (pdf->FPDFAnnot_HasKey(annot, kSpecKey)) stored.text = doc::annot_text_value(pdf, annot, kSpecKey);

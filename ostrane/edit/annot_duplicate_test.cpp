@@ -26,19 +26,19 @@ struct AnnotCopies : ::testing::Test {
 
   int count() {
     auto page = doc::load_page_by_uid(session(), 1);
-    return session().pdfium->FPDFPage_GetAnnotCount(page->get());
+    return session().pdf->FPDFPage_GetAnnotCount(page->get());
   }
   std::string last_id() { return nm(count() - 1); }
   std::string nm(int index) {
     auto found = doc::find_annot(session(), 1, fmt::format("#{}", index));
-    return doc::annot_text_value(session().pdfium, found->annot.get(), "NM");
+    return doc::annot_text_value(session().pdf, found->annot.get(), "NM");
   }
   // The annotation's rectangle as displayed.
   std::array<float, 4> shown(const std::string& id) {
     auto found = doc::find_annot(session(), 1, id);
     EXPECT_TRUE(found) << id;
     FS_RECTF r{};
-    session().pdfium->FPDFAnnot_GetRect(found->annot.get(), &r);
+    session().pdf->FPDFAnnot_GetRect(found->annot.get(), &r);
     return velmo::doc::display_rect(found->page.view, r.left, r.bottom, r.right, r.top);
   }
   std::string add(const std::string& spec) {
@@ -122,7 +122,7 @@ TEST_F(AnnotCopies, ReplacingHidesTheOldAnnotationInOneStep) {
   EXPECT_EQ(state.undoLabel, "Edit text");
   EXPECT_TRUE(session().lookups.deleted_annots.contains(old));
   auto fresh = doc::find_annot(session(), 1, last_id());
-  EXPECT_EQ(doc::annot_text_value(session().pdfium, fresh->annot.get(), "Contents"), "After");
+  EXPECT_EQ(doc::annot_text_value(session().pdf, fresh->annot.get(), "Contents"), "After");
   fresh = {};
   edit_ok(local, doc, R"({"kind":"undo"})");
   EXPECT_FALSE(session().lookups.deleted_annots.contains(old));
@@ -147,7 +147,7 @@ TEST_F(AnnotCopies, AMovedOrRecolouredNoteIsDrawnAgainWhereItIsInItsColour) {
   FS_RECTF rect{};
   {
     auto note = doc::find_annot(session(), 1, id);
-    session().pdfium->FPDFAnnot_GetRect(note->annot.get(), &rect);
+    session().pdf->FPDFAnnot_GetRect(note->annot.get(), &rect);
   }
   auto [status, qdf] = run_command(fmt::format("qpdf --qdf --object-streams=disable '{}' -", copy.string()));
   EXPECT_NE(qdf.find(fmt::format("q 1.0000 0 0 1.0000 {:.3f} {:.3f} cm", rect.left, rect.bottom)), std::string::npos);

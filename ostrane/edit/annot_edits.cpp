@@ -37,7 +37,7 @@ std::expected<std::string, std::string> find_annot_by_id(pdf::DocSession& sessio
   const std::string fresh = new_annot_id(session);
   auto found = doc::find_annot(session, uid, id);
   if (!found) return std::unexpected(found.error());
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   std::string name = doc::annot_text_value(pdf, found->annot.get(), "NM");
   if (!name.empty()) return name;
   doc::set_annot_text_value(pdf, found->annot.get(), "NM", fresh);

@@ -30,8 +30,8 @@ struct AnnotEdits : ::testing::Test {
   pdf::DocId doc = local.open_ok(write_file("annots.pdf", annotated_pdf())).id;
   pdf::DocSession& session() { return local.session(doc); }
   int annot_count() {
-    auto page = velmo::pdfium::load_page(session().pdfium, session().handle(), 0);
-    return session().pdfium->FPDFPage_GetAnnotCount(page->get());
+    auto page = velmo::pdfium::load_page(session().pdf, session().handle(), 0);
+    return session().pdf->FPDFPage_GetAnnotCount(page->get());
   }
 };
 
@@ -44,15 +44,15 @@ TEST_F(AnnotEdits, AnIndexIdNamesTheAnnotationAndGivesItAName) {
   auto found = doc::find_annot(session(), 1, name);
   ASSERT_TRUE(found) << found.error();
   FS_RECTF rect{};
-  session().pdfium->FPDFAnnot_GetRect(found->annot.get(), &rect);
+  session().pdf->FPDFAnnot_GetRect(found->annot.get(), &rect);
   EXPECT_FLOAT_EQ(rect.left, 200);  // the third annotation
-  EXPECT_EQ(session().pdfium->FPDFAnnot_GetFlags(found->annot.get()), 4 | doc::kHiddenFlag);
+  EXPECT_EQ(session().pdf->FPDFAnnot_GetFlags(found->annot.get()), 4 | doc::kHiddenFlag);
   found = {};
   edit_ok(local, doc, R"({"kind":"undo"})");
   EXPECT_TRUE(session().lookups.deleted_annots.empty());
   auto shown = doc::find_annot(session(), 1, name);
   ASSERT_TRUE(shown);
-  EXPECT_EQ(session().pdfium->FPDFAnnot_GetFlags(shown->annot.get()), 4);
+  EXPECT_EQ(session().pdf->FPDFAnnot_GetFlags(shown->annot.get()), 4);
 }
 
 TEST_F(AnnotEdits, IdsThatNameNothing) {
@@ -96,16 +96,16 @@ TEST_F(AnnotEdits, MovingTakesTheViewRectangleIntoPageSpaceAndUndoPutsItBack) {
   EXPECT_EQ(state.undoLabel, "Move");
   auto moved = doc::find_annot(session(), 1, "#0");
   FS_RECTF rect{};
-  session().pdfium->FPDFAnnot_GetRect(moved->annot.get(), &rect);
+  session().pdf->FPDFAnnot_GetRect(moved->annot.get(), &rect);
   EXPECT_FLOAT_EQ(rect.left, 30);
   EXPECT_FLOAT_EQ(rect.bottom, 60);
   EXPECT_FLOAT_EQ(rect.right, 80);
   EXPECT_FLOAT_EQ(rect.top, 110);
-  EXPECT_TRUE(doc::annot_text_value(session().pdfium, moved->annot.get(), "M").starts_with("D:20"));
+  EXPECT_TRUE(doc::annot_text_value(session().pdf, moved->annot.get(), "M").starts_with("D:20"));
   moved = {};
   edit_ok(local, doc, R"({"kind":"undo"})");
   auto back = doc::find_annot(session(), 1, "#0");
-  session().pdfium->FPDFAnnot_GetRect(back->annot.get(), &rect);
+  session().pdf->FPDFAnnot_GetRect(back->annot.get(), &rect);
   EXPECT_FLOAT_EQ(rect.left, 10);
   EXPECT_FLOAT_EQ(rect.top, 60);
 }
@@ -117,7 +117,7 @@ TEST_F(AnnotEdits, FlatteningKeepsOnlyTheLinksAndTheLinkStillLeadsOut) {
   ASSERT_EQ(annot_count(), 1);
   auto link = doc::find_annot(session(), 1, "#0");
   ASSERT_TRUE(link);
-  EXPECT_EQ(session().pdfium->FPDFAnnot_GetSubtype(link->annot.get()), FPDF_ANNOT_LINK);
+  EXPECT_EQ(session().pdf->FPDFAnnot_GetSubtype(link->annot.get()), FPDF_ANNOT_LINK);
   link = {};
   // Written out, the page's text is still there and the link's action with it.
   auto copy = files_dir() / "flat-copy.pdf";

@@ -15,9 +15,9 @@ struct CropBoxes : ::testing::Test {
                                                             {"", "/MediaBox [100 200 695 1042] /Rotate 90"}})))
                        .id;
   std::array<float, 4> crop_box(int index) {
-    auto page = velmo::pdfium::load_page(local.session(doc).pdfium, local.session(doc).handle(), index);
+    auto page = velmo::pdfium::load_page(local.session(doc).pdf, local.session(doc).handle(), index);
     float l = 0, b = 0, r = 0, t = 0;
-    EXPECT_TRUE(local.session(doc).pdfium->FPDFPage_GetCropBox(page->get(), &l, &b, &r, &t));
+    EXPECT_TRUE(local.session(doc).pdf->FPDFPage_GetCropBox(page->get(), &l, &b, &r, &t));
     return {l, b, r, t};
   }
 };

@@ -109,9 +109,9 @@ TEST(DocumentToolEdits, EachToolIsOneSnapshotStepThatUndoAndRedoReplaceExactly) 
     ASSERT_EQ(c.read_back(file), c.before);
     auto& session = local.session(doc);
     // A font loaded into the old document must not outlive it.
-    session.lookups.fonts.emplace(
+    session.fonts.emplace(
         "F", velmo::pdfium::adopt<velmo::pdfium::Font>(
-                 session.pdfium, session.pdfium->FPDFText_LoadStandardFont(session.handle(), "Helvetica")));
+                 session.pdf, session.pdf->FPDFText_LoadStandardFont(session.handle(), "Helvetica")));
     const FPDF_DOCUMENT old_handle = session.handle();
 
     const pdf::DocState edited = edit_ok(local, doc, c.edit);
@@ -119,7 +119,7 @@ TEST(DocumentToolEdits, EachToolIsOneSnapshotStepThatUndoAndRedoReplaceExactly) 
     EXPECT_EQ(uids_of(edited), uids_of(opened));
     for (std::size_t i = 0; i < opened.pages.size(); ++i) EXPECT_FLOAT_EQ(edited.pages[i].w, opened.pages[i].w);
     EXPECT_NE(session.handle(), old_handle);
-    EXPECT_TRUE(session.lookups.fonts.empty());
+    EXPECT_TRUE(session.fonts.empty());
 
     auto saved_as = [&](const std::string& name) {
       const fs::path copy = files_dir() / name;

@@ -65,7 +65,7 @@ Applied crop_to_content(DocSession& session, const kind::CropToContent& tighten)
     auto loaded = doc::load_page_by_uid(session, uid);
     if (!loaded) return std::unexpected(loaded.error());
     const PageInfo& page = session.pages[loaded->position];
-    auto margins = velmo::doc::white_margins(session.pdfium, session.form_handle(), loaded->get(), page.w, page.h,
+    auto margins = velmo::doc::white_margins(session.pdf, session.form_handle(), loaded->get(), page.w, page.h,
                                              tighten.pad);
     if (!margins) return std::unexpected(margins.error());
     if (std::ranges::all_of(*margins, [](float m) { return m < velmo::doc::kSmallestMargin; })) continue;

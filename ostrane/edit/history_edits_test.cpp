@@ -79,7 +79,7 @@ TEST_F(HistoryEdits, ASnapshotThatNoLongerFitsThePageListIsRefused) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "snapshot does not match the page list");
   EXPECT_EQ(session.pages.size(), 2u);
-  EXPECT_EQ(session.pdfium->FPDF_GetPageCount(session.handle()), 2);
+  EXPECT_EQ(session.pdf->FPDF_GetPageCount(session.handle()), 2);
   auto missing = pdf::restore_snapshot(session, 999);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "snapshot missing");
@@ -91,8 +91,8 @@ TEST_F(HistoryEdits, AFlattenStepUndoesAndRedoesThroughSnapshotsThatGoWhenUnreac
   auto& session = local.session(doc);
   auto live = [&] {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < session.lookups.snapshots.size(); ++i)
-      n += !std::holds_alternative<velmo::pdf::SnapshotList::Released>(session.lookups.snapshots.slot(i));
+    for (std::size_t i = 0; i < session.snapshots.size(); ++i)
+      n += !std::holds_alternative<velmo::pdf::SnapshotList::Released>(session.snapshots.slot(i));
     return n;
   };
   EXPECT_EQ(live(), 1u);
@@ -118,8 +118,8 @@ TEST_F(HistoryEdits, ABatchThatFailsPartWayIsTakenBackWhole) {
   EXPECT_TRUE(session.history.undo.empty());
   ASSERT_EQ(session.pages.size(), 3u);
   EXPECT_EQ(session.pages[2].uid, 3u);
-  auto page = velmo::pdfium::load_page(session.pdfium, session.handle(), 0);
-  EXPECT_EQ(session.pdfium->FPDFPage_GetRotation(page->get()), 0);
+  auto page = velmo::pdfium::load_page(session.pdf, session.handle(), 0);
+  EXPECT_EQ(session.pdf->FPDFPage_GetRotation(page->get()), 0);
   // The next edit works.
   EXPECT_EQ(edit_ok(local, doc, R"({"kind":"delete","uids":[2]})").pages.size(), 2u);
 }

@@ -153,11 +153,11 @@ TEST(MarksEdits, AWatermarkAndBackgroundStackUnderTheContentOrOverIt) {
   const pdf::DocId doc = local.open_ok(write_file("stack.pdf", pages_pdf(1))).id;
   auto& session = local.session(doc);
   const auto object_types = [&] {
-    auto page = velmo::pdfium::load_page(session.pdfium, session.handle(), 0);
+    auto page = velmo::pdfium::load_page(session.pdf, session.handle(), 0);
     EXPECT_TRUE(page);
     std::string types;
-    for (int i = 0; i < session.pdfium->FPDFPage_CountObjects(page->get()); ++i)
-      types += session.pdfium->FPDFPageObj_GetType(session.pdfium->FPDFPage_GetObject(page->get(), i)) ==
+    for (int i = 0; i < session.pdf->FPDFPage_CountObjects(page->get()); ++i)
+      types += session.pdf->FPDFPageObj_GetType(session.pdf->FPDFPage_GetObject(page->get(), i)) ==
                        FPDF_PAGEOBJ_TEXT
                    ? 'T'
                    : 'P';

@@ -25,7 +25,7 @@ constexpr float kA4Long = 842;
 std::string file_name(const std::filesystem::path& path) { return path.filename().string(); }
 
 std::expected<void, std::string> copy_to_graveyard(pdf::DocSession& target, FPDF_DOCUMENT from, int index) {
-  const auto& pdf = target.pdfium;
+  const auto& pdf = target.pdf;
   const int at = pdf->FPDF_GetPageCount(target.graveyard.get());
   const int indexes[] = {index};
   if (!pdf->FPDF_ImportPagesByIndex(target.graveyard.get(), from, indexes, 1, at))
@@ -37,7 +37,7 @@ std::expected<void, std::string> copy_to_graveyard(pdf::DocSession& target, FPDF
 // uid, placed from `position` on.
 std::expected<std::vector<op::PagePlace>, std::string> take_in_all_pages(pdf::DocSession& target, FPDF_DOCUMENT from,
                                                                         std::uint64_t position) {
-  const auto& pdf = target.pdfium;
+  const auto& pdf = target.pdf;
   const int count = pdf->FPDF_GetPageCount(from);
   const int first = pdf->FPDF_GetPageCount(target.graveyard.get());
   if (count > 0 && !pdf->FPDF_ImportPagesByIndex(target.graveyard.get(), from, nullptr, 0, first))
@@ -52,7 +52,7 @@ std::expected<pdfium::Document, std::string> open_other_pdf(const pdf::DocSessio
                                                             const std::filesystem::path& path) {
   auto bytes = velmo::pdf::read_whole_file(path);
   if (!bytes) return std::unexpected(bytes.error());
-  auto loaded = pdfium::load_document(session.pdfium, std::move(*bytes));
+  auto loaded = pdfium::load_document(session.pdf, std::move(*bytes));
   if (!loaded) {
     if (loaded.error().text.find("Password") != std::string::npos) return std::unexpected(std::string(kPasswordNeeded));
     return std::unexpected(loaded.error().text);
@@ -84,7 +84,7 @@ std::uint64_t insertion_point(const pdf::DocSession& session, std::uint64_t at) 
 }
 
 std::expected<void, std::string> insert_blank_page(pdf::DocSession& session, const kind::InsertBlank& blank) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const std::uint64_t position = insertion_point(session, blank.at);
   Size size{kA4Short, kA4Long};
   if (blank.size) {
@@ -109,7 +109,7 @@ std::expected<void, std::string> duplicate_pages(pdf::DocSession& session, const
   std::sort(positions.begin(), positions.end());
   op::RestorePages restore;
   for (std::size_t k = 0; k < positions.size(); ++k) {
-    const int at = session.pdfium->FPDF_GetPageCount(session.graveyard.get());
+    const int at = session.pdf->FPDF_GetPageCount(session.graveyard.get());
     if (auto copied = copy_to_graveyard(session, session.handle(), static_cast<int>(positions[k])); !copied)
       return copied;
     // Every earlier copy shifts the pages after it by one.
@@ -164,7 +164,7 @@ std::expected<void, std::string> replace_pages(pdf::DocSession& session, const k
   if (!first) return std::unexpected(std::string(kPagesNotFound));
   auto other = open_other_pdf(session, replace.path);
   if (!other) return std::unexpected(other.error());
-  if (session.pdfium->FPDF_GetPageCount(other->get()) <= 0) return std::unexpected(std::string(kNoPagesInFile));
+  if (session.pdf->FPDF_GetPageCount(other->get()) <= 0) return std::unexpected(std::string(kNoPagesInFile));
   auto places = take_in_all_pages(session, other->get(), *first);
   if (!places) return std::unexpected(places.error());
   op::Batch batch;
@@ -180,7 +180,7 @@ std::expected<void, std::string> paste_pages(pdf::DocSession& target, const pdf:
   for (std::size_t i = 0; i < uids.size(); ++i) {
     auto found = doc::page_position(source, uids[i]);
     if (!found) return std::unexpected(found.error());
-    const int g = target.pdfium->FPDF_GetPageCount(target.graveyard.get());
+    const int g = target.pdf->FPDF_GetPageCount(target.graveyard.get());
     if (auto copied = copy_to_graveyard(target, source.handle(), static_cast<int>(*found)); !copied) return copied;
     restore.items.push_back({new_graveyard_uid(target, g), position + i});
   }

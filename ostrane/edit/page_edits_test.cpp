@@ -18,8 +18,8 @@ struct PageEdits : ::testing::Test {
   }
   int rotation_of(pdf::DocId doc, std::size_t index) {
     auto& session = local.session(doc);
-    auto page = velmo::pdfium::load_page(session.pdfium, session.handle(), static_cast<int>(index));
-    return page ? session.pdfium->FPDFPage_GetRotation(page->get()) : -1;
+    auto page = velmo::pdfium::load_page(session.pdf, session.handle(), static_cast<int>(index));
+    return page ? session.pdf->FPDFPage_GetRotation(page->get()) : -1;
   }
 };
 
@@ -208,9 +208,9 @@ TEST_F(PageEdits, CropRefusesToLeaveAlmostNothingAndChangesNothingThen) {
   EXPECT_FLOAT_EQ(state.pages[0].w, 842 - 40);
   EXPECT_FLOAT_EQ(state.pages[0].h, 595 - 60);
   auto& session = local.session(doc);
-  auto page = velmo::pdfium::load_page(session.pdfium, session.handle(), 0);
+  auto page = velmo::pdfium::load_page(session.pdf, session.handle(), 0);
   float l, b, r, t;
-  ASSERT_TRUE(session.pdfium->FPDFPage_GetCropBox(page->get(), &l, &b, &r, &t));
+  ASSERT_TRUE(session.pdf->FPDFPage_GetCropBox(page->get(), &l, &b, &r, &t));
   EXPECT_FLOAT_EQ(l, 100 + 20);
   EXPECT_FLOAT_EQ(b, 200 + 10);
   EXPECT_FLOAT_EQ(r, 695 - 40);

@@ -26,7 +26,7 @@ std::expected<void, std::string> paste_image_page(pdf::DocSession& session, std:
 
 std::expected<void, std::string> insert_picture_page(pdf::DocSession& session, const velmo::doc::Picture& picture,
                                                      std::uint64_t position, const std::string& label) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const auto [width, height] = picture_page_size(picture.width, picture.height);
   FPDF_DOCUMENT graveyard = session.graveyard.get();
   const int at = pdf->FPDF_GetPageCount(graveyard);

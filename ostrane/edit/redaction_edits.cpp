@@ -45,7 +45,7 @@ std::expected<void, std::string> remove_redactions(pdf::DocSession& session) {
 }
 
 std::expected<void, std::string> apply_redactions(pdf::DocSession& session, const kind::ApplyRedactions& apply) {
-  DocOp put_back{op::SetRedactionState{session.redaction, session.lookups.redaction_check}};
+  DocOp put_back{op::SetRedactionState{session.save.redaction, session.save.redaction_check}};
   auto snapshot = take_snapshot(session);
   if (!snapshot) return std::unexpected(snapshot.error());
   DocOp redo{op::ApplyRedactions{apply.color, apply.clean}};

@@ -22,6 +22,7 @@
 #include "velmo/base/file_identity.h"
 #include "velmo/pdf/doc_history.h"
 #include "velmo/pdf/doc_save_state.h"
+#include "velmo/pdf/document_record.h"
 #include "velmo/pdf/page_text.h"
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 #include "velmo/pdf/save_options.h"
@@ -34,15 +35,9 @@ inline constexpr const char* kDocumentClosed = "document is closed";
 inline constexpr const char* kPageNotFound = "page not found";
 
 // One page of the page list: its uid (kept through moves, rotations and
-// undone deletions), its revision (renewed whenever its look changes) and its
-// displayed size in points.
-struct PageInfo {
-  PageUid uid = 0;
-  std::uint32_t rev = 0;
-  float w = 612;
-  float h = 792;
-  bool operator==(const PageInfo&) const = default;
-};
+// undone deletions), its displayed size in points and its revision (renewed
+// whenever its look changes). The editor gives its pages no labels.
+using PageInfo = velmo::pdf::PageEntry;
 
 // The protection the next save applies, and the optimise-on-save choice:
 // the same records as the drawing app's.
@@ -98,50 +93,34 @@ struct DocLookups {
   std::unordered_map<PageUid, int> graveyard_index;
   // `NM`s of annotations deleted (hidden) but kept for undo; no saved file has them.
   std::set<std::string> deleted_annots;
-  // Whole-document copies that undo of file-rewriting steps restores; in memory only.
-  velmo::pdf::SnapshotList snapshots{std::filesystem::path(), std::numeric_limits<std::uint64_t>::max()};
-  // Fonts loaded into the main document, by key; emptied whenever the main document is replaced.
-  std::map<std::string, velmo::pdfium::Font> fonts;
   // `NM` -> base64 PNG of each picture annotation placed since opening.
   std::map<std::string, std::string> placed_pictures;
   // The same for the placed signatures and initials, which saving reads.
   std::map<std::string, std::string> signature_pictures;
-  // Left by applying redactions for the next save to check its file against.
-  std::optional<RedactionCheck> redaction_check;
 };
 
-struct DocSession {
+// The shared record holds the document, its form, fonts and whole-document
+// copies (in memory only: undo of file-rewriting steps restores them), the
+// page list, how it was opened and what the next save applies, with the
+// redaction report and the check its file gets.
+struct DocSession : velmo::pdf::DocumentRecord {
   DocSession(const velmo::pdfium::Pdfium& library, velmo::pdfium::Document main, velmo::pdfium::Document pages_out)
-      : pdfium(library), document(std::move(main)), graveyard(std::move(pages_out)) {}
-  DocSession(const DocSession&) = delete;
-  DocSession& operator=(const DocSession&) = delete;
+      : DocumentRecord(library, std::move(main),
+                       velmo::pdf::SnapshotList(std::filesystem::path(), std::numeric_limits<std::uint64_t>::max()),
+                       "Ostrane"),
+        graveyard(std::move(pages_out)) {}
 
-  const velmo::pdfium::Pdfium& pdfium;
-  // Declared first, so released last: everything below may hold its pages or handles.
-  velmo::pdfium::Document document;
   // Pages taken out of the document and pages waiting to enter it.
   velmo::pdfium::Document graveyard;
-  // Held when PDFium reports an interactive form.
-  std::optional<velmo::pdfium::FormFill> form;
   DocLookups lookups;
   std::optional<TextEditSession> text_edit;
 
   DocHistory history;
-  std::filesystem::path path;
-  std::vector<PageInfo> pages;
-  std::optional<std::string> password;  // the one the document was opened with
-  std::optional<RedactionState> redaction;
-  SecurityPlan security;
-  std::optional<Optimize> optimize;
   double open_ms = 0;
   DocId id = 0;
-  PageUid next_page_uid = 1;
-  std::uint32_t revision = 0;  // page revisions take their numbers from it
   bool untitled = false;
-  bool encrypted = false;
   bool redacted = false;
-  bool text_edited = false;  // content was removed from pages: saving drops unreferenced resources
-  bool lock = true;          // the latest save's lock-signatures choice
+  bool lock = true;  // the latest save's lock-signatures choice
 
   // Requests that found this session, each counted as it starts (`find_doc`):
   // the find bar's searching children hold the document as it was when they
@@ -160,9 +139,6 @@ struct DocSession {
   // file changed while it was read.
   std::optional<velmo::files::FileIdentity> opened_file;
   std::optional<velmo::pdf::SearchWorkers> search_workers;
-
-  FPDF_DOCUMENT handle() const { return document.get(); }
-  FPDF_FORMHANDLE form_handle() const { return form ? form->get() : nullptr; }
 };
 
 // A document's state as the front end receives it; a copy, stale with the

@@ -22,9 +22,9 @@ std::expected<std::size_t, std::string> page_position(const DocSession& session,
 std::expected<LoadedPage, std::string> load_page_by_uid(const DocSession& session, PageUid uid) {
   auto position = page_position(session, uid);
   if (!position) return std::unexpected(position.error());
-  auto page = pdfium::load_page(session.pdfium, session.handle(), static_cast<int>(*position));
+  auto page = pdfium::load_page(session.pdf, session.handle(), static_cast<int>(*position));
   if (!page) return std::unexpected(page.error());
-  auto view = velmo::pdf::view_transform(session.pdfium, page->get());
+  auto view = velmo::pdf::view_transform(session.pdf, page->get());
   if (!view) return std::unexpected(view.error());
   return LoadedPage{std::move(*page), *view, *position};
 }
@@ -32,7 +32,7 @@ std::expected<LoadedPage, std::string> load_page_by_uid(const DocSession& sessio
 std::expected<Box, std::string> page_box(const DocSession& session, PageUid uid) {
   auto loaded = load_page_by_uid(session, uid);
   if (!loaded) return std::unexpected(loaded.error());
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   Box box{};
   if (pdf->FPDFPage_GetCropBox(loaded->get(), &box[0], &box[1], &box[2], &box[3])) return box;
   if (pdf->FPDFPage_GetMediaBox(loaded->get(), &box[0], &box[1], &box[2], &box[3])) return box;
@@ -43,7 +43,7 @@ void touch_pages(DocSession& session, const std::vector<PageUid>& uids) {
   for (PageUid uid : uids) {
     auto position = page_position(session, uid);
     if (!position) continue;
-    auto [w, h] = velmo::pdf::page_size_or_letter(session.pdfium, session.handle(), static_cast<int>(*position));
+    auto [w, h] = velmo::pdf::page_size_or_letter(session.pdf, session.handle(), static_cast<int>(*position));
     pdf::PageInfo& page = session.pages[*position];
     page.rev = ++session.revision;
     page.w = w;
@@ -53,7 +53,7 @@ void touch_pages(DocSession& session, const std::vector<PageUid>& uids) {
 
 void touch_all_pages(DocSession& session) {
   for (std::size_t i = 0; i < session.pages.size(); ++i) {
-    auto [w, h] = velmo::pdf::page_size_or_letter(session.pdfium, session.handle(), static_cast<int>(i));
+    auto [w, h] = velmo::pdf::page_size_or_letter(session.pdf, session.handle(), static_cast<int>(i));
     session.pages[i].rev = ++session.revision;
     session.pages[i].w = w;
     session.pages[i].h = h;
@@ -61,9 +61,9 @@ void touch_all_pages(DocSession& session) {
 }
 
 std::expected<void, std::string> reload_document_bytes(DocSession& session, std::string bytes) {
-  auto loaded = pdfium::load_document(session.pdfium, std::move(bytes), session.password);
+  auto loaded = pdfium::load_document(session.pdf, std::move(bytes), session.password);
   if (!loaded) return std::unexpected(loaded.error().text);
-  if (session.pdfium->FPDF_GetPageCount(loaded->get()) != static_cast<int>(session.pages.size()))
+  if (session.pdf->FPDF_GetPageCount(loaded->get()) != static_cast<int>(session.pages.size()))
     return std::unexpected(std::string(kCleanedLostPages));
   put_document_in_place(session, std::move(*loaded));
   return {};
@@ -71,11 +71,11 @@ std::expected<void, std::string> reload_document_bytes(DocSession& session, std:
 
 void put_document_in_place(DocSession& session, pdfium::Document document) {
   // The form and the fonts belong to the old document and go before it.
-  session.lookups.fonts.clear();
+  session.fonts.clear();
   session.form.reset();
   session.document = std::move(document);
-  if (session.pdfium->FPDF_GetFormType(session.handle()) != FORMTYPE_NONE) {
-    if (auto form = pdfium::FormFill::init(session.pdfium, session.handle())) session.form.emplace(std::move(*form));
+  if (session.pdf->FPDF_GetFormType(session.handle()) != FORMTYPE_NONE) {
+    if (auto form = pdfium::FormFill::init(session.pdf, session.handle())) session.form.emplace(std::move(*form));
   }
   touch_all_pages(session);
 }

@@ -10,7 +10,7 @@ std::expected<void, std::string> end_text_session(DocSession& session) {
   if (!session.text_edit) return {};
   TextEditSession edit = std::move(*session.text_edit);
   session.text_edit.reset();
-  const velmo::pdfium::Pdfium& pdf = session.pdfium;
+  const velmo::pdfium::Pdfium& pdf = session.pdf;
   // Original objects an update took out of the page belong to no page any
   // more: only we can free them.
   for (FPDF_PAGEOBJECT object : edit.original_objects)
@@ -19,7 +19,7 @@ std::expected<void, std::string> end_text_session(DocSession& session) {
   if (edit.state != TextEditSession::State::snapshot_taken || !edit.applied) return {};
   if (edit.current_text != edit.original_text) {
     session.history.push(DocHistoryEntry{"Edit text", no_op(), DocOp{op::RestoreSnapshot{edit.snapshot}}});
-    session.text_edited = true;
+    session.save.content_rewritten = true;
     return {};
   }
   if (auto restored = restore_snapshot(session, edit.snapshot); !restored) return std::unexpected(restored.error());

@@ -194,7 +194,7 @@ struct Attempt {
 
 std::expected<Attempt, std::string> lay_out(pdf::DocSession& session, TextEditSession& edit, std::u32string_view text,
                                             int attempt) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   clear_placed(pdf, edit);
   const bool needed = attempt == 1 || lacks_codes(edit, text);
   if (needed && !edit.substitute)

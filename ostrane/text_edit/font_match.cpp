@@ -9,12 +9,12 @@ namespace ostrane::text_edit {
 
 std::expected<MatchedFont, std::string> match_installed_font(pdf::DocSession& session, std::string_view font_name,
                                                              FPDF_FONT font, std::u32string_view text) {
-  const auto& pdf = session.pdfium;
+  const auto& pdf = session.pdf;
   const int flags = font ? std::max(pdf->FPDFFont_GetFlags(font), 0) : 0;
   const int weight = font ? pdf->FPDFFont_GetWeight(font) : 0;
   // The chosen face first, then regular Arial when that face cannot be read.
   const auto candidates = velmo::text_edit::choose_substitute(font_name, flags, weight);
-  auto& cache = session.lookups.fonts;
+  auto& cache = session.fonts;
   std::optional<std::string> bytes;
   std::string key, family;
   for (const auto& candidate : candidates) {

@@ -105,9 +105,9 @@ std::expected<nlohmann::ordered_json, std::string> list_text_blocks(DocSession& 
   if (!frame) return out;
   if (session.text_edit && session.text_edit->uid == uid) return out;
   auto page = pdfium::adopt<pdfium::Page>(
-      session.pdfium, session.pdfium->FPDF_LoadPage(session.handle(), static_cast<int>(frame->index)));
+      session.pdf, session.pdf->FPDF_LoadPage(session.handle(), static_cast<int>(frame->index)));
   if (!page) return std::unexpected(std::string(kCouldNotLoadPage));
-  for (const EditableBlock& editable : group_editable_text(session.pdfium, page.get(), *frame).blocks) {
+  for (const EditableBlock& editable : group_editable_text(session.pdf, page.get(), *frame).blocks) {
     nlohmann::ordered_json objects = nlohmann::ordered_json::array();
     for (const auto& [index, object] : editable.block.objects) objects.push_back(index);
     out.push_back({{"objects", std::move(objects)}, {"rect", rect_json(block_view_rect(*frame, editable.block))}});

@@ -71,7 +71,7 @@ std::optional<std::set<char32_t>> codes_drawn_with(const pdfium::Pdfium& pdf, FP
 float positioned_word_gap(const pdf::DocSession& session, const pdf::TextEditSession& edit, const TextBlock& block,
                           const std::vector<velmo::text_edit::TextRun>& runs) {
   const auto width = [&](std::u32string_view t) {
-    return measure_text_width(session.pdfium, session.handle(), edit.font, edit.font_size, edit.matrix[0], t);
+    return measure_text_width(session.pdf, session.handle(), edit.font, edit.font_size, edit.matrix[0], t);
   };
   return velmo::text_edit::positioned_word_gap(velmo::text::code_points_of(edit.original_text),
                                                edit.font_size * edit.matrix[0], width, block, runs);
@@ -84,7 +84,7 @@ std::expected<TextEditLayout, std::string> begin_text_edit(pdf::DocSession& sess
   if (auto ended = pdf::end_text_session(session); !ended) return std::unexpected(ended.error());
   auto frame = text_edit_page_frame(session, uid);
   if (!frame) return std::unexpected(frame.error());
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   auto page = pdfium::adopt<pdfium::Page>(pdf, pdf->FPDF_LoadPage(session.handle(), static_cast<int>(frame->index)));
   if (!page) return std::unexpected(std::string(kCouldNotLoadPage));
   EditableText text = group_editable_text(pdf, page.get(), *frame);

@@ -343,7 +343,7 @@ TEST(FontMatch, TheFamilyRulesPickTheFaceAndFontconfigTheFile) {
     ASSERT_TRUE(matched) << c.name << ": " << matched.error();
     EXPECT_EQ(matched->family, c.family) << c.name;
     EXPECT_EQ(matched->cache_key, c.key) << c.name;
-    EXPECT_TRUE(editor.session().lookups.fonts.contains(c.key)) << c.name;
+    EXPECT_TRUE(editor.session().fonts.contains(c.key)) << c.name;
   }
 }
 
@@ -366,7 +366,7 @@ TEST(FontMatch, AGeorgiaBoldItalicSubsetTakesFontconfigsBoldItalicGeorgia) {
   EXPECT_EQ(begun["font"], "Georgia-BoldItalic");
   const Json layout = editor.update_ok("GATE VALVE \xce\xa9 12");  // Ω
   EXPECT_EQ(layout["substitute"], "Georgia");
-  EXPECT_TRUE(editor.session().lookups.fonts.contains("georgiaz.ttf"));
+  EXPECT_TRUE(editor.session().fonts.contains("georgiaz.ttf"));
   ASSERT_TRUE(editor.end());
   const auto path = files_dir() / "georgia-saved.pdf";
   ASSERT_TRUE(editor.local.save(editor.doc, path, true));
@@ -556,7 +556,7 @@ TEST(TextEditSession, ACombiningAccentIsWrittenInTheSubstitute) {
   editor.begin_first();
   const Json layout = editor.update_ok("GATE VALVE\xcc\x81");
   EXPECT_EQ(layout["substitute"], "Arial");
-  EXPECT_TRUE(editor.session().lookups.fonts.contains("arial.ttf"));
+  EXPECT_TRUE(editor.session().fonts.contains("arial.ttf"));
   ASSERT_TRUE(editor.end());
   EXPECT_NE(editor.saved_text("accent.pdf").find("VALVE\xcc\x81"), std::string::npos);
 }
@@ -585,7 +585,7 @@ TEST(TextEditSession, WithNoInstalledFontNewCharactersAreRefusedAndTheNextEditWo
     auto refused = editor.update("GATE \xce\xa9");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), kNoInstalledFont);
-    EXPECT_TRUE(editor.session().lookups.fonts.empty());
+    EXPECT_TRUE(editor.session().fonts.empty());
     EXPECT_TRUE(editor.session().text_edit);
   }
   editor.update_ok(begun["text"].get<std::string>());

@@ -77,9 +77,9 @@ void reattach(QPDFObjectHandle object, const std::vector<QPDFObjectHandle>& page
 }
 
 // The page's links, before PDFium's flatten drops its annotation list.
-std::expected<void, std::string> flatten_pages(pdf::EngineDoc& doc) {
+std::expected<void, std::string> flatten_pages(pdf::DocumentRecord& doc) {
   const pdfium::Pdfium& pdf = doc.pdf;
-  doc.rendered_page.clear();
+  doc.release_open_pages();
   const int count = pdf->FPDF_GetPageCount(doc.handle());
   for (int i = 0; i < count; ++i) {
     auto page = pdfium::load_page(pdf, doc.handle(), i);
@@ -92,7 +92,7 @@ std::expected<void, std::string> flatten_pages(pdf::EngineDoc& doc) {
   return {};
 }
 
-std::vector<std::uint32_t> page_uids(const pdf::EngineDoc& doc) {
+std::vector<std::uint32_t> page_uids(const pdf::DocumentRecord& doc) {
   std::vector<std::uint32_t> uids;
   uids.reserve(doc.pages.size());
   for (const pdf::PageEntry& page : doc.pages) uids.push_back(page.uid);
@@ -118,7 +118,7 @@ std::vector<PageLinks> collect_links(QPDF& qpdf) {
   return out;
 }
 
-std::expected<void, std::string> flatten_annots(pdf::EngineDoc& doc) {
+std::expected<void, std::string> flatten_annots(pdf::DocumentRecord& doc) {
   auto before = open_object_document(doc);
   if (!before) return std::unexpected(before.error());
   std::vector<PageLinks> links;

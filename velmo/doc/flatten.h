@@ -28,7 +28,7 @@ struct PageLinks {
   std::vector<KeptLink> links;
 };
 
-std::expected<void, std::string> flatten_annots(pdf::EngineDoc& doc);
+std::expected<void, std::string> flatten_annots(pdf::DocumentRecord& doc);
 
 // Every page's links, taken aside from the parsed file. May throw qpdf's errors.
 std::vector<PageLinks> collect_links(QPDF& qpdf);

@@ -40,7 +40,7 @@ OpResult scan_text_op(EngineDoc& doc, const op::ScanText& scan);
 OpResult apply_redactions_op(EngineDoc& doc, const op::ApplyRedactions& redactions);
 // The clean-up step of applying redactions: document details, bookmarks and
 // attachments removed, nothing else.
-std::expected<void, std::string> remove_redaction_details(EngineDoc& doc);
+std::expected<void, std::string> remove_redaction_details(pdf::DocumentRecord& doc);
 OpResult set_redaction_state_op(EngineDoc& doc, const op::SetRedactionState& state);
 // attachment_ops.cpp
 OpResult attach_file(EngineDoc& doc, const op::Attach& attach);

@@ -30,7 +30,7 @@ std::expected<ObjectDocument, std::string> read_object_document(std::string save
   return document;
 }
 
-std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc) {
+std::expected<ObjectDocument, std::string> open_object_document(const pdf::DocumentRecord& doc) {
   auto saved = pdfium::save_document(doc.pdf, doc.handle());
   if (!saved) return std::unexpected(saved.error());
   return read_object_document(std::move(*saved), doc.password);

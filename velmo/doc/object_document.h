@@ -28,7 +28,7 @@ std::expected<ObjectDocument, std::string> read_object_document(
 
 // The PDFium document saved whole and read with libqpdf. Errors: PDFium's
 // text, or "could not read the document structure: " and libqpdf's message.
-std::expected<ObjectDocument, std::string> open_object_document(const pdf::EngineDoc& doc);
+std::expected<ObjectDocument, std::string> open_object_document(const pdf::DocumentRecord& doc);
 
 // The whole document written anew. With `keep_stream_bytes` every stream is
 // written with the bytes and filters it has, new ones uncompressed.

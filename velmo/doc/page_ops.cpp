@@ -17,7 +17,7 @@
 namespace velmo::doc {
 namespace {
 
-std::expected<pdfium::Page, std::string> load_page_at(EngineDoc& doc, std::size_t index) {
+std::expected<pdfium::Page, std::string> load_page_at(pdf::DocumentRecord& doc, std::size_t index) {
   return pdfium::load_page(doc.pdf, doc.handle(), static_cast<int>(index));
 }
 
@@ -82,13 +82,13 @@ std::vector<bool> longest_rising_run(const std::vector<int>& values) {
 }
 
 
-std::expected<std::size_t, std::string> page_index(const EngineDoc& doc, std::uint32_t uid) {
+std::expected<std::size_t, std::string> page_index(const pdf::DocumentRecord& doc, std::uint32_t uid) {
   for (std::size_t i = 0; i < doc.pages.size(); ++i)
     if (doc.pages[i].uid == uid) return i;
   return std::unexpected(std::string(pdf::kPageNotFound));
 }
 
-std::expected<Box, std::string> current_crop_box(EngineDoc& doc, std::uint32_t uid) {
+std::expected<Box, std::string> current_crop_box(pdf::DocumentRecord& doc, std::uint32_t uid) {
   auto index = page_index(doc, uid);
   if (!index) return std::unexpected(index.error());
   auto page = load_page_at(doc, *index);

@@ -32,10 +32,10 @@ inline constexpr const char* kPageHasNoBox = "page has no box";
 OpResult apply_doc_op(EngineDoc& doc, const DocOp& op);
 
 // Index of the first page with this uid, or "page not found".
-std::expected<std::size_t, std::string> page_index(const EngineDoc& doc, std::uint32_t uid);
+std::expected<std::size_t, std::string> page_index(const pdf::DocumentRecord& doc, std::uint32_t uid);
 
 // The page's crop box, or its media box when it has none.
-std::expected<Box, std::string> current_crop_box(EngineDoc& doc, std::uint32_t uid);
+std::expected<Box, std::string> current_crop_box(pdf::DocumentRecord& doc, std::uint32_t uid);
 
 OpResult rotate_pages(EngineDoc& doc, const op::Rotate& rotate);
 OpResult reorder_pages(EngineDoc& doc, const op::Reorder& reorder);

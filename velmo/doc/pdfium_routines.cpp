@@ -39,13 +39,13 @@ bool set_annot_string(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const ch
   return pdf->FPDFAnnot_SetStringValue(annot, key, wide.get()) != 0;
 }
 
-std::expected<int, std::string> page_index_of(const EngineDoc& doc, std::uint32_t uid) {
+std::expected<int, std::string> page_index_of(const pdf::DocumentRecord& doc, std::uint32_t uid) {
   for (std::size_t i = 0; i < doc.pages.size(); ++i)
     if (doc.pages[i].uid == uid) return static_cast<int>(i);
   return std::unexpected(std::string(pdf::kPageNotFound));
 }
 
-std::expected<PageView, std::string> load_page_view(const EngineDoc& doc, std::uint32_t uid) {
+std::expected<PageView, std::string> load_page_view(const pdf::DocumentRecord& doc, std::uint32_t uid) {
   auto index = page_index_of(doc, uid);
   if (!index) return std::unexpected(index.error());
   auto page = pdfium::load_page(doc.pdf, doc.handle(), *index);
@@ -121,7 +121,7 @@ std::expected<pdfium::PageObject, std::string> picture_object(const pdfium::Pdfi
 }
 
 
-std::expected<FPDF_FONT, std::string> load_text_font(EngineDoc& doc, std::string_view text) {
+std::expected<FPDF_FONT, std::string> load_text_font(pdf::DocumentRecord& doc, std::string_view text) {
   if (!fits_win_ansi(text)) return std::unexpected(std::string("Velmo can only place Latin text this way."));
   constexpr const char* kKey = "helvetica";
   if (const auto cached = doc.fonts.find(kKey); cached != doc.fonts.end()) return cached->second.get();

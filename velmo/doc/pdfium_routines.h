@@ -30,7 +30,7 @@ inline constexpr const char* kStampGone = "That signature or stamp isn't on this
 bool set_annot_string(const pdfium::Pdfium& pdf, FPDF_ANNOTATION annot, const char* key, std::string_view value);
 
 // The index of a page uid in the page list, or "page not found".
-std::expected<int, std::string> page_index_of(const EngineDoc& doc, std::uint32_t uid);
+std::expected<int, std::string> page_index_of(const pdf::DocumentRecord& doc, std::uint32_t uid);
 
 struct PageView {
   pdfium::Page page;
@@ -39,7 +39,7 @@ struct PageView {
 };
 
 // The page of a uid, loaded, with its display transform.
-std::expected<PageView, std::string> load_page_view(const EngineDoc& doc, std::uint32_t uid);
+std::expected<PageView, std::string> load_page_view(const pdf::DocumentRecord& doc, std::uint32_t uid);
 
 struct Point {
   double x = 0, y = 0;
@@ -75,6 +75,6 @@ using text::fits_win_ansi;
 // Helvetica of the document, for Latin texts only; loaded once and kept in
 // the document's font cache, which is emptied whenever the document is
 // replaced.
-std::expected<FPDF_FONT, std::string> load_text_font(EngineDoc& doc, std::string_view text);
+std::expected<FPDF_FONT, std::string> load_text_font(pdf::DocumentRecord& doc, std::string_view text);
 
 }  // namespace velmo::doc

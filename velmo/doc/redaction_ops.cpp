@@ -1,17 +1,17 @@
 #include "velmo/doc/later_ops.h"
 
 #include "velmo/doc/redact/apply_redactions.h"
+#include "velmo/doc/sanitize.h"
 
 namespace velmo::doc {
 
-std::expected<void, std::string> remove_redaction_details(EngineDoc& doc) {
+std::expected<void, std::string> remove_redaction_details(pdf::DocumentRecord& doc) {
   edit::Sanitize options;
   options.metadata = true;
   options.attachments = true;
   options.bookmarks = true;
-  auto removed = remove_hidden_info_op(doc, op::Sanitize{options});
-  if (!removed) return std::unexpected(removed.error());
-  return {};
+  // No page is cleaned, so no signature needs keeping.
+  return remove_hidden_info(doc, options, {});
 }
 
 OpResult apply_redactions_op(EngineDoc& doc, const op::ApplyRedactions& redactions) {

@@ -6,9 +6,9 @@
 
 namespace velmo::doc {
 
-std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std::string bytes,
+std::expected<void, std::string> reload_document_bytes(pdf::DocumentRecord& doc, std::string bytes,
                                                        std::vector<std::uint32_t> changed) {
-  doc.text_edit.reset();
+  doc.release_open_pages();
   auto loaded = pdfium::load_document(doc.pdf, std::move(bytes), doc.password);
   if (!loaded) return std::unexpected(loaded.error().text);
   if (doc.pdf->FPDF_GetPageCount(loaded->get()) != static_cast<int>(doc.pages.size()))
@@ -22,10 +22,10 @@ std::expected<void, std::string> reload_document_bytes(pdf::EngineDoc& doc, std:
   return {};
 }
 
-void replace_document(pdf::EngineDoc& doc, pdfium::Document replacement) {
+void replace_document(pdf::DocumentRecord& doc, pdfium::Document replacement) {
   // Everything that belongs to the old document goes before it.
+  doc.release_open_pages();
   doc.fonts.clear();
-  doc.rendered_page.clear();
   doc.form.reset();
   doc.document = std::move(replacement);
   if (doc.pdf->FPDF_GetFormType(doc.handle()) != FORMTYPE_NONE) {

@@ -38,7 +38,7 @@ bool is_invisible_text(const pdfium::Pdfium& pdf, FPDF_PAGEOBJECT object) {
          pdf->FPDFTextObj_GetTextRenderMode(object) == kInvisibleText;
 }
 
-std::expected<void, std::string> clean_page(EngineDoc& doc, std::uint32_t uid, const edit::Sanitize& o,
+std::expected<void, std::string> clean_page(pdf::DocumentRecord& doc, std::uint32_t uid, const edit::Sanitize& o,
                                             const std::set<std::string>& signatures) {
   const pdfium::Pdfium& pdf = doc.pdf;
   auto index = page_index(doc, uid);
@@ -120,7 +120,7 @@ void remove_from_catalog(QPDF& qpdf, const edit::Sanitize& o) {
 
 // Objects nothing refers to any more are not written: the writer copies
 // only what the trailer reaches.
-std::expected<void, std::string> clean_structure(EngineDoc& doc, const edit::Sanitize& o) {
+std::expected<void, std::string> clean_structure(pdf::DocumentRecord& doc, const edit::Sanitize& o) {
   auto document = open_object_document(doc);
   if (!document) return Fail(document.error());
   try {
@@ -193,14 +193,19 @@ std::optional<QPDFObjGen> object_ref(QPDFObjectHandle object) {
 }
 
 std::expected<void, std::string> remove_hidden_info(pdf::EngineDoc& doc, const edit::Sanitize& options) {
-  if (doc.encrypted) return Fail(std::string(kEncryptedNoClean));
   std::set<std::string> signatures;
   for (const auto& [name, picture] : doc.stamps.signature_pictures) signatures.insert(name);
+  return remove_hidden_info(doc, options, signatures);
+}
+
+std::expected<void, std::string> remove_hidden_info(pdf::DocumentRecord& doc, const edit::Sanitize& options,
+                                                    const std::set<std::string>& signatures) {
+  if (doc.encrypted) return Fail(std::string(kEncryptedNoClean));
   std::vector<std::uint32_t> uids;
   for (const pdf::PageEntry& page : doc.pages) uids.push_back(page.uid);
 
   if (wants_page_stage(options)) {
-    doc.rendered_page.clear();
+    doc.release_open_pages();
     for (std::uint32_t uid : uids)
       if (auto cleaned = clean_page(doc, uid, options, signatures); !cleaned) return cleaned;
   }

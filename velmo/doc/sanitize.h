@@ -24,6 +24,10 @@ inline constexpr const char* kEncryptedNoClean =
     "open it again, then remove hidden information.";
 
 std::expected<void, std::string> remove_hidden_info(pdf::EngineDoc& doc, const edit::Sanitize& options);
+// The same on any program's document; `signatures` names the stamps that are
+// signatures or initials.
+std::expected<void, std::string> remove_hidden_info(pdf::DocumentRecord& doc, const edit::Sanitize& options,
+                                                    const std::set<std::string>& signatures);
 
 // The pieces the PDF editor's own removal runs too.
 

@@ -47,8 +47,8 @@ struct Drawing {
 
 }  // namespace
 
-std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,
-                                                  const edit::AnnotSpec& spec, const char* spec_key) {
+std::expected<void, std::string> place_stamp_annot(pdf::DocumentRecord& doc, std::uint32_t uid, const std::string& id,
+                                                   const edit::AnnotSpec& spec, const char* spec_key) {
   const Pdfium& pdf = doc.pdf;
   FPDF_FONT font = nullptr;
   if (const auto* text = std::get_if<edit::TextStamp>(&spec)) {
@@ -79,12 +79,17 @@ std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint
   pdf->FPDFAnnot_SetFlags(annot.get(), FPDF_ANNOT_FLAG_PRINT);
   annot.reset();
   view->page.reset();
+  pdf::refresh_page_sizes(doc, {uid});
+  return {};
+}
 
+std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,
+                                                  const edit::AnnotSpec& spec, const char* spec_key) {
+  if (auto placed = place_stamp_annot(doc, uid, id, spec, spec_key); !placed) return placed;
   if (const auto* picture = std::get_if<edit::ImageStamp>(&spec)) {
     doc.stamps.pictures[id] = picture->png;
     if (picture->label == "Signature" || picture->label == "Initials") doc.stamps.signature_pictures[id] = picture->png;
   }
-  pdf::refresh_page_sizes(doc, {uid});
   return {};
 }
 

@@ -21,6 +21,11 @@ using PageBox = std::array<float, 4>;
 // Creates one stamp annotation named `id` on page `uid`, then redraws the
 // page. A stamp whose drawing fails is taken off the page again. The
 // description goes under `spec_key` (the PDF editor keeps its own key).
+std::expected<void, std::string> place_stamp_annot(pdf::DocumentRecord& doc, std::uint32_t uid, const std::string& id,
+                                                   const edit::AnnotSpec& spec, const char* spec_key = "ZkSpec");
+
+// place_stamp_annot, and a picture stamp's picture kept in the stamp tables
+// for saving.
 std::expected<void, std::string> add_stamp_annots(pdf::EngineDoc& doc, std::uint32_t uid, const std::string& id,
                                                   const edit::AnnotSpec& spec, const char* spec_key = "ZkSpec");
 

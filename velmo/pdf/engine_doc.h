@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "velmo/pdf/doc_history.h"
+#include "velmo/pdf/document_record.h"
 #include "velmo/pdf/engine.h"
 #include "velmo/pdf/page_cache.h"
 #include "velmo/pdf/page_entry.h"
@@ -75,23 +76,13 @@ struct PageAnnotState {
   std::map<std::uint32_t, int> hidden;
 };
 
-struct EngineDoc {
-  // The library the document was loaded with, for jobs on the document.
-  const pdfium::Pdfium& pdf;
-  // Declared before the rest so that it is released last: everything below may hold
-  // pages or handles of it.
-  pdfium::Document document;
-  std::optional<pdfium::FormFill> form;
-  // Declared after the document and the form so that its page closes first.
+// The drawing app's record of a document: the shared record and what only
+// this app keeps beside it.
+struct EngineDoc : DocumentRecord {
+  // Declared first so that its page closes before the document and the form.
   PageCache rendered_page;
 
-  std::filesystem::path path;
-  std::optional<std::string> password;
-  bool encrypted = false;
   bool has_page_labels = false;
-  std::vector<PageEntry> pages;
-  std::uint32_t next_page_uid = 1;
-  std::uint32_t revision = 0;
   std::vector<bool> prepared;
   // The app's own markup annotations per page index, once the markup load has
   // reported them.
@@ -99,7 +90,6 @@ struct EngineDoc {
   // Page index -> (annotation index -> its flags before we hid it).
   std::map<std::uint32_t, std::map<std::uint32_t, int>> hidden_annots;
   bool markups_detached = false;
-  std::string annotation_author = "Velmo";
 
   // Pages taken out of the document and pages waiting to come in: a hidden
   // second document, made on first use, only ever appended to and never
@@ -110,25 +100,22 @@ struct EngineDoc {
   std::unordered_map<std::uint32_t, std::optional<std::string>> label_stash;
   // uid -> the annotation record of a page taken out, for when it comes back.
   std::unordered_map<std::uint32_t, PageAnnotState> annot_stash;
-  // Fonts loaded into this document, by key; they belong to the PDFium
-  // document and go when it is replaced.
-  std::map<std::string, pdfium::Font> fonts;
 
   // Jobs that found this document, each counted as it starts: searching
   // children made for one job serve the next only if nothing came between.
   std::uint64_t jobs = 0;
   std::optional<SearchWorkers> search_workers;
 
-  SnapshotList snapshots;
   DocHistory history;
   std::optional<TextEditState> text_edit;
-  DocSaveState save;
   StampTables stamps;
 
   EngineDoc(const pdfium::Pdfium& library, pdfium::Document doc, std::filesystem::path undo_folder)
-      : pdf(library), document(std::move(doc)), snapshots(std::move(undo_folder)) {}
-  FPDF_DOCUMENT handle() const { return document.get(); }
-  FPDF_FORMHANDLE form_handle() const { return form ? form->get() : nullptr; }
+      : DocumentRecord(library, std::move(doc), SnapshotList(std::move(undo_folder)), "Velmo") {}
+  void release_open_pages() override {
+    text_edit.reset();
+    rendered_page.clear();
+  }
 };
 
 // Builds the record of a freshly loaded document: sizes, uids 1..n, labels.

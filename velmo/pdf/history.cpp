@@ -9,14 +9,14 @@ namespace velmo::pdf {
 
 void push_doc_history(EngineDoc& doc, DocHistoryEntry entry) { doc.history.push(std::move(entry)); }
 
-std::expected<std::size_t, std::string> take_snapshot(EngineDoc& doc) {
+std::expected<std::size_t, std::string> take_snapshot(DocumentRecord& doc) {
   auto bytes = pdfium::save_document(doc.pdf, doc.handle(), 0);
   if (!bytes) return std::unexpected(bytes.error());
   return doc.snapshots.keep(std::move(*bytes));
 }
 
-std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::size_t index) {
-  doc.text_edit.reset();
+std::expected<std::size_t, std::string> restore_snapshot(DocumentRecord& doc, std::size_t index) {
+  doc.release_open_pages();
   auto before = take_snapshot(doc);
   if (!before) return std::unexpected(before.error());
   auto bytes = doc.snapshots.bytes(index);
@@ -25,9 +25,8 @@ std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::si
   if (!loaded) return std::unexpected(loaded.error().text);
   if (doc.pdf->FPDF_GetPageCount(loaded->get()) != static_cast<int>(doc.pages.size()))
     return std::unexpected(std::string("snapshot does not match the page list"));
-  // Per-page caches and the form handle belong to the old document and go
-  // before it.
-  doc.rendered_page.clear();
+  // The fonts and the form handle belong to the old document and go before
+  // it.
   doc.fonts.clear();
   doc.form.reset();
   doc.document = std::move(*loaded);
@@ -40,7 +39,7 @@ std::expected<std::size_t, std::string> restore_snapshot(EngineDoc& doc, std::si
   return *before;
 }
 
-std::expected<void, std::string> roll_back_failed_step(EngineDoc& doc, std::size_t index,
+std::expected<void, std::string> roll_back_failed_step(DocumentRecord& doc, std::size_t index,
                                                        std::vector<PageEntry> pages_before) {
   std::vector<PageEntry> pages_after = std::exchange(doc.pages, pages_before);
   if (auto restored = restore_snapshot(doc, index); !restored) {
@@ -57,7 +56,7 @@ void history_page_refs(EngineDoc& doc) {
   doc.snapshots.release_unreferenced(referenced);
 }
 
-void refresh_page_sizes(EngineDoc& doc, const std::vector<std::uint32_t>& uids) {
+void refresh_page_sizes(DocumentRecord& doc, const std::vector<std::uint32_t>& uids) {
   for (std::uint32_t uid : uids) {
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
       if (doc.pages[i].uid != uid) continue;
@@ -81,7 +80,7 @@ int device_units(double value) {
 
 }  // namespace
 
-std::expected<PageViewTransform, std::string> page_view_transform(const EngineDoc& doc, FPDF_PAGE page) {
+std::expected<PageViewTransform, std::string> page_view_transform(const DocumentRecord& doc, FPDF_PAGE page) {
   return view_transform(doc.pdf, page);
 }
 

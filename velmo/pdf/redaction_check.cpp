@@ -23,7 +23,7 @@ std::string valid_text(std::string_view bytes) {
 }
 
 // The password the written file opens with.
-std::optional<std::string> read_back_password(const EngineDoc& doc) {
+std::optional<std::string> read_back_password(const DocumentRecord& doc) {
   const SecurityPlan& plan = doc.save.security;
   switch (plan.kind) {
     case SecurityPlan::Kind::set:
@@ -79,7 +79,7 @@ std::uint64_t count_occurrences(std::string_view haystack, std::string_view need
   return count;
 }
 
-FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written,
+FileCheck examine_saved_file(const DocumentRecord& doc, const RedactionCheck& check, const std::filesystem::path& written,
                              const MarkupFileSteps::MarkupTexts& markup_texts) {
   const pdfium::Pdfium& pdf = doc.pdf;
   FileCheck found;

@@ -12,6 +12,7 @@
 
 namespace velmo::pdf {
 
+struct DocumentRecord;
 struct EngineDoc;
 
 // The text without any Unicode white space; everything else kept.
@@ -23,7 +24,7 @@ std::uint64_t count_occurrences(std::string_view haystack, std::string_view need
 // Reads the written file and looks through it, a protected one with the
 // password it was written with. Failures are recorded in the result's
 // `error`, never raised.
-FileCheck examine_saved_file(const EngineDoc& doc, const RedactionCheck& check, const std::filesystem::path& written,
+FileCheck examine_saved_file(const DocumentRecord& doc, const RedactionCheck& check, const std::filesystem::path& written,
                              const MarkupFileSteps::MarkupTexts& markup_texts = {});
 
 // Undo and redo emptied, the saved position at the start, snapshots no

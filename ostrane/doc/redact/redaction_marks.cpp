@@ -25,7 +25,7 @@ std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(cons
 
 std::expected<std::vector<RedactionMark>, std::string> read_redaction_marks(const pdf::DocSession& session,
                                                                             std::size_t first, std::size_t end) {
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   std::vector<RedactionMark> marks;
   end = std::min(end, session.pages.size());
   for (std::size_t at = first; at < end; ++at) {

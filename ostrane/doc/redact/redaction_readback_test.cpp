@@ -3,7 +3,6 @@
 // the bounds on the passes that escalate a page that will not come clean.
 #include <map>
 
-#include "ostrane/doc/redact/lent_document.h"
 #include "ostrane/doc/redact/redaction_ops.h"
 #include "ostrane/doc/redact/redaction_test_support.h"
 #include "velmo/doc/redact/apply_redactions.h"
@@ -167,7 +166,7 @@ TEST(RedactionReadBack, AMetadataPacketLeftByTheRedactionIsATraceOfTheSavedFile)
   EXPECT_EQ(check.objects, 1u);
   EXPECT_EQ(check.traces, 1u);
   EXPECT_FALSE(saved->canUndo);  // reported, not kept as undo steps
-  EXPECT_FALSE(e.session(doc.id).lookups.redaction_check);
+  EXPECT_FALSE(e.session(doc.id).save.redaction_check);
   EXPECT_EQ(without_spaces(page_text(out)), "AlphaOmega");
 }
 
@@ -222,7 +221,7 @@ struct PageCalls {
   std::map<pdf::PageUid, Script> script;  // pages not named redact for real
   std::vector<std::pair<pdf::PageUid, int>> calls;
 
-  vr::PageOutcome step(velmo::pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour, vr::RedactMode mode) {
+  vr::PageOutcome step(velmo::pdf::DocumentRecord& doc, std::uint32_t uid, std::uint32_t colour, vr::RedactMode mode) {
     calls.emplace_back(uid, static_cast<int>(mode));
     auto found = script.find(uid);
     switch (found == script.end() ? Acts::redacts : found->second[static_cast<int>(mode)]) {
@@ -245,11 +244,11 @@ struct PageCalls {
 std::expected<velmo::pdf::RedactionReport, std::string> apply_through(LocalEngine& e, DocId doc, PageCalls& pages) {
   vr::ApplyRedactionsInput input;
   input.app_name = doc::redact::kAppName;
-  input.page_step = [&pages](velmo::pdf::EngineDoc& d, std::uint32_t uid, std::uint32_t colour, vr::RedactMode mode) {
+  input.page_step = [&pages](velmo::pdf::DocumentRecord& d, std::uint32_t uid, std::uint32_t colour,
+                             vr::RedactMode mode) {
     return pages.step(d, uid, colour, mode);
   };
-  doc::redact::LentDocument lent(e.session(doc));
-  return vr::apply_redactions(lent.doc(), input);
+  return vr::apply_redaction_marks(e.session(doc), input);
 }
 
 struct PassCase {

@@ -359,7 +359,7 @@ TEST(RedactionCheck, TracesInTheSavedFileAreReportedAndNothingCanBeUndone) {
     ASSERT_TRUE(edit_ok(e, doc.id, kApplyBlack).redaction);
     if (protect) edit_ok(e, doc.id, kProtect);
     // As if "Omega" had been marked too and had survived.
-    auto& pending = *e.session(doc.id).lookups.redaction_check;
+    auto& pending = *e.session(doc.id).save.redaction_check;
     pending.strings.push_back({"Omega", 0});
     pending.marked_texts.push_back("Omega");
 
@@ -372,7 +372,7 @@ TEST(RedactionCheck, TracesInTheSavedFileAreReportedAndNothingCanBeUndone) {
     EXPECT_EQ(saved->redaction->file->objects, 1u);
     // Undo would bring the removed word back into the next save.
     EXPECT_FALSE(saved->canUndo);
-    EXPECT_FALSE(e.session(doc.id).lookups.redaction_check);
+    EXPECT_FALSE(e.session(doc.id).save.redaction_check);
     EXPECT_EQ(without_spaces(page_text(out, protect ? "user" : "")), "AlphaOmega");
 
     // The check ran once; the next save clears its record.

@@ -360,7 +360,7 @@ TEST(EngineFaults, AFaultInOneRequestAnswersItAndLeavesTheOthers) {
   const DocState a = e.open_ok(write_file("a.pdf", pages_pdf(2)));
   const DocState b = e.open_ok(write_file("b.pdf", pages_pdf(1)));
   // A page whose content PDFium cannot even load.
-  e.session(a.id).pages.push_back(PageInfo{77, 0, 612, 792});
+  e.session(a.id).pages.push_back(PageInfo{.uid = 77, .w = 612, .h = 792, .rev = 0});
   auto refused = e.render(a.id, 77, 100);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(e.render(a.id, 1, 100));

@@ -61,7 +61,7 @@ struct FindRuns : ::testing::Test {
     DocSession& s = session(doc);
     std::vector<std::uint32_t> uids;
     for (const PageInfo& page : s.pages) uids.push_back(page.uid);
-    auto found = text::find_text_hits(s.pdfium, s.handle(), uids, {query, false, false, from, kRun}, 1);
+    auto found = text::find_text_hits(s.pdf, s.handle(), uids, {query, false, false, from, kRun}, 1);
     EXPECT_TRUE(found) << (found ? "" : found.error());
     return found ? velmo::json::write_json(text::find_result_json(*found)) : std::string();
   }

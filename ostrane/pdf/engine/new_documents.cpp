@@ -26,7 +26,7 @@ std::string stem_or(const fs::path& path, const char* fallback) {
 DocState keep_new_session(Engine& engine, DocId id, std::unique_ptr<DocSession> session) {
   session->untitled = true;
   session->history = DocHistory{};
-  session->lookups.snapshots.release_unreferenced({});
+  session->snapshots.release_unreferenced({});
   DocState state = build_doc_state(*session);
   insert_doc(engine, id, std::move(session));
   return state;

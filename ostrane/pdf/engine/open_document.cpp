@@ -26,7 +26,7 @@ std::expected<std::unique_ptr<DocSession>, std::string> new_doc_session(const pd
   session->pages.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   for (int i = 0; i < count; ++i) {
     auto [w, h] = velmo::pdf::page_size_or_letter(pdf, handle, i);
-    session->pages.push_back(PageInfo{session->next_page_uid++, 0, w, h});
+    session->pages.push_back(PageInfo{.uid = session->next_page_uid++, .w = w, .h = h, .rev = 0});
   }
   if (pdf->FPDF_GetFormType(handle) != FORMTYPE_NONE) {
     if (auto form = pdfium::FormFill::init(pdf, handle)) session->form.emplace(std::move(*form));

@@ -71,7 +71,7 @@ std::expected<std::vector<std::uint8_t>, std::string> draw_cut(DocSession& sessi
                                                                const velmo::pdf::PageToDraw& drawn,
                                                                const PageCut& cut) {
   FPDF_PAGE page = drawn.get();
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   const auto [x, y, w, h] = cut.part;
   if (w == 0 || h == 0 || w > kRenderMaxSide || h > kRenderMaxSide)
     return std::unexpected(pdfium::pdfium_error_text(FPDF_ERR_PAGE));
@@ -101,7 +101,7 @@ std::expected<std::vector<std::uint8_t>, std::string> render_page_bitmap(DocSess
                                                                          const std::optional<PixelRect>& rect) {
   const auto entry = std::ranges::find(session.pages, uid, &PageInfo::uid);
   if (entry == session.pages.end()) return std::unexpected(std::string(kPageNotFound));
-  const pdfium::Pdfium& pdf = session.pdfium;
+  const pdfium::Pdfium& pdf = session.pdf;
   const int index = static_cast<int>(entry - session.pages.begin());
   auto page = pdfium::load_page(pdf, session.handle(), index);
   if (!page) return std::unexpected(page.error());

@@ -38,13 +38,13 @@ auto as_json(std::expected<T, std::string> read, ToJson&& to_json)
 
 void serve(Engine& e, request::Search& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::Search> {
-    return as_json(text::search_doc(session.pdfium, session.handle(), page_uids(session), r.query, r.from, r.count),
+    return as_json(text::search_doc(session.pdf, session.handle(), page_uids(session), r.query, r.from, r.count),
                    text::search_result_text);
   });
 }
 void serve(Engine& e, request::FindText& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::FindText> {
-    return as_json(text::find_text_hits(session.pdfium, session.handle(), page_uids(session),
+    return as_json(text::find_text_hits(session.pdf, session.handle(), page_uids(session),
                                         {r.query, r.matchCase, r.wholeWord, r.from, r.count}, session.search_workers,
                                         session.jobs),
                    text::find_result_text);
@@ -52,12 +52,12 @@ void serve(Engine& e, request::FindText& r) {
 }
 void serve(Engine& e, request::PageText& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::PageText> {
-    return as_json(text::read_page_text(session.pdfium, session.handle(), page_uids(session), r.uid), text::page_chars_json);
+    return as_json(text::read_page_text(session.pdf, session.handle(), page_uids(session), r.uid), text::page_chars_json);
   });
 }
 void serve(Engine& e, request::PageLinks& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::PageLinks> {
-    return as_json(doc::list_page_links(session.pdfium, session.handle(), page_uids(session), r.uid), doc::page_links_json);
+    return as_json(doc::list_page_links(session.pdf, session.handle(), page_uids(session), r.uid), doc::page_links_json);
   });
 }
 // In turns on the background lane: the page asks for the marks as soon as a
@@ -77,7 +77,7 @@ void serve(Engine& e, request::RedactionMarks& r) {
 }
 void serve(Engine& e, request::ListAnnots& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ListAnnots> {
-    auto listed = doc::list_page_annots(session.pdfium, session.handle(), page_uids(session), r.uid,
+    auto listed = doc::list_page_annots(session.pdf, session.handle(), page_uids(session), r.uid,
                                         session.lookups.deleted_annots);
     if (!listed) return std::unexpected(listed.error());
     return doc::annot_list_json(*listed);
@@ -85,13 +85,13 @@ void serve(Engine& e, request::ListAnnots& r) {
 }
 void serve(Engine& e, request::ListFields& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ListFields> {
-    return as_json(doc::list_page_fields(session.pdfium, session.handle(), session.form_handle(), page_uids(session), r.uid),
+    return as_json(doc::list_page_fields(session.pdf, session.handle(), session.form_handle(), page_uids(session), r.uid),
                    doc::field_list_json);
   });
 }
 void serve(Engine& e, request::FindFields& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::FindFields> {
-    return doc::found_fields_json(doc::detect_form_fields(session.pdfium, session.handle(), page_uids(session)));
+    return doc::found_fields_json(doc::detect_form_fields(session.pdf, session.handle(), page_uids(session)));
   });
 }
 void serve(Engine& e, request::DocProperties& r) {
@@ -99,17 +99,17 @@ void serve(Engine& e, request::DocProperties& r) {
     doc::SessionFacts facts{session.untitled ? std::filesystem::path() : session.path, session.encrypted, session.form.has_value(),
                             session.pages.size(), std::nullopt};
     if (!session.pages.empty()) facts.first_page_size = std::array<float, 2>{session.pages[0].w, session.pages[0].h};
-    return doc::doc_properties_json(doc::read_doc_properties(session.pdfium, session.handle(), facts));
+    return doc::doc_properties_json(doc::read_doc_properties(session.pdf, session.handle(), facts));
   });
 }
 void serve(Engine& e, request::ListAttachments& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ListAttachments> {
-    return doc::attachment_list_json(doc::list_doc_attachments(session.pdfium, session.handle()));
+    return doc::attachment_list_json(doc::list_doc_attachments(session.pdf, session.handle()));
   });
 }
 void serve(Engine& e, request::SaveAttachment& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::SaveAttachment> {
-    auto bytes = doc::save_attachment_file(session.pdfium, session.handle(), r.name);
+    auto bytes = doc::save_attachment_file(session.pdf, session.handle(), r.name);
     if (!bytes) return std::unexpected(bytes.error());
     if (auto written = doc::write_attachment_bytes(r.dest, *bytes); !written) return std::unexpected(written.error());
     return Done{};
@@ -117,24 +117,24 @@ void serve(Engine& e, request::SaveAttachment& r) {
 }
 void serve(Engine& e, request::ExportText& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::ExportText> {
-    if (auto exported = text::export_doc_text(session.pdfium, session.handle(), r.dest); !exported)
+    if (auto exported = text::export_doc_text(session.pdf, session.handle(), r.dest); !exported)
       return std::unexpected(exported.error());
     return Done{};
   });
 }
 void serve(Engine& e, request::Outline& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::Outline> {
-    return doc::bookmarks_json(doc::read_outline(session.pdfium, session.handle()));
+    return doc::bookmarks_json(doc::read_outline(session.pdf, session.handle()));
   });
 }
 void serve(Engine& e, request::OutlineTree& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::OutlineTree> {
-    return as_json(doc::load_outline_tree(session.pdfium, session.handle(), session.encrypted), doc::outline_items_json);
+    return as_json(doc::load_outline_tree(session.pdf, session.handle(), session.encrypted), doc::outline_items_json);
   });
 }
 void serve(Engine& e, request::PageLabels& r) {
   with_doc(e, r, [&](DocSession& session) -> ResultOf<request::PageLabels> {
-    return doc::page_labels_json(doc::read_page_labels(session.pdfium, session.handle(), session.encrypted));
+    return doc::page_labels_json(doc::read_page_labels(session.pdf, session.handle(), session.encrypted));
   });
 }
 
@@ -148,7 +148,7 @@ void serve(Engine& engine, request::CompareDocs& r) {
   DocSession& a = *older->second;
   DocSession& b = *newer->second;
   const auto a_uids = page_uids(a), b_uids = page_uids(b);
-  auto result = doc::diff_words(a.pdfium, {a.handle(), a_uids}, {b.handle(), b_uids});
+  auto result = doc::diff_words(a.pdf, {a.handle(), a_uids}, {b.handle(), b_uids});
   velmo::pdf::send_reply(r.reply, as_json(std::move(result), velmo::compare::text_compare_tree));
 }
 

@@ -10,7 +10,7 @@ void serve(Engine& e, request::OcrImage& r) {
     auto page = doc::load_page_by_uid(session, r.uid);
     if (!page) return std::unexpected(page.error());
     const PageInfo& info = session.pages[page->position];
-    return velmo::ocr::probe_loaded_page(session.pdfium, session.handle(), page->get(), page->position, info.w, info.h,
+    return velmo::ocr::probe_loaded_page(session.pdf, session.handle(), page->get(), page->position, info.w, info.h,
                                          r.longest_side);
   });
 }

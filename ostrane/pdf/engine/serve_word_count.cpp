@@ -17,11 +17,11 @@ void serve(Engine& engine, request::WordCount& r) {
   serve_in_turns(
       engine, r, kWordCountPagesPerTurn,
       [](const DocSession& session) {
-        return static_cast<std::size_t>(text::doc_page_count(session.pdfium, session.handle()));
+        return static_cast<std::size_t>(text::doc_page_count(session.pdf, session.handle()));
       },
       [](const DocSession& session, std::size_t first, std::size_t end,
          WordCountProgress& progress) -> std::expected<void, std::string> {
-        auto counted = text::count_page_range_words(session.pdfium, session.handle(), static_cast<int>(first),
+        auto counted = text::count_page_range_words(session.pdf, session.handle(), static_cast<int>(first),
                                                     static_cast<int>(end));
         if (!counted) return std::unexpected(counted.error());
         progress.words += *counted;

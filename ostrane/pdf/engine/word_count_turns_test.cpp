@@ -56,7 +56,7 @@ TEST(WordCountTurns, TheCountInTurnsIsTheOneGoCountAfterTurnsAndDeletes) {
   edit_ok(e, doc, R"({"kind":"delete","uids":[1,10,11,45]})");
   edit_ok(e, doc, R"({"kind":"rotate","uids":[13],"quarterTurns":3})");
   const std::uint64_t deleted = words_on(0) + words_on(9) + words_on(10) + words_on(44);
-  auto one_go = text::count_doc_words(e.session(doc).pdfium, e.session(doc).handle());
+  auto one_go = text::count_doc_words(e.session(doc).pdf, e.session(doc).handle());
   ASSERT_TRUE(one_go) << one_go.error();
   ASSERT_EQ(*one_go, words_of_pages(45) - deleted);
 
@@ -180,7 +180,7 @@ TEST(WordCountTurns, AnEditBetweenTurnsStartsTheCountOverOnTheEditedDocument) {
   ASSERT_TRUE(*count.got) << count.got->error();
   EXPECT_EQ(**count.got, now);
   EXPECT_EQ(turns, turns_for(39)) << "the count started over after the edit";
-  auto one_go = text::count_doc_words(e.session(doc).pdfium, e.session(doc).handle());
+  auto one_go = text::count_doc_words(e.session(doc).pdf, e.session(doc).handle());
   EXPECT_EQ(one_go.value_or(0), now);
 }
 

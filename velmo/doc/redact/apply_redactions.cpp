@@ -64,7 +64,7 @@ std::string valid_text(std::string_view bytes) {
   return out;
 }
 
-std::vector<std::uint32_t> page_indices_of(const pdf::EngineDoc& doc, const std::set<std::uint32_t>& uids) {
+std::vector<std::uint32_t> page_indices_of(const pdf::DocumentRecord& doc, const std::set<std::uint32_t>& uids) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < doc.pages.size(); ++i)
     if (uids.contains(doc.pages[i].uid)) out.push_back(static_cast<std::uint32_t>(i));
@@ -96,7 +96,7 @@ struct PassResult {
   std::map<std::uint32_t, MarkBoxes> removed;  // pieces removed whole, by page
 };
 
-std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf::EngineDoc& doc,
+std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf::DocumentRecord& doc,
                                             FPDF_DOCUMENT copy, const Regions& regions, std::string& error);
 
 }  // namespace
@@ -112,7 +112,7 @@ namespace {
 
 class Restorer {
  public:
-  Restorer(pdf::EngineDoc& doc, std::size_t snapshot) : doc_(doc), snapshot_(snapshot) {}
+  Restorer(pdf::DocumentRecord& doc, std::size_t snapshot) : doc_(doc), snapshot_(snapshot) {}
   std::expected<void, std::string> restore() {
     auto restored = pdf::restore_snapshot(doc_, snapshot_);
     if (!restored) return std::unexpected(restored.error());
@@ -125,11 +125,11 @@ class Restorer {
   }
 
  private:
-  pdf::EngineDoc& doc_;
+  pdf::DocumentRecord& doc_;
   std::size_t snapshot_;
 };
 
-std::optional<std::size_t> index_of(const pdf::EngineDoc& doc, std::uint32_t uid) {
+std::optional<std::size_t> index_of(const pdf::DocumentRecord& doc, std::uint32_t uid) {
   auto at = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
   if (at == doc.pages.end()) return std::nullopt;
   return static_cast<std::size_t>(at - doc.pages.begin());
@@ -139,7 +139,7 @@ std::optional<std::size_t> index_of(const pdf::EngineDoc& doc, std::uint32_t uid
 // removed whole. A page that is already a picture is not drawn again: its
 // picture differs from the vectors it replaced everywhere a little.
 std::expected<std::vector<std::uint32_t>, std::string> pages_with_lost_ink(
-    const pdfium::Pdfium& pdf, const pdf::EngineDoc& doc, FPDF_DOCUMENT before, FPDF_DOCUMENT after,
+    const pdfium::Pdfium& pdf, const pdf::DocumentRecord& doc, FPDF_DOCUMENT before, FPDF_DOCUMENT after,
     const PassResult& result, const std::function<RedactMode(std::uint32_t)>& mode_of) {
   std::vector<std::uint32_t> out;
   for (const auto& [uid, boxes] : result.regions) {
@@ -162,7 +162,7 @@ RedactMode mode_after_lost_ink(RedactMode mode) {
   return mode == RedactMode::chars ? RedactMode::objects : RedactMode::picture;
 }
 
-std::expected<PassResult, std::string> run_passes(pdf::EngineDoc& doc, const std::vector<std::uint32_t>& uids,
+std::expected<PassResult, std::string> run_passes(pdf::DocumentRecord& doc, const std::vector<std::uint32_t>& uids,
                                                   std::uint32_t colour, std::string_view app, const PageStep& step,
                                                   Restorer& restorer, std::map<std::uint32_t, RedactMode>& modes,
                                                   FPDF_DOCUMENT before) {
@@ -250,7 +250,7 @@ std::vector<std::string> report_notes(const std::vector<std::uint32_t>& blunt, c
   return notes;
 }
 
-std::expected<void, std::string> clean_document(pdf::EngineDoc& doc, const ApplyRedactionsInput& input,
+std::expected<void, std::string> clean_document(pdf::DocumentRecord& doc, const ApplyRedactionsInput& input,
                                                 std::vector<std::string>& notes) {
   const pdfium::Pdfium& pdf = doc.pdf;
   if (doc.encrypted) {
@@ -265,7 +265,7 @@ std::expected<void, std::string> clean_document(pdf::EngineDoc& doc, const Apply
 }
 
 // The fonts are closed before the caller may replace the document.
-std::expected<void, std::string> draw_labels(pdf::EngineDoc& doc, const std::vector<CollectedMark>& marks,
+std::expected<void, std::string> draw_labels(pdf::DocumentRecord& doc, const std::vector<CollectedMark>& marks,
                                              std::uint32_t colour) {
   TextFontCache fonts(doc.pdf);
   for (const CollectedMark& mark : marks) {
@@ -278,7 +278,7 @@ std::expected<void, std::string> draw_labels(pdf::EngineDoc& doc, const std::vec
   return {};
 }
 
-std::vector<RedactedPage> redacted_pages(const pdf::EngineDoc& doc, const Regions& regions,
+std::vector<RedactedPage> redacted_pages(const pdf::DocumentRecord& doc, const Regions& regions,
                                          const std::map<std::uint32_t, RedactMode>& modes) {
   std::vector<RedactedPage> out;
   for (const auto& [uid, boxes] : regions) {
@@ -306,13 +306,14 @@ bool holds_markup_annots(const pdf::EngineDoc& doc) {
 
 }  // namespace
 
-std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::EngineDoc& doc) {
+std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::DocumentRecord& doc) {
   const pdfium::Pdfium& pdf = doc.pdf;
   std::vector<CollectedMark> all;
   for (std::size_t index = 0; index < doc.pages.size(); ++index) {
     auto page = pdfium::load_page(pdf, doc.handle(), static_cast<int>(index));
     if (!page) return std::unexpected(page.error());
-    const std::vector<std::uint32_t> markups = markup_annots_of(doc, index);
+    // The app's own markups are off the pages by now: the run takes them off first.
+    const std::vector<std::uint32_t> markups;
     std::vector<CollectedMark> marks;
     const int count = pdf->FPDFPage_GetAnnotCount(page->get());
     for (int i = 0; i < count; ++i) {
@@ -346,7 +347,7 @@ std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::Engine
   return all;
 }
 
-std::expected<std::string, std::string> document_text_compact(pdf::EngineDoc& doc) {
+std::expected<std::string, std::string> document_text_compact(pdf::DocumentRecord& doc) {
   const pdfium::Pdfium& pdf = doc.pdf;
   std::string out;
   const int pages = pdf->FPDF_GetPageCount(doc.handle());
@@ -415,7 +416,7 @@ std::optional<MarkBox> largest_box(const MarkBoxes& boxes) {
 
 namespace {
 
-std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf::EngineDoc& doc,
+std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf::DocumentRecord& doc,
                                             FPDF_DOCUMENT copy, const Regions& regions, std::string& error) {
   std::vector<std::uint32_t> leftover;
   for (const auto& [uid, boxes] : regions) {
@@ -436,7 +437,7 @@ std::vector<std::uint32_t> leftover_in_copy(const pdfium::Pdfium& pdf, const pdf
 
 }  // namespace
 
-std::expected<std::vector<std::uint32_t>, std::string> pages_with_leftover_text(pdf::EngineDoc& doc,
+std::expected<std::vector<std::uint32_t>, std::string> pages_with_leftover_text(pdf::DocumentRecord& doc,
                                                                                 const Regions& regions) {
   if (regions.empty()) return std::vector<std::uint32_t>{};
   auto copy = saved_copy(doc);
@@ -456,7 +457,7 @@ std::string page_numbers_text(const std::vector<std::uint32_t>& indices) {
   return out;
 }
 
-std::optional<pdf::RedactionState> take_redaction_state(pdf::EngineDoc& doc) {
+std::optional<pdf::RedactionState> take_redaction_state(pdf::DocumentRecord& doc) {
   std::optional<pdf::RedactionState> state;
   if (doc.save.redaction || doc.save.redaction_check)
     state = pdf::RedactionState{std::move(doc.save.redaction), std::move(doc.save.redaction_check)};
@@ -465,7 +466,7 @@ std::optional<pdf::RedactionState> take_redaction_state(pdf::EngineDoc& doc) {
   return state;
 }
 
-void set_redaction_state(pdf::EngineDoc& doc, std::optional<pdf::RedactionState> state) {
+void set_redaction_state(pdf::DocumentRecord& doc, std::optional<pdf::RedactionState> state) {
   if (!state) {
     doc.save.redaction.reset();
     doc.save.redaction_check.reset();
@@ -482,8 +483,13 @@ std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc
   if (holds_markup_annots(doc)) {
     if (auto detached = detach_markup_annots(doc); !detached) return std::unexpected(detached.error());
   }
-  // The viewer's kept page would outlive the content rewritten below.
-  doc.rendered_page.clear();
+  return apply_redaction_marks(doc, input);
+}
+
+std::expected<pdf::RedactionReport, std::string> apply_redaction_marks(pdf::DocumentRecord& doc,
+                                                                        const ApplyRedactionsInput& input) {
+  // The program's kept pages would outlive the content rewritten below.
+  doc.release_open_pages();
   std::vector<std::uint32_t> uids;
   for (const pdf::PageEntry& page : doc.pages) uids.push_back(page.uid);
   auto snapshot = pdf::take_snapshot(doc);

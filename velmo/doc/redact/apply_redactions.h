@@ -23,6 +23,7 @@
 #include "velmo/pdf/save_result.h"
 
 namespace velmo::pdf {
+struct DocumentRecord;
 struct EngineDoc;
 }
 
@@ -39,11 +40,11 @@ inline constexpr int kMaxRedactionPasses = 6;
 
 // Removes document details, bookmarks and attachments from an unencrypted
 // document (the hidden-information remover with those choices).
-using CleanStep = std::function<std::expected<void, std::string>(pdf::EngineDoc&)>;
+using CleanStep = std::function<std::expected<void, std::string>(pdf::DocumentRecord&)>;
 
 // Redacts one page in one mode; `redact_page` unless a test stands in for it
 // to drive the passes into their limits.
-using PageStep = std::function<PageOutcome(pdf::EngineDoc&, std::uint32_t uid, std::uint32_t colour, RedactMode)>;
+using PageStep = std::function<PageOutcome(pdf::DocumentRecord&, std::uint32_t uid, std::uint32_t colour, RedactMode)>;
 
 struct ApplyRedactionsInput {
   std::uint32_t colour = 0;  // r + g·256 + b·65536
@@ -56,13 +57,17 @@ struct ApplyRedactionsInput {
   PageStep page_step;  // empty: `redact_page`
 };
 
+// The drawing app's markups are taken off the pages first.
 std::expected<pdf::RedactionReport, std::string> apply_redactions(pdf::EngineDoc& doc,
                                                                    const ApplyRedactionsInput& input);
+// The run itself, on a document that holds no markups of the program's own.
+std::expected<pdf::RedactionReport, std::string> apply_redaction_marks(pdf::DocumentRecord& doc,
+                                                                        const ApplyRedactionsInput& input);
 
 // Takes the document's report and check out, leaving none.
-std::optional<pdf::RedactionState> take_redaction_state(pdf::EngineDoc& doc);
+std::optional<pdf::RedactionState> take_redaction_state(pdf::DocumentRecord& doc);
 // None clears both; a state replaces both.
-void set_redaction_state(pdf::EngineDoc& doc, std::optional<pdf::RedactionState> state);
+void set_redaction_state(pdf::DocumentRecord& doc, std::optional<pdf::RedactionState> state);
 
 // --- The steps, for their tests -------------------------------------------
 
@@ -75,10 +80,10 @@ struct CollectedMark {
   std::uint32_t uid = 0;
 };
 
-std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::EngineDoc& doc);
+std::expected<std::vector<CollectedMark>, std::string> collect_marks(pdf::DocumentRecord& doc);
 
 // Every page's compacted text followed by a line break.
-std::expected<std::string, std::string> document_text_compact(pdf::EngineDoc& doc);
+std::expected<std::string, std::string> document_text_compact(pdf::DocumentRecord& doc);
 
 // Marked strings with how many unmarked occurrences the text before holds.
 std::vector<pdf::CheckString> marked_strings(const std::vector<CollectedMark>& marks, std::string_view text_before,
@@ -94,7 +99,7 @@ std::optional<MarkBox> largest_box(const MarkBoxes& boxes);
 
 // Uids of the pages whose saved copy still holds text under their boxes.
 std::expected<std::vector<std::uint32_t>, std::string> pages_with_leftover_text(
-    pdf::EngineDoc& doc, const std::vector<std::pair<std::uint32_t, MarkBoxes>>& regions);
+    pdf::DocumentRecord& doc, const std::vector<std::pair<std::uint32_t, MarkBoxes>>& regions);
 
 // 0, 2, 5 give "1, 3, 6".
 std::string page_numbers_text(const std::vector<std::uint32_t>& indices);

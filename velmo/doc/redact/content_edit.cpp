@@ -390,7 +390,7 @@ void edit_page(QPDF& qpdf, QPDFObjectHandle page, const PageContentEdit& edit) {
 
 }  // namespace
 
-std::expected<std::vector<std::size_t>, std::string> write_content_edits(pdf::EngineDoc& doc,
+std::expected<std::vector<std::size_t>, std::string> write_content_edits(pdf::DocumentRecord& doc,
                                                                          const std::vector<PageContentEdit>& edits) {
   std::vector<std::size_t> unproven;
   if (edits.empty()) return unproven;

@@ -20,7 +20,7 @@
 #include "velmo/doc/redact/picture_redact.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -50,7 +50,7 @@ struct PageContentEdit {
 // Writes the edits into their pages' streams and reloads the document. The
 // pages whose streams do not read the way PDFium read them are left as they
 // were and answered, by index.
-std::expected<std::vector<std::size_t>, std::string> write_content_edits(pdf::EngineDoc& doc,
+std::expected<std::vector<std::size_t>, std::string> write_content_edits(pdf::DocumentRecord& doc,
                                                                          const std::vector<PageContentEdit>& edits);
 
 }  // namespace velmo::doc::redact

@@ -189,7 +189,7 @@ bool place_top_form(const pdfium::Pdfium& pdf, FPDF_PAGE page, FPDF_PAGEOBJECT t
   return true;
 }
 
-std::expected<void, std::string> write_form_text_cuts(pdf::EngineDoc& doc, const std::vector<FormTextCut>& cuts) {
+std::expected<void, std::string> write_form_text_cuts(pdf::DocumentRecord& doc, const std::vector<FormTextCut>& cuts) {
   if (cuts.empty()) return {};
   auto document = open_object_document(doc);
   if (!document) return std::unexpected(document.error());

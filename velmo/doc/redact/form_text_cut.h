@@ -16,7 +16,7 @@
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -46,6 +46,6 @@ bool place_top_form(const pdfium::Pdfium& pdf, FPDF_PAGE page, FPDF_PAGEOBJECT t
 // copied for the page first) and reloads the document. A stream that does
 // not read as PDFium read it is left as it was: the check after the pass
 // then finds the text and the page goes to a blunter mode.
-std::expected<void, std::string> write_form_text_cuts(pdf::EngineDoc& doc, const std::vector<FormTextCut>& cuts);
+std::expected<void, std::string> write_form_text_cuts(pdf::DocumentRecord& doc, const std::vector<FormTextCut>& cuts);
 
 }  // namespace velmo::doc::redact

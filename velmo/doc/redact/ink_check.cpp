@@ -52,7 +52,7 @@ bool pixels_differ(const std::uint8_t* a, const std::uint8_t* b) {
 
 }  // namespace
 
-std::expected<pdfium::Document, std::string> saved_copy(pdf::EngineDoc& doc) {
+std::expected<pdfium::Document, std::string> saved_copy(pdf::DocumentRecord& doc) {
   auto bytes = pdfium::save_document(doc.pdf, doc.handle(), 0);
   if (!bytes) return std::unexpected(bytes.error());
   auto copy = pdfium::load_document(doc.pdf, std::move(*bytes), doc.password);

@@ -14,7 +14,7 @@
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -27,7 +27,7 @@ inline constexpr int kInkTolerance = 40;
 
 // The open document as it would be saved, loaded again: what the file holds,
 // not the pages PDFium keeps in memory.
-std::expected<pdfium::Document, std::string> saved_copy(pdf::EngineDoc& doc);
+std::expected<pdfium::Document, std::string> saved_copy(pdf::DocumentRecord& doc);
 
 struct InkPage {
   std::size_t index = 0;  // the same in both documents

@@ -126,7 +126,7 @@ std::pair<int, int> page_picture_size(float width, float height, double dpi) {
   return {w, h};
 }
 
-PageOutcome redact_page_as_picture(pdf::EngineDoc& doc, std::uint32_t uid, pdfium::Page page,
+PageOutcome redact_page_as_picture(pdf::DocumentRecord& doc, std::uint32_t uid, pdfium::Page page,
                                    const std::vector<int>& to_delete, const std::vector<std::uint32_t>& keep,
                                    MarkBoxes boxes, std::uint64_t marks, BoxColour colour) {
   const pdfium::Pdfium& pdf = doc.pdf;

@@ -30,7 +30,7 @@ std::pair<int, int> page_picture_size(float width, float height, double dpi);
 std::expected<std::string, std::string> encode_rgb_jpeg(const std::vector<std::uint8_t>& rgb, int width, int height,
                                                           int quality);
 
-PageOutcome redact_page_as_picture(pdf::EngineDoc& doc, std::uint32_t uid, pdfium::Page page,
+PageOutcome redact_page_as_picture(pdf::DocumentRecord& doc, std::uint32_t uid, pdfium::Page page,
                                    const std::vector<int>& to_delete, const std::vector<std::uint32_t>& keep,
                                    MarkBoxes boxes, std::uint64_t marks, BoxColour colour);
 

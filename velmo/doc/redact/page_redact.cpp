@@ -431,7 +431,7 @@ PageContentEdit content_edit_of(std::size_t index, const std::vector<FPDF_PAGEOB
 
 }  // namespace
 
-PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour_value, RedactMode mode,
+PageOutcome redact_page(pdf::DocumentRecord& doc, std::uint32_t uid, std::uint32_t colour_value, RedactMode mode,
                         ContentWay way) {
   const pdfium::Pdfium& pdf = doc.pdf;
   auto entry = std::find_if(doc.pages.begin(), doc.pages.end(), [&](const pdf::PageEntry& p) { return p.uid == uid; });
@@ -441,7 +441,8 @@ PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t co
   if (!loaded) return loaded.error();
   FPDF_PAGE page = loaded->get();
   const BoxColour colour = BoxColour::from_u32(colour_value);
-  const std::vector<std::uint32_t> markups = markup_annots_of(doc, index);
+  // The app's own markups are off the pages by now: the run takes them off first.
+  const std::vector<std::uint32_t> markups;
 
   PageMarks marks = collect_page_marks(pdf, page, markups);
   if (marks.to_delete.empty()) return PageRedaction{};

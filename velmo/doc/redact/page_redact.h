@@ -18,7 +18,7 @@
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -46,7 +46,7 @@ using PageOutcome = std::variant<PageRedaction, Escalate, ToRaster, std::string>
 // every change can be, or by PDFium anew.
 enum class ContentWay : std::uint8_t { streams, regenerate };
 
-PageOutcome redact_page(pdf::EngineDoc& doc, std::uint32_t uid, std::uint32_t colour, RedactMode mode,
+PageOutcome redact_page(pdf::DocumentRecord& doc, std::uint32_t uid, std::uint32_t colour, RedactMode mode,
                         ContentWay way = ContentWay::streams);
 
 // Deletes the listed mark annotations and every other annotation but popups

@@ -239,7 +239,7 @@ class Leftovers {
 // Only a form, a structure tree or a font's Unicode map can hold what this
 // pass takes out; a map only when a marked text is gone from every page.
 // Most drawings have none of them and are not rewritten.
-bool may_hold_leftovers(const pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
+bool may_hold_leftovers(const pdf::DocumentRecord& doc, const std::vector<RedactedPage>& pages,
                         const std::vector<std::string>& marked) {
   if (!marked.empty()) return true;
   const pdfium::Pdfium& pdf = doc.pdf;
@@ -253,7 +253,8 @@ bool may_hold_leftovers(const pdf::EngineDoc& doc, const std::vector<RedactedPag
 
 }  // namespace
 
-std::expected<bool, std::string> remove_redacted_leftovers(pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
+std::expected<bool, std::string> remove_redacted_leftovers(pdf::DocumentRecord& doc,
+                                                           const std::vector<RedactedPage>& pages,
                                                            const std::vector<std::string>& marked) {
   if (pages.empty() || !may_hold_leftovers(doc, pages, marked)) return false;
   auto document = open_object_document(doc);

@@ -13,7 +13,7 @@
 #include "velmo/doc/redact/mark_box.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -36,7 +36,8 @@ struct RedactedPage {
 //   holds one of the `marked` texts.
 // The document is reloaded only when something changed; answers whether it
 // was.
-std::expected<bool, std::string> remove_redacted_leftovers(pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
+std::expected<bool, std::string> remove_redacted_leftovers(pdf::DocumentRecord& doc,
+                                                           const std::vector<RedactedPage>& pages,
                                                            const std::vector<std::string>& marked);
 
 }  // namespace velmo::doc::redact

@@ -52,7 +52,7 @@ unsigned label_grey(std::uint32_t colour) {
   return 0.299f * r + 0.587f * g + 0.114f * b >= 128 ? 0 : 255;
 }
 
-std::expected<void, std::string> draw_redaction_label(pdf::EngineDoc& doc, TextFontCache& fonts, std::uint32_t uid,
+std::expected<void, std::string> draw_redaction_label(pdf::DocumentRecord& doc, TextFontCache& fonts, std::uint32_t uid,
                                                       const std::array<float, 4>& box, std::string_view label,
                                                       std::uint32_t colour) {
   const pdfium::Pdfium& pdf = doc.pdf;

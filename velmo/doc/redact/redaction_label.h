@@ -15,7 +15,7 @@
 #include "velmo/pdf/pdfium/pdfium_handles.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -40,7 +40,7 @@ class TextFontCache {
 // Prints `label` centred in the box (page space, corners in any order),
 // upright on screen, black on a light box and white on a dark one; a label
 // that does not fit in two sizes is left out.
-std::expected<void, std::string> draw_redaction_label(pdf::EngineDoc& doc, TextFontCache& fonts, std::uint32_t uid,
+std::expected<void, std::string> draw_redaction_label(pdf::DocumentRecord& doc, TextFontCache& fonts, std::uint32_t uid,
                                                       const std::array<float, 4>& box, std::string_view label,
                                                       std::uint32_t colour);
 

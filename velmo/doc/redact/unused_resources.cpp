@@ -53,7 +53,8 @@ bool prune_owner(pdf::ResourceOwner& owner, const std::vector<std::string>& mark
 
 }  // namespace
 
-std::expected<bool, std::string> remove_unused_resources(pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
+std::expected<bool, std::string> remove_unused_resources(pdf::DocumentRecord& doc,
+                                                         const std::vector<RedactedPage>& pages,
                                                          const std::vector<std::string>& marked) {
   if (pages.empty()) return false;
   auto document = open_object_document(doc);

@@ -12,7 +12,7 @@
 #include "velmo/doc/redact/redacted_leftovers.h"
 
 namespace velmo::pdf {
-struct EngineDoc;
+struct DocumentRecord;
 }
 
 namespace velmo::doc::redact {
@@ -23,7 +23,8 @@ namespace velmo::doc::redact {
 // one of the `marked` texts (compact, without white space). A page whose
 // content cannot all be read keeps its resources. The document is
 // reloaded only when something changed; answers whether it was.
-std::expected<bool, std::string> remove_unused_resources(pdf::EngineDoc& doc, const std::vector<RedactedPage>& pages,
+std::expected<bool, std::string> remove_unused_resources(pdf::DocumentRecord& doc,
+                                                         const std::vector<RedactedPage>& pages,
                                                          const std::vector<std::string>& marked);
 
 }  // namespace velmo::doc::redact
