@@ -9,7 +9,9 @@
 # One display and one session bus serve all runs, as on a desktop where both
 # are already there; one untimed run per file warms the disk cache. Last,
 # the PDF editor against the drawing app on the site plan and on 30- and
-# 300-sheet A1 sets, in alternating runs.
+# 300-sheet A1 sets, in alternating runs. With bench's bare_webview built, a
+# bare WebKitGTK window's start goes beside each of ours and every first paint
+# is also given as a ratio to the bare window's of the same alternation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -163,8 +165,20 @@ pdftoppm_once() {
 
 column() { awk -v c="$1" '{ print $c }' "$2" | best_median; }
 
+# With bare_webview built, one bare start goes beside each start of ours, so
+# that the two ratios compare runs made under the same load.
+have_bare=$([[ -x $build/bare_webview ]] && echo 1 || true)
+beside_bare() { if [[ -n $have_bare ]]; then bare_once >>"$1"; fi; }
+
+# "<ratio>; target ≤ <limit>: yes|NO" for the medians $1 of ours and $2 of the other.
+ratio_against() {
+  awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = a / b; printf "%.2f; target ≤ %s: %s", r, t, (r <= t) ? "yes" : "NO" }'
+}
+
 printf '%s runs each (best / median, ms)\n\n' "$runs"
 declare -A paint_medians
+[[ -n $have_bare ]] && bare_once >/dev/null
+: >"$work/bare.txt"
 for name in site-plan set-300-a1 a1-dense; do
   file=$work/$name.pdf
   pages=$(pdfinfo "$file" | awk '/^Pages:/ { print $2 }')
@@ -173,10 +187,13 @@ for name in site-plan set-300-a1 a1-dense; do
   pdftoppm_once "$file" >/dev/null
   : >"$work/fp.txt"
   : >"$work/floor.txt"
+  : >"$work/bare-beside.txt"
   for ((r = 0; r < runs; r++)); do
     first_paint_once "$file" >>"$work/fp.txt"
+    beside_bare "$work/bare-beside.txt"
     pdftoppm_once "$file" >>"$work/floor.txt"
   done
+  cat "$work/bare-beside.txt" >>"$work/bare.txt"
   read -r paint_best paint_med < <(column 1 "$work/fp.txt")
   read -r exit_best exit_med < <(column 2 "$work/fp.txt")
   read -r shell_best shell_med < <(column 3 "$work/fp.txt")
@@ -204,14 +221,16 @@ for name in site-plan set-300-a1 a1-dense; do
     "pdftoppm -r 96 page 1 (floor)" "$floor_best" "$floor_med"
   echo "  ratio first paint / floor (medians): $ratio"
   echo "  target first paint ≤ 1.5 × floor + 300 = $limit ms: $met"
+  if [[ -n $have_bare ]]; then
+    read -r beside_best beside_med < <(best_median <"$work/bare-beside.txt")
+    printf '  %-50s %6s / %s\n' "bare WebKitGTK window, in the same alternation" "$beside_best" "$beside_med"
+    echo "  ratio first paint / bare window (medians): $(ratio_against "$paint_med" "$beside_med" 1.3)"
+  fi
   echo
   paint_medians[$name]=$paint_med
 done
 
-if [[ -x $build/bare_webview ]]; then
-  bare_once >/dev/null
-  : >"$work/bare.txt"
-  for ((r = 0; r < runs; r++)); do bare_once >>"$work/bare.txt"; done
+if [[ -n $have_bare ]]; then
   read -r bare_best bare_med < <(best_median <"$work/bare.txt")
   echo "a bare WebKitGTK window showing a trivial page: the toolkit's own part"
   printf '  %-50s %6s / %s\n' "process start -> first frame" "$bare_best" "$bare_med"
@@ -230,8 +249,10 @@ if [[ -x $build/ostrane ]]; then
     first_paint_once "$file" ostrane >/dev/null
     : >"$work/editor.txt"
     : >"$work/drawing.txt"
+    : >"$work/bare-beside.txt"
     for ((r = 0; r < runs; r++)); do
       first_paint_once "$file" ostrane >>"$work/editor.txt"
+      beside_bare "$work/bare-beside.txt"
       first_paint_once "$file" velmo >>"$work/drawing.txt"
     done
     read -r editor_best editor_med < <(column 1 "$work/editor.txt")
@@ -243,5 +264,11 @@ if [[ -x $build/ostrane ]]; then
       "ostrane: process start -> first-paint line" "$editor_best" "$editor_med" \
       "velmo: process start -> first-paint line" "$drawing_best" "$drawing_med"
     echo "  ratio ostrane / velmo (medians): $ratio; target ≤ 1.1: $met"
+    if [[ -n $have_bare ]]; then
+      read -r beside_best beside_med < <(best_median <"$work/bare-beside.txt")
+      printf '  %-50s %6s / %s\n' "bare WebKitGTK window, in the same alternation" "$beside_best" "$beside_med"
+      echo "  ratio ostrane / bare window (medians): $(ratio_against "$editor_med" "$beside_med" 1.3)"
+      echo "  ratio velmo / bare window (medians): $(ratio_against "$drawing_med" "$beside_med" 1.3)"
+    fi
   done
 fi
