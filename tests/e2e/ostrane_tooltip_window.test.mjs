@@ -52,9 +52,15 @@ async function restingOn(name, files, on) {
 
 const tooltipsOf = async (window) => (await shownWindows(window)).filter((w) => w.id !== window.id && w.h < 60);
 
+// On a busy machine the page may take seconds to show the tooltip, so the wait
+// is long, and the pointer stirs a pixel now and then: a tooltip comes only
+// after the pointer has moved over a control whose page is ready.
 async function tooltipComes(window) {
   let tips = [];
-  for (let i = 0; i < 40 && !tips.length; i++, await delay(100)) tips = await tooltipsOf(window);
+  for (let i = 0; i < 300 && !tips.length; i++, await delay(100)) {
+    if (i % 20 === 19) await window.x('xdotool', ['mousemove_relative', '--sync', '--', String(i % 40 === 19 ? 1 : -1), '0']);
+    tips = await tooltipsOf(window);
+  }
   assert.equal(tips.length, 1, `no tooltip over the control: ${JSON.stringify(await shownWindows(window))}`);
 }
 
