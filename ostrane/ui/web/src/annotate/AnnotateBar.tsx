@@ -8,7 +8,7 @@ import { ColourMenu, PickingChip, rgbText, useToolColour } from './ColourMenu';
 import { keepSliderKeys, OpacitySlider } from './OpacitySlider';
 import { setState, useStore } from '../base/store';
 import { setTool, TOOL_KEYS, useTool } from '../base/toolState';
-import { ANNOT_MENU } from './annotMenu';
+import { ANNOT_MENU } from './annotLook';
 
 const LABELS: Record<string, string> = {
   select: 'Select',
@@ -203,7 +203,7 @@ export function AnnotateBar() {
               onKeyDown={keepSliderKeys}
               onChange={(e) => setTool({ width: Number(e.target.value) })}
             />
-            <span className="annot-value min-w-[3.5em] tabular-nums">{`${s.width} pt`}</span>
+            <span className="annot-value min-w-[3.5em] [font-variant-numeric:tabular-nums]">{`${s.width} pt`}</span>
           </span>
         )}
         {STYLE_TOOLS.has(s.tool) && (

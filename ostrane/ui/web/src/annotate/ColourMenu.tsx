@@ -2,7 +2,7 @@
 // a colour from the page and any colour from the system's colour chooser.
 // The highlight tool has a colour of its own and a shorter palette.
 import { useEffect, useRef } from 'react';
-import { ANNOT_MENU } from './annotMenu';
+import { ANNOT_MENU } from './annotLook';
 import { pickColor, setTool, useTool, type Rgb } from '../base/toolState';
 
 export const PALETTE: Rgb[] = [

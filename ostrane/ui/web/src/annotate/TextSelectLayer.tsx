@@ -27,6 +27,7 @@ import {
 } from './textSelect';
 import { toolState } from '../base/toolState';
 import './textSelect.css';
+import { DRAGGED_BOX } from './annotLook';
 
 /** A selected range of the page's characters, for one revision of the page. */
 export interface SelectedRange {
@@ -190,7 +191,7 @@ export function useTextSelection(doc: Doc, page: PageRef, zoom: number, canvasOf
 const BOX_LOOK: Record<string, string> = {
   highlight: 'border-none',
   redact: 'border border-dashed border-[#c4302b] bg-[#c4302b14]',
-  default: 'border border-dashed border-blue bg-[color-mix(in_srgb,var(--blue)_8%,transparent)]',
+  default: DRAGGED_BOX,
 };
 
 function boxTint(tool: MarkStyle): React.CSSProperties {
