@@ -62,7 +62,7 @@ function SelectedOpacity({ selected }: { selected: Selected }) {
         onKeyUp={release}
         onBlur={release}
       />
-      <span className="annot-value min-w-[3.5em] tabular-nums">{Math.round(value * 100)} %</span>
+      <span className="annot-value min-w-[3.5em] [font-variant-numeric:tabular-nums]">{Math.round(value * 100)} %</span>
     </label>
   );
 }
@@ -75,7 +75,7 @@ export function OpacitySlider() {
     <label className="annot-slider inline-flex items-center gap-1" title="Opacity for new ones">
       Opacity
       <input type="range" min={0.1} max={1} step={0.05} value={opacity} onKeyDown={keepSliderKeys} onChange={(e) => setTool({ opacity: Number(e.target.value) })} />
-      <span className="annot-value min-w-[3.5em] tabular-nums">{Math.round(opacity * 100)} %</span>
+      <span className="annot-value min-w-[3.5em] [font-variant-numeric:tabular-nums]">{Math.round(opacity * 100)} %</span>
     </label>
   );
 }

@@ -276,7 +276,7 @@ const Cell = memo(function Cell({ docId, page, index, grid, selected, dragged }:
       style={{ left: x, top: y, width: grid.thumbSize, height: grid.cellH, opacity: dragged ? 0.35 : undefined }}
     >
       <div className="organiser-picture flex items-center justify-center w-full" style={{ height: grid.cellH - 30 }}>
-        <span className={`sheet page-shadow block bg-white rounded-[2px]${selected ? ' outline-3 outline-solid outline-blue outline-offset-2' : ''}`} style={{ width: w, height: h }}>
+        <span className={`sheet page-shadow block bg-white rounded-[2px]${selected ? ' [outline:3px_solid_var(--blue)] outline-offset-2' : ''}`} style={{ width: w, height: h }}>
           <Thumbnail doc={docId} page={page} bitmapWidth={bitmapWidth} width={w} height={h} />
         </span>
       </div>

@@ -108,7 +108,7 @@ function ThumbColumn({ doc }: { doc: Doc }) {
               onClick={(e) => onClick(e, i)}
               onContextMenu={(e) => onMenu(e, i)}
             >
-              <span className={`rail-thumb-frame block bg-white shadow-page rounded-[2px] outline-offset-2${current ? ' outline-3 outline-solid outline-blue' : selected ? ' outline-3 outline-solid outline-[color-mix(in_srgb,var(--blue)_90%,transparent)]' : ''}`}>
+              <span className={`rail-thumb-frame block bg-white [box-shadow:var(--page-shadow)] rounded-[2px] outline-offset-2${current ? ' [outline:3px_solid_var(--blue)]' : selected ? ' [outline:3px_solid_color-mix(in_srgb,var(--blue)_90%,transparent)]' : ''}`}>
                 <Thumbnail doc={doc.id} page={page} bitmapWidth={bitmapWidth} width={RAIL_THUMB_W} height={column.heights[i]} />
               </span>
               <span className={`rail-thumb-label h-[34px] leading-[30px] text-[12px]${current ? ' font-bold text-blue-text' : ''}`}>{labels?.[i] ?? String(i + 1)}</span>

@@ -185,7 +185,7 @@ export function PageBox(props: PageBoxProps) {
         hit.rects.map((r, k) => (
           <div
             key={`${i}-${k}`}
-            className={`find-hit absolute mix-blend-multiply pointer-events-none ${hit === focused ? 'focused bg-[rgba(40,85,249,0.38)] outline-2 outline-solid outline-[#2855f9]' : 'bg-[rgba(255,196,0,0.38)]'}`}
+            className={`find-hit absolute mix-blend-multiply pointer-events-none ${hit === focused ? 'focused bg-[rgba(40,85,249,0.38)] [outline:2px_solid_#2855f9]' : 'bg-[rgba(255,196,0,0.38)]'}`}
             style={{ left: r[0] * zoom - 1, top: r[1] * zoom - 1, width: r[2] * zoom + 2, height: r[3] * zoom + 2 }}
           />
         )),
