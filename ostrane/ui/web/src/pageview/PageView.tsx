@@ -18,7 +18,7 @@ export function PageView({ view }: { view: MainView }) {
   if (!doc) return null;
   if (view === 'organiser') return <Organiser key={doc.id} doc={doc} />;
   return (
-    <div className="workspace page-area relative flex-col" ref={area}>
+    <div className="workspace page-area relative flex-1 flex flex-col min-w-0 bg-canvas" ref={area}>
       <PagePane key={`main-${doc.id}`} doc={doc} pane="main" />
       {split && <PagePane key={`second-${doc.id}`} doc={doc} pane="second" />}
       <FindBar />
