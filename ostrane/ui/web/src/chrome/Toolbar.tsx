@@ -168,7 +168,7 @@ function SaveButton({ doc, width }: { doc: Doc; width: number }) {
         <Icon name="save" />
         {width >= 1100 && <span>{label}</span>}
       </button>
-      <DropButton label="More save options" className="m-btn primary icon w-7 rounded-l-none border-l-[#ffffff40]" entries={saveEntries}>
+      <DropButton label="More save options" className="m-btn primary icon w-7 rounded-l-none" entries={saveEntries}>
         <Icon name="chevDown" />
       </DropButton>
     </div>
