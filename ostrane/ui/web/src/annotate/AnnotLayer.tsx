@@ -34,6 +34,13 @@ interface LayerProps {
 
 const DRAG_TOOLS = new Set(['rect', 'ellipse', 'line', 'arrow']);
 const CORNERS: Corner[] = ['nw', 'ne', 'sw', 'se'];
+
+/** The pointer over the page: a picture being placed, a box to choose, text to mark, or a shape to draw. */
+function layerCursor(tool: string, placing: boolean): string {
+  if (placing) return 'cursor-copy';
+  if (tool === 'select') return 'cursor-default';
+  return TEXT_MARKUP_TOOLS.has(tool) ? 'cursor-text' : 'cursor-crosshair';
+}
 const hex = (c: number[]) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`;
 
 /**
@@ -283,7 +290,7 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
   return (
     <div
       ref={layer}
-      className={`annot-layer tool-${tool}${pending ? ' placing' : ''}`}
+      className={`annot-layer tool-${tool}${pending ? ' placing' : ''} absolute inset-0 ${layerCursor(tool, !!pending)}`}
       data-testid="annot-layer"
       data-rev={listed.rev ?? undefined}
       onPointerDown={press}
@@ -363,7 +370,7 @@ function CalloutPreview({ tip, end, zoom }: { tip: Point; end: Point; zoom: numb
   const [tx, ty] = [tip[0] * zoom, tip[1] * zoom];
   const [ex, ey] = [end[0] * zoom, end[1] * zoom];
   return (
-    <svg className="annot-callout-preview" data-testid="callout-preview" width="100%" height="100%">
+    <svg className="annot-callout-preview absolute inset-0 pointer-events-none overflow-visible" data-testid="callout-preview" width="100%" height="100%">
       <line x1={tx} y1={ty} x2={ex} y2={ey} stroke={colour} strokeWidth={1.5} />
       <circle cx={tx} cy={ty} r={3} fill={colour} />
       <rect x={ex} y={ey - 0.6 * toolState().fontSize * zoom} width={90} height={22} fill="none" stroke={colour} strokeDasharray="4 3" />

@@ -26,7 +26,6 @@ import {
   type MarkStyle,
 } from './textSelect';
 import { toolState } from '../base/toolState';
-import './textSelect.css';
 import { DRAGGED_BOX } from './annotLook';
 
 /** A selected range of the page's characters, for one revision of the page. */

@@ -2,7 +2,6 @@
 // page tools above it. Pages are selected, dragged to a new place or onto
 // another document's tab, and opened in the viewer with a double click.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import './organiser.css';
 import { edit, plural } from '../base/actions';
 import { openMenu } from '../base/menus';
 import {
