@@ -85,7 +85,7 @@ export function EditorBox({ editor, zoom, done: finish }: { editor: Editor; zoom
   const colour = Array.isArray(spec?.color) ? (spec.color as number[]) : s.color;
   const typed = note ? undefined : { fontSize: size, color: hex(colour.slice(0, 3)) };
   return (
-    <div className={note ? 'annot-note-editor' : 'annot-text-editor'} style={{ left: editor.at[0] * zoom, top: editor.at[1] * zoom }} onPointerDown={(e) => e.stopPropagation()}>
+    <div className={note ? 'annot-note-editor absolute w-64 p-2 bg-surface text-text border border-line rounded-lg [box-shadow:0_6px_24px_#0003] [&_textarea]:w-full' : 'annot-text-editor absolute [&_textarea]:border [&_textarea]:border-dashed [&_textarea]:border-blue [&_textarea]:bg-transparent [&_textarea]:font-[Helvetica,Arial,"Liberation_Sans",sans-serif] [&_textarea]:leading-[1.2] [&_textarea]:resize-none'} style={{ left: editor.at[0] * zoom, top: editor.at[1] * zoom }} onPointerDown={(e) => e.stopPropagation()}>
       {note && <div className="annot-editor-head">{editor.editing ? 'Comment' : 'New note'}</div>}
       <textarea
         autoFocus
@@ -106,7 +106,7 @@ export function EditorBox({ editor, zoom, done: finish }: { editor: Editor; zoom
         }}
       />
       {note && (
-        <div className="annot-editor-buttons">
+        <div className="annot-editor-buttons flex justify-end gap-1.5 mt-1.5">
           <button className="m-btn" onClick={() => done(null)}>Cancel</button>
           <button className="m-btn primary" aria-label="Save note" onClick={() => done(text)}>Save</button>
         </div>

@@ -16,6 +16,15 @@ import { showToast, useStore, type Doc } from '../base/store';
 import { TEXT_MARKUP_TOOLS } from './textSelect';
 import { canvasNear, ReadingLayer, useTextSelection } from './TextSelectLayer';
 import { setTool, toolState, useTool, type AnnotInfo, type Rect } from '../base/toolState';
+import { DRAGGED_BOX } from './annotLook';
+
+// A selected box's corner handles, each pointing the way it resizes.
+const HANDLE: Record<Corner, string> = {
+  nw: '-left-[5px] -top-[5px] cursor-nwse-resize',
+  ne: '-right-[5px] -top-[5px] cursor-nesw-resize',
+  sw: '-left-[5px] -bottom-[5px] cursor-nesw-resize',
+  se: '-right-[5px] -bottom-[5px] cursor-nwse-resize',
+};
 
 interface LayerProps {
   doc: Doc;
@@ -25,6 +34,13 @@ interface LayerProps {
 
 const DRAG_TOOLS = new Set(['rect', 'ellipse', 'line', 'arrow']);
 const CORNERS: Corner[] = ['nw', 'ne', 'sw', 'se'];
+
+/** The pointer over the page: a picture being placed, a box to choose, text to mark, or a shape to draw. */
+function layerCursor(tool: string, placing: boolean): string {
+  if (placing) return 'cursor-copy';
+  if (tool === 'select') return 'cursor-default';
+  return TEXT_MARKUP_TOOLS.has(tool) ? 'cursor-text' : 'cursor-crosshair';
+}
 const hex = (c: number[]) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`;
 
 /**
@@ -274,7 +290,7 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
   return (
     <div
       ref={layer}
-      className={`annot-layer tool-${tool}${pending ? ' placing' : ''}`}
+      className={`annot-layer tool-${tool}${pending ? ' placing' : ''} absolute inset-0 ${layerCursor(tool, !!pending)}`}
       data-testid="annot-layer"
       data-rev={listed.rev ?? undefined}
       onPointerDown={press}
@@ -285,18 +301,18 @@ function ActiveLayer({ doc, page, zoom }: LayerProps) {
       <AnnotBoxes annots={listed.list} zoom={zoom} />
       {gesture?.kind === 'move' && live && <MovedImage id={gesture.info.id} picture={gesture.picture} rect={live} zoom={zoom} placed={false} />}
       {!gesture && moved && <MovedImage id={moved.id} picture={moved.picture} rect={moved.rect} zoom={zoom} placed />}
-      {gesture?.kind === 'box' && live && <div className="annot-preview" style={px(live)} />}
+      {gesture?.kind === 'box' && live && <div className={`annot-preview absolute ${DRAGGED_BOX}`} style={px(live)} />}
       {gesture?.kind === 'callout' && <CalloutPreview tip={gesture.from} end={calloutEnd(gesture.from, gesture.to)} zoom={zoom} />}
       {textSel.overlay}
       {gesture?.kind === 'ink' && (
-        <svg className="annot-ink-preview" width="100%" height="100%">
+        <svg className="annot-ink-preview absolute inset-0 pointer-events-none" width="100%" height="100%">
           <polyline points={gesture.points.map(([x, y]) => `${x * zoom},${y * zoom}`).join(' ')} fill="none" stroke={hex(toolState().color)} strokeWidth={toolState().width * zoom} />
         </svg>
       )}
       {chosen && shown && (
-        <div className="annot-selected" style={px(shown)}>
+        <div className="annot-selected absolute [outline:2px_solid_var(--blue)] pointer-events-none" style={px(shown)}>
           {chosen.resizable === true &&
-            CORNERS.map((c) => <span key={c} className={`annot-handle ${c}`} data-handle={c} onPointerDown={(e) => startResize(e, chosen, c)} />)}
+            CORNERS.map((c) => <span key={c} className={`annot-handle ${c} absolute w-2 h-2 bg-white border border-blue pointer-events-auto ${HANDLE[c]}`} data-handle={c} onPointerDown={(e) => startResize(e, chosen, c)} />)}
         </div>
       )}
       {editor && (
@@ -322,11 +338,11 @@ const withRect = (list: AnnotInfo[], id: string, rect: Rect) => list.map((a) => 
  */
 const AnnotBoxes = memo(function AnnotBoxes({ annots, zoom }: { annots: AnnotInfo[]; zoom: number }) {
   return (
-    <div className="annot-boxes">
+    <div className="annot-boxes absolute inset-0 [contain:strict]">
       {annots.map((a) => (
         <div
           key={a.id}
-          className="annot-box"
+          className="annot-box absolute"
           data-annot={a.id}
           data-kind={a.kind}
           style={{ left: a.rect[0] * zoom, top: a.rect[1] * zoom, width: a.rect[2] * zoom, height: a.rect[3] * zoom }}
@@ -345,7 +361,7 @@ function MovedImage(props: { id: string; picture: AnnotPicture | null; rect: Rec
   }, [picture]);
   if (!picture) return null;
   const style = { left: (rect[0] + picture.dx) * zoom, top: (rect[1] + picture.dy) * zoom, width: picture.w * zoom, height: picture.h * zoom };
-  return <div ref={box} className="annot-moved" data-annot={id} data-placed={placed || undefined} style={style} />;
+  return <div ref={box} className="annot-moved absolute pointer-events-none [&>canvas]:block [&>canvas]:w-full [&>canvas]:h-full" data-annot={id} data-placed={placed || undefined} style={style} />;
 }
 
 /** A callout being dragged: the leader from its tip, with a dot there, to the dashed box its text goes in. */
@@ -354,7 +370,7 @@ function CalloutPreview({ tip, end, zoom }: { tip: Point; end: Point; zoom: numb
   const [tx, ty] = [tip[0] * zoom, tip[1] * zoom];
   const [ex, ey] = [end[0] * zoom, end[1] * zoom];
   return (
-    <svg className="annot-callout-preview" data-testid="callout-preview" width="100%" height="100%">
+    <svg className="annot-callout-preview absolute inset-0 pointer-events-none overflow-visible" data-testid="callout-preview" width="100%" height="100%">
       <line x1={tx} y1={ty} x2={ex} y2={ey} stroke={colour} strokeWidth={1.5} />
       <circle cx={tx} cy={ty} r={3} fill={colour} />
       <rect x={ex} y={ey - 0.6 * toolState().fontSize * zoom} width={90} height={22} fill="none" stroke={colour} strokeDasharray="4 3" />

@@ -8,6 +8,7 @@ import { ColourMenu, PickingChip, rgbText, useToolColour } from './ColourMenu';
 import { keepSliderKeys, OpacitySlider } from './OpacitySlider';
 import { setState, useStore } from '../base/store';
 import { setTool, TOOL_KEYS, useTool } from '../base/toolState';
+import { ANNOT_MENU } from './annotLook';
 
 const LABELS: Record<string, string> = {
   select: 'Select',
@@ -48,9 +49,9 @@ function OwnStampForm({ done }: { done: () => void }) {
   const [sub, setSub] = useState(true);
   const problem = name.trim() ? stampNameProblem(name) : null;
   return (
-    <div className="stamp-form">
+    <div className="stamp-form flex flex-col gap-1.5">
       <input className="m-input" aria-label="Stamp name" maxLength={40} placeholder="e.g. Paid, Copy, For review" value={name} onChange={(e) => setName(e.target.value)} />
-      <div className="stamp-colours">
+      <div className="stamp-colours flex gap-1">
         {STAMP_COLOURS.map((c) => (
           <button key={c} className={c === color ? 'swatch on' : 'swatch'} aria-label={c} style={{ background: c }} onClick={() => setColor(c)} />
         ))}
@@ -59,8 +60,8 @@ function OwnStampForm({ done }: { done: () => void }) {
       <label>
         <input type="checkbox" checked={sub} onChange={(e) => setSub(e.target.checked)} /> Add my name and the date
       </label>
-      <div className="stamp-preview" style={{ color, borderColor: color }}>{name.trim().toUpperCase() || 'STAMP'}</div>
-      {problem && <div className="stamp-problem" role="alert">{problem}</div>}
+      <div className="stamp-preview border-2 rounded-md px-2 py-1 font-bold text-center" style={{ color, borderColor: color }}>{name.trim().toUpperCase() || 'STAMP'}</div>
+      {problem && <div className="stamp-problem text-danger" role="alert">{problem}</div>}
       <button
         className="m-btn primary"
         disabled={!name.trim() || !!problem}
@@ -81,9 +82,9 @@ function StampMenu({ close }: { close: () => void }) {
   const own = useStamps();
   const [making, setMaking] = useState(false);
   const row = (s: Stamp) => (
-    <div key={s.name} className="stamp-row">
+    <div key={s.name} className="stamp-row flex justify-between">
       <button
-        className="stamp-choice"
+        className="stamp-choice font-bold bg-transparent border-none text-left cursor-pointer"
         style={{ color: s.color }}
         onClick={() => {
           setTool({ tool: 'stamp', stamp: s.name, pending: null });
@@ -100,7 +101,7 @@ function StampMenu({ close }: { close: () => void }) {
     </div>
   );
   return (
-    <div className="annot-menu stamp-menu" role="menu">
+    <div className={`${ANNOT_MENU} stamp-menu min-w-[200px]`} role="menu">
       {BUILT_IN_STAMPS.map(row)}
       {own.length > 0 && <div className="menu-heading">YOUR STAMPS</div>}
       {own.map(row)}
@@ -119,8 +120,8 @@ export function AnnotateBar() {
   if (mode !== 'annotate' || active === null) return null;
   const opacityShown = OPACITY_TOOLS.has(s.tool) || (s.selected !== null && s.selected.info.kind !== 'redact');
   return (
-    <div className="annotate-bar" role="toolbar" aria-label="Annotate tools">
-      <div className="annot-tools">
+    <div className="annotate-bar flex flex-col gap-1 px-2 py-1 border-b border-line bg-surface text-text" role="toolbar" aria-label="Annotate tools">
+      <div className="annot-tools flex flex-wrap gap-1 items-center">
         {TOOL_KEYS.map(([id, key]) => (
           <button
             key={id}
@@ -133,7 +134,7 @@ export function AnnotateBar() {
             {LABELS[id]}
           </button>
         ))}
-        <span className="annot-menu-anchor">
+        <span className="annot-menu-anchor relative">
           <button className={s.tool === 'stamp' ? 'm-btn on' : 'm-btn'} aria-label="Stamp" onClick={() => setMenu(menu === 'stamp' ? null : 'stamp')}>
             {s.tool === 'stamp' ? s.stamp : 'Stamp'}
           </button>
@@ -145,14 +146,14 @@ export function AnnotateBar() {
         <button className="m-btn" onClick={() => setState({ dialog: 'image' })}>
           Place an image
         </button>
-        <span className="annot-menu-anchor">
+        <span className="annot-menu-anchor relative">
           <button className="m-btn" aria-label="Colour" onClick={() => setMenu(menu === 'colour' ? null : 'colour')}>
             <span className="swatch" style={{ background: rgbText(colour) }} />
           </button>
           {menu === 'colour' && <ColourMenu close={() => setMenu(null)} />}
         </span>
         <button
-          className={comments ? 'm-btn on comments-toggle' : 'm-btn comments-toggle'}
+          className={comments ? 'm-btn on comments-toggle ml-auto' : 'm-btn comments-toggle ml-auto'}
           aria-pressed={comments}
           title="Comments list"
           onClick={() => setState({ comments: !comments })}
@@ -161,10 +162,10 @@ export function AnnotateBar() {
         </button>
       </div>
       {/* One row of one height for every tool's options, so the page below stays put when the tool changes. */}
-      <div className="annot-options">
+      <div className="annot-options flex gap-1 items-center h-[36px] flex-none overflow-x-auto overflow-y-hidden whitespace-nowrap *:flex-none [&_.m-input]:w-auto">
         <PickingChip />
         {MARKUP_TOOLS.has(s.tool) && (
-          <span className="annot-switch" role="group" aria-label="Marking">
+          <span className="annot-switch inline-flex items-center gap-1" role="group" aria-label="Marking">
             <button
               className={s.markupMode === 'select' ? 'm-btn on' : 'm-btn'}
               aria-pressed={s.markupMode === 'select'}
@@ -185,7 +186,7 @@ export function AnnotateBar() {
         )}
         {opacityShown && <OpacitySlider />}
         {WIDTH_TOOLS.has(s.tool) && (
-          <span className="annot-width" role="group" aria-label="Width">
+          <span className="annot-width inline-flex items-center gap-1" role="group" aria-label="Width">
             Width
             {WIDTHS.map(([name, w]) => (
               <button key={name} className={s.width === w ? 'm-btn on' : 'm-btn'} aria-pressed={s.width === w} title={`${name} (${w} pt)`} onClick={() => setTool({ width: w })}>
@@ -202,7 +203,7 @@ export function AnnotateBar() {
               onKeyDown={keepSliderKeys}
               onChange={(e) => setTool({ width: Number(e.target.value) })}
             />
-            <span className="annot-value">{`${s.width} pt`}</span>
+            <span className="annot-value min-w-[3.5em] [font-variant-numeric:tabular-nums]">{`${s.width} pt`}</span>
           </span>
         )}
         {STYLE_TOOLS.has(s.tool) && (

@@ -2,7 +2,7 @@
 // a colour from the page and any colour from the system's colour chooser.
 // The highlight tool has a colour of its own and a shorter palette.
 import { useEffect, useRef } from 'react';
-import './colourMenu.css';
+import { ANNOT_MENU } from './annotLook';
 import { pickColor, setTool, useTool, type Rgb } from '../base/toolState';
 
 export const PALETTE: Rgb[] = [
@@ -57,7 +57,7 @@ function AnyColour({ current, chosen }: { current: Rgb; chosen: () => void }) {
     return () => el.removeEventListener('change', take);
   }, [chosen]);
   return (
-    <label className="any-colour">
+    <label className="any-colour inline-flex items-center gap-1.5">
       <input ref={input} type="color" aria-label="Any colour" defaultValue={hexOf(current)} /> Any colour
     </label>
   );
@@ -69,16 +69,16 @@ export function ColourMenu({ close }: { close: () => void }) {
   const current = useToolColour();
   const palette = tool === 'highlight' ? PALETTE.slice(0, HIGHLIGHT_COLOURS) : PALETTE;
   return (
-    <div className="annot-menu colour-menu" role="menu" aria-label="Colours">
-      <div className="swatch-row">
+    <div className={`${ANNOT_MENU} colour-menu min-w-[220px]`} role="menu" aria-label="Colours">
+      <div className="swatch-row flex flex-wrap gap-1.5">
         {palette.map((c) => (
           <Swatch key={c.join()} c={c} current={current} label={rgbText(c)} />
         ))}
       </div>
       {recent.length > 0 && (
         <>
-          <div className="menu-heading">RECENT</div>
-          <div className="swatch-row" aria-label="Recent colours">
+          <div className="menu-heading text-[11px] font-bold tracking-[0.06em] text-muted">RECENT</div>
+          <div className="swatch-row flex flex-wrap gap-1.5" aria-label="Recent colours">
             {recent.map((c) => (
               <Swatch key={c.join()} c={c} current={current} label={`Recent ${rgbText(c)}`} />
             ))}
@@ -105,7 +105,7 @@ export function ColourMenu({ close }: { close: () => void }) {
 export function PickingChip() {
   const picking = useTool((s) => s.picking);
   return picking ? (
-    <span className="picking-chip" role="status">
+    <span className="picking-chip px-2.5 py-0.5 rounded-xl bg-tint text-blue-text text-[12px]" role="status">
       Click the page to pick a colour · Esc to cancel
     </span>
   ) : null;

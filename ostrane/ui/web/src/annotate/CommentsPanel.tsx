@@ -10,7 +10,6 @@ import { Icon, type IconName } from '../base/Icon';
 import { profileName } from '../forms/profile';
 import { activeDoc, jumpTo, useStore, type Doc } from '../base/store';
 import { setTool } from '../base/toolState';
-import './comments.css';
 
 const ICONS: Record<string, IconName> = {
   Highlight: 'highlighter',
@@ -66,7 +65,7 @@ function ReplyBox({ comment, done }: { comment: Comment; done: () => void }) {
     <div className="comment-reply-box flex gap-1 items-start" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
       <textarea
         autoFocus
-        className="m-input"
+        className="m-input flex-1 resize-y"
         aria-label="Reply"
         placeholder="Reply"
         rows={2}
@@ -196,7 +195,7 @@ function Panel({ doc }: { doc: Doc }) {
       <input className="m-input" aria-label="Filter comments" placeholder="Filter comments" value={filter} onChange={(e) => setFilter(e.target.value)} />
       <div className="comments-status flex gap-1" role="radiogroup" aria-label="Status">
         {STATUSES.map(([id, text]) => (
-          <button key={id} type="button" role="radio" aria-checked={status === id} className={status === id ? 'm-btn on' : 'm-btn'} onClick={() => setStatus(id)}>
+          <button key={id} type="button" role="radio" aria-checked={status === id} className={`${status === id ? 'm-btn on' : 'm-btn'} aria-checked:bg-tint aria-checked:text-blue-text`} onClick={() => setStatus(id)}>
             {text}
           </button>
         ))}

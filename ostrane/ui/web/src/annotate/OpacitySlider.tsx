@@ -48,7 +48,7 @@ function SelectedOpacity({ selected }: { selected: Selected }) {
     void edit(change);
   };
   return (
-    <label className="annot-slider" title="Opacity of the selected comment">
+    <label className="annot-slider inline-flex items-center gap-1" title="Opacity of the selected comment">
       Opacity
       <input
         type="range"
@@ -62,7 +62,7 @@ function SelectedOpacity({ selected }: { selected: Selected }) {
         onKeyUp={release}
         onBlur={release}
       />
-      <span className="annot-value">{Math.round(value * 100)} %</span>
+      <span className="annot-value min-w-[3.5em] [font-variant-numeric:tabular-nums]">{Math.round(value * 100)} %</span>
     </label>
   );
 }
@@ -72,10 +72,10 @@ export function OpacitySlider() {
   const opacity = useTool((s) => s.opacity);
   if (selected) return <SelectedOpacity key={`${selected.uid}:${selected.id}`} selected={selected} />;
   return (
-    <label className="annot-slider" title="Opacity for new ones">
+    <label className="annot-slider inline-flex items-center gap-1" title="Opacity for new ones">
       Opacity
       <input type="range" min={0.1} max={1} step={0.05} value={opacity} onKeyDown={keepSliderKeys} onChange={(e) => setTool({ opacity: Number(e.target.value) })} />
-      <span className="annot-value">{Math.round(opacity * 100)} %</span>
+      <span className="annot-value min-w-[3.5em] [font-variant-numeric:tabular-nums]">{Math.round(opacity * 100)} %</span>
     </label>
   );
 }

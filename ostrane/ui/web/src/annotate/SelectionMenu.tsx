@@ -40,7 +40,7 @@ export function SelectionMenu({ doc, page, zoom, text, selection, rects, canvasO
   const first = rects[0];
   return (
     <div
-      className="text-sel-menu"
+      className="text-sel-menu absolute z-10 flex gap-0.5 items-center p-[3px] whitespace-nowrap bg-surface border border-line rounded-lg [box-shadow:0_6px_20px_#0003] cursor-default"
       role="toolbar"
       aria-label="Selected text"
       style={{ left: first[0] * zoom, top: Math.max(0, first[1] * zoom - MENU_RISE_PX) }}
@@ -50,7 +50,7 @@ export function SelectionMenu({ doc, page, zoom, text, selection, rects, canvasO
       <button className="m-btn" onClick={() => void copyRange(text, anchor, focus)}>Copy</button>
       <button className="m-btn" title="Copy this part of the page as a picture" onClick={() => void asPicture()}>As picture</button>
       <button className="m-btn" onClick={() => void mark('highlight')}>
-        <span className="swatch" style={{ background: '#ffd600' }} aria-hidden />
+        <span className="swatch w-2.5 h-2.5 mr-1 border-[#0003]" style={{ background: '#ffd600' }} aria-hidden />
         Highlight
       </button>
       <button className="m-btn" title="Underline" onClick={() => void mark('underline')}>U</button>

@@ -26,7 +26,7 @@ import {
   type MarkStyle,
 } from './textSelect';
 import { toolState } from '../base/toolState';
-import './textSelect.css';
+import { DRAGGED_BOX } from './annotLook';
 
 /** A selected range of the page's characters, for one revision of the page. */
 export interface SelectedRange {
@@ -174,9 +174,9 @@ export function useTextSelection(doc: Doc, page: PageRef, zoom: number, canvasOf
   const overlay = (
     <>
       {rects.map((r, k) => (
-        <div key={`sel-${k}`} className="text-sel" style={px(r)} />
+        <div key={`sel-${k}`} className="text-sel absolute pointer-events-none bg-[color-mix(in_srgb,var(--blue)_25%,transparent)]" style={px(r)} />
       ))}
-      {gesture?.kind === 'box' && <div className={`markup-box-preview ${gesture.tool}`} style={{ ...px(boxOf(gesture.from, gesture.to)), ...boxTint(gesture.tool) }} />}
+      {gesture?.kind === 'box' && <div className={`markup-box-preview ${gesture.tool} absolute pointer-events-none ${BOX_LOOK[gesture.tool] ?? BOX_LOOK.default}`} style={{ ...px(boxOf(gesture.from, gesture.to)), ...boxTint(gesture.tool) }} />}
       {shown && text && rects.length > 0 && !gesture && (
         <SelectionMenu doc={doc} page={page} zoom={zoom} text={text} selection={shown} rects={rects} canvasOf={canvasOf} done={clear} />
       )}
@@ -186,6 +186,13 @@ export function useTextSelection(doc: Doc, page: PageRef, zoom: number, canvasOf
 }
 
 /** The live box of a highlight shows its colour and strength; the others a faint dashed box. */
+// A box dragged over a scan: a highlight shows in its own colour, a redaction in red, others in the accent.
+const BOX_LOOK: Record<string, string> = {
+  highlight: 'border-none',
+  redact: 'border border-dashed border-[#c4302b] bg-[#c4302b14]',
+  default: DRAGGED_BOX,
+};
+
 function boxTint(tool: MarkStyle): React.CSSProperties {
   if (tool !== 'highlight') return {};
   const s = toolState();
@@ -206,7 +213,7 @@ export function ReadingLayer({ doc, page, zoom, mode }: { doc: Doc; page: PageRe
   return (
     <div
       ref={layer}
-      className="text-layer"
+      className="text-layer absolute inset-0 cursor-text"
       data-testid="text-layer"
       onPointerDown={(e) => {
         if (e.button !== 0) return;

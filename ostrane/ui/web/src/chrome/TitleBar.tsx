@@ -12,6 +12,11 @@ import { setState, useStore, type Doc, type Theme } from '../base/store';
 import { openTabMenu } from './tabMenu';
 import { useWindowWidth } from './windowWidth';
 
+// A tab on the ink of the title bar; hovering a changed one swaps its dot for the close button.
+const TAB = 'group relative h-8 flex items-center gap-1.5 rounded-lg text-[#c9cfdb] cursor-default hover:bg-[#ffffff14] aria-selected:bg-[#ffffff26] aria-selected:text-white';
+const TAB_CLOSE = 'w-[22px] h-[22px] p-0 border-0 rounded-md bg-transparent text-inherit items-center justify-center flex-none hover:bg-[#ffffff26]';
+const TB_BTN = 'tb-btn h-8 min-w-8 inline-flex items-center justify-center gap-1.5 px-2 border-0 rounded-lg bg-transparent text-[#e8eaf0] [font-family:inherit] leading-[inherit] text-[13px] flex-none hover:bg-[#ffffff1f] [&_.m-kbd]:bg-[#ffffff14] [&_.m-kbd]:text-[#c9cfdb] [&_.m-kbd]:border-[#ffffff26]';
+
 const DRAG_START_PX = 8;
 
 const themeIcon = (theme: Theme) => (theme === 'dark' ? 'moon' : theme === 'light' ? 'sun' : 'system');
@@ -31,7 +36,7 @@ function Tab({ doc, selected }: { doc: Doc; selected: boolean }) {
       tabIndex={0}
       aria-selected={selected}
       data-doc={doc.id}
-      className={`tab${doc.pinned ? ' pinned' : ''}${doc.dirty ? ' dirty' : ''}`}
+      className={`tab ${TAB}${doc.pinned ? ' pinned min-w-[44px] max-w-[44px] flex-none justify-center p-0' : ' min-w-[120px] max-w-[220px] flex-[0_1_220px] pl-2.5 pr-1.5'}${doc.dirty ? ' dirty' : ''}`}
       title={doc.path}
       onClick={() => !drag.current?.moved && activate()}
       onKeyDown={(e) => e.key === 'Enter' && activate()}
@@ -58,10 +63,10 @@ function Tab({ doc, selected }: { doc: Doc; selected: boolean }) {
       }}
     >
       <Icon name="file" size={16} />
-      {!doc.pinned && <span className="tab-name">{doc.name}</span>}
-      {doc.dirty && <span className="tab-dot" title="Unsaved changes" aria-label="Unsaved changes" />}
+      {!doc.pinned && <span className="tab-name flex-1 min-w-0 truncate text-[13px]">{doc.name}</span>}
+      {doc.dirty && <span className="tab-dot w-2 h-2 rounded-full bg-white flex-none mr-1.5 group-hover:hidden" title="Unsaved changes" aria-label="Unsaved changes" />}
       {!doc.pinned && (
-        <button type="button" className="tab-close" aria-label={`Close ${doc.name}`} onClick={() => closeDoc(doc.id)}>
+        <button type="button" className={`tab-close ${TAB_CLOSE}${doc.dirty ? ' hidden group-hover:flex' : ' flex'}`} aria-label={`Close ${doc.name}`} onClick={() => closeDoc(doc.id)}>
           <Icon name="close" size={14} />
         </button>
       )}
@@ -110,7 +115,7 @@ export function TitleBar() {
         <span>Ostrane</span>
       </div>
       <div
-        className="tabs"
+        className="tabs flex-[0_1_auto] min-w-0 flex items-center gap-0.5 h-full overflow-x-auto overflow-y-hidden [scrollbar-width:none]"
         role="tablist"
         aria-label="Open documents"
         data-shell-drag-region
@@ -122,7 +127,7 @@ export function TitleBar() {
       </div>
       <button
         type="button"
-        className="tb-btn"
+        className={TB_BTN}
         aria-label="Open or new"
         title="Open a PDF or a document, or start a new document"
         onClick={(e) => openNewTabMenu(e.clientX, e.clientY)}
@@ -130,12 +135,12 @@ export function TitleBar() {
         <Icon name="plus" size={18} />
       </button>
       <span className="title-gap flex-1 min-w-2 h-full" data-shell-drag-region />
-      <button type="button" className="tb-btn commands" aria-label="Commands" title="Commands (Ctrl+K)" onClick={() => setState({ palette: true })}>
+      <button type="button" className={`${TB_BTN} commands`} aria-label="Commands" title="Commands (Ctrl+K)" onClick={() => setState({ palette: true })}>
         <Icon name="command" size={18} />
         {wide && <span>Commands</span>}
         {wide && <span className="m-kbd">Ctrl K</span>}
       </button>
-      <button type="button" className="tb-btn" aria-label={`Theme: ${theme}`} title={`Theme: ${theme}`} onClick={cycleTheme}>
+      <button type="button" className={TB_BTN} aria-label={`Theme: ${theme}`} title={`Theme: ${theme}`} onClick={cycleTheme}>
         <Icon name={themeIcon(theme)} size={18} />
       </button>
       {isDesktop && <WindowButtons />}

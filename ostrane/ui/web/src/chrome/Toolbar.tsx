@@ -14,6 +14,9 @@ import { extractPages } from '../pages/pageTools';
 import { gotoPage, setFit, setLayout, setZoom, toggleNight, zoomStep } from '../base/view';
 import { useWindowWidth } from './windowWidth';
 
+// A run of the toolbar's controls, kept whole as the window narrows.
+const GROUP = 'flex items-center gap-0.5 flex-none';
+
 const MODES: { mode: Mode; label: string; icon: IconName }[] = [
   { mode: 'read', label: 'Read', icon: 'read' },
   { mode: 'annotate', label: 'Annotate', icon: 'annotate' },
@@ -27,9 +30,9 @@ function PageBox({ doc }: { doc: Doc }) {
   const [typed, setTyped] = useState<string | null>(null);
   const count = doc.pages.length;
   return (
-    <span className="page-nav">
+    <span className={`page-nav ${GROUP}`}>
       <input
-        className="m-input page-input"
+        className="m-input page-input w-14 text-center"
         aria-label="Page number"
         value={typed ?? String(doc.page + 1)}
         onFocus={(e) => {
@@ -45,7 +48,7 @@ function PageBox({ doc }: { doc: Doc }) {
           e.currentTarget.blur();
         }}
       />
-      <span className="muted">{`/ ${count}`}</span>
+      <span className="muted text-[13px] px-1 whitespace-nowrap">{`/ ${count}`}</span>
     </span>
   );
 }
@@ -87,7 +90,7 @@ function ZoomControls({ doc, width }: { doc: Doc; width: number }) {
         </button>
       )}
       <select
-        className="m-select zoom-select"
+        className="m-select zoom-select w-[108px]"
         aria-label="Zoom"
         value={doc.fit ?? 'custom'}
         onChange={(e) => {
@@ -115,7 +118,7 @@ function ZoomControls({ doc, width }: { doc: Doc; width: number }) {
 function Navigation({ doc, width, hidden }: { doc: Doc; width: number; hidden: boolean }) {
   const wideNav = width >= 960;
   return (
-    <div className="toolbar-group" style={{ visibility: hidden ? 'hidden' : undefined }}>
+    <div className={`toolbar-group ${GROUP}`} style={{ visibility: hidden ? 'hidden' : undefined }}>
       {wideNav && (
         <button type="button" className="m-btn icon" aria-label="Previous page" title="Previous page" disabled={doc.page === 0} onClick={() => gotoPage(doc.page - 1)}>
           <Icon name="chevLeft" />
@@ -140,7 +143,7 @@ function History({ doc }: { doc: Doc }) {
   const undoTip = doc.undoLabel ? `Undo ${doc.undoLabel.toLowerCase()} (Ctrl+Z)` : 'Undo (Ctrl+Z)';
   const redoTip = doc.redoLabel ? `Redo ${doc.redoLabel.toLowerCase()} (Ctrl+Y)` : 'Redo (Ctrl+Y)';
   return (
-    <div className="toolbar-group">
+    <div className={`toolbar-group ${GROUP}`}>
       <button type="button" className="m-btn icon" aria-label="Undo" title={undoTip} disabled={!doc.canUndo} onClick={() => void undo()}>
         <Icon name="undo" />
       </button>
@@ -154,10 +157,10 @@ function History({ doc }: { doc: Doc }) {
 function SaveButton({ doc, width }: { doc: Doc; width: number }) {
   const label = doc.dirty ? 'Save' : 'Save a copy';
   return (
-    <div className="split-button">
+    <div className={`split-button ${GROUP}`}>
       <button
         type="button"
-        className="m-btn primary"
+        className="m-btn primary rounded-r-none"
         aria-label={label}
         title={doc.dirty ? 'Save (Ctrl+S)' : 'Save a copy (Ctrl+Shift+S)'}
         onClick={() => void (doc.dirty ? save(doc.id) : saveCopy())}
@@ -165,7 +168,7 @@ function SaveButton({ doc, width }: { doc: Doc; width: number }) {
         <Icon name="save" />
         {width >= 1100 && <span>{label}</span>}
       </button>
-      <DropButton label="More save options" className="m-btn primary icon" entries={saveEntries}>
+      <DropButton label="More save options" className="m-btn primary icon w-7 rounded-l-none" entries={saveEntries}>
         <Icon name="chevDown" />
       </DropButton>
     </div>
@@ -179,20 +182,20 @@ export function Toolbar() {
   const width = useWindowWidth();
   if (!doc) return null;
   return (
-    <div className="toolbar" role="toolbar" aria-label="Document">
+    <div className="toolbar h-14 flex-none flex items-center gap-1 px-2 bg-surface border-b border-line min-w-0" role="toolbar" aria-label="Document">
       <button type="button" className="m-btn icon" aria-label="Toggle pages rail" title="Pages rail (Ctrl+B)" aria-pressed={rail} onClick={toggleRail}>
         <Icon name="rail" />
       </button>
-      <div className="mode-switch" role="radiogroup" aria-label="Mode">
+      <div className={`mode-switch ${GROUP} bg-surface-2 border border-line rounded-[10px] p-0.5`} role="radiogroup" aria-label="Mode">
         {MODES.map((m) => (
-          <button key={m.mode} type="button" role="radio" aria-checked={mode === m.mode} aria-label={m.label} title={m.label} className="m-btn" onClick={() => setState({ mode: m.mode })}>
+          <button key={m.mode} type="button" role="radio" aria-checked={mode === m.mode} aria-label={m.label} title={m.label} className="m-btn h-[30px] px-2 aria-checked:bg-tint aria-checked:text-blue-text" onClick={() => setState({ mode: m.mode })}>
             <Icon name={m.icon} />
             {width >= 1280 && <span>{m.label}</span>}
           </button>
         ))}
       </div>
       <Navigation doc={doc} width={width} hidden={mode === 'pages'} />
-      <span className="toolbar-spring" />
+      <span className="toolbar-spring flex-1 min-w-0" />
       <History doc={doc} />
       <DropButton label="Tools" className="m-btn" entries={toolsEntries}>
         <Icon name="more" />

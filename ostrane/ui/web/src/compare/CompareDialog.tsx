@@ -7,6 +7,7 @@ import { openPath } from '../base/actions';
 import { openDialog } from '../base/bridge';
 import { runCompare } from './compare';
 import { getState, setState, useStore, type Doc } from '../base/store';
+import { OPTION_ROW } from '../organiser/optionRow';
 
 export function CompareDialog() {
   const doc = useDialogDoc('compare');
@@ -34,7 +35,7 @@ function CompareChoice({ doc }: { doc: Doc }) {
     <Modal title="Compare files" onClose={close}>
       <h2 className="modal-title">Compare files</h2>
       <p>Every word of one file against the other: what was added, removed or changed, side by side.</p>
-      <label className="split-choice">
+      <label className={OPTION_ROW}>
         {`Compare ${doc.name} with`}
         <select
           className="m-select"
@@ -51,11 +52,11 @@ function CompareChoice({ doc }: { doc: Doc }) {
           <option value="choose">Choose a file…</option>
         </select>
       </label>
-      <label className="split-choice">
+      <label className={OPTION_ROW}>
         <input type="radio" name="older" checked={activeOlder} onChange={() => setActiveOlder(true)} />
         {`${doc.name} is the older version`}
       </label>
-      <label className="split-choice">
+      <label className={OPTION_ROW}>
         <input type="radio" name="older" checked={!activeOlder} onChange={() => setActiveOlder(false)} />
         {`${chosen?.name ?? 'The other file'} is the older version`}
       </label>

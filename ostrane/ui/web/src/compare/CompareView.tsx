@@ -1,7 +1,6 @@
 // The comparison view: the list of changes beside the older and newer
 // documents, each side with the changed words marked in their colours.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import './compare.css';
 import { PageBox } from '../pageview/PageBox';
 import { fitZoom, layoutPages, pageAt } from '../pageview/pageLayout';
 import {
@@ -18,6 +17,9 @@ import {
 } from './compare';
 import { docById, getState, subscribe, useStore, type Doc } from '../base/store';
 import { reportPane, withdrawPane } from '../base/wanted';
+
+// A change's colour beside its name, in the legend and the list.
+const DOT = 'inline-block w-2.5 h-2.5 rounded-full mr-1';
 
 export function CompareView() {
   const c = useStore((s) => s.compare as Comparing | null);
@@ -36,7 +38,7 @@ export function CompareView() {
         <span className="compare-legend flex gap-2.5 text-muted">
           {Object.values(CHANGE_LOOK).map((look) => (
             <span key={look.label}>
-              <i style={{ background: solidColour(look.colour) }} /> {look.label}
+              <i className={DOT} style={{ background: solidColour(look.colour) }} /> {look.label}
             </span>
           ))}
         </span>
@@ -57,7 +59,7 @@ export function CompareView() {
               <li key={i}>
                 <button type="button" className={`${i === chosen ? 'chosen bg-tint ' : 'bg-transparent '}flex flex-col items-start gap-0.5 w-full text-left border-0 p-1.5 rounded-md cursor-pointer text-text`} onClick={() => setChosen(i)} data-change={i}>
                   <span className="head flex items-center gap-1.5 font-semibold">
-                    <i style={{ background: solidColour(CHANGE_LOOK[ch.kind].colour) }} />
+                    <i className={DOT} style={{ background: solidColour(CHANGE_LOOK[ch.kind].colour) }} />
                     {CHANGE_LOOK[ch.kind].label}
                     <span className="muted">{changePage(ch) !== null ? `p. ${changePage(ch)}` : ''}</span>
                   </span>
@@ -135,7 +137,7 @@ function ComparePane({ doc, side, changes, chosen }: PaneProps) {
             {(marks.get(i) ?? []).map(({ rect, change }, k) => (
               <div
                 key={k}
-                className={`compare-mark${change === chosen ? ' chosen' : ''}`}
+                className={`compare-mark absolute pointer-events-none rounded-[2px]${change === chosen ? ' chosen [outline:2px_solid_var(--blue)]' : ''}`}
                 data-change={change}
                 style={{
                   left: centre + layout.lefts[i] + rect[0] * zoom,

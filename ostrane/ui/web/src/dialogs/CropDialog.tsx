@@ -39,7 +39,7 @@ function CropPreview({ doc, page, margins }: { doc: Doc; page: PageInfo; margins
       live = false;
     };
   }, [doc.id, page, h, margins]);
-  return <canvas ref={canvas} className="crop-preview" width={PREVIEW_W} height={h} aria-label="What stays" />;
+  return <canvas ref={canvas} className="crop-preview [box-shadow:0_1px_4px_#0003]" width={PREVIEW_W} height={h} aria-label="What stays" />;
 }
 
 function CropForm({ doc }: { doc: Doc }) {
@@ -79,8 +79,8 @@ function CropForm({ doc }: { doc: Doc }) {
     <div className="crop-dialog">
       <h2 className="modal-title">Crop pages</h2>
       <p className="muted">Hides the edges of the page. The content stays in the file, so it can be uncropped.</p>
-      <div className="crop-body">
-        <div className="crop-fields">
+      <div className="crop-body flex gap-[18px] items-start">
+        <div className="crop-fields grid grid-cols-2 gap-2 text-[13px] [&_label]:flex [&_label]:flex-col [&_label]:gap-1">
           {SIDES.map((side, i) => (
             <label key={side}>
               {side} (mm)
@@ -95,7 +95,7 @@ function CropForm({ doc }: { doc: Doc }) {
       </div>
       {picker}
       {problem && (
-        <p className="hint" role="alert">
+        <p className="hint text-danger w-full m-0" role="alert">
           {problem}
         </p>
       )}

@@ -2,7 +2,7 @@
 import { Modal } from '@velmo/Modal';
 import { useState } from 'react';
 import { saveAs } from '../base/actions';
-import './exporting.css';
+import { EXPORT_ERROR, EXPORT_HINT, EXPORT_RESOLUTION } from './exportLook';
 import { exportImages, exportText, type PictureFormat } from './exporting';
 import { usePageScope } from '../organiser/PageScope';
 import { activeDoc, setState, useStore } from '../base/store';
@@ -53,12 +53,12 @@ export function ExportDialog() {
           <label key={t.type} className="export-type grid grid-cols-[auto_9rem_1fr] items-center gap-2 cursor-pointer">
             <input type="radio" name="export-type" checked={type === t.type} onChange={() => setType(t.type)} />
             <span>{t.label}</span>
-            <span className="export-hint">{t.hint}</span>
+            <span className={EXPORT_HINT}>{t.hint}</span>
           </label>
         ))}
       </fieldset>
       {pictures && (
-        <label className="export-resolution">
+        <label className={EXPORT_RESOLUTION}>
           Resolution
           <select value={dpi} onChange={(e) => setDpi(Number(e.target.value))}>
             {RESOLUTIONS.map(([value, label]) => (
@@ -71,7 +71,7 @@ export function ExportDialog() {
       )}
       {pictures && controls}
       {blocked && 'error' in scope && (
-        <p className="export-error" role="alert">
+        <p className={EXPORT_ERROR} role="alert">
           {scope.error}
         </p>
       )}

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { edit, undoAction } from '../base/actions';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
 import { setState, showToast, type Doc } from '../base/store';
+import { CHOICE, HINT_TEXT } from './docDialogLook';
 
 export const HIDDEN_INFO_OPTIONS = [
   { key: 'metadata', label: 'Document details', hint: 'Title, author, keywords, the app that made it, thumbnails', on: true },
@@ -39,16 +40,16 @@ export function HiddenInfoDialog({ doc }: { doc: Doc }) {
     <DocDialogFrame title="Remove hidden information" name="sanitize" variant="hidden-info">
       <p>Before you send a PDF outside, take out what isn't on the page. Undo works until you close the file.</p>
       {doc.encrypted && (
-        <p className="notice" role="status">
+        <p className="notice px-3 py-2 rounded-lg text-[13px] bg-[color-mix(in_srgb,var(--danger)_12%,transparent)]" role="status">
           This PDF has a password. Remove it first (Tools › Protect), then protect it again afterwards.
         </p>
       )}
       {HIDDEN_INFO_OPTIONS.map((o) => (
-        <label key={o.key} className="choice" data-option={o.key}>
+        <label key={o.key} className={CHOICE} data-option={o.key}>
           <input type="checkbox" checked={opts[o.key]} onChange={(e) => setOpts({ ...opts, [o.key]: e.target.checked })} />
           <span>
             {o.label}
-            <span className="hint-text">{o.hint}</span>
+            <span className={HINT_TEXT}>{o.hint}</span>
           </span>
         </label>
       ))}

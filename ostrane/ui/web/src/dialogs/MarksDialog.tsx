@@ -41,8 +41,8 @@ const tabOf = (dialog: string): MarksTab => (dialog === 'watermark' || dialog ==
 function SlotFields({ name, slots, onChange }: { name: string; slots: Slots; onChange: (s: Slots) => void }) {
   const labels: [keyof Slots, string][] = [['left', 'Left'], ['center', 'Centre'], ['right', 'Right']];
   return (
-    <div className="marks-row" data-row={name.toLowerCase()}>
-      <span className="marks-row-name">{name}</span>
+    <div className="marks-row grid grid-cols-[70px_repeat(3,1fr)] gap-1.5 items-center" data-row={name.toLowerCase()}>
+      <span className="marks-row-name text-[12px] font-semibold text-muted">{name}</span>
       {labels.map(([key, label]) => (
         <input
           key={key}
@@ -59,12 +59,12 @@ function SlotFields({ name, slots, onChange }: { name: string; slots: Slots; onC
 
 function Swatches({ colours, value, onChange, label }: { colours: string[]; value: string; onChange: (c: string) => void; label: string }) {
   return (
-    <div className="marks-swatches" role="group" aria-label={label}>
+    <div className="marks-swatches flex gap-1.5 items-center" role="group" aria-label={label}>
       {colours.map((c) => (
         <button
           key={c}
           type="button"
-          className="marks-swatch"
+          className="marks-swatch w-[22px] h-[22px] rounded-full border-2 border-transparent cursor-pointer aria-pressed:border-text"
           aria-label={c}
           aria-pressed={c.toLowerCase() === value.toLowerCase()}
           style={{ background: c }}
@@ -82,7 +82,7 @@ function Preview({ w, picture }: { w: WatermarkForm; picture: HTMLImageElement |
   const mark = (left: number, at: number, key?: number) => (
     <span
       key={key}
-      className="marks-preview-text"
+      className="marks-preview-text absolute whitespace-nowrap leading-none"
       style={{
         left: `${left}%`, top: `${at}%`, color: w.color, opacity: w.opacity, fontFamily: font.face,
         fontWeight: font.bold ? 700 : 400, fontSize: `${w.size * PREVIEW_SCALE}px`,
@@ -96,7 +96,7 @@ function Preview({ w, picture }: { w: WatermarkForm; picture: HTMLImageElement |
     w.source === 'image'
       ? picture && (
           <img
-            className="marks-preview-text"
+            className="marks-preview-text absolute whitespace-nowrap leading-none"
             alt=""
             src={picture.src}
             style={{ left: '50%', top: `${top}%`, width: PREVIEW_W * w.scale, opacity: w.opacity, transform: `translate(-50%, -50%) rotate(${-w.angle}deg)` }}
@@ -106,9 +106,9 @@ function Preview({ w, picture }: { w: WatermarkForm; picture: HTMLImageElement |
         ? previewTiles().map((t, i) => mark(t.left, t.top, i))
         : mark(50, top);
   return (
-    <div className="marks-preview" data-behind={w.behind} style={{ width: PREVIEW_W, height: 842 * PREVIEW_SCALE }}>
-      <div className="marks-preview-mark">{drawn}</div>
-      <div className="marks-preview-lines">
+    <div className="marks-preview relative flex-none overflow-hidden bg-white [box-shadow:0_1px_4px_#0003]" data-behind={w.behind} style={{ width: PREVIEW_W, height: 842 * PREVIEW_SCALE }}>
+      <div className={`marks-preview-mark absolute inset-0 ${w.behind ? 'z-0' : 'z-1'}`}>{drawn}</div>
+      <div className={`marks-preview-lines absolute inset-[10%] flex flex-col gap-1 [&_i]:block [&_i]:h-[3px] [&_i]:bg-[#c8ccd4]${w.behind ? ' z-1' : ''}`}>
         {Array.from({ length: 22 }, (_, i) => (
           <i key={i} style={{ width: `${70 + ((i * 37) % 30)}%` }} />
         ))}
@@ -192,7 +192,7 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
 
   const addToken = (token: string) => setFooter((f) => ({ ...f, center: appendToken(f.center, token) }));
   const number = (key: keyof NumberFields, label: string, extra: Record<string, string | number> = {}) => (
-    <label className="marks-number">
+    <label className="marks-number flex flex-col gap-1 text-[13px] [&_.m-input]:w-[90px]">
       {label}
       <input className="m-input sm" inputMode="numeric" value={numbers[key]} {...extra} onChange={(e) => setNumbers({ ...numbers, [key]: e.target.value })} />
     </label>
@@ -201,7 +201,7 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
   return (
     <div className="marks-dialog">
       <h2 className="modal-title">Headers, footers, watermarks and backgrounds</h2>
-      <div className="marks-tabs" role="tablist">
+      <div className="marks-tabs flex gap-1.5 mt-2 mb-[14px]" role="tablist">
         {TABS.map(([id, label]) => (
           <button key={id} type="button" role="tab" className="m-btn" aria-selected={tab === id} aria-pressed={tab === id} onClick={() => setTab(id)}>
             {label}
@@ -209,10 +209,10 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
         ))}
       </div>
       {tab === 'header' && (
-        <div className="marks-tab" data-tab="header">
+        <div className="marks-tab flex flex-col gap-2.5" data-tab="header">
           <SlotFields name="HEADER" slots={header} onChange={setHeader} />
           <SlotFields name="FOOTER" slots={footer} onChange={setFooter} />
-          <div className="marks-tokens">
+          <div className="marks-tokens flex flex-wrap gap-1.5 items-center text-[13px]">
             Insert:
             {MARK_TOKENS.map((t) => (
               <button key={t} type="button" className="m-btn sm" title={`Add ${t} to the footer centre`} onClick={() => addToken(t)}>
@@ -220,13 +220,13 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
               </button>
             ))}
           </div>
-          <div className="marks-numbers">
+          <div className="marks-numbers flex flex-wrap gap-3 items-end">
             {number('size', 'Size')}
             {number('first', 'First page number')}
           </div>
-          <fieldset className="marks-bates">
+          <fieldset className="marks-bates flex flex-wrap gap-3 items-end border border-line rounded-lg px-3 py-2">
             <legend>Bates numbering {'{bates}'}</legend>
-            <label className="marks-number">
+            <label className="marks-number flex flex-col gap-1 text-[13px] [&_.m-input]:w-[90px]">
               Prefix
               <input className="m-input sm" placeholder="ABC" value={prefix} onChange={(e) => setPrefix(e.target.value)} />
             </label>
@@ -237,16 +237,16 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
             </span>
           </fieldset>
           {numberProblem && (
-            <p className="hint" role="alert">
+            <p className="hint text-danger w-full m-0" role="alert">
               {numberProblem}
             </p>
           )}
         </div>
       )}
       {tab === 'watermark' && (
-        <div className="marks-tab marks-watermark" data-tab="watermark">
-          <div className="marks-watermark-fields">
-            <div className="marks-source" role="radiogroup" aria-label="Source">
+        <div className="marks-tab marks-watermark flex gap-[18px]" data-tab="watermark">
+          <div className="marks-watermark-fields flex flex-col flex-1 gap-2 text-[13px]">
+            <div className="marks-source flex gap-3.5" role="radiogroup" aria-label="Source">
               <label>
                 <input type="radio" checked={w.source === 'text'} onChange={() => patchW({ source: 'text' })} /> Text
               </label>
@@ -265,7 +265,7 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
                   ))}
                 </select>
                 <Swatches label="Colour" colours={WATERMARK_COLOURS} value={w.color} onChange={(color) => patchW({ color })} />
-                <label className="marks-slider">
+                <label className="marks-slider flex gap-2 items-center">
                   Size <input type="range" min={12} max={160} step={2} value={w.size} onChange={(e) => patchW({ size: +e.target.value })} /> {w.size} pt
                 </label>
               </>
@@ -281,20 +281,20 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
                   accept="image/png,image/jpeg,image/webp,image/gif,image/bmp"
                   onChange={(e) => void choosePicture(e.target.files?.[0])}
                 />
-                <label className="marks-slider">
+                <label className="marks-slider flex gap-2 items-center">
                   Width <input type="range" min={0.1} max={1} step={0.05} value={w.scale} onChange={(e) => patchW({ scale: +e.target.value })} />{' '}
                   {Math.round(w.scale * 100)}% of the page
                 </label>
               </>
             )}
-            <label className="marks-slider">
+            <label className="marks-slider flex gap-2 items-center">
               Opacity <input type="range" min={0.05} max={1} step={0.05} value={w.opacity} onChange={(e) => patchW({ opacity: +e.target.value })} />{' '}
               {Math.round(w.opacity * 100)}%
             </label>
-            <label className="marks-slider">
+            <label className="marks-slider flex gap-2 items-center">
               Angle <input type="range" min={-90} max={90} step={5} value={w.angle} onChange={(e) => patchW({ angle: +e.target.value })} /> {w.angle}°
             </label>
-            <div className="marks-source" role="radiogroup" aria-label="Position">
+            <div className="marks-source flex gap-3.5" role="radiogroup" aria-label="Position">
               {(['top', 'center', 'bottom'] as const).map((p) => (
                 <label key={p}>
                   <input type="radio" checked={w.position === p} onChange={() => patchW({ position: p, tile: false })} />{' '}
@@ -315,10 +315,10 @@ function MarksForm({ doc, dialog }: { doc: Doc; dialog: string }) {
         </div>
       )}
       {tab === 'background' && (
-        <div className="marks-tab" data-tab="background">
+        <div className="marks-tab flex flex-col gap-2.5" data-tab="background">
           <p className="muted">A soft colour behind everything on the page. Handy for printing on screens or marking copies.</p>
           <Swatches label="Background colour" colours={BACKGROUND_COLOURS} value={background} onChange={setBackground} />
-          <div className="marks-sample" data-sample style={{ background }} />
+          <div className="marks-sample w-[150px] h-[90px] border border-line rounded-md" data-sample style={{ background }} />
         </div>
       )}
       {picker}

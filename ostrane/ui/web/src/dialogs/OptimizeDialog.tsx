@@ -6,6 +6,7 @@ import { applyState, edit, save } from '../base/actions';
 import { editDoc, errText, invoke } from '../base/bridge';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
 import { setState, showToast, type Doc } from '../base/store';
+import { NOTE, CHOICE, HINT_TEXT } from './docDialogLook';
 
 export interface Shrink {
   dpi: number;
@@ -90,33 +91,33 @@ export function OptimizeDialog({ doc }: { doc: Doc }) {
 
   return (
     <DocDialogFrame title="Reduce file size" name="optimize">
-      <div className="presets" role="radiogroup" aria-label="Pictures">
+      <div className="presets grid grid-cols-2 gap-2 my-2" role="radiogroup" aria-label="Pictures">
         {PRESETS.map((p) => (
-          <label key={p.id} className="preset" data-preset={p.id}>
+          <label key={p.id} className="preset flex gap-2 items-start px-2.5 py-2 border border-line rounded-[10px] cursor-pointer has-checked:border-blue has-checked:bg-tint" data-preset={p.id}>
             <input type="radio" name="preset" checked={preset === p.id} onChange={() => setPreset(p.id)} />
             <span>
               {p.label}
-              <span className="hint-text">{p.hint}</span>
+              <span className={HINT_TEXT}>{p.hint}</span>
             </span>
           </label>
         ))}
       </div>
-      <label className="choice">
+      <label className={CHOICE}>
         <input type="checkbox" checked={linearize} onChange={(e) => setLinearize(e.target.checked)} />
         <span>Fast web view (first page shows while the rest downloads)</span>
       </label>
-      <div className="sizes">
-        <div className="size-box" data-size="now">
-          <div className="note">Now</div>
-          <div className="size">{sizes ? sizeLabel(sizes[0]) : '—'}</div>
+      <div className="sizes grid grid-cols-2 gap-2 my-3">
+        <div className="size-box px-3 py-2.5 border border-line rounded-[10px]" data-size="now">
+          <div className={NOTE}>Now</div>
+          <div className="size text-[20px] font-semibold">{sizes ? sizeLabel(sizes[0]) : '—'}</div>
         </div>
-        <div className="size-box" data-size="after">
-          <div className="note">After</div>
-          <div className="size">{sizes ? sizeLabel(sizes[1]) : unmeasured ? '—' : 'Measuring…'}</div>
-          {sizes && <div className="note">{savingText(sizes[0], sizes[1])}</div>}
+        <div className="size-box px-3 py-2.5 border border-line rounded-[10px]" data-size="after">
+          <div className={NOTE}>After</div>
+          <div className="size text-[20px] font-semibold">{sizes ? sizeLabel(sizes[1]) : unmeasured ? '—' : 'Measuring…'}</div>
+          {sizes && <div className={NOTE}>{savingText(sizes[0], sizes[1])}</div>}
         </div>
       </div>
-      <p className="note">{explanation(shrink)}</p>
+      <p className={NOTE}>{explanation(shrink)}</p>
       <div className="modal-buttons">
         {doc.optimize != null && (
           <button type="button" className="m-btn push-left" onClick={() => void stop()}>

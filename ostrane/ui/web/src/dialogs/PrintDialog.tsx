@@ -2,7 +2,7 @@
 // system print dialog for printer, copies, paper and duplex.
 import { Modal } from '@velmo/Modal';
 import { useState } from 'react';
-import './exporting.css';
+import { EXPORT_ERROR, EXPORT_HINT, EXPORT_RESOLUTION } from './exportLook';
 import { printPages } from './exporting';
 import { usePageScope } from '../organiser/PageScope';
 import { activeDoc, setState, useStore } from '../base/store';
@@ -30,11 +30,11 @@ export function PrintDialog() {
       <h2 className="modal-title">Print</h2>
       {controls}
       {'error' in scope && (
-        <p className="export-error" role="alert">
+        <p className={EXPORT_ERROR} role="alert">
           {scope.error}
         </p>
       )}
-      <label className="export-resolution">
+      <label className={EXPORT_RESOLUTION}>
         Quality
         <select value={dpi} onChange={(e) => setDpi(Number(e.target.value))}>
           {QUALITIES.map(([value, label]) => (
@@ -44,7 +44,7 @@ export function PrintDialog() {
           ))}
         </select>
       </label>
-      <p className="export-hint">Printer, copies, paper and duplex are chosen in the system print dialog next.</p>
+      <p className={EXPORT_HINT}>Printer, copies, paper and duplex are chosen in the system print dialog next.</p>
       <div className="modal-buttons">
         <button type="button" className="m-btn" onClick={close}>
           Cancel

@@ -7,6 +7,7 @@ import { edit, undoAction } from '../base/actions';
 import { errText, invoke } from '../base/bridge';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
 import { showToast, type Doc } from '../base/store';
+import { NOTE, PROBLEM, FIELDS } from './docDialogLook';
 
 export interface DocProperties {
   title: string;
@@ -101,16 +102,16 @@ export function PropertiesDialog({ doc }: { doc: Doc }) {
 
   return (
     <DocDialogFrame title="Document properties" name="properties">
-      {failure !== null && <p className="problem">{`Couldn't read the details of this document. ${failure}`}</p>}
-      {failure === null && !props && <p className="note">Reading…</p>}
+      {failure !== null && <p className={PROBLEM}>{`Couldn't read the details of this document. ${failure}`}</p>}
+      {failure === null && !props && <p className={NOTE}>Reading…</p>}
       {props && !editing && (
-        <DetailRows className="rows" rows={propertyRows(doc.path, props)} />
+        <DetailRows className="rows grid grid-cols-[150px_1fr] gap-x-3 gap-y-1 my-2 text-[13px] [&_dt]:text-muted [&_dd]:m-0 [&_dd]:[overflow-wrap:anywhere] [&_dd]:select-text" rows={propertyRows(doc.path, props)} />
       )}
       {editing && (
-        <div className="fields">
+        <div className={FIELDS}>
           {DETAIL_FIELDS.map(([key, label], i) => (
             <label key={key}>
-              <span className="note">{label}</span>
+              <span className={NOTE}>{label}</span>
               <input className="m-input" aria-label={label} autoFocus={i === 0} value={editing[key]}
                 onChange={(e) => setEditing({ ...editing, [key]: e.target.value })} />
             </label>

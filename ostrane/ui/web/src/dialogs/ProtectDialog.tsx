@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { edit } from '../base/actions';
 import { DocDialogFrame, closeDialog } from './DocDialogFrame';
 import { showToast, type Doc } from '../base/store';
+import { NOTE, PROBLEM, CHOICE, FIELDS } from './docDialogLook';
 
 export const PERMISSIONS = [
   ['allowPrint', 'Allow printing'],
@@ -131,7 +132,7 @@ export function ProtectDialog({ doc }: { doc: Doc }) {
   return (
     <DocDialogFrame title="Protect this PDF" name="protect">
       {banner && (
-        <div className="banner" role="status">
+        <div className="banner flex gap-3 items-center justify-between my-2 px-3 py-2 rounded-lg bg-tint text-[13px]" role="status">
           <span>{banner}</span>
           {!removing && (
             <button type="button" className="m-btn" onClick={() => void removeProtection()}>
@@ -141,32 +142,32 @@ export function ProtectDialog({ doc }: { doc: Doc }) {
         </div>
       )}
       {passwordsPending(doc.security) && (
-        <p className="note" data-testid="passwords-pending">
+        <p className={NOTE} data-testid="passwords-pending">
           The passwords are set. To change this protection, type them again.
         </p>
       )}
-      <label className="choice">
+      <label className={CHOICE}>
         <input type="checkbox" checked={form.requireOpen} onChange={(e) => change({ requireOpen: e.target.checked })} />
         <span>Require a password to open</span>
       </label>
       {form.requireOpen && (
-        <div className="fields">
+        <div className={FIELDS}>
           <input className="m-input" type="password" aria-label="Password" placeholder="Password" data-autofocus
             value={form.password} onChange={(e) => change({ password: e.target.value })} />
           <input className="m-input" type="password" aria-label="Type it again" placeholder="Type it again"
             value={form.confirm} onChange={(e) => change({ confirm: e.target.value })} />
         </div>
       )}
-      <label className="choice">
+      <label className={CHOICE}>
         <input type="checkbox" checked={form.restrict} onChange={(e) => change({ restrict: e.target.checked })} />
         <span>Restrict printing, copying and editing</span>
       </label>
       {form.restrict && (
-        <div className="fields">
+        <div className={FIELDS}>
           <input className="m-input" type="password" aria-label="Permissions password" placeholder="Permissions password"
             value={form.ownerPassword} onChange={(e) => change({ ownerPassword: e.target.value })} />
           {PERMISSIONS.map(([key, label]) => (
-            <label key={key} className="choice">
+            <label key={key} className={CHOICE}>
               <input type="checkbox" checked={form.allow[key]}
                 onChange={(e) => change({ allow: { ...form.allow, [key]: e.target.checked } })} />
               <span>{label}</span>
@@ -174,8 +175,8 @@ export function ProtectDialog({ doc }: { doc: Doc }) {
           ))}
         </div>
       )}
-      <p className="note">AES-256 encryption. Restrictions are honoured by PDF apps that respect them; only the open password truly locks the file.</p>
-      {problem && typed && <p className="problem" role="alert">{problem}</p>}
+      <p className={NOTE}>AES-256 encryption. Restrictions are honoured by PDF apps that respect them; only the open password truly locks the file.</p>
+      {problem && typed && <p className={PROBLEM} role="alert">{problem}</p>}
       <div className="modal-buttons">
         <button type="button" className="m-btn" onClick={closeDialog}>
           Cancel

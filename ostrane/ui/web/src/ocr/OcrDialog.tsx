@@ -10,10 +10,10 @@ import { activeDoc, setState, useStore, type Doc } from '../base/store';
 type Languages = { list: OcrLanguage[] } | { error: string } | null;
 
 function LanguageNote({ langs }: { langs: Languages }) {
-  if (langs && 'error' in langs) return <p className="ocr-note">{`Couldn't ask Tesseract which languages it can read. ${langs.error}`}</p>;
+  if (langs && 'error' in langs) return <p className="ocr-note text-danger">{`Couldn't ask Tesseract which languages it can read. ${langs.error}`}</p>;
   if (langs && !langs.list.length)
     return (
-      <p className="ocr-note">
+      <p className="ocr-note text-danger">
         Tesseract has no text recognition installed. Add a language with its <b>tesseract-ocr language package</b> in your
         package manager, then try again.
       </p>
@@ -64,13 +64,13 @@ function OcrPanel({ doc }: { doc: Doc }) {
         <h2 className="modal-title">Recognise text</h2>
         <p>Makes scanned pages searchable and lets you select and copy their text. The page pictures don't change. Runs on this computer with the Tesseract reader.</p>
         <LanguageNote langs={langs} />
-        <label className="ocr-row">
+        <label className="ocr-row flex items-center gap-2">
           Language
           <select value={lang ?? ''} disabled={running || !ready} onChange={(e) => setLang(e.target.value)}>
             {langs && 'list' in langs && langs.list.map((l) => <option key={l.tag} value={l.tag}>{l.name}</option>)}
           </select>
         </label>
-        <label className="ocr-row">
+        <label className="ocr-row flex items-center gap-2">
           <input type="checkbox" checked={skip} disabled={running} onChange={(e) => setSkip(e.target.checked)} /> {SKIP_OPTION}
         </label>
         <fieldset className="ocr-scope flex items-center gap-2.5 border-0 p-0 m-0" disabled={running}>
@@ -81,7 +81,7 @@ function OcrPanel({ doc }: { doc: Doc }) {
           <div className="ocr-progress flex flex-wrap gap-1.5 items-center" role="status">
             <span>{progressText(progress)}</span> <span>{`${progressPercent(progress)}%`}</span>
             <div className="ocr-bar basis-full h-1.5 rounded-[3px] bg-line overflow-hidden">
-              <div style={{ width: `${progressPercent(progress)}%` }} />
+              <div className="h-full bg-blue [transition:width_0.2s]" style={{ width: `${progressPercent(progress)}%` }} />
             </div>
           </div>
         )}

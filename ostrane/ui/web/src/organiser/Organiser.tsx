@@ -2,7 +2,6 @@
 // page tools above it. Pages are selected, dragged to a new place or onto
 // another document's tab, and opened in the viewer with a double click.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import './organiser.css';
 import { edit, plural } from '../base/actions';
 import { openMenu } from '../base/menus';
 import {
@@ -269,18 +268,18 @@ const Cell = memo(function Cell({ docId, page, index, grid, selected, dragged }:
       role="option"
       aria-selected={selected}
       aria-label={`Page ${index + 1}`}
-      className={`organiser-cell${selected ? ' selected' : ''}`}
+      className={`organiser-cell absolute flex flex-col items-center cursor-grab${selected ? ' selected' : ''}`}
       data-uid={page.uid}
       data-index={index}
       data-page-cell
       style={{ left: x, top: y, width: grid.thumbSize, height: grid.cellH, opacity: dragged ? 0.35 : undefined }}
     >
       <div className="organiser-picture flex items-center justify-center w-full" style={{ height: grid.cellH - 30 }}>
-        <span className="sheet page-shadow" style={{ width: w, height: h }}>
+        <span className={`sheet page-shadow block bg-white rounded-[2px]${selected ? ' [outline:3px_solid_var(--blue)] outline-offset-2' : ''}`} style={{ width: w, height: h }}>
           <Thumbnail doc={docId} page={page} bitmapWidth={bitmapWidth} width={w} height={h} />
         </span>
       </div>
-      <span className="organiser-label">{index + 1}</span>
+      <span className={`organiser-label h-[30px] leading-[30px] text-[12px] ${selected ? 'font-bold text-blue-text' : 'text-muted'}`}>{index + 1}</span>
     </div>
   );
 });

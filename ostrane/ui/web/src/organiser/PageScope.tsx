@@ -25,7 +25,7 @@ export function usePageScope(count: number, open: boolean): PageScopePicker {
     setState({ presetPages: null });
   }, [open]);
   const controls = (
-    <div className="page-scope" role="radiogroup" aria-label="Pages">
+    <div className="page-scope flex flex-wrap gap-2.5 items-center border-none p-0 mt-[14px] mx-0 mb-0 text-[13px] [&_.danger]:text-danger [&_.danger]:w-full [&_.danger]:m-0" role="radiogroup" aria-label="Pages">
       <label>
         <input type="radio" name="page-scope" checked={all} onChange={() => setAll(true)} /> All pages
       </label>

@@ -6,6 +6,7 @@ import { useDialogDoc } from '../base/dialogDoc';
 import { splitGroups, type SplitWay } from './pageRanges';
 import { indexesOf, splitInto } from '../pages/pageTools';
 import { setState, type Doc } from '../base/store';
+import { OPTION_ROW } from './optionRow';
 
 export function SplitDialog() {
   const doc = useDialogDoc('split');
@@ -28,7 +29,7 @@ function Split({ doc }: { doc: Doc }) {
     <Modal title={`Split ${doc.name}`} onClose={close}>
       <h2 className="modal-title">{`Split ${doc.name}`}</h2>
       <p>Makes new PDFs in a folder you choose. This file stays as it is.</p>
-      <label className="split-choice">
+      <label className={OPTION_ROW}>
         {choice('every', 'Every')}
         Every
         <input
@@ -43,7 +44,7 @@ function Split({ doc }: { doc: Doc }) {
         />
         pages
       </label>
-      <label className="split-choice">
+      <label className={OPTION_ROW}>
         {choice('ranges', 'Ranges')}
         Ranges
         <input
@@ -55,11 +56,11 @@ function Split({ doc }: { doc: Doc }) {
           onChange={(e) => setRanges(e.target.value)}
         />
       </label>
-      <label className="split-choice">
+      <label className={OPTION_ROW}>
         {choice('selected', `Selected pages only (${selected.length})`)}
         {`Selected pages only (${selected.length})`}
       </label>
-      <p className={`split-status${'error' in made ? ' error' : ''}`} role="status">
+      <p className={`split-status my-2 mx-0${'error' in made ? ' error text-danger' : ''}`} role="status">
         {'error' in made ? made.error : `Creates ${made.groups.length} file${made.groups.length === 1 ? '' : 's'}.`}
       </p>
       <div className="modal-buttons">

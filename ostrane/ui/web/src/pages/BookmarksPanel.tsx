@@ -8,6 +8,11 @@ import { edit, undoAction } from '../base/actions';
 import { historyKey } from './railActions';
 import { jumpTo, setState, showToast, useStore, type Doc } from '../base/store';
 import { useReply } from './useReply';
+import { RAIL_PANEL } from './railPanel';
+
+const TREE = 'rail-tree list-none m-0 p-0';
+// The toggle of a bookmark with children, or the room it takes beside one without.
+const EXPAND = 'expand w-[18px] p-0 border-0 bg-transparent text-muted cursor-pointer';
 
 interface Bookmark {
   title: string;
@@ -23,9 +28,9 @@ export function BookmarksPanel({ doc }: { doc: Doc }) {
 function BookmarksTree({ doc }: { doc: Doc }) {
   const tree = useReply(() => (isDesktop ? invoke<Bookmark[]>('outline', { doc: doc.id }) : Promise.resolve([])), () => [], historyKey(doc)) ?? [];
   return (
-    <div className="rail-panel">
+    <div className={RAIL_PANEL}>
       {tree.length ? (
-        <ul className="rail-tree" role="tree" aria-label="Bookmarks">
+        <ul className={TREE} role="tree" aria-label="Bookmarks">
           {tree.map((b, i) => (
             <TreeNode key={i} doc={doc} node={b} depth={0} />
           ))}
@@ -45,20 +50,20 @@ function TreeNode({ doc, node, depth }: { doc: Doc; node: Bookmark; depth: numbe
   const page = node.page === null ? null : Math.min(node.page, doc.pages.length - 1);
   return (
     <li role="treeitem" aria-expanded={node.children.length ? open : undefined}>
-      <div className="rail-tree-row" style={{ paddingLeft: depth * 10 }}>
+      <div className="rail-tree-row flex items-center gap-0.5" style={{ paddingLeft: depth * 10 }}>
         {node.children.length ? (
-          <button type="button" className="expand" aria-label={open ? 'Collapse' : 'Expand'} onClick={() => setOpen(!open)}>
+          <button type="button" className={EXPAND} aria-label={open ? 'Collapse' : 'Expand'} onClick={() => setOpen(!open)}>
             {open ? '▾' : '▸'}
           </button>
         ) : (
-          <span className="expand" />
+          <span className={EXPAND} />
         )}
-        <button type="button" className="title" disabled={page === null} onClick={() => page !== null && jumpTo(doc.id, page)}>
+        <button type="button" className="title flex-1 py-[3px] px-0.5 border-0 bg-transparent text-left text-text cursor-pointer truncate disabled:text-muted disabled:cursor-default" disabled={page === null} onClick={() => page !== null && jumpTo(doc.id, page)}>
           {node.title || 'Untitled'}
         </button>
       </div>
       {open && node.children.length > 0 && (
-        <ul className="rail-tree" role="group">
+        <ul className={TREE} role="group">
           {node.children.map((c, i) => (
             <TreeNode key={i} doc={doc} node={c} depth={depth + 1} />
           ))}
@@ -81,7 +86,7 @@ function BookmarksEditor({ doc }: { doc: Doc }) {
   );
   const [edited, setRows] = useState<BookmarkRow[] | null>(null);
   const rows = edited ?? read;
-  if (!rows) return <div className="rail-panel muted">Reading…</div>;
+  if (!rows) return <div className={`${RAIL_PANEL} muted`}>Reading…</div>;
   const change = (i: number, patch: Partial<BookmarkRow>) => setRows(rows.map((r, j) => (j === i ? { ...r, ...patch } : r)));
   const save = async () => {
     const items = rebuildOutline(rows.map((r) => ({ ...r, title: r.title.trim() })));
@@ -96,10 +101,10 @@ function BookmarksEditor({ doc }: { doc: Doc }) {
     </button>
   );
   return (
-    <div className="rail-panel" aria-label="Bookmarks editor">
+    <div className={RAIL_PANEL} aria-label="Bookmarks editor">
       {!rows.length && <p className="muted">No bookmarks yet.</p>}
       {rows.map((r, i) => (
-        <div key={r.key} className="bm-row" style={{ paddingLeft: r.depth * 10 }} data-bookmark-row>
+        <div key={r.key} className="bm-row flex flex-wrap items-center gap-0.5 py-1 border-b border-line [&_input]:w-full [&_.m-btn]:h-6 [&_.m-btn]:px-1 [&_.m-btn]:text-[11px]" style={{ paddingLeft: r.depth * 10 }} data-bookmark-row>
           <input className="m-input" aria-label="Bookmark title" value={r.title} onChange={(e) => change(i, { title: e.target.value })} />
           <button type="button" className="m-btn" title="Point it at the page you're on" onClick={() => change(i, { page: doc.page })}>
             {`p. ${r.page === null ? '–' : r.page + 1}`}

@@ -54,7 +54,7 @@ export function PageLinks({ doc, page, zoom, mode }: { doc: Doc; page: PageRef; 
       {links.map((link, i) => (
         <a
           key={i}
-          className="page-link"
+          className="page-link absolute cursor-pointer"
           data-link={i}
           href={link.uri ?? '#'}
           title={linkTitle(link)}

@@ -38,8 +38,9 @@ function Numbering({ doc }: { doc: Doc }) {
         <p className="muted">Reading…</p>
       ) : (
         <>
+          {/* A range's fields flow in rows, so three ranges leave the buttons in view. */}
           {ranges.map((r, i) => (
-            <div key={i} className="label-range" data-label-range>
+            <div key={i} className="label-range flex flex-wrap items-center gap-2 mt-0 mb-2 [&_label]:flex [&_label]:items-center [&_label]:gap-1.5 [&_input[type=number]]:w-[72px] [&_.m-input[aria-label=Prefix]]:w-[90px]" data-label-range>
               <label>
                 From page{' '}
                 <input

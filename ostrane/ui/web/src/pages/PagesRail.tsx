@@ -2,7 +2,6 @@
 // files attached to the PDF.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useReply } from './useReply';
-import './rail.css';
 import { AttachmentsPanel } from './AttachmentsPanel';
 import { BookmarksPanel } from './BookmarksPanel';
 import { invoke, isDesktop } from '../base/bridge';
@@ -102,17 +101,17 @@ function ThumbColumn({ doc }: { doc: Doc }) {
             <button
               key={page.uid}
               type="button"
-              className={`rail-thumb${current ? ' current' : ''}${selected ? ' selected' : ''}`}
+              className={`rail-thumb absolute left-7 w-28 p-0 border-0 bg-transparent flex flex-col items-center text-muted cursor-pointer${current ? ' current' : ''}${selected ? ' selected' : ''}`}
               style={{ top: column.tops[i] }}
               aria-label={`Go to page ${i + 1}`}
               data-page={i + 1}
               onClick={(e) => onClick(e, i)}
               onContextMenu={(e) => onMenu(e, i)}
             >
-              <span className="rail-thumb-frame">
+              <span className={`rail-thumb-frame block bg-white [box-shadow:var(--page-shadow)] rounded-[2px] outline-offset-2${current ? ' [outline:3px_solid_var(--blue)]' : selected ? ' [outline:3px_solid_color-mix(in_srgb,var(--blue)_90%,transparent)]' : ''}`}>
                 <Thumbnail doc={doc.id} page={page} bitmapWidth={bitmapWidth} width={RAIL_THUMB_W} height={column.heights[i]} />
               </span>
-              <span className="rail-thumb-label">{labels?.[i] ?? String(i + 1)}</span>
+              <span className={`rail-thumb-label h-[34px] leading-[30px] text-[12px]${current ? ' font-bold text-blue-text' : ''}`}>{labels?.[i] ?? String(i + 1)}</span>
             </button>
           );
         })}

@@ -34,7 +34,7 @@ export function Thumbnail({ doc, page, bitmapWidth, width, height }: ThumbnailPr
       live = false;
     };
   }, [doc, page.uid, page.rev, bitmapWidth]);
-  return <canvas ref={canvas} className="thumb-picture" style={{ width, height }} />;
+  return <canvas ref={canvas} className="thumb-picture block" style={{ width, height }} />;
 }
 
 /** Tells the back end which thumbnails a view shows, whenever that set changes. */

@@ -154,19 +154,19 @@ export function PageBox(props: PageBoxProps) {
   const perPixel = w / sharp;
   return (
     <div
-      className="page-box page-shadow-slices"
+      className="page-box page-shadow-slices absolute overflow-hidden"
       data-page={index + 1}
       style={{ left, top, width: w, height: h, background: night ? '#16181d' : '#fff' }}
     >
       <canvas
         ref={canvas}
-        className="page-canvas"
+        className="page-canvas block"
         style={{ width: w, height: h, filter: night ? NIGHT_FILTER : undefined, visibility: drawn ? 'visible' : 'hidden' }}
       />
       {closeUp && (
         <canvas
           ref={closeUpCanvas}
-          className="page-close-up"
+          className="page-close-up absolute block pointer-events-none"
           style={
             shown
               ? {
@@ -180,12 +180,12 @@ export function PageBox(props: PageBoxProps) {
           }
         />
       )}
-      {!drawn && <span className="page-number">{index + 1}</span>}
+      {!drawn && <span className="page-number absolute inset-0 flex items-center justify-center text-[#9aa3b2] text-[28px] font-semibold">{index + 1}</span>}
       {hits.map((hit, i) =>
         hit.rects.map((r, k) => (
           <div
             key={`${i}-${k}`}
-            className={hit === focused ? 'find-hit focused' : 'find-hit'}
+            className={`find-hit absolute mix-blend-multiply pointer-events-none ${hit === focused ? 'focused bg-[rgba(40,85,249,0.38)] [outline:2px_solid_#2855f9]' : 'bg-[rgba(255,196,0,0.38)]'}`}
             style={{ left: r[0] * zoom - 1, top: r[1] * zoom - 1, width: r[2] * zoom + 2, height: r[3] * zoom + 2 }}
           />
         )),

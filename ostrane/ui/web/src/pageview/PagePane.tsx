@@ -119,8 +119,8 @@ export function PagePane({ doc, pane }: PaneProps) {
   const centre = width / 2;
   const view = { left: scrollLeft, top: scroll, width: size.width, height: size.height };
   return (
-    <div ref={ref} className="page-pane scroll-thin" tabIndex={-1} data-pane={pane} onScroll={onScroll} onContextMenu={(e) => pageViewMenu(e, doc)}>
-      <div className="page-column" style={{ width, height: layout.height }}>
+    <div ref={ref} className="page-pane scroll-thin flex-1 min-h-0 overflow-auto [outline:none] [.page-pane+&]:border-t-2 [.page-pane+&]:border-line" tabIndex={-1} data-pane={pane} onScroll={onScroll} onContextMenu={(e) => pageViewMenu(e, doc)}>
+      <div className="page-column relative" style={{ width, height: layout.height }}>
         {drawn.map((i) => (
           <PageBox
             key={doc.pages[i].uid}

@@ -2,7 +2,6 @@
 // the split view, with the find bar, the reading ruler and the reading bar;
 // the Pages mode shows the page grid instead.
 import { useRef } from 'react';
-import './pageView.css';
 import { FindBar } from '../reading/FindBar';
 import { FormBanner } from '../forms/FormBanner';
 import { Organiser } from '../organiser/Organiser';
@@ -19,7 +18,7 @@ export function PageView({ view }: { view: MainView }) {
   if (!doc) return null;
   if (view === 'organiser') return <Organiser key={doc.id} doc={doc} />;
   return (
-    <div className="workspace page-area" ref={area}>
+    <div className="workspace page-area relative flex-1 flex flex-col min-w-0 bg-canvas" ref={area}>
       <PagePane key={`main-${doc.id}`} doc={doc} pane="main" />
       {split && <PagePane key={`second-${doc.id}`} doc={doc} pane="second" />}
       <FindBar />

@@ -60,11 +60,11 @@ function FindBox({ doc }: { doc: Doc }) {
   };
 
   return (
-    <div className="find-bar m-in" role="search">
-      <div className="find-row">
+    <div className="find-bar m-in absolute top-2.5 right-4 z-20 w-[calc(100%-32px)] max-w-[520px] p-1.5 bg-surface border border-line rounded-[10px] [box-shadow:0_8px_24px_#0002]" role="search">
+      <div className="find-row flex items-center gap-0.5">
         <input
           ref={box}
-          className="m-input find-input"
+          className="m-input find-input flex-1 min-w-[80px]"
           aria-label="Find in document"
           placeholder="Find in document"
           value={text}
@@ -83,7 +83,7 @@ function FindBox({ doc }: { doc: Doc }) {
         <button type="button" className="m-btn icon" aria-label="Whole words only" title="Whole words only" aria-pressed={findWord} onClick={() => flip('findWord')}>
           <u>ab</u>
         </button>
-        {search && <span className="find-status" role="status">{findStatus(search)}</span>}
+        {search && <span className="find-status px-1.5 text-[12px] text-muted whitespace-nowrap" role="status">{findStatus(search)}</span>}
         <button type="button" className="m-btn icon" aria-label="Previous match" title="Previous match" disabled={!hits.length} onClick={() => searchJump(-1)}>
           <Icon name="chevLeft" />
         </button>
@@ -98,9 +98,9 @@ function FindBox({ doc }: { doc: Doc }) {
         </button>
       </div>
       {scanNote && (
-        <p className="find-note">
+        <p className="find-note mt-1.5 mx-1 mb-0.5 text-[13px] text-muted">
           Scanned document?{' '}
-          <button type="button" className="link" onClick={() => setState({ dialog: 'ocr' })}>
+          <button type="button" className="link p-0 border-0 bg-transparent text-blue-text [font:inherit] underline cursor-pointer" onClick={() => setState({ dialog: 'ocr' })}>
             Recognise its text
           </button>{' '}
           to search it.
@@ -115,19 +115,19 @@ function FindList({ doc }: { doc: Doc }) {
   const search = doc.search!;
   const shown = search.hits.slice(0, FIND_LIST_LIMIT);
   return (
-    <ol className="find-list scroll-thin" aria-label="Results">
+    <ol className="find-list scroll-thin list-none mt-1.5 mx-0 mb-0 p-0 max-h-[50vh] overflow-auto text-[13px]" aria-label="Results">
       {shown.map((hit, i) => (
         <li key={i}>
-          <button type="button" aria-current={i === search.index} onClick={() => searchGoto(i)}>
-            <span className="find-page">{`p. ${hit.page + 1}`}</span>
+          <button type="button" className="w-full px-1.5 py-1 border-0 rounded-md bg-transparent text-inherit text-left [font:inherit] cursor-pointer hover:bg-surface-2 aria-[current=true]:bg-surface-2" aria-current={i === search.index} onClick={() => searchGoto(i)}>
+            <span className="find-page font-semibold mr-1.5">{`p. ${hit.page + 1}`}</span>
             <span className="muted">{`…${hit.before ?? ''}`}</span>
-            <mark>{hit.text ?? search.query}</mark>
+            <mark className="bg-[#ffe58a] text-[#111]">{hit.text ?? search.query}</mark>
             <span className="muted">{`${hit.after ?? ''}…`}</span>
           </button>
         </li>
       ))}
       {search.hits.length > FIND_LIST_LIMIT && (
-        <li className="find-more">{`Showing the first ${FIND_LIST_LIMIT} of ${search.hits.length}. Narrow the search to see the rest.`}</li>
+        <li className="find-more p-1.5 text-muted">{`Showing the first ${FIND_LIST_LIMIT} of ${search.hits.length}. Narrow the search to see the rest.`}</li>
       )}
     </ol>
   );

@@ -94,7 +94,7 @@ function Show({ doc }: { doc: Doc }) {
 
   return (
     <div
-      className="presentation"
+      className="presentation fixed inset-0 z-100 flex items-center justify-center bg-black cursor-none"
       role="dialog"
       aria-label={`Presenting page ${at + 1} of ${count}`}
       onPointerMove={() => setHint(true)}
@@ -102,7 +102,7 @@ function Show({ doc }: { doc: Doc }) {
       onContextMenu={(e) => e.preventDefault()}
     >
       <canvas ref={canvas} className="page-canvas" style={{ width: size.width, height: size.height }} />
-      <div className={hint ? 'presentation-hint' : 'presentation-hint faded'}>{`${at + 1} / ${count} · Esc to leave`}</div>
+      <div className={`presentation-hint absolute right-5 bottom-4 px-2.5 py-1 rounded-md bg-[#0009] text-white text-[13px] [transition:opacity_0.4s]${hint ? '' : ' faded opacity-0'}`}>{`${at + 1} / ${count} · Esc to leave`}</div>
     </div>
   );
 }

@@ -23,10 +23,10 @@ export function ReadingRuler({ area }: { area: RefObject<HTMLDivElement | null> 
   if (!on || y === null) return null;
   const top = y - RULER_BAND / 2;
   return (
-    <div className="reading-ruler" aria-hidden>
-      <div className="ruler-dim" style={{ top: 0, height: Math.max(0, top) }} />
-      <div className="ruler-band" style={{ top, height: RULER_BAND }} />
-      <div className="ruler-dim" style={{ top: top + RULER_BAND, bottom: 0 }} />
+    <div className="reading-ruler absolute inset-0 z-15 pointer-events-none" aria-hidden>
+      <div className="ruler-dim absolute inset-x-0 bg-[rgba(0,0,0,0.3)]" style={{ top: 0, height: Math.max(0, top) }} />
+      <div className="ruler-band absolute inset-x-0 border-y-2 border-[color-mix(in_srgb,var(--blue)_60%,transparent)]" style={{ top, height: RULER_BAND }} />
+      <div className="ruler-dim absolute inset-x-0 bg-[rgba(0,0,0,0.3)]" style={{ top: top + RULER_BAND, bottom: 0 }} />
     </div>
   );
 }

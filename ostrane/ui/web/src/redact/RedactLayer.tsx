@@ -8,9 +8,9 @@ export function RedactLayer({ page, zoom }: { page: { uid: number }; zoom: numbe
   const marks = useMarks((m) => m.marks).filter((m) => m.uid === page.uid);
   if (!preview || !marks.length) return null;
   return (
-    <div className="redact-layer" data-redact-layer={page.uid}>
+    <div className="redact-layer absolute inset-0 pointer-events-none" data-redact-layer={page.uid}>
       {marks.map((m) => (
-        <div key={m.id} className="redact-preview" style={{ left: m.rect[0] * zoom, top: m.rect[1] * zoom, width: m.rect[2] * zoom, height: m.rect[3] * zoom }}>
+        <div key={m.id} className="redact-preview absolute flex items-center justify-center overflow-hidden bg-black text-white text-[9px]" style={{ left: m.rect[0] * zoom, top: m.rect[1] * zoom, width: m.rect[2] * zoom, height: m.rect[3] * zoom }}>
           {m.label}
         </div>
       ))}

@@ -57,7 +57,7 @@ export function RedactToolbar() {
     if (await edit({ kind: 'removeRedactions' })) showToast('info', `${plural(n, 'mark')} removed`, 'Nothing was redacted.', undoAction());
   };
   return (
-    <div className="redact-bar absolute bottom-11 left-1/2 [transform:translateX(-50%)] z-25 flex items-center gap-1.5 px-2 py-1.5 bg-surface border border-line rounded-[10px] [box-shadow:0_8px_24px_#0003]" role="toolbar" aria-label="Redaction">
+    <div className="redact-bar [&_.m-btn]:whitespace-nowrap [&_.m-input]:w-[150px] absolute bottom-11 left-1/2 [transform:translateX(-50%)] z-25 flex items-center gap-1.5 px-2 py-1.5 bg-surface border border-line rounded-[10px] [box-shadow:0_8px_24px_#0003]" role="toolbar" aria-label="Redaction">
       <span className="redact-count inline-flex items-center gap-1.5 text-[13px] whitespace-nowrap">
         <span className="redact-swatch w-3 h-3 border-[1.5px] border-dashed border-[#c4302b]" aria-hidden />
         {n ? `${n} marked` : 'Drag over text or an area to mark it'}

@@ -5,6 +5,9 @@ import { inField } from '@velmo/textFields';
 import { getState, subscribe, useStore, windowHeld } from '../base/store';
 import { endTextEdit, insertText, textEditKey } from './textEdit';
 
+// The row above the pages while editing text, with or without a paragraph open.
+const BAR = 'text-edit-bar h-12 flex items-center gap-3 px-4 border-b border-line text-[13px]';
+
 const modalOpen = () => document.querySelector('[aria-modal="true"]') !== null;
 
 /** Whether the open text edit may have the keyboard now. */
@@ -53,21 +56,21 @@ export function TextEditBar() {
   if (mode !== 'edit' || !hasDoc) return null;
   if (!edit)
     return (
-      <div className="text-edit-bar" role="toolbar" aria-label="Edit text">
+      <div className={BAR} role="toolbar" aria-label="Edit text">
         Click any text to change it. The paragraph reflows as you type. Scanned page? Drag a box around the words.
       </div>
     );
   const { font, substitute, fit } = edit.layout;
   return (
-    <div className="text-edit-bar" role="toolbar" aria-label="Edit text">
+    <div className={BAR} role="toolbar" aria-label="Edit text">
       <strong>Editing in {substitute ?? (font || 'the original font')}</strong>
       {substitute && (
         <span>The file's own font doesn't include some of these characters, so this paragraph now uses {substitute}.</span>
       )}
       {fit !== null && <span>Text on a scan stays on its lines, so it's set smaller ({Math.round(fit * 100)}%) to fit.</span>}
-      <span className="spring" />
+      <span className="spring flex-1" />
       <button type="button" onClick={() => void endTextEdit()}>
-        Done<kbd>Esc</kbd>
+        Done<kbd className="text-[11px] opacity-70 ml-1.5">Esc</kbd>
       </button>
     </div>
   );

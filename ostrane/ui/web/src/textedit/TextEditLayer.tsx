@@ -122,7 +122,7 @@ export function TextEditLayer({ doc, uid, rev, zoom }: TextEditLayerProps) {
   return (
     <div
       ref={layer}
-      className="text-edit-layer"
+      className="text-edit-layer absolute inset-0 cursor-text"
       data-edit-layer={uid}
       onPointerDown={onDown}
       onPointerMove={onMove}
@@ -134,13 +134,13 @@ export function TextEditLayer({ doc, uid, rev, zoom }: TextEditLayerProps) {
         blocks.map((b, i) => (
           <div
             key={b.objects.join(',')}
-            className={i === hover ? 'text-block hover' : 'text-block'}
+            className={`text-block absolute pointer-events-none bg-[rgba(40,85,249,0.05)]${i === hover ? ' hover [outline:1px_dashed_rgba(40,85,249,0.7)]' : ''}`}
             style={{ left: s(b.rect[0]) - 1, top: s(b.rect[1]) - 1, width: s(b.rect[2]) + 2, height: s(b.rect[3]) + 2 }}
           />
         ))}
       {mine && (
         <div
-          className="text-edit-outline"
+          className="text-edit-outline absolute [outline:1.5px_solid_#2855f9] pointer-events-none"
           style={{
             left: s(mine.layout.rect[0]) - 2,
             top: s(mine.layout.rect[1]) - 2,
@@ -151,12 +151,12 @@ export function TextEditLayer({ doc, uid, rev, zoom }: TextEditLayerProps) {
       )}
       {mine &&
         selectionRects(mine).map((r, i) => (
-          <div key={i} className="text-edit-selection" style={{ left: s(r[0]), top: s(r[1]), width: Math.max(s(r[2]), 2), height: s(r[3]) }} />
+          <div key={i} className="text-edit-selection absolute pointer-events-none bg-[rgba(40,85,249,0.28)]" style={{ left: s(r[0]), top: s(r[1]), width: Math.max(s(r[2]), 2), height: s(r[3]) }} />
         ))}
       {caret && (
-        <div className="text-edit-caret" style={{ left: s(caret.x), top: s(caret.top), height: s(caret.bottom - caret.top) }} />
+        <div className="text-edit-caret absolute w-[1.5px] bg-[#2855f9] pointer-events-none animate-[text-edit-blink_1s_steps(1)_infinite]" style={{ left: s(caret.x), top: s(caret.top), height: s(caret.bottom - caret.top) }} />
       )}
-      {box && <div className="text-edit-box" style={{ left: s(box[0]), top: s(box[1]), width: s(box[2]), height: s(box[3]) }} />}
+      {box && <div className="text-edit-box absolute [outline:1px_dashed_#2855f9] bg-[rgba(40,85,249,0.06)] pointer-events-none" style={{ left: s(box[0]), top: s(box[1]), width: s(box[2]), height: s(box[3]) }} />}
     </div>
   );
 }
