@@ -124,9 +124,13 @@ describe('the page view', { skip }, () => {
     const y = box.y + box.height * 0.25;
     const under = () => pane.evaluate((el, y) => {
       const hit = [...el.querySelectorAll('.page-box')].find((b) => { const r = b.getBoundingClientRect(); return r.top <= y && r.bottom >= y; });
+      if (!hit) return null;
       const r = hit.getBoundingClientRect();
       return { n: Number(hit.dataset.page), frac: (y - r.top) / r.height };
     }, y);
+    // The view the test before left is drawn a frame after it moves: wait
+    // for a page across the line before reading where the line falls.
+    await until(async () => (await under()) !== null, 'a page across the line');
     const was = await under();
     const zoom = (await activeDoc()).zoom;
     await session.page.mouse.move(box.x + box.width / 2, y);
@@ -134,6 +138,7 @@ describe('the page view', { skip }, () => {
     await session.page.mouse.wheel(0, -200);
     await session.page.keyboard.up('Control');
     await until(async () => (await activeDoc()).zoom > zoom * 1.3, 'zoomed in by the wheel');
+    await until(async () => (await under()) !== null, 'a page across the line after the zoom');
     const now = await under();
     assert.equal(now.n, was.n);
     assert.ok(Math.abs(now.frac - was.frac) < 0.02, `${JSON.stringify(was)} → ${JSON.stringify(now)}`);
